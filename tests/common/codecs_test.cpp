@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/base58.hpp"
+#include "common/hex.hpp"
+
+namespace lumora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+struct Base58Case {
+    Bytes bytes;
+    std::string text;
+};
+
+class Base58Vectors : public ::testing::TestWithParam<Base58Case> {};
+
+TEST_P(Base58Vectors, EncodesAndDecodes) {
+    const auto& c = GetParam();
+    EXPECT_EQ(base58_encode(c.bytes), c.text);
+    auto decoded = base58_decode(c.text);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bitcoin, Base58Vectors,
+    ::testing::Values(Base58Case{{}, ""}, Base58Case{{0x00}, "1"},
+                      Base58Case{{0x00, 0x00, 0x01}, "112"}, Base58Case{{0x39}, "z"},
+                      Base58Case{{0x3a}, "21"}, Base58Case{bytes_of("hello world"), "StV1DL6CwTryKyV"},
+                      Base58Case{*hex_decode("00eb15231dfceb60925886b67d065299925915aeb172c06647"),
+                                 "1NS17iag9jJgTHD1VXjvLCEnZuQ3rJDE9L"}));
+
+TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
+    for (const char* text : {"0", "O", "I", "l", "abc ", " abc", "ab\ncd", "+"}) {
+        EXPECT_FALSE(base58_decode(text).has_value()) << text;
+    }
+}
+
+TEST(Base58, RoundTripsThirtyTwoByteKeys) {
+    Bytes key(32);
+    for (int round = 0; round < 64; ++round) {
+        for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(round * 31 + i * 7);
+        key[0] = static_cast<std::uint8_t>(round < 4 ? 0 : key[0]);
+        EXPECT_EQ(base58_decode(base58_encode(key)), key);
+    }
+}
+
+TEST(Hex, EncodesLowerCaseHighNibbleFirst) {
+    EXPECT_EQ(hex_encode(Bytes{0x00, 0x0f, 0xa5, 0xff}), "000fa5ff");
+    EXPECT_EQ(hex_encode(Bytes{}), "");
+}
+
+TEST(Hex, DecodesEitherCaseAndRefusesMalformedText) {
+    EXPECT_EQ(hex_decode("00Fa5f"), (Bytes{0x00, 0xfa, 0x5f}));
+    EXPECT_EQ(hex_decode(""), Bytes{});
+    for (const char* text : {"0", "abc", "zz", "0g", " 00", "00 "}) {
+        EXPECT_FALSE(hex_decode(text).has_value()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace lumora
