@@ -5,6 +5,7 @@ find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(spdlog REQUIRED)
+find_package(Boost 1.81 REQUIRED)
 
 # SQLCipher 4, linked statically: WebKit loads the system's plain SQLite into the
 # same process, and shared sqlite3_* symbols would bind one library's calls to the
