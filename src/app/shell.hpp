@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+enum class TrayIcon { plain, badge };
+
+struct TrayMenuItem {
+    std::string id;     // empty for a separator
+    std::string label;
+};
+
+struct WindowSpec {
+    std::string label;       // "chat-7"
+    std::string page;        // "index.html?chat=7"
+    std::string title;
+    int width = 0, height = 0;          // inner size, logical pixels
+    int min_width = 0, min_height = 0;
+};
+
+// What the core needs of the desktop. The GTK implementation lives in src/shell;
+// tests use a recording one. Every method may be called from any thread: the
+// shell carries the work out on its main loop and never makes the caller wait.
+// Windows that are gone, or whose page has not loaded, are skipped silently.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Events to the page of every window.
+    virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+    // Evaluates a script in the page of one window; errors are ignored.
+    virtual void eval_script(const std::string& window_label, const std::string& script) = 0;
+    virtual void notify(const std::string& title, const std::string& body) = 0;
+
+    // The tray icon "main-tray": built once with its menu; the handler gets the
+    // id of every chosen item, and `on_left_click` every left-button release on
+    // the icon where the desktop reports clicks. Throws lumora::Error on failure.
+    virtual void create_tray(const std::vector<TrayMenuItem>& menu,
+                             std::function<void(const std::string& item_id)> on_menu_item,
+                             std::function<void()> on_left_click) = 0;
+    virtual void set_tray_icon(TrayIcon icon) = 0;
+    virtual void set_tray_tooltip(const std::string& text) = 0;
+
+    // Windows, by label ("main", "chat-7").
+    virtual std::vector<std::string> window_labels() = 0;
+    virtual void show_window(const std::string& label) = 0;
+    virtual void hide_window(const std::string& label) = 0;
+    virtual void focus_window(const std::string& label) = 0;
+    // Nothing when the window is missing or its visibility cannot be read.
+    virtual std::optional<bool> window_visible(const std::string& label) = 0;
+    // A close request on the window hides it instead.
+    virtual void hide_on_close(const std::string& label) = 0;
+    // Creates the window; `done` gets nothing on success, else the window
+    // system's message. `done` may run on the shell's main loop.
+    virtual void open_window(const WindowSpec& spec,
+                             std::function<void(std::optional<std::string> error)> done) = 0;
+
+    // Ends the process with the exit code.
+    virtual void exit(int code) = 0;
+};
+
+}  // namespace lumora
