@@ -33,7 +33,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+    while (!text.empty() && text.back() == '=')
+        text.remove_suffix(1);
 
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 3 / 4 + 1);
@@ -42,7 +43,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         std::uint32_t bits = 0;
         for (char c : group) {
             const int sextet = sextet_table[static_cast<unsigned char>(c)];
-            if (sextet < 0) return std::nullopt;
+            if (sextet < 0)
+                return std::nullopt;
             bits = bits << 6 | static_cast<std::uint32_t>(sextet);
         }
         // Left-align the group's bits in 24 and keep the whole bytes; a lone

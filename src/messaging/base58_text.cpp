@@ -9,18 +9,27 @@
 namespace lumora {
 namespace {
 
-bool in_alphabet(char c) { return base58_decode(std::string_view(&c, 1)).has_value(); }
+bool in_alphabet(char c) {
+    return base58_decode(std::string_view(&c, 1)).has_value();
+}
 
 // The character as a quoted literal, with control characters escaped.
 std::string quoted(char c) {
     switch (c) {
-        case '\0': return "'\\0'";
-        case '\t': return "'\\t'";
-        case '\n': return "'\\n'";
-        case '\r': return "'\\r'";
-        case '\'': return "'\\''";
-        case '\\': return "'\\\\'";
-        default: break;
+        case '\0':
+            return "'\\0'";
+        case '\t':
+            return "'\\t'";
+        case '\n':
+            return "'\\n'";
+        case '\r':
+            return "'\\r'";
+        case '\'':
+            return "'\\''";
+        case '\\':
+            return "'\\\\'";
+        default:
+            break;
     }
     if (c < 0x20 || c == 0x7f) {
         char escaped[16];

@@ -20,7 +20,8 @@ struct KdfDeleter {
 std::string openssl_error_text() {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
-    if (code == 0) return "unknown error";
+    if (code == 0)
+        return "unknown error";
     std::array<char, 256> text{};
     ERR_error_string_n(code, text.data(), text.size());
     return text.data();
@@ -64,9 +65,11 @@ std::optional<std::string> hkdf_sha256(std::span<const std::uint8_t> input_key,
                                        std::span<const std::uint8_t> info,
                                        std::span<std::uint8_t> output) {
     std::unique_ptr<EVP_KDF, KdfDeleter> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
-    if (!kdf) return openssl_error_text();
+    if (!kdf)
+        return openssl_error_text();
     std::unique_ptr<EVP_KDF_CTX, KdfDeleter> context(EVP_KDF_CTX_new(kdf.get()));
-    if (!context) return openssl_error_text();
+    if (!context)
+        return openssl_error_text();
 
     char digest[] = "SHA256";
     const OSSL_PARAM params[] = {
@@ -88,10 +91,9 @@ Bytes chacha20poly1305_seal(ConstKey key, std::span<const std::uint8_t, nonce_si
                             std::span<const std::uint8_t> associated_data) {
     Bytes sealed(plaintext.size() + tag_size);
     unsigned long long sealed_size = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &sealed_size, plaintext.data(),
-                                              plaintext.size(), associated_data.data(),
-                                              associated_data.size(), nullptr, nonce.data(),
-                                              key.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(
+        sealed.data(), &sealed_size, plaintext.data(), plaintext.size(), associated_data.data(),
+        associated_data.size(), nullptr, nonce.data(), key.data());
     sealed.resize(sealed_size);
     return sealed;
 }
@@ -100,13 +102,13 @@ std::optional<Bytes> chacha20poly1305_open(ConstKey key,
                                            std::span<const std::uint8_t, nonce_size> nonce,
                                            std::span<const std::uint8_t> sealed,
                                            std::span<const std::uint8_t> associated_data) {
-    if (sealed.size() < tag_size) return std::nullopt;
+    if (sealed.size() < tag_size)
+        return std::nullopt;
     Bytes plaintext(sealed.size() - tag_size);
     unsigned long long plaintext_size = 0;
-    if (crypto_aead_chacha20poly1305_ietf_decrypt(plaintext.data(), &plaintext_size, nullptr,
-                                                  sealed.data(), sealed.size(),
-                                                  associated_data.data(), associated_data.size(),
-                                                  nonce.data(), key.data()) != 0) {
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(
+            plaintext.data(), &plaintext_size, nullptr, sealed.data(), sealed.size(),
+            associated_data.data(), associated_data.size(), nonce.data(), key.data()) != 0) {
         return std::nullopt;
     }
     plaintext.resize(plaintext_size);

@@ -15,9 +15,9 @@ constexpr std::array<std::string_view, 7> field_names = {
 
 nlohmann::ordered_json envelope_to_json_value(const EncryptedMessage& envelope) {
     return {
-        {"version", envelope.version},       {"sender_pk", envelope.sender_pk},
+        {"version", envelope.version},           {"sender_pk", envelope.sender_pk},
         {"ephemeral_pk", envelope.ephemeral_pk}, {"nonce", envelope.nonce},
-        {"ciphertext", envelope.ciphertext}, {"signature", envelope.signature},
+        {"ciphertext", envelope.ciphertext},     {"signature", envelope.signature},
         {"timestamp", envelope.timestamp},
     };
 }
@@ -36,9 +36,9 @@ EncryptedMessage envelope_from_json_value(const nlohmann::json& value) {
         .nonce = read_string(*fields[3], field_names[3]),
         .ciphertext = read_string(*fields[4], field_names[4]),
         .signature = read_string(*fields[5], field_names[5]),
-        .timestamp = read_integer(*fields[6], field_names[6],
-                                  std::numeric_limits<std::int64_t>::min(),
-                                  std::numeric_limits<std::int64_t>::max()),
+        .timestamp =
+            read_integer(*fields[6], field_names[6], std::numeric_limits<std::int64_t>::min(),
+                         std::numeric_limits<std::int64_t>::max()),
     };
 }
 

@@ -8,7 +8,9 @@
 namespace lumora::json_record {
 namespace {
 
-std::string quoted_field(std::string_view field) { return "`" + std::string(field) + "`"; }
+std::string quoted_field(std::string_view field) {
+    return "`" + std::string(field) + "`";
+}
 
 std::string found_type(const nlohmann::json& value) {
     return value.is_number_float() ? "a fraction" : std::string(value.type_name());
@@ -49,10 +51,11 @@ std::vector<const nlohmann::json*> field_values(const nlohmann::json& record, Fi
     const std::string expected_count = std::to_string(fields.size());
     if (record.is_array()) {
         if (record.size() != fields.size()) {
-            throw Error("invalid length " + std::to_string(record.size()) + ", expected an array of " +
-                        expected_count + " values");
+            throw Error("invalid length " + std::to_string(record.size()) +
+                        ", expected an array of " + expected_count + " values");
         }
-        for (const auto& value : record) values.push_back(&value);
+        for (const auto& value : record)
+            values.push_back(&value);
         return values;
     }
     if (!record.is_object()) {
@@ -61,19 +64,22 @@ std::vector<const nlohmann::json*> field_values(const nlohmann::json& record, Fi
     }
     for (std::string_view field : fields) {
         const auto member = record.find(field);
-        if (member == record.end()) throw Error("missing field " + quoted_field(field));
+        if (member == record.end())
+            throw Error("missing field " + quoted_field(field));
         values.push_back(&*member);
     }
     return values;
 }
 
 std::string read_string(const nlohmann::json& value, std::string_view field) {
-    if (!value.is_string()) throw_invalid_type(value, field, "a string");
+    if (!value.is_string())
+        throw_invalid_type(value, field, "a string");
     return value.get<std::string>();
 }
 
 bool read_flag(const nlohmann::json& value, std::string_view field) {
-    if (!value.is_boolean()) throw_invalid_type(value, field, "a boolean");
+    if (!value.is_boolean())
+        throw_invalid_type(value, field, "a boolean");
     return value.get<bool>();
 }
 
@@ -81,7 +87,8 @@ std::int64_t read_integer(const nlohmann::json& value, std::string_view field, s
                           std::int64_t max) {
     const std::string expected =
         "an integer from " + std::to_string(min) + " to " + std::to_string(max);
-    if (!value.is_number_integer()) throw_invalid_type(value, field, expected);
+    if (!value.is_number_integer())
+        throw_invalid_type(value, field, expected);
     const bool in_range =
         value.is_number_unsigned()
             ? max >= 0 && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)

@@ -35,8 +35,8 @@ void derive_message_key(p::ConstKey shared_secret, p::ConstKey sender, p::ConstK
                         p::KeyOut message_key, const std::string& failure_prefix) {
     const auto salt = salt_of(sender, recipient);
     const auto* info = reinterpret_cast<const std::uint8_t*>(message_key_context.data());
-    if (auto failure = p::hkdf_sha256(shared_secret, salt, {info, message_key_context.size()},
-                                      message_key)) {
+    if (auto failure =
+            p::hkdf_sha256(shared_secret, salt, {info, message_key_context.size()}, message_key)) {
         throw Error(failure_prefix + *failure);
     }
 }
@@ -54,7 +54,8 @@ Bytes signed_bytes(std::span<const std::uint8_t> ephemeral_public,
 
 PublicKey decode_envelope_key(std::string_view text, const char* bad_length_text) {
     const Bytes bytes = decode_base58_or_throw(text);
-    if (bytes.size() != p::key_size) throw Error(bad_length_text);
+    if (bytes.size() != p::key_size)
+        throw Error(bad_length_text);
     PublicKey key{};
     std::copy(bytes.begin(), bytes.end(), key.begin());
     return key;
@@ -62,7 +63,8 @@ PublicKey decode_envelope_key(std::string_view text, const char* bad_length_text
 
 Bytes decode_base64_or_throw(std::string_view text) {
     auto bytes = base64_decode(text);
-    if (!bytes) throw Error("Invalid base64 char");
+    if (!bytes)
+        throw Error("Invalid base64 char");
     return std::move(*bytes);
 }
 
@@ -71,8 +73,7 @@ Bytes decode_base64_or_throw(std::string_view text) {
 EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
                                  std::string_view recipient_pk,
                                  std::span<const std::uint8_t> plaintext) {
-    return encrypt_message(sender_secret_key, recipient_pk, plaintext, system_random(),
-                           unix_now());
+    return encrypt_message(sender_secret_key, recipient_pk, plaintext, system_random(), unix_now());
 }
 
 EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
@@ -86,7 +87,8 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     } catch (const Error& error) {
         throw Error(std::string("Invalid recipient key: ") + error.what());
     }
-    if (recipient_bytes.size() != p::key_size) throw Error("Key length mismatch");
+    if (recipient_bytes.size() != p::key_size)
+        throw Error("Key length mismatch");
     const p::ConstKey recipient_key(recipient_bytes.data(), p::key_size);
 
     // A key off the prime-order group, or a shared secret of zeros, would leave the
@@ -143,7 +145,8 @@ std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_k
     const Bytes nonce = decode_base64_or_throw(envelope.nonce);
     const Bytes ciphertext = decode_base64_or_throw(envelope.ciphertext);
     const Bytes signature = decode_base64_or_throw(envelope.signature);
-    if (signature.size() != p::signature_size) throw Error("Bad signature length");
+    if (signature.size() != p::signature_size)
+        throw Error("Bad signature length");
     if (!p::ed25519_verify(sender_key, std::span<const std::uint8_t, p::signature_size>(signature),
                            signed_bytes(ephemeral_public, nonce, ciphertext))) {
         throw Error("Signature verification failed");
@@ -159,10 +162,12 @@ std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_k
     derive_message_key(shared_secret.span(), sender_key, own_public_key(recipient_secret_key),
                        message_key.span(), "HKDF error: ");
 
-    if (nonce.size() != p::nonce_size) throw Error("Bad nonce length");
+    if (nonce.size() != p::nonce_size)
+        throw Error("Bad nonce length");
     auto plaintext = p::chacha20poly1305_open(
         message_key.span(), std::span<const std::uint8_t, p::nonce_size>(nonce), ciphertext, {});
-    if (!plaintext) throw Error(decryption_failed_text);
+    if (!plaintext)
+        throw Error(decryption_failed_text);
     return std::move(*plaintext);
 }
 

@@ -6,7 +6,7 @@ namespace lumora {
 namespace {
 
 class SodiumRandom final : public RandomSource {
-public:
+  public:
     void fill(std::span<std::uint8_t> out) override { randombytes_buf(out.data(), out.size()); }
 };
 

@@ -7,7 +7,7 @@ namespace lumora {
 
 // Where the cipher draws ephemeral keys and nonces; tests substitute fixed bytes.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual void fill(std::span<std::uint8_t> out) = 0;
 };

@@ -12,7 +12,7 @@ namespace lumora {
 // A fixed-size buffer for key material, wiped when it goes out of scope on every path.
 template <std::size_t Size>
 class SecretBytes {
-public:
+  public:
     SecretBytes() = default;
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
@@ -21,7 +21,7 @@ public:
     std::span<std::uint8_t, Size> span() { return bytes_; }
     std::span<const std::uint8_t, Size> span() const { return bytes_; }
 
-private:
+  private:
     std::array<std::uint8_t, Size> bytes_{};
 };
 

@@ -6,8 +6,8 @@
 
 #include "common/error.hpp"
 #include "messaging/json_record.hpp"
-#include "storage/storage.hpp"
 #include "storage/database.hpp"
+#include "storage/storage.hpp"
 
 namespace lumora {
 namespace {
@@ -42,7 +42,8 @@ const std::array<Field, 18> fields = {{
 
 const std::array<std::string_view, 18> field_names = [] {
     std::array<std::string_view, 18> names{};
-    for (std::size_t i = 0; i < fields.size(); ++i) names[i] = fields[i].name;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        names[i] = fields[i].name;
     return names;
 }();
 
@@ -111,26 +112,33 @@ void write_settings(Storage& storage, const Settings& settings) {
     // One commit for the whole record; a failed write fails only its own statement.
     Transaction transaction(storage.database());
     for (const auto& field : fields) {
-        if (field.name == "public_key") continue;
-        if (field.name == "avatar_data" && settings.avatar_data.empty()) continue;
-        const std::string value = std::visit(
-            Overloaded{
-                [&](std::string Settings::*member) { return settings.*member; },
-                [&](bool Settings::*member) { return std::string(settings.*member ? "true" : "false"); },
-            },
-            field.member);
+        if (field.name == "public_key")
+            continue;
+        if (field.name == "avatar_data" && settings.avatar_data.empty())
+            continue;
+        const std::string value =
+            std::visit(Overloaded{
+                           [&](std::string Settings::*member) { return settings.*member; },
+                           [&](bool Settings::*member) {
+                               return std::string(settings.*member ? "true" : "false");
+                           },
+                       },
+                       field.member);
         try {
             storage.set_setting(field.name, value);
         } catch (const Error& error) {
-            if (!first_failure) first_failure = error;
+            if (!first_failure)
+                first_failure = error;
         }
     }
     try {
         transaction.commit();
     } catch (const Error& error) {
-        if (!first_failure) first_failure = error;
+        if (!first_failure)
+            first_failure = error;
     }
-    if (first_failure) throw *first_failure;
+    if (first_failure)
+        throw *first_failure;
 }
 
 void set_status(Storage& storage, std::string_view status, std::string_view text) {

@@ -13,7 +13,8 @@ constexpr std::string_view stealth_list_key = "stealth_list";
 std::string join(const std::vector<std::string>& entries) {
     std::string joined;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) joined += ',';
+        if (i > 0)
+            joined += ',';
         joined += entries[i];
     }
     return joined;
@@ -35,8 +36,10 @@ std::vector<std::string> split_stealth_list(std::string_view stored) {
     while (!stored.empty()) {
         const auto comma = stored.find(',');
         const auto piece = stored.substr(0, comma);
-        if (!piece.empty()) entries.emplace_back(piece);
-        if (comma == std::string_view::npos) break;
+        if (!piece.empty())
+            entries.emplace_back(piece);
+        if (comma == std::string_view::npos)
+            break;
         stored.remove_prefix(comma + 1);
     }
     return entries;
@@ -59,9 +62,8 @@ void add_to_stealth_list(Storage& storage, std::string_view public_key) {
 }
 
 void remove_from_stealth_list(Storage& storage, std::string_view public_key) {
-    change_stealth_list(storage, [&](std::vector<std::string>& entries) {
-        std::erase(entries, public_key);
-    });
+    change_stealth_list(
+        storage, [&](std::vector<std::string>& entries) { std::erase(entries, public_key); });
 }
 
 }  // namespace lumora

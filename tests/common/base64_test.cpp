@@ -1,16 +1,18 @@
+#include "common/base64.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "common/base64.hpp"
 
 namespace lumora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 struct EncodeCase {
     Bytes bytes;
@@ -54,7 +56,8 @@ TEST(Base64, DecodesLenientEndings) {
 }
 
 TEST(Base64, RefusesCharactersOutsideTheAlphabet) {
-    for (const char* text : {"QQ=A", "QU JD", "QUJD\n", " QUJD", "QU-D", "QU_D", "=QUJD", "QU\xc3\xa9"}) {
+    for (const char* text :
+         {"QQ=A", "QU JD", "QUJD\n", " QUJD", "QU-D", "QU_D", "=QUJD", "QU\xc3\xa9"}) {
         EXPECT_FALSE(base64_decode(text).has_value()) << text;
     }
 }

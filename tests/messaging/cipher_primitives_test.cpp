@@ -97,9 +97,9 @@ TEST(Ed25519ToX25519, RefusesKeysOffThePrimeOrderGroup) {
 TEST(X25519, MatchesRfc7748) {
     // Section 5.2, first vector.
     std::array<std::uint8_t, 32> out{};
-    ASSERT_TRUE(p::x25519(key_of("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
-                          key_of("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c"),
-                          out));
+    ASSERT_TRUE(
+        p::x25519(key_of("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
+                  key_of("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c"), out));
     EXPECT_EQ(hex_encode(out), "c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552");
 
     // Section 6.1: both sides reach the same secret.
@@ -122,8 +122,9 @@ TEST(X25519, MatchesRfc7748) {
 TEST(X25519, ReportsAnAllZeroSecretFromASmallOrderPoint) {
     std::array<std::uint8_t, 32> out{};
     const std::array<std::uint8_t, 32> zero_point{};
-    EXPECT_FALSE(p::x25519(key_of("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
-                           zero_point, out));
+    EXPECT_FALSE(
+        p::x25519(key_of("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
+                  zero_point, out));
 }
 
 TEST(ChaCha20Poly1305, MatchesRfc8439AndRefusesAlteredInput) {
@@ -158,8 +159,9 @@ TEST(HkdfSha256, MatchesRfc5869CaseOne) {
     EXPECT_EQ(p::hkdf_sha256(input_key, from_hex("000102030405060708090a0b0c"),
                              from_hex("f0f1f2f3f4f5f6f7f8f9"), output),
               std::nullopt);
-    EXPECT_EQ(hex_encode(output),
-              "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    EXPECT_EQ(
+        hex_encode(output),
+        "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
 }
 
 TEST(HkdfSha256, DescribesAnOutputLengthItCannotExpandTo) {

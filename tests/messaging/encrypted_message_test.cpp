@@ -38,8 +38,9 @@ TEST(EnvelopeJson, WritesFieldsInDeclaredOrderCompactly) {
 }
 
 TEST(EnvelopeJson, ReadsBackWhatItWrites) {
-    for (auto timestamp : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
-                           std::numeric_limits<std::int64_t>::max()}) {
+    for (auto timestamp :
+         {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
         for (int version : {0, 1, 255}) {
             auto envelope = sample;
             envelope.timestamp = timestamp;
@@ -103,7 +104,8 @@ TEST(EnvelopeJson, RefusesMalformedEnvelopesNamingTheFault) {
          "invalid type for field `signature`: found boolean, expected a string"},
         {R"("text")", "invalid type: found string, expected an object or an array of 7 values"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(read_error(c.text), c.error) << c.text;
 }
 
 TEST(EnvelopeJson, RefusesTextThatIsNotOneJsonValue) {
@@ -117,8 +119,8 @@ TEST(EnvelopeJson, RefusesTextThatIsNotOneJsonValue) {
 }
 
 TEST(EnvelopeJson, ReadsAValueRidingInsideALargerDocument) {
-    const auto event = nlohmann::json::parse(R"({"type":"message","content":)" +
-                                             std::string(sample_text) + "}");
+    const auto event =
+        nlohmann::json::parse(R"({"type":"message","content":)" + std::string(sample_text) + "}");
     EXPECT_EQ(envelope_from_json_value(event.at("content")), sample);
     EXPECT_THROW(envelope_from_json_value(event.at("type")), Error);
 }

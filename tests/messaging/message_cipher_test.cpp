@@ -20,7 +20,7 @@ using testing::from_hex;
 
 // Hands out the given blocks in order; each draw must ask for exactly the next one.
 class FixedRandom final : public RandomSource {
-public:
+  public:
     explicit FixedRandom(std::deque<Bytes> blocks) : blocks_(std::move(blocks)) {}
 
     void fill(std::span<std::uint8_t> out) override {
@@ -31,7 +31,7 @@ public:
         blocks_.pop_front();
     }
 
-private:
+  private:
     std::deque<Bytes> blocks_;
 };
 
@@ -54,8 +54,9 @@ constexpr std::string_view frozen_envelope =
 constexpr std::string_view frozen_plaintext = "Привет, Lumora!";
 
 FixedRandom frozen_randomness() {
-    return FixedRandom({from_hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
-                        from_hex("000102030405060708090a0b")});
+    return FixedRandom(
+        {from_hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
+         from_hex("000102030405060708090a0b")});
 }
 
 std::string decrypt_error(const testing::SecretKey& recipient, const EncryptedMessage& envelope) {
@@ -86,8 +87,8 @@ TEST(MessageCipher, FixedRandomnessGivesTheIndependentlyComputedEnvelope) {
 }
 
 TEST(MessageCipher, RoundTripsWithFreshRandomness) {
-    for (const std::string& text : {std::string(), std::string("a"), std::string("Привет"),
-                                    std::string(5000, 'x')}) {
+    for (const std::string& text :
+         {std::string(), std::string("a"), std::string("Привет"), std::string(5000, 'x')}) {
         const auto envelope = encrypt_message(alice, public_text(bob), bytes_of(text));
         EXPECT_EQ(envelope.version, 1);
         EXPECT_EQ(envelope.sender_pk, public_text(alice));
@@ -123,19 +124,23 @@ TEST(MessageCipher, RefusesRecipientKeysItCannotSealFor) {
          "Invalid recipient key: provided string contained invalid character '0' at byte 0"},
         {public_text(bob) + "\n",
          "Invalid recipient key: provided string contained invalid character '\\n' at byte 44"},
-        {"ab\xc3\xa9", "Invalid recipient key: provided string contained non-ascii character starting "
-                       "at byte 2"},
+        {"ab\xc3\xa9",
+         "Invalid recipient key: provided string contained non-ascii character starting "
+         "at byte 2"},
         {"", "Key length mismatch"},
         {base58_encode(Bytes(31, 7)), "Key length mismatch"},
         {base58_encode(Bytes(33, 7)), "Key length mismatch"},
         // y = 2 is no point; y = 1 and y = 0 are of small order.
-        {base58_encode(from_hex("0200000000000000000000000000000000000000000000000000000000000000")),
+        {base58_encode(
+             from_hex("0200000000000000000000000000000000000000000000000000000000000000")),
          "Invalid recipient key: not a valid public key"},
-        {base58_encode(from_hex("0100000000000000000000000000000000000000000000000000000000000000")),
+        {base58_encode(
+             from_hex("0100000000000000000000000000000000000000000000000000000000000000")),
          "Invalid recipient key: not a valid public key"},
         {std::string(32, '1'), "Invalid recipient key: not a valid public key"},
     };
-    for (const auto& c : cases) EXPECT_EQ(encrypt_error(c.recipient_pk), c.error) << c.recipient_pk;
+    for (const auto& c : cases)
+        EXPECT_EQ(encrypt_error(c.recipient_pk), c.error) << c.recipient_pk;
 }
 
 // Signs the envelope's fields again with alice's key, as a sender who built the
@@ -165,12 +170,15 @@ struct TamperCase {
 
 TEST(MessageCipher, RefusesEveryTamperedField) {
     const std::string signature_failed = "Signature verification failed";
-    const std::string small_order_sender = "Bad sender key: signature error: Cannot decompress Edwards point";
+    const std::string small_order_sender =
+        "Bad sender key: signature error: Cannot decompress Edwards point";
     const TamperCase cases[] = {
         {"ciphertext changed", [](auto& e) { e.ciphertext = with_changed_character(e.ciphertext); },
          signature_failed},
-        {"nonce changed", [](auto& e) { e.nonce = with_changed_character(e.nonce); }, signature_failed},
-        {"ephemeral key changed", [](auto& e) { e.ephemeral_pk = with_changed_character(e.ephemeral_pk); },
+        {"nonce changed", [](auto& e) { e.nonce = with_changed_character(e.nonce); },
+         signature_failed},
+        {"ephemeral key changed",
+         [](auto& e) { e.ephemeral_pk = with_changed_character(e.ephemeral_pk); },
          signature_failed},
         {"signature changed", [](auto& e) { e.signature = with_changed_character(e.signature); },
          signature_failed},
@@ -201,7 +209,8 @@ TEST(MessageCipher, RefusesEveryTamperedField) {
         {"nonce not base64", [](auto& e) { e.nonce = "AAEC AwQFBgcICQoL"; }, "Invalid base64 char"},
         {"ciphertext not base64", [](auto& e) { e.ciphertext = "-" + e.ciphertext; },
          "Invalid base64 char"},
-        {"signature not base64", [](auto& e) { e.signature = "=" + e.signature; }, "Invalid base64 char"},
+        {"signature not base64", [](auto& e) { e.signature = "=" + e.signature; },
+         "Invalid base64 char"},
         {"signature of 63 bytes",
          [](auto& e) {
              Bytes signature = base64_decode(e.signature).value();

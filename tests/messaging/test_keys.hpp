@@ -14,9 +14,13 @@ namespace lumora::testing {
 using Bytes = std::vector<std::uint8_t>;
 using SecretKey = std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES>;
 
-inline Bytes from_hex(std::string_view text) { return hex_decode(text).value(); }
+inline Bytes from_hex(std::string_view text) {
+    return hex_decode(text).value();
+}
 
-inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // The libsodium secret key (seed and public key) of an identity with the given seed.
 inline SecretKey secret_key_from_seed(std::string_view seed_hex) {
