@@ -52,8 +52,9 @@ TEST_F(ChatQueries, GroupNameIsNullWithoutItsSettingAndForDirectChats) {
     storage_.get_or_create_group_chat("g1", "name");
     execute("DELETE FROM settings WHERE key = 'group_name_g1'");
     // A direct chat carrying a group id by accident still has no group name.
-    execute("INSERT INTO chats (chat_type, peer_key, group_id, created_at) VALUES "
-            "('direct', 'p', 'g2', 1)");
+    execute(
+        "INSERT INTO chats (chat_type, peer_key, group_id, created_at) VALUES "
+        "('direct', 'p', 'g2', 1)");
     storage_.set_setting("group_name_g2", "not mine");
     for (const auto& chat : storage_.list_chats()) {
         SCOPED_TRACE(chat.id);
@@ -70,7 +71,8 @@ TEST_F(ChatQueries, ListIsMostRecentFirstByLastMessageElseCreation) {
         "        (4, 'direct', 'd', 600, NULL, NULL),"
         "        (5, 'direct', 'e', 10, 'z', 200)");
     std::vector<std::int64_t> ids;
-    for (const auto& chat : storage_.list_chats()) ids.push_back(chat.id);
+    for (const auto& chat : storage_.list_chats())
+        ids.push_back(chat.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{4, 1, 2, 3, 5}));
 }
 
@@ -209,8 +211,9 @@ TEST_F(ChatQueries, ReadReceiptMarksSentAndDeliveredOfThatPeersChat) {
         " (2, 'me', 'c', 4, 'sent')");
     storage_.mark_read_by_peer("peer");
     storage_.mark_read_by_peer("nobody");
-    EXPECT_EQ(text("SELECT group_concat(status, ',') FROM (SELECT status FROM messages ORDER BY id)"),
-              "read,read,failed,sent");
+    EXPECT_EQ(
+        text("SELECT group_concat(status, ',') FROM (SELECT status FROM messages ORDER BY id)"),
+        "read,read,failed,sent");
 }
 
 }  // namespace

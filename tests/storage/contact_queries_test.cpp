@@ -17,7 +17,8 @@ Contact contact(std::string key, std::string nickname, std::string status = "off
 
 std::vector<std::string> keys_of(const std::vector<Contact>& contacts) {
     std::vector<std::string> keys;
-    for (const auto& c : contacts) keys.push_back(c.public_key);
+    for (const auto& c : contacts)
+        keys.push_back(c.public_key);
     return keys;
 }
 
@@ -30,13 +31,13 @@ TEST_F(ContactQueries, ListOrdersByPresenceThenNicknameIgnoringAsciiCase) {
         const char* status;
     };
     const Row rows[] = {
-        {"busy", "Busy", "busy"},       {"dnd", "Dnd", "dnd"},
-        {"bob", "bob", "online"},       {"alice", "Alice", "online"},
-        {"away", "Away", "away"},       {"zed", "Zed", "offline"},
-        {"anna", "anna", "invisible"},  {"cyr-b", "Борис", "na"},
-        {"cyr-a", "Анна", "na"},        {"blocked", "Aaron", "online"},
+        {"busy", "Busy", "busy"},       {"dnd", "Dnd", "dnd"},    {"bob", "bob", "online"},
+        {"alice", "Alice", "online"},   {"away", "Away", "away"}, {"zed", "Zed", "offline"},
+        {"anna", "anna", "invisible"},  {"cyr-b", "Борис", "na"}, {"cyr-a", "Анна", "na"},
+        {"blocked", "Aaron", "online"},
     };
-    for (const auto& row : rows) storage_.upsert_contact(contact(row.key, row.nickname, row.status));
+    for (const auto& row : rows)
+        storage_.upsert_contact(contact(row.key, row.nickname, row.status));
     storage_.update_contact_local("blocked", std::nullopt, std::nullopt, false, true);
 
     // Rank 3 holds everything but online, away and busy, ordered by nickname alone;

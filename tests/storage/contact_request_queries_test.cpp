@@ -42,7 +42,8 @@ TEST_F(ContactRequestQueries, ListsPendingIncomingNewestFirst) {
         " ('rejected', 'r', 'incoming', 'rejected', 500),"
         " ('accepted', 'a', 'incoming', 'accepted', 600)");
     std::vector<std::string> keys;
-    for (const auto& r : storage_.list_incoming_requests()) keys.push_back(r.public_key);
+    for (const auto& r : storage_.list_incoming_requests())
+        keys.push_back(r.public_key);
     EXPECT_EQ(keys, (std::vector<std::string>{"new", "mid", "old"}));
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::int64_t> times_of(const std::vector<StoredMessage>& messages) {
     std::vector<std::int64_t> times;
-    for (const auto& m : messages) times.push_back(m.timestamp);
+    for (const auto& m : messages)
+        times.push_back(m.timestamp);
     return times;
 }
 
@@ -21,9 +22,9 @@ protected:
 
 TEST_F(MessageQueries, InsertStoresTheMessageAndMovesTheChatPreview) {
     StoredMessage message;
-    message.id = 77;                   // ignored
-    message.edited_at = 5;             // ignored
-    message.is_deleted = true;         // ignored
+    message.id = 77;            // ignored
+    message.edited_at = 5;      // ignored
+    message.is_deleted = true;  // ignored
     message.plaintext = "ignored too";
     message.chat_id = chat_;
     message.sender_key = "me";
@@ -65,7 +66,8 @@ TEST_F(MessageQueries, InsertRefusesAnUnknownChatOrReplyAndWritesNothing) {
         std::int64_t chat_id;
         std::optional<std::int64_t> reply_to;
     };
-    for (const Case& c : {Case{"unknown chat", 999, std::nullopt}, Case{"unknown reply", chat_, 42}}) {
+    for (const Case& c :
+         {Case{"unknown chat", 999, std::nullopt}, Case{"unknown reply", chat_, 42}}) {
         SCOPED_TRACE(c.name);
         message.chat_id = c.chat_id;
         message.reply_to = c.reply_to;
@@ -109,7 +111,8 @@ TEST_F(MessageQueries, SystemMessageIsThePreviewAndHasNoPlaintext) {
 
 TEST_F(MessageQueries, ListReturnsTheNewestPageOldestFirst) {
     auto other = storage_.get_or_create_direct_chat("other");
-    for (std::int64_t t : {30, 10, 20}) insert_message(chat_, "peer", t, "m");
+    for (std::int64_t t : {30, 10, 20})
+        insert_message(chat_, "peer", t, "m");
     insert_message(other, "other", 25, "elsewhere");
     struct Case {
         std::int64_t limit;
@@ -117,22 +120,20 @@ TEST_F(MessageQueries, ListReturnsTheNewestPageOldestFirst) {
         std::vector<std::int64_t> times;
     };
     const Case cases[] = {
-        {2, std::nullopt, {20, 30}},
-        {10, std::nullopt, {10, 20, 30}},
-        {10, 20, {10}},
-        {10, 10, {}},
+        {2, std::nullopt, {20, 30}}, {10, std::nullopt, {10, 20, 30}}, {10, 20, {10}}, {10, 10, {}},
         {0, std::nullopt, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << " before "
-                                          << c.before.value_or(-1));
+        SCOPED_TRACE(::testing::Message()
+                     << "limit " << c.limit << " before " << c.before.value_or(-1));
         EXPECT_EQ(times_of(storage_.list_messages(chat_, c.limit, c.before)), c.times);
     }
 }
 
 TEST_F(MessageQueries, EqualTimestampsComeInIdOrder) {
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < 4; ++i) ids.push_back(insert_message(chat_, "peer", 50, "same"));
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(insert_message(chat_, "peer", 50, "same"));
     auto page = storage_.list_messages(chat_, 3);
     ASSERT_EQ(page.size(), 3u);
     EXPECT_EQ(page[0].id, ids[1]);
