@@ -102,10 +102,12 @@ std::optional<std::int64_t> Storage::find_message_id(std::string_view sender_key
     return read_first_integer(statement);
 }
 
-bool Storage::has_message_with_content(std::int64_t chat_id, std::string_view content) {
-    auto statement =
-        database_.prepare("SELECT 1 FROM messages WHERE chat_id = ?1 AND content = ?2 LIMIT 1");
-    return statement.bind_all(chat_id, content).step();
+bool Storage::has_message_with_content(std::int64_t chat_id, std::int64_t timestamp,
+                                       std::string_view content) {
+    // The timestamp keeps the look-up on idx_messages_chat however long the chat is.
+    auto statement = database_.prepare(
+        "SELECT 1 FROM messages WHERE chat_id = ?1 AND timestamp = ?2 AND content = ?3 LIMIT 1");
+    return statement.bind_all(chat_id, timestamp, content).step();
 }
 
 void Storage::edit_message(std::int64_t message_id, std::string_view new_content) {

@@ -106,9 +106,10 @@ public:
     std::optional<StoredMessage> get_message(std::int64_t message_id);
     std::optional<std::int64_t> find_message_id(std::string_view sender_key,
                                                 std::int64_t timestamp);
-    // Whether the chat already holds a message with exactly this content (a
-    // redelivered envelope).
-    bool has_message_with_content(std::int64_t chat_id, std::string_view content);
+    // Whether the chat already holds a message of this timestamp with exactly
+    // this content (a redelivered envelope).
+    bool has_message_with_content(std::int64_t chat_id, std::int64_t timestamp,
+                                  std::string_view content);
     // Sets content and plaintext to the new text and edited_at to now.
     void edit_message(std::int64_t message_id, std::string_view new_content);
     void edit_message_by_ref(std::string_view sender_key, std::int64_t timestamp,

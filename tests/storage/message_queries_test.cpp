@@ -227,21 +227,21 @@ TEST_F(MessageQueries, StatusChanges) {
 
 TEST_F(MessageQueries, RedeliveredContentIsRecognisedPerChat) {
     auto other = storage_.get_or_create_direct_chat("other");
-    insert_message(chat_, "peer", 1, "x", "text", "{\"nonce\":\"a\"}");
+    insert_message(chat_, "peer", 100, "x", "text", "{\"nonce\":\"a\"}");
     struct Case {
         std::int64_t chat;
+        std::int64_t timestamp;
         const char* content;
         bool stored;
     };
     const Case cases[] = {
-        {chat_, "{\"nonce\":\"a\"}", true},
-        {chat_, "{\"nonce\":\"b\"}", false},
-        {chat_, "{\"nonce\":\"A\"}", false},  // exact, not case-folded
-        {other, "{\"nonce\":\"a\"}", false},
+        {chat_, 100, "{\"nonce\":\"a\"}", true},  {chat_, 100, "{\"nonce\":\"b\"}", false},
+        {chat_, 100, "{\"nonce\":\"A\"}", false},  // exact, not case-folded
+        {chat_, 101, "{\"nonce\":\"a\"}", false}, {other, 100, "{\"nonce\":\"a\"}", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.content);
-        EXPECT_EQ(storage_.has_message_with_content(c.chat, c.content), c.stored);
+        SCOPED_TRACE(::testing::Message() << c.chat << " " << c.timestamp << " " << c.content);
+        EXPECT_EQ(storage_.has_message_with_content(c.chat, c.timestamp, c.content), c.stored);
     }
 }
 
