@@ -6,7 +6,7 @@ import type { IncomingCall } from './shell/eventWiring';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
 import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
 import { shellViews, type ShellViews } from './shell/views';
-import { createAppStore } from './store/appStore';
+import { createAppStore, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
 import './styles/index.css';
@@ -31,7 +31,7 @@ export function App({ views = shellViews, search = window.location.search }: App
 interface ShellProps {
   views: ShellViews;
   popOutChatId: number | null;
-  store: ReturnType<typeof createAppStore>;
+  store: AppStore;
 }
 
 function Shell({ views, popOutChatId, store }: ShellProps) {
