@@ -151,11 +151,14 @@ describe('the shell in the browser', () => {
       colorScheme: 'dark',
       storage: { lumora_theme: 'light' },
       fixtures: {
-        get_settings: { result: { ...baseFixtures.get_settings.result, theme: 'light' }, delayMs: 300 },
+        get_settings: {
+          result: { ...baseFixtures.get_settings.result, theme: 'light', theme_skin: 'amber' },
+          delayMs: 300,
+        },
       },
     });
-    await page.waitForFunction(() => (window.__bridgeCalls ?? []).filter((c) => c.cmd === 'get_settings').length > 0);
-    await page.waitForTimeout(400);
+    // The skin shows that the late answer has been applied.
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme-skin') === 'amber');
     assert.deepEqual([...new Set(await page.evaluate(() => window.__themes))], ['light']);
     await expectHealthy(page, errors);
     await context.close();
