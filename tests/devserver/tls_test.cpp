@@ -85,6 +85,13 @@ TEST(TlsMode, ServesHttpsToAClientThatTrustsTheCertificate) {
     EXPECT_EQ(trusted.status, 200);
     EXPECT_TRUE(trusted.json().at("challenge").is_string());
 
+    const std::string token = log_in(server, alice, certificate);
+    TlsTestSocket socket(server.port(), "/ws?token=" + token, certificate);
+    ASSERT_TRUE(socket.open());
+    ASSERT_TRUE(wait_for_connections(server, 1));
+    server.push_text(alice.public_key, "over wss");
+    EXPECT_EQ(socket.next_text(), "over wss");
+
     // Plain HTTP to the TLS port is not served.
     const std::string plain = "http://127.0.0.1:" + std::to_string(server.port());
     EXPECT_EQ(get(plain, "/api/v1/me/sessions").status, 0);
