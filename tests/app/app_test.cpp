@@ -1,0 +1,28 @@
+#include "app/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/test_app.hpp"
+
+namespace lumora {
+namespace {
+
+TEST(App, AskingForTheStateBeforeSetupEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TestApp t;
+    EXPECT_FALSE(t.app->has_app_state());
+    EXPECT_DEATH(t.app->app_state(), "AppState asked for before setup registered it");
+}
+
+TEST(App, TheStateIsRegisteredOnce) {
+    testing::TestApp t;
+    t.register_state();
+    EXPECT_TRUE(t.app->has_app_state());
+    DatabaseKey key{};
+    auto second = std::make_unique<AppState>(std::nullopt, std::nullopt,
+                                             Storage::open(t.file("other.db"), key));
+    EXPECT_THROW(t.app->manage_app_state(std::move(second)), std::logic_error);
+}
+
+}  // namespace
+}  // namespace lumora
