@@ -24,5 +24,19 @@ TEST(App, TheStateIsRegisteredOnce) {
     EXPECT_THROW(t.app->manage_app_state(std::move(second)), std::logic_error);
 }
 
+TEST(App, TasksStillWaitingAtTheEndReleaseTheApp) {
+    std::weak_ptr<App> observed;
+    {
+        testing::TestApp t;
+        observed = t.app;
+        t.app->runtime().spawn("waiting",
+                               [](std::shared_ptr<App> app) -> boost::asio::awaitable<void> {
+                                   co_await app->sleeper().async_sleep(std::chrono::hours(1));
+                               }(t.app));
+        ASSERT_TRUE(t.sleeper->wait_for_pending(1));
+    }
+    EXPECT_TRUE(observed.expired());
+}
+
 }  // namespace
 }  // namespace lumora
