@@ -10,8 +10,9 @@ namespace lumora {
 namespace {
 
 const EmbeddedAsset* find_key(std::span<const EmbeddedAsset> table, std::string_view key) {
-    auto it = std::lower_bound(table.begin(), table.end(), key,
-                               [](const EmbeddedAsset& a, std::string_view k) { return a.key < k; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const EmbeddedAsset& a, std::string_view k) { return a.key < k; });
     return it != table.end() && it->key == key ? &*it : nullptr;
 }
 

@@ -24,7 +24,6 @@ std::string_view mime_type_for_path(std::string_view path);
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> table, std::string_view path);
 
 // find_asset, decompressed and typed. Throws lumora::Error when the stream is corrupt.
-std::optional<ServedAsset> serve_asset(std::span<const EmbeddedAsset> table,
-                                       std::string_view path);
+std::optional<ServedAsset> serve_asset(std::span<const EmbeddedAsset> table, std::string_view path);
 
 }  // namespace lumora

@@ -23,9 +23,8 @@ const pcre2_code* compiled_pattern() {
     static const std::unique_ptr<pcre2_code, CodeDeleter> code = [] {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        auto* compiled =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                          PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+        auto* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
         if (compiled == nullptr) {
             throw Error("the opener pattern does not compile");
         }

@@ -16,8 +16,7 @@ constexpr auto granted_operations = [] {
         "plugin:app|shell_version", "plugin:app|version", "plugin:app|register_listener",
         "plugin:app|remove_listener",
         // events
-        "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
-        "plugin:event|emit_to",
+        "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to",
         // images
         "plugin:image|new", "plugin:image|from_bytes", "plugin:image|from_path",
         "plugin:image|rgba", "plugin:image|size",
@@ -47,12 +46,12 @@ constexpr auto granted_operations = [] {
         "plugin:window|outer_position", "plugin:window|inner_size", "plugin:window|outer_size",
         "plugin:window|is_fullscreen", "plugin:window|is_minimized", "plugin:window|is_maximized",
         "plugin:window|is_focused", "plugin:window|is_decorated", "plugin:window|is_resizable",
-        "plugin:window|is_maximizable", "plugin:window|is_minimizable",
-        "plugin:window|is_closable", "plugin:window|is_visible", "plugin:window|is_enabled",
-        "plugin:window|is_always_on_top", "plugin:window|title", "plugin:window|theme",
-        "plugin:window|current_monitor", "plugin:window|primary_monitor",
-        "plugin:window|available_monitors", "plugin:window|monitor_from_point",
-        "plugin:window|cursor_position", "plugin:window|internal_toggle_maximize",
+        "plugin:window|is_maximizable", "plugin:window|is_minimizable", "plugin:window|is_closable",
+        "plugin:window|is_visible", "plugin:window|is_enabled", "plugin:window|is_always_on_top",
+        "plugin:window|title", "plugin:window|theme", "plugin:window|current_monitor",
+        "plugin:window|primary_monitor", "plugin:window|available_monitors",
+        "plugin:window|monitor_from_point", "plugin:window|cursor_position",
+        "plugin:window|internal_toggle_maximize",
         // windows: the title bar's own operations
         "plugin:window|close", "plugin:window|minimize", "plugin:window|toggle_maximize",
         "plugin:window|start_dragging", "plugin:window|start_resize_dragging",

@@ -16,12 +16,12 @@ enum class PageOrigin {
 // the names the page bridge uses ("plugin:window|minimize"). It holds for every
 // window, and only for pages the application serves itself.
 class ShellGrant {
-public:
+  public:
     explicit ShellGrant(bool development_build) : development_build_(development_build) {}
 
     bool allows(std::string_view operation, PageOrigin origin) const;
 
-private:
+  private:
     bool development_build_;
 };
 

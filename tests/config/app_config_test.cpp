@@ -52,16 +52,17 @@ TEST(EmbeddedAssets, ThePageAndItsPolicyFitTogether) {
     EXPECT_NE(page->body.find("<div id=\"root\"></div>"), std::string::npos);
 
     std::smatch inline_script;
-    ASSERT_TRUE(std::regex_search(page->body, inline_script,
-                                  std::regex(R"(<script>([^]*?)</script>)")));
+    ASSERT_TRUE(
+        std::regex_search(page->body, inline_script, std::regex(R"(<script>([^]*?)</script>)")));
     EXPECT_NE(config.content_security_policy.find("script-src 'self' " +
                                                   sha256_source_expression(inline_script[1])),
               std::string::npos)
         << config.content_security_policy;
 
     std::smatch module_script;
-    ASSERT_TRUE(std::regex_search(page->body, module_script,
-                                  std::regex(R"(<script type="module" crossorigin src="([^"]+)\")")));
+    ASSERT_TRUE(
+        std::regex_search(page->body, module_script,
+                          std::regex(R"(<script type="module" crossorigin src="([^"]+)\")")));
     auto bundle = serve_asset(config.assets, module_script[1].str());
     ASSERT_TRUE(bundle.has_value());
     EXPECT_EQ(bundle->mime_type, "text/javascript");

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> compress(const std::string& text) {
 
 // A small site: the page, a bundle, a stand-alone page and a folder with its own index.
 class AssetTable : public ::testing::Test {
-protected:
+  protected:
     AssetTable()
         : page_(compress("<html>page</html>")),
           bundle_(compress("console.log(1)")),
