@@ -21,4 +21,9 @@ void run_on_main_loop(std::function<void()> work) {
                                new std::function<void()>(std::move(work)), destroy_work);
 }
 
+void defer_to_main_loop(std::function<void()> work) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)),
+                    destroy_work);
+}
+
 }  // namespace lumora

@@ -23,10 +23,13 @@ namespace {
 
 constexpr const char* handler_name = "lumora";
 
+// Always on a later turn of the loop: an error given while WebKit still delivers
+// the message would surface in the page as an exception of postMessage itself
+// instead of a rejected promise.
 void answer_on_main_loop(std::unique_ptr<BridgeReply::Pending> pending,
                          std::function<void(BridgeReply::Pending&)> answer) {
-    run_on_main_loop([pending = std::shared_ptr<BridgeReply::Pending>(std::move(pending)),
-                      answer = std::move(answer)] { answer(*pending); });
+    defer_to_main_loop([pending = std::shared_ptr<BridgeReply::Pending>(std::move(pending)),
+                        answer = std::move(answer)] { answer(*pending); });
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 // A stand-in for the application core around the real GtkShell, so that the
 // shell's windows, bridge, events and tray can be driven without the core.
-#include <spdlog/sinks/stdout_sinks.h>
-
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "common/log.hpp"
 #include "config/app_config.hpp"
 #include "shell/gtk_shell.hpp"
 
 int main(int argc, char** argv) {
-    // The suite shows what the shell logged when a test fails.
-    lumora::log::lib()->sinks().push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     lumora::ShellOptions options;
     for (int i = 0; i < argc; ++i) {
         options.command_line.emplace_back(argv[i]);
@@ -35,23 +31,25 @@ int main(int argc, char** argv) {
             },
             [] {});
     };
-    auto dispatch = [&shell](const std::string& window, lumora::BridgeInvocation call) {
+    auto dispatch = [&shell](const std::string&, lumora::BridgeInvocation call) {
         if (call.name == "get_identity") {
             call.reply->resolve({{"nickname", ""}, {"public_key", ""}, {"has_identity", false}});
-        } else if (call.name == "echo") {
-            call.reply->resolve({{"window", window}, {"args", call.args}});
-        } else if (call.name == "fail") {
-            call.reply->reject("Контакт не авторизован.");
-        } else if (call.name == "emit") {
-            shell.emit(call.args.value("event", ""), call.args.value("payload", nlohmann::json()));
+        } else if (call.name == "set_tray_update_badge") {
+            auto version = call.args.value("version", "");
+            shell.set_tray_tooltip("⬆ Доступно обновление v" + version + "!");
+            shell.emit("update-available-tray", version);
             call.reply->resolve(nullptr);
-        } else if (call.name == "tooltip") {
-            shell.set_tray_tooltip(call.args.value("text", ""));
-            call.reply->resolve(nullptr);
-        } else if (call.name == "open_window") {
-            lumora::WindowSpec spec{.label = call.args.value("label", ""),
-                                    .page = call.args.value("page", ""),
-                                    .title = "pop-out",
+        } else if (call.name == "open_chat_window") {
+            auto id = std::to_string(call.args.value("chatId", 0));
+            auto labels = shell.window_labels();
+            if (std::find(labels.begin(), labels.end(), "chat-" + id) != labels.end()) {
+                shell.focus_window("chat-" + id);
+                call.reply->resolve(nullptr);
+                return;
+            }
+            lumora::WindowSpec spec{.label = "chat-" + id,
+                                    .page = "index.html?chat=" + id,
+                                    .title = "Lumora — chat #" + id,
                                     .width = 640,
                                     .height = 540,
                                     .min_width = 400,
