@@ -28,20 +28,20 @@ AppConfig generate_context() {
         .decorations = false,
         .resizable = true,
     };
-    return AppConfig{
-        .app = {.identifier = "app.lumora.messenger",
-                .product_name = "Лумора",
-                .version = "2.24.0",
-                .description = "Лумора — ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР",
-                .package_name = "lumoramsg"},
-        .main_window = std::move(main_window),
-        .updater = {.manifest_endpoint = build::update_manifest_url,
-                    .public_key = LUMORA_UPDATER_PUBKEY},
-        .grant = ShellGrant(development_build),
-        .assets = embedded_assets(),
-        .content_security_policy = content_security_policy(embedded_inline_script_hashes()),
-        .development_build = development_build,
-    };
+    AppConfig config;
+    config.app = {.identifier = "app.lumora.messenger",
+                  .product_name = "Лумора",
+                  .version = "2.24.0",
+                  .description = "Лумора — ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР",
+                  .package_name = "lumoramsg"};
+    config.main_window = std::move(main_window);
+    config.updater = {.manifest_endpoint = build::update_manifest_url,
+                      .public_key = LUMORA_UPDATER_PUBKEY};
+    config.grant = ShellGrant(development_build);
+    config.assets = embedded_assets();
+    config.content_security_policy = content_security_policy(embedded_inline_script_hashes());
+    config.development_build = development_build;
+    return config;
 }
 
 }  // namespace lumora

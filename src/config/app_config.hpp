@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "app/app_configuration.hpp"
 #include "app/shell.hpp"
 #include "config/embedded_asset.hpp"
 #include "config/shell_grant.hpp"
@@ -33,14 +34,16 @@ struct UpdaterConfig {
 
 // The fixed description of the application the shell needs before it opens a
 // window. Built once at start, immutable afterwards.
-struct AppConfig {
+struct AppConfig final : AppConfiguration {
     AppIdentity app;
     ConfiguredWindow main_window;
     UpdaterConfig updater;
-    ShellGrant grant;
+    ShellGrant grant{false};
     std::span<const EmbeddedAsset> assets;
     std::string content_security_policy;
     bool development_build = false;
+
+    std::string identifier() const override { return app.identifier; }
 };
 
 AppConfig generate_context();

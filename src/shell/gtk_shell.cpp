@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/error.hpp"
@@ -65,9 +67,10 @@ GtkShell::~GtkShell() {
     }
 }
 
-int GtkShell::run(std::function<void()> setup, CommandDispatcher dispatcher) {
+void GtkShell::run_event_loop(std::function<void()> setup,
+                              std::function<void(Invocation)> dispatch) {
     setup_ = std::move(setup);
-    dispatcher_ = std::move(dispatcher);
+    dispatch_ = std::move(dispatch);
     application_ = gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
     // The shell reads its own options; GApplication sees only the program name.
@@ -77,7 +80,15 @@ int GtkShell::run(std::function<void()> setup, CommandDispatcher dispatcher) {
     if (setup_failure_) {
         std::rethrow_exception(setup_failure_);
     }
-    return status != 0 ? status : exit_code_;
+    if (exit_code_) {
+        // Worker threads of the core are still running: end here, without
+        // tearing down what they use.
+        std::fflush(nullptr);
+        std::_Exit(*exit_code_);
+    }
+    if (status != 0) {
+        throw Error("the application could not be registered on the session bus");
+    }
 }
 
 void GtkShell::on_activate(GApplication*, gpointer data) {
@@ -165,11 +176,18 @@ void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, boo
 
 void GtkShell::handle_invocation(const std::string& label, BridgeInvocation invocation) {
     if (!invocation.name.starts_with("plugin:")) {
-        if (dispatcher_) {
-            dispatcher_(label, std::move(invocation));
-        } else {
-            invocation.reply->reject("Command " + invocation.name + " not found");
-        }
+        auto reply = invocation.reply;
+        dispatch_(Invocation{.command = std::move(invocation.name),
+                             .payload = std::move(invocation.args),
+                             .window_label = label,
+                             .reply = Reply([reply](bool resolved, nlohmann::ordered_json value) {
+                                 if (resolved) {
+                                     reply->resolve(std::move(value));
+                                 } else {
+                                     reply->reject(value.is_string() ? value.get<std::string>()
+                                                                     : value.dump());
+                                 }
+                             })});
         return;
     }
     auto* window = find_window(label);

@@ -28,10 +28,6 @@ struct ShellOptions {
     std::vector<std::string> command_line;
 };
 
-// Hands an application command from the page of a window to the core. Called on
-// the main loop; the reply may be given later from any thread.
-using CommandDispatcher = std::function<void(const std::string& window_label, BridgeInvocation)>;
-
 // The desktop shell on GTK 3 and WebKitGTK: one web context shared by every
 // window (one native side, one local storage), the application's URI scheme, the
 // page bridge, notifications, URL opening and the tray. Every Shell method posts
@@ -43,11 +39,12 @@ class GtkShell final : public Shell {
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override;
 
-    // Runs the application until it exits and returns the exit code. The first
-    // start creates the configured windows, then runs `setup` once on the main loop;
-    // what `setup` throws ends the loop and is rethrown here. A later start of the
-    // program in the same session raises this one's main window and ends.
-    int run(std::function<void()> setup, CommandDispatcher dispatcher);
+    // The first start of the program in a session creates the configured windows
+    // and runs `setup`, then serves the pages' commands through `dispatch`; a later
+    // start raises this one's main window and returns. What `setup` throws ends the
+    // loop and leaves this call.
+    void run_event_loop(std::function<void()> setup,
+                        std::function<void(Invocation)> dispatch) override;
 
     void emit(const std::string& event, const nlohmann::json& payload) override;
     void eval_script(const std::string& window_label, const std::string& script) override;
@@ -85,9 +82,9 @@ class GtkShell final : public Shell {
     ShellOptions options_;
     DesktopNotifier notifier_;
     std::function<void()> setup_;
-    CommandDispatcher dispatcher_;
+    std::function<void(Invocation)> dispatch_;
     std::exception_ptr setup_failure_;
-    int exit_code_ = 0;
+    std::optional<int> exit_code_;
     bool started_ = false;
 
     // Main loop only.

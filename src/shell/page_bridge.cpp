@@ -49,13 +49,13 @@ std::unique_ptr<BridgeReply::Pending> BridgeReply::take() {
     return std::move(pending_);
 }
 
-void BridgeReply::resolve(nlohmann::json value) {
+void BridgeReply::resolve(nlohmann::ordered_json value) {
     auto pending = take();
     if (!pending) {
         return;
     }
     // Invalid UTF-8 from a peer must not throw here: it is replaced.
-    auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     answer_on_main_loop(std::move(pending), [text = std::move(text)](Pending& p) {
         GObjectPtr<JSCValue> js(jsc_value_new_from_json(p.context.get(), text.c_str()));
         webkit_script_message_reply_return_value(p.reply, js.get());

@@ -23,7 +23,7 @@ class BridgeReply {
     BridgeReply& operator=(const BridgeReply&) = delete;
     ~BridgeReply();
 
-    void resolve(nlohmann::json value);
+    void resolve(nlohmann::ordered_json value);
     void reject(std::string text);
 
   private:

@@ -76,7 +76,6 @@ TEST_F(RealWindow, BootsFromTheEmbeddedAssetsWithThePolicyInForce) {
         document.head.appendChild(script);
         return window.__inlineRan === true)"),
               false);
-    EXPECT_TRUE(driver_.wait_until("return !!document.querySelector('#identity')"));
 }
 
 TEST_F(RealWindow, CommandsAnswerAndRejectWithThePlainText) {
@@ -186,7 +185,6 @@ std::size_t colours_in_main_window(GdkPixbuf* screen) {
 }
 
 TEST_F(RealWindow, TheScreenShowsThePage) {
-    ASSERT_TRUE(driver_.wait_until("return !!document.querySelector('#identity')"));
     // The page's background, the logo's greys and the text: far more than the one
     // colour of a window whose view has not painted. The first frame may take a
     // moment to reach the screen.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+// The sealed form of one message for one recipient. Keys are base58 text; nonce,
+// ciphertext and signature are standard base64 with padding.
+struct EncryptedMessage {
+    std::uint8_t version = 1;
+    std::string sender_pk;
+    std::string ephemeral_pk;
+    std::string nonce;
+    std::string ciphertext;
+    std::string signature;
+    std::int64_t timestamp = 0;
+
+    bool operator==(const EncryptedMessage&) const = default;
+};
+
+// The fields in declared order, compact: the form stored and sent to peers.
+std::string envelope_to_json_text(const EncryptedMessage& envelope);
+// The same object as a value, to ride inside a larger JSON document.
+nlohmann::ordered_json envelope_to_json_value(const EncryptedMessage& envelope);
+
+// Accept an object with all seven fields (any order, each once, extra members ignored)
+// or an array of the seven values in field order. Throw lumora::Error naming the fault.
+EncryptedMessage envelope_from_json_text(std::string_view text);
+EncryptedMessage envelope_from_json_value(const nlohmann::json& value);
+
+}  // namespace lumora
