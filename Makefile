@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps configure build clean
+.PHONY: test deps configure build clean run
 
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -15,6 +15,10 @@ configure:
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The program against the local devserver; headless machines get a screenshot.
+run: deps build
+	bash scripts/run-lumora $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,12 +1,16 @@
 #include "app/command_registration.hpp"
 
 #include "app/identity_commands.hpp"
+#include "app/tray.hpp"
+#include "app/windows.hpp"
 
 namespace lumora {
 
 CommandHandlers all_command_handlers() {
     CommandHandlers handlers;
     register_identity_commands(handlers);
+    register_tray_commands(handlers);
+    register_window_commands(handlers);
     return handlers;
 }
 

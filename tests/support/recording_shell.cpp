@@ -43,6 +43,11 @@ void RecordingShell::set_tray_tooltip(const std::string& text) {
     tray_tooltip_ = text;
 }
 
+void RecordingShell::refuse_new_windows(std::string text) {
+    std::lock_guard lock(mutex_);
+    open_window_failure_ = std::move(text);
+}
+
 std::vector<std::string> RecordingShell::window_labels() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> labels;
@@ -86,12 +91,15 @@ void RecordingShell::hide_on_close(const std::string& label) {
 
 void RecordingShell::open_window(const WindowSpec& spec,
                                  std::function<void(std::optional<std::string> error)> done) {
+    std::optional<std::string> failure;
     {
         std::lock_guard lock(mutex_);
         window_calls_.push_back("open " + spec.label);
-        windows_[spec.label] = true;
+        failure = open_window_failure_;
+        if (!failure)
+            windows_[spec.label] = true;
     }
-    done(std::nullopt);
+    done(failure);
 }
 
 void RecordingShell::exit(int code) {

@@ -70,10 +70,12 @@ class RecordingShell final : public Shell {
     // "show main", "focus main", "hide main", "hide_on_close main", "open chat-7": in order.
     std::vector<std::string> window_calls() const;
     std::vector<TrayMenuItem> tray_menu() const;
+    // The tray's icon and tooltip as last set; nothing before they are set.
     std::optional<TrayIcon> tray_icon() const;
     std::optional<std::string> tray_tooltip() const;
-    // The user's choice of a tray menu item, and a left click on the icon: they
-    // reach the handlers create_tray was given.
+    // Makes open_window fail with this text, as a window system that refuses.
+    void refuse_new_windows(std::string text);
+    // The user's choice of a tray menu item and a left click on the icon.
     void choose_tray_item(const std::string& item_id);
     void click_tray_icon();
     std::optional<int> exit_code() const;
@@ -88,6 +90,7 @@ class RecordingShell final : public Shell {
     std::vector<Notification> notifications_;
     std::vector<std::string> window_calls_;
     std::vector<TrayMenuItem> tray_menu_;
+    std::optional<std::string> open_window_failure_;
     std::optional<TrayIcon> tray_icon_;
     std::optional<std::string> tray_tooltip_;
     std::function<void(const std::string&)> on_menu_item_;

@@ -1,0 +1,78 @@
+#include "shell/app_icons.hpp"
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "config/brotli.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace lumora {
+
+std::string bear_icon_svg(std::span<const EmbeddedAsset> assets) {
+    for (const auto& asset : assets) {
+        if (asset.key.starts_with("/assets/bear_icon-") && asset.key.ends_with(".svg")) {
+            return brotli_decompress(asset.compressed);
+        }
+    }
+    throw Error("the application icon is not embedded");
+}
+
+std::string badge_icon_svg(const std::string& bear_svg) {
+    static constexpr std::string_view envelope =
+        R"(<g><rect x="56" y="66" width="40" height="28" rx="3" fill="#E53935" stroke="#FFFFFF" stroke-width="2"/>)"
+        R"(<path d="M 58 69 L 76 82 L 94 69" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linejoin="round"/></g>)";
+    auto end = bear_svg.rfind("</svg>");
+    if (end == std::string::npos) {
+        throw Error("the application icon is no SVG drawing");
+    }
+    return bear_svg.substr(0, end) + std::string(envelope) + bear_svg.substr(end);
+}
+
+void set_default_window_icon(const std::string& bear_svg) {
+    GObjectPtr<GdkPixbufLoader> loader(
+        gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr));
+    if (!loader) {
+        log::lib()->warn("no SVG image loader: windows keep the desktop's default icon");
+        return;
+    }
+    gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
+    GError* error = nullptr;
+    if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bear_svg.data()),
+                                 bear_svg.size(), &error) ||
+        !gdk_pixbuf_loader_close(loader.get(), &error)) {
+        GErrorPtr owned(error);
+        log::lib()->warn("the window icon cannot be drawn: {}", owned->message);
+        return;
+    }
+    gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+}
+
+TrayIconFolder::TrayIconFolder(const std::string& bear_svg) {
+    GError* error = nullptr;
+    GCharPtr folder(g_dir_make_tmp("lumora-tray-XXXXXX", &error));
+    if (!folder) {
+        GErrorPtr owned(error);
+        throw Error(owned->message);
+    }
+    path_ = folder.get();
+    for (const auto& [name, svg] :
+         {std::pair{plain_icon, bear_svg}, std::pair{badge_icon, badge_icon_svg(bear_svg)}}) {
+        std::ofstream file(std::filesystem::path(path_) / (std::string(name) + ".svg"),
+                           std::ios::binary);
+        file << svg;
+        if (!file.flush()) {
+            throw Error("cannot write the tray icons to " + path_);
+        }
+    }
+}
+
+TrayIconFolder::~TrayIconFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace lumora

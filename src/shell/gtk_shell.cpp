@@ -1,0 +1,405 @@
+#include "shell/gtk_shell.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "config/app_scheme.hpp"
+#include "shell/app_icons.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/download_destination.hpp"
+#include "shell/main_loop.hpp"
+#include "shell/shell_operations.hpp"
+#include "shell/url_launcher.hpp"
+
+namespace lumora {
+namespace {
+
+std::string event_script(const std::string& event, const nlohmann::json& payload) {
+    auto dump = [](const nlohmann::json& value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    return "window.__lumoraDispatchEvent && window.__lumoraDispatchEvent(" + dump(event) + ", " +
+           dump(payload) + ")";
+}
+
+void open_external(const std::string& uri) {
+    try {
+        open_with_default_handler(uri);
+    } catch (const Error& e) {
+        log::lib()->warn("cannot open {}: {}", uri, e.what());
+    }
+}
+
+// Downloads never replace a file: each gets a free name in the download folder.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload* download, gchar* suggested, gpointer) {
+                         const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+                         auto target = download_destination(folder ? folder : g_get_home_dir(),
+                                                            suggested ? suggested : "");
+                         webkit_download_set_allow_overwrite(download, FALSE);
+                         webkit_download_set_destination(download, target.c_str());
+                         return TRUE;
+                     }),
+                     nullptr);
+}
+
+}  // namespace
+
+GtkShell::GtkShell(AppConfig config, ShellOptions options)
+    : config_(std::move(config)),
+      options_(std::move(options)),
+      notifier_(config_.app.product_name) {}
+
+GtkShell::~GtkShell() {
+    if (tray_host_watch_ != 0) {
+        g_bus_unwatch_name(tray_host_watch_);
+    }
+    tray_.reset();
+    windows_.clear();
+    if (application_ != nullptr) {
+        g_object_unref(application_);
+    }
+}
+
+void GtkShell::run_event_loop(std::function<void()> setup,
+                              std::function<void(Invocation)> dispatch) {
+    setup_ = std::move(setup);
+    dispatch_ = std::move(dispatch);
+    application_ = gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+    // The shell reads its own options; GApplication sees only the program name.
+    std::string program = options_.command_line.empty() ? "lumora" : options_.command_line[0];
+    char* argv[] = {program.data(), nullptr};
+    int status = g_application_run(G_APPLICATION(application_), 1, argv);
+    if (setup_failure_) {
+        std::rethrow_exception(setup_failure_);
+    }
+    if (exit_code_) {
+        // Worker threads of the core are still running: end here, without
+        // tearing down what they use.
+        std::fflush(nullptr);
+        std::_Exit(*exit_code_);
+    }
+    if (status != 0) {
+        throw Error("the application could not be registered on the session bus");
+    }
+}
+
+void GtkShell::on_activate(GApplication*, gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    if (self.started_) {
+        // Another start of the program in this session: bring this one forward.
+        self.show_window(self.config_.main_window.spec.label);
+        self.focus_window(self.config_.main_window.spec.label);
+        return;
+    }
+    self.started_ = true;
+    g_application_hold(G_APPLICATION(self.application_));  // hidden windows keep it running
+    try {
+        self.start();
+        self.setup_();
+    } catch (...) {
+        self.setup_failure_ = std::current_exception();
+        g_application_quit(G_APPLICATION(self.application_));
+    }
+}
+
+void GtkShell::start() {
+    context_.reset(webkit_web_context_new());
+    register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy);
+    g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         this);
+    }
+    try {
+        set_default_window_icon(bear_icon_svg(config_.assets));
+    } catch (const Error& e) {
+        log::lib()->warn("{}", e.what());
+    }
+    const auto& main = config_.main_window;
+    create_window(main.spec, WindowLook{main.centered, main.decorations, main.resizable},
+                  main.visible_at_creation);
+}
+
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                     gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self.config_.app.product_name.c_str());
+    webkit_application_info_set_version(info, 2, 24, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    // The driver's browsing context is the main window's view.
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                         auto& self = *static_cast<GtkShell*>(data);
+                         auto* main = self.find_window(self.config_.main_window.spec.label);
+                         return main != nullptr ? main->web_view() : nullptr;
+                     }),
+                     data);
+}
+
+void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, bool visible) {
+    const std::string label = spec.label;
+    WindowSetup setup{
+        .spec = spec,
+        .look = look,
+        .url = app_page_url(spec.page),
+        .context = context_.get(),
+        .controlled_by_automation = options_.automation,
+        .grant = &config_.grant,
+        .bridge_handler =
+            [this, label](BridgeInvocation invocation) {
+                handle_invocation(label, std::move(invocation));
+            },
+        .open_external = open_external,
+        .events = {.visibility_changed = [this](const std::string& l) { update_snapshot(l); },
+                   .destroyed = [this](const std::string& l) { forget_window(l); },
+                   .can_hide_to_tray = [this] { return tray_shown_; }},
+    };
+    auto window = std::make_unique<ShellWindow>(std::move(setup));
+    gtk_application_add_window(application_, window->gtk_window());
+    auto& added = *windows_.emplace(label, std::move(window)).first->second;
+    update_snapshot(label);
+    if (visible) {
+        added.show_and_focus();
+    }
+}
+
+void GtkShell::handle_invocation(const std::string& label, BridgeInvocation invocation) {
+    if (!invocation.name.starts_with("plugin:")) {
+        auto reply = invocation.reply;
+        dispatch_(Invocation{.command = std::move(invocation.name),
+                             .payload = std::move(invocation.args),
+                             .window_label = label,
+                             .reply = Reply([reply](bool resolved, nlohmann::ordered_json value) {
+                                 if (resolved) {
+                                     reply->resolve(std::move(value));
+                                 } else {
+                                     reply->reject(value.is_string() ? value.get<std::string>()
+                                                                     : value.dump());
+                                 }
+                             })});
+        return;
+    }
+    auto* window = find_window(label);
+    if (window == nullptr) {
+        invocation.reply->reject("the window " + label + " is gone");
+        return;
+    }
+    OperationContext context{
+        .window = *window,
+        .config = config_,
+        .notifier = notifier_,
+        .exit = [this](int code) { exit(code); },
+        .restart = [this] { restart_process(); },
+    };
+    try {
+        invocation.reply->resolve(run_shell_operation(invocation.name, invocation.args, context));
+    } catch (const Error& e) {
+        invocation.reply->reject(e.what());
+    }
+}
+
+ShellWindow* GtkShell::find_window(const std::string& label) {
+    auto it = windows_.find(label);
+    return it != windows_.end() ? it->second.get() : nullptr;
+}
+
+void GtkShell::with_window(const std::string& label, std::function<void(ShellWindow&)> work) {
+    run_on_main_loop([this, label, work = std::move(work)] {
+        if (auto* window = find_window(label)) {
+            work(*window);
+        }
+    });
+}
+
+void GtkShell::update_snapshot(const std::string& label) {
+    auto* window = find_window(label);
+    std::lock_guard lock(snapshot_mutex_);
+    if (window != nullptr) {
+        visibility_[label] = window->visible();
+    }
+}
+
+void GtkShell::forget_window(const std::string& label) {
+    {
+        std::lock_guard lock(snapshot_mutex_);
+        visibility_.erase(label);
+    }
+    // The window is inside its own destroy handler: free it once that returns.
+    auto it = windows_.find(label);
+    if (it != windows_.end()) {
+        auto* doomed = it->second.release();
+        windows_.erase(it);
+        run_on_main_loop([doomed] { delete doomed; });
+    }
+}
+
+void GtkShell::restart_process() {
+    std::vector<char*> argv;
+    for (auto& arg : options_.command_line) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    // The same program in place of this one; the session bus name goes with the
+    // old image, so the new one becomes the primary instance again.
+    execv("/proc/self/exe", argv.data());
+    log::lib()->error("restart failed: {}", std::strerror(errno));
+}
+
+void GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
+    run_on_main_loop([this, script = event_script(event, payload)] {
+        for (auto& [label, window] : windows_) {
+            if (window->page_loaded()) {
+                window->evaluate(script);
+            }
+        }
+    });
+}
+
+void GtkShell::eval_script(const std::string& window_label, const std::string& script) {
+    with_window(window_label, [script](ShellWindow& window) {
+        if (window.page_loaded()) {
+            window.evaluate(script);
+        }
+    });
+}
+
+void GtkShell::notify(const std::string& title, const std::string& body) {
+    run_on_main_loop([this, title, body] {
+        try {
+            notifier_.show(title, body);
+        } catch (const Error& e) {
+            log::lib()->warn("notification not shown: {}", e.what());
+        }
+    });
+}
+
+// The indicator library reports no clicks, so `on_left_click` is never called.
+// The indicator exists only while a tray host (a StatusNotifierWatcher) is on the
+// session bus: without one the library falls back to an old-style status icon
+// whose set-up reads past the end of GTK's icon search path.
+void GtkShell::create_tray(const std::vector<TrayMenuItem>& menu,
+                           std::function<void(const std::string& item_id)> on_menu_item,
+                           std::function<void()>) {
+    run_on_main_loop([this, menu, on_menu_item = std::move(on_menu_item)] {
+        tray_request_ = TrayRequest{menu, on_menu_item};
+        if (tray_host_watch_ != 0) {
+            return;
+        }
+        tray_host_watch_ = g_bus_watch_name(
+            G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+                static_cast<GtkShell*>(self)->show_tray();
+            },
+            [](GDBusConnection*, const gchar*, gpointer data) {
+                auto& self = *static_cast<GtkShell*>(data);
+                self.tray_.reset();
+                self.tray_shown_ = false;
+            },
+            this, nullptr);
+    });
+}
+
+void GtkShell::show_tray() {
+    if (tray_ || !tray_request_) {
+        return;
+    }
+    try {
+        tray_ = std::make_unique<TrayIndicator>(
+            "main-tray", tray_request_->menu, tray_request_->on_menu_item,
+            [this](bool shown) { tray_shown_ = shown; },
+            std::make_unique<TrayIconFolder>(bear_icon_svg(config_.assets)));
+        tray_->set_icon(tray_icon_);
+        if (tray_tooltip_) {
+            tray_->set_tooltip(*tray_tooltip_);
+        }
+    } catch (const Error& e) {
+        // The program runs on without a tray; "main" then minimises on close.
+        log::lib()->warn("{}", e.what());
+    }
+}
+
+void GtkShell::set_tray_icon(TrayIcon icon) {
+    run_on_main_loop([this, icon] {
+        tray_icon_ = icon;
+        if (tray_) {
+            tray_->set_icon(icon);
+        }
+    });
+}
+
+void GtkShell::set_tray_tooltip(const std::string& text) {
+    run_on_main_loop([this, text] {
+        tray_tooltip_ = text;
+        if (tray_) {
+            tray_->set_tooltip(text);
+        }
+    });
+}
+
+std::vector<std::string> GtkShell::window_labels() {
+    std::lock_guard lock(snapshot_mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, visible] : visibility_) {
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+std::optional<bool> GtkShell::window_visible(const std::string& label) {
+    std::lock_guard lock(snapshot_mutex_);
+    auto it = visibility_.find(label);
+    return it != visibility_.end() ? std::optional(it->second) : std::nullopt;
+}
+
+void GtkShell::show_window(const std::string& label) {
+    with_window(label, [](ShellWindow& window) {
+        gtk_widget_show(GTK_WIDGET(window.gtk_window()));
+        gtk_window_deiconify(window.gtk_window());
+    });
+}
+
+void GtkShell::hide_window(const std::string& label) {
+    with_window(label, [](ShellWindow& window) { window.hide(); });
+}
+
+void GtkShell::focus_window(const std::string& label) {
+    with_window(label, [](ShellWindow& window) { window.show_and_focus(); });
+}
+
+void GtkShell::hide_on_close(const std::string& label) {
+    with_window(label, [](ShellWindow& window) { window.set_hide_on_close(true); });
+}
+
+void GtkShell::open_window(const WindowSpec& spec,
+                           std::function<void(std::optional<std::string> error)> done) {
+    run_on_main_loop([this, spec, done = std::move(done)] {
+        if (find_window(spec.label) != nullptr) {
+            done("a window labelled " + spec.label + " already exists");
+            return;
+        }
+        create_window(spec, WindowLook{}, true);
+        done(std::nullopt);
+    });
+}
+
+void GtkShell::exit(int code) {
+    run_on_main_loop([this, code] {
+        exit_code_ = code;
+        if (application_ != nullptr) {
+            g_application_quit(G_APPLICATION(application_));
+        }
+    });
+}
+
+}  // namespace lumora

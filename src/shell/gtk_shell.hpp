@@ -1,0 +1,112 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/shell.hpp"
+#include "config/app_config.hpp"
+#include "shell/desktop_notifier.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/page_bridge.hpp"
+#include "shell/shell_window.hpp"
+#include "shell/tray_indicator.hpp"
+
+namespace lumora {
+
+struct ShellOptions {
+    // Lets WebKitWebDriver drive the windows (the program's --automation).
+    bool automation = false;
+    // The program's command line, for the process's restart.
+    std::vector<std::string> command_line;
+};
+
+// The desktop shell on GTK 3 and WebKitGTK: one web context shared by every
+// window (one native side, one local storage), the application's URI scheme, the
+// page bridge, notifications, URL opening and the tray. Every Shell method posts
+// its work to the main loop.
+class GtkShell final : public Shell {
+  public:
+    GtkShell(AppConfig config, ShellOptions options);
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+    ~GtkShell() override;
+
+    // The first start of the program in a session creates the configured windows
+    // and runs `setup`, then serves the pages' commands through `dispatch`; a later
+    // start raises this one's main window and returns. What `setup` throws ends the
+    // loop and leaves this call.
+    void run_event_loop(std::function<void()> setup,
+                        std::function<void(Invocation)> dispatch) override;
+
+    void emit(const std::string& event, const nlohmann::json& payload) override;
+    void eval_script(const std::string& window_label, const std::string& script) override;
+    void notify(const std::string& title, const std::string& body) override;
+    void create_tray(const std::vector<TrayMenuItem>& menu,
+                     std::function<void(const std::string& item_id)> on_menu_item,
+                     std::function<void()> on_left_click) override;
+    void set_tray_icon(TrayIcon icon) override;
+    void set_tray_tooltip(const std::string& text) override;
+    std::vector<std::string> window_labels() override;
+    void show_window(const std::string& label) override;
+    void hide_window(const std::string& label) override;
+    void focus_window(const std::string& label) override;
+    std::optional<bool> window_visible(const std::string& label) override;
+    void hide_on_close(const std::string& label) override;
+    void open_window(const WindowSpec& spec,
+                     std::function<void(std::optional<std::string> error)> done) override;
+    void exit(int code) override;
+
+  private:
+    static void on_activate(GApplication*, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer self);
+    void start();
+    void create_window(const WindowSpec& spec, const WindowLook& look, bool visible);
+    void handle_invocation(const std::string& label, BridgeInvocation invocation);
+    void update_snapshot(const std::string& label);
+    void forget_window(const std::string& label);
+    void restart_process();
+    ShellWindow* find_window(const std::string& label);
+    // Runs `work` on the main loop with the window, when it still exists.
+    void with_window(const std::string& label, std::function<void(ShellWindow&)> work);
+
+    AppConfig config_;
+    ShellOptions options_;
+    DesktopNotifier notifier_;
+    std::function<void()> setup_;
+    std::function<void(Invocation)> dispatch_;
+    std::exception_ptr setup_failure_;
+    std::optional<int> exit_code_;
+    bool started_ = false;
+
+    // Main loop only.
+    GtkApplication* application_ = nullptr;
+    GObjectPtr<WebKitWebContext> context_;
+    std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+    // The tray: the menu asked for, and its indicator while a tray host runs.
+    struct TrayRequest {
+        std::vector<TrayMenuItem> menu;
+        std::function<void(const std::string&)> on_menu_item;
+    };
+    void show_tray();
+    std::optional<TrayRequest> tray_request_;
+    std::unique_ptr<TrayIndicator> tray_;
+    TrayIcon tray_icon_ = TrayIcon::plain;
+    std::optional<std::string> tray_tooltip_;
+    guint tray_host_watch_ = 0;
+    bool tray_shown_ = false;
+
+    // What other threads may read at once: each window's visibility.
+    std::mutex snapshot_mutex_;
+    std::map<std::string, bool> visibility_;
+};
+
+}  // namespace lumora

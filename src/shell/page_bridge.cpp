@@ -1,0 +1,116 @@
+#include "shell/page_bridge.hpp"
+
+#include "common/log.hpp"
+#include "config/app_scheme.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/main_loop.hpp"
+
+namespace lumora {
+
+struct BridgeReply::Pending {
+    Pending(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply(webkit_script_message_reply_ref(reply)),
+          context(JSC_CONTEXT(g_object_ref(context))) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending() { webkit_script_message_reply_unref(reply); }
+
+    WebKitScriptMessageReply* reply;
+    GObjectPtr<JSCContext> context;
+};
+
+namespace {
+
+constexpr const char* handler_name = "lumora";
+
+// Always on a later turn of the loop: an error given while WebKit still delivers
+// the message would surface in the page as an exception of postMessage itself
+// instead of a rejected promise.
+void answer_on_main_loop(std::unique_ptr<BridgeReply::Pending> pending,
+                         std::function<void(BridgeReply::Pending&)> answer) {
+    defer_to_main_loop([pending = std::shared_ptr<BridgeReply::Pending>(std::move(pending)),
+                        answer = std::move(answer)] { answer(*pending); });
+}
+
+}  // namespace
+
+BridgeReply::BridgeReply(std::unique_ptr<Pending> pending) : pending_(std::move(pending)) {}
+
+BridgeReply::~BridgeReply() {
+    if (auto pending = take()) {
+        answer_on_main_loop(std::move(pending), [](Pending& p) {
+            webkit_script_message_reply_return_error_message(p.reply, "no answer");
+        });
+    }
+}
+
+std::unique_ptr<BridgeReply::Pending> BridgeReply::take() {
+    std::lock_guard lock(mutex_);
+    return std::move(pending_);
+}
+
+void BridgeReply::resolve(nlohmann::ordered_json value) {
+    auto pending = take();
+    if (!pending) {
+        return;
+    }
+    // Invalid UTF-8 from a peer must not throw here: it is replaced.
+    auto text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    answer_on_main_loop(std::move(pending), [text = std::move(text)](Pending& p) {
+        GObjectPtr<JSCValue> js(jsc_value_new_from_json(p.context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(p.reply, js.get());
+    });
+}
+
+void BridgeReply::reject(std::string text) {
+    if (auto pending = take()) {
+        answer_on_main_loop(std::move(pending), [text = std::move(text)](Pending& p) {
+            webkit_script_message_reply_return_error_message(p.reply, text.c_str());
+        });
+    }
+}
+
+PageBridge::PageBridge(WebKitWebView* view, const ShellGrant& grant, Handler handler)
+    : view_(view),
+      manager_(WEBKIT_USER_CONTENT_MANAGER(
+          g_object_ref(webkit_web_view_get_user_content_manager(view)))),
+      grant_(grant),
+      handler_(std::move(handler)) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager_, handler_name,
+                                                                           nullptr);
+    signal_id_ = g_signal_connect(manager_, "script-message-with-reply-received::lumora",
+                                  G_CALLBACK(on_message), this);
+}
+
+PageBridge::~PageBridge() {
+    g_signal_handler_disconnect(manager_, signal_id_);
+    webkit_user_content_manager_unregister_script_message_handler(manager_, handler_name);
+    g_object_unref(manager_);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
+                                WebKitScriptMessageReply* reply, gpointer self) {
+    auto& bridge = *static_cast<PageBridge*>(self);
+    auto answer = std::make_shared<BridgeReply>(
+        std::make_unique<BridgeReply::Pending>(reply, jsc_value_get_context(message)));
+
+    GCharPtr json_text(jsc_value_to_json(message, 0));
+    auto parsed = nlohmann::json::parse(json_text ? json_text.get() : "", nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+        answer->reject("invalid bridge message");
+        return TRUE;
+    }
+    std::string name = parsed["cmd"];
+    const char* uri = webkit_web_view_get_uri(bridge.view_);
+    if (auto refusal = refusal_of(bridge.grant_, name, origin_of_page(uri ? uri : ""))) {
+        log::lib()->warn("bridge: refused {} from {}", name, uri ? uri : "(no page)");
+        answer->reject(*refusal);
+        return TRUE;
+    }
+    auto args = parsed.contains("args") && !parsed["args"].is_null() ? parsed["args"]
+                                                                     : nlohmann::json::object();
+    bridge.handler_(BridgeInvocation{std::move(name), std::move(args), std::move(answer)});
+    return TRUE;
+}
+
+}  // namespace lumora

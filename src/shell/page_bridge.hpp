@@ -1,0 +1,68 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "config/shell_grant.hpp"
+
+namespace lumora {
+
+// The one answer to one invocation. It may be given from any thread; the answer
+// reaches the page through the main loop. An invocation dropped without an answer
+// is rejected, so no page promise waits for ever.
+class BridgeReply {
+  public:
+    struct Pending;
+    explicit BridgeReply(std::unique_ptr<Pending> pending);
+    BridgeReply(const BridgeReply&) = delete;
+    BridgeReply& operator=(const BridgeReply&) = delete;
+    ~BridgeReply();
+
+    void resolve(nlohmann::ordered_json value);
+    void reject(std::string text);
+
+  private:
+    std::unique_ptr<Pending> take();
+
+    std::mutex mutex_;
+    std::unique_ptr<Pending> pending_;
+};
+
+struct BridgeInvocation {
+    std::string name;  // a command ("get_identity") or a shell operation ("plugin:window|close")
+    nlohmann::json args;
+    std::shared_ptr<BridgeReply> reply;
+};
+
+// The page-to-native bridge of one web view: the message handler "lumora" with
+// reply. An invocation reaches the handler only while the view shows a page of the
+// application's own scheme and, for a shell operation, only inside the grant.
+// The reply signal names no frame; the view keeps foreign frames out (the page's
+// policy has frame-src 'none' and subframe navigations are refused), so the view's
+// page is the sender.
+class PageBridge {
+  public:
+    using Handler = std::function<void(BridgeInvocation)>;
+
+    PageBridge(WebKitWebView* view, const ShellGrant& grant, Handler handler);
+    PageBridge(const PageBridge&) = delete;
+    PageBridge& operator=(const PageBridge&) = delete;
+    ~PageBridge();
+
+  private:
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer self);
+
+    WebKitWebView* view_;
+    WebKitUserContentManager* manager_;  // kept alive past the view's disposal
+    ShellGrant grant_;
+    Handler handler_;
+    gulong signal_id_ = 0;
+};
+
+}  // namespace lumora

@@ -1,0 +1,212 @@
+#include "shell/shell_window.hpp"
+
+#include "common/log.hpp"
+#include "shell/navigation_policy.hpp"
+
+namespace lumora {
+namespace {
+
+// The band along the border of an undecorated window that resizes it.
+constexpr double edge_band = 6.0;
+
+WebKitWebView* new_web_view(const WindowSetup& setup) {
+    auto* manager = webkit_user_content_manager_new();
+    // The page learns its window's label before any of its scripts runs.
+    auto label_script =
+        "window.__lumoraWindowLabel = " + nlohmann::json(setup.spec.label).dump() + ";";
+    auto* script =
+        webkit_user_script_new(label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager", manager,
+        "is-controlled-by-automation", setup.controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(manager);
+    auto* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    return view;
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(WindowSetup setup)
+    : label_(setup.spec.label),
+      events_(std::move(setup.events)),
+      resize_edges_(!setup.look.decorations && setup.look.resizable),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(new_web_view(setup)) {
+    gtk_window_set_title(window_, setup.spec.title.c_str());
+    gtk_window_set_default_size(window_, setup.spec.width, setup.spec.height);
+    if (setup.spec.min_width > 0 || setup.spec.min_height > 0) {
+        GdkGeometry geometry{};
+        geometry.min_width = setup.spec.min_width;
+        geometry.min_height = setup.spec.min_height;
+        gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_decorated(window_, setup.look.decorations);
+    gtk_window_set_resizable(window_, setup.look.resizable);
+    if (setup.look.centered) {
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    bridge_ = std::make_unique<PageBridge>(view_, *setup.grant, std::move(setup.bridge_handler));
+    install_navigation_policy(view_, std::move(setup.open_external));
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect_swapped(window_, "show", G_CALLBACK(+[](ShellWindow* self) {
+                                 self->events_.visibility_changed(self->label_);
+                             }),
+                             this);
+    g_signal_connect_swapped(window_, "hide", G_CALLBACK(+[](ShellWindow* self) {
+                                 self->events_.visibility_changed(self->label_);
+                             }),
+                             this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(
+        view_, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+            log::lib()->warn("page {} failed to load: {}", uri, error->message);
+            return FALSE;
+        }),
+        nullptr);
+    if (resize_edges_) {
+        gtk_widget_add_events(GTK_WIDGET(view_), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(view_, "button-press-event", G_CALLBACK(on_edge_press), this);
+        g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_edge_motion), this);
+    }
+    webkit_web_view_load_uri(view_, setup.url.c_str());
+}
+
+ShellWindow::~ShellWindow() {
+    if (!destroyed_) {
+        destroyed_ = true;  // the owner is going: no event back to it
+        events_ = {};
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+void ShellWindow::show_and_focus() {
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_deiconify(window_);
+    gtk_window_present(window_);
+}
+
+void ShellWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void ShellWindow::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(
+        view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            auto* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (value != nullptr) {
+                g_object_unref(value);
+            }
+            if (error != nullptr) {
+                log::lib()->debug("script in the page failed: {}", error->message);
+                g_error_free(error);
+            }
+        },
+        nullptr);
+}
+
+gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    if (!self.hide_on_close_) {
+        return FALSE;  // really close
+    }
+    if (self.events_.can_hide_to_tray && self.events_.can_hide_to_tray()) {
+        self.hide();
+    } else {
+        gtk_window_iconify(self.window_);
+    }
+    return TRUE;
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    if (self.destroyed_) {
+        return;
+    }
+    self.destroyed_ = true;
+    self.page_loaded_ = false;
+    if (self.events_.destroyed) {
+        self.events_.destroyed(self.label_);  // may delete this object
+    }
+}
+
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        self.page_loaded_ = false;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self.page_loaded_ = true;
+    }
+}
+
+std::optional<GdkWindowEdge> ShellWindow::edge_at(double x, double y) const {
+    if (gtk_window_is_maximized(window_)) {
+        return std::nullopt;
+    }
+    int width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
+    int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
+    bool west = x < edge_band, east = x >= width - edge_band;
+    bool north = y < edge_band, south = y >= height - edge_band;
+    if (north) {
+        return west   ? GDK_WINDOW_EDGE_NORTH_WEST
+               : east ? GDK_WINDOW_EDGE_NORTH_EAST
+                      : GDK_WINDOW_EDGE_NORTH;
+    }
+    if (south) {
+        return west   ? GDK_WINDOW_EDGE_SOUTH_WEST
+               : east ? GDK_WINDOW_EDGE_SOUTH_EAST
+                      : GDK_WINDOW_EDGE_SOUTH;
+    }
+    if (west) {
+        return GDK_WINDOW_EDGE_WEST;
+    }
+    if (east) {
+        return GDK_WINDOW_EDGE_EAST;
+    }
+    return std::nullopt;
+}
+
+gboolean ShellWindow::on_edge_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    auto edge = self.edge_at(event->x, event->y);
+    if (!edge || event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) {
+        return FALSE;
+    }
+    gtk_window_begin_resize_drag(self.window_, *edge, static_cast<int>(event->button),
+                                 static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                                 event->time);
+    return TRUE;
+}
+
+gboolean ShellWindow::on_edge_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    auto edge = self.edge_at(event->x, event->y);
+    if (!edge) {
+        return FALSE;  // the page sets its own cursor
+    }
+    static constexpr const char* cursors[] = {"nw-resize", "n-resize",  "ne-resize", "w-resize",
+                                              "e-resize",  "sw-resize", "s-resize",  "se-resize"};
+    auto* display = gtk_widget_get_display(widget);
+    auto* cursor = gdk_cursor_new_from_name(display, cursors[*edge]);
+    gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+    if (cursor != nullptr) {
+        g_object_unref(cursor);
+    }
+    return TRUE;
+}
+
+}  // namespace lumora

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session: a virtual X display, a session
+# bus of its own, a throwaway unlocked key ring, a stand-in tray host (a fake
+# StatusNotifierWatcher) and a temporary HOME, all gone when it ends.
+set -euo pipefail
+
+case " $* " in
+  *" --gtest_list_tests "*) exec "$@" ;;  # listing the tests needs no desktop
+esac
+
+if [ "${LUMORA_DESKTOP_SESSION:-}" != inner ]; then
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  mkdir -p "$home/data" "$home/config" "$home/cache" "$home/run"
+  chmod 700 "$home/run"
+  # HOME is set before the bus starts, so that no daemon writes to the real one.
+  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/run LUMORA_DESKTOP_SESSION=inner ASAN_OPTIONS=detect_leaks=0 \
+    UBSAN_OPTIONS=print_stacktrace=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
+    xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
+  exit $?
+fi
+
+eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+export GNOME_KEYRING_CONTROL
+
+# Debian's python3 has the dbus module; the one first on PATH may not.
+/usr/bin/python3 -m dbusmock --session org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+  org.kde.StatusNotifierWatcher >/dev/null 2>&1 &
+watcher=$!
+trap 'kill $watcher 2>/dev/null || true' EXIT
+timeout 10 gdbus wait --session org.kde.StatusNotifierWatcher
+mock() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m "org.freedesktop.DBus.Mock.$1" "${@:2}" >/dev/null
+}
+mock AddMethod org.kde.StatusNotifierWatcher RegisterStatusNotifierItem s '' ''
+mock AddProperties org.kde.StatusNotifierWatcher \
+  "{'IsStatusNotifierHostRegistered': <true>, 'ProtocolVersion': <0>, 'RegisteredStatusNotifierItems': <@as []>}"
+
+"$@"
