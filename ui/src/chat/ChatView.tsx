@@ -118,12 +118,15 @@ function OpenChat({ chat }: { chat: Chat }) {
   const count = messages.length;
   useEffect(() => {
     if (count === 0) return;
-    if (firstPageOf.current === chat.id) {
+    // The first page jumps to the end at once: a smooth scroll would pass the top
+    // of the list and ask for an older page nobody scrolled to.
+    const firstPage = firstPageOf.current === chat.id;
+    if (firstPage) {
       firstPageOf.current = null;
       setHasMore(count >= MESSAGE_PAGE_SIZE);
     }
     if (stickToEnd.current) {
-      endRef.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+      endRef.current?.scrollIntoView({ behavior: firstPage ? 'auto' : 'smooth', block: 'end' });
       setChanges(0);
     } else {
       setChanges((value) => value + 1);

@@ -3,11 +3,11 @@
 // shell's bridge is, so the page's own bridge client runs as in the real window.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { installStandInBridge } from '../support/standin-bridge.js';
 import { serveBuild } from './staticServer.mjs';
@@ -27,10 +27,14 @@ const baseFixtures = {
   'plugin:notification|notify': { result: null },
 };
 
-// Answers from the fixtures; a fixture with delayMs answers late.
+// Answers from the fixtures; a fixture with delayMs answers late, and one with
+// cases answers the first case whose args the invocation's arguments hold.
 function fixtureAnswer(fixtures) {
-  return (cmd) => {
-    const fixture = fixtures[cmd];
+  return (cmd, args) => {
+    let fixture = fixtures[cmd];
+    const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+    const hit = fixture?.cases?.find((c) => Object.entries(c.args).every(([key, value]) => same(args?.[key], value)));
+    if (hit) fixture = hit;
     if (!fixture || !fixture.delayMs) return fixture;
     return new Promise((resolve) => setTimeout(() => resolve(fixture), fixture.delayMs));
   };
@@ -102,6 +106,8 @@ before(async () => {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      '--use-fake-device-for-media-stream',
+      '--use-fake-ui-for-media-stream',
     ],
   });
 });
@@ -251,3 +257,11 @@ describe('colours of themes, skins and high contrast', () => {
     });
   }
 });
+
+// Further suites live in files of their own: each `*.browser.mjs` beside this
+// one exports register(harness) and describes its tests with these helpers.
+const harness = { openPage, calls, expectHealthy, baseFixtures, screenshots };
+const here = dirname(fileURLToPath(import.meta.url));
+for (const file of readdirSync(here).filter((name) => name.endsWith('.browser.mjs')).sort()) {
+  (await import(pathToFileURL(join(here, file)).href)).register(harness);
+}
