@@ -67,7 +67,7 @@ function chatFixtures() {
   };
 }
 
-export function register({ openPage, calls, expectHealthy, screenshots }) {
+export default function registerChatSuites({ openPage, calls, expectHealthy, screenshots }) {
   // The bubble whose own text holds the given text (not a reply quote of it).
   const bubble = (page, text) => page.locator('.chat-bubble').filter({ has: page.locator('.bubble-text', { hasText: text }) });
   const openChat = async (extra = {}) => {

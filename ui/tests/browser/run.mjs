@@ -7,12 +7,13 @@ import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { installStandInBridge } from '../support/standin-bridge.js';
 import { serveBuild } from './staticServer.mjs';
 
-const uiRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const here = dirname(fileURLToPath(import.meta.url));
+const uiRoot = join(here, '..', '..');
 const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
 
 const baseFixtures = {
@@ -55,6 +56,15 @@ function recordPageHealth() {
     }
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme'] });
 }
+
+// The views' own browser tests live beside this file as *.browser.mjs; each
+// exports a function that registers its suites with the helpers below.
+const viewSuites = await Promise.all(
+  readdirSync(here)
+    .filter((name) => name.endsWith('.browser.mjs'))
+    .sort()
+    .map(async (name) => (await import(join(here, name))).default),
+);
 
 let browser;
 let server;
@@ -258,10 +268,4 @@ describe('colours of themes, skins and high contrast', () => {
   }
 });
 
-// Further suites live in files of their own: each `*.browser.mjs` beside this
-// one exports register(harness) and describes its tests with these helpers.
-const harness = { openPage, calls, expectHealthy, baseFixtures, screenshots };
-const here = dirname(fileURLToPath(import.meta.url));
-for (const file of readdirSync(here).filter((name) => name.endsWith('.browser.mjs')).sort()) {
-  (await import(pathToFileURL(join(here, file)).href)).register(harness);
-}
+for (const registerSuites of viewSuites) registerSuites({ openPage, calls, expectHealthy, baseFixtures, screenshots });
