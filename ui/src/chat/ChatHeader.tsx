@@ -1,9 +1,10 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
+import { Icon, type IconName } from './icons';
 
 export interface HeaderAction {
   title: string;
-  icon: string;
+  icon: IconName;
   danger?: boolean;
   run(): void;
 }
@@ -63,7 +64,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions 
             action.run();
           }}
         >
-          {action.icon}
+          <Icon name={action.icon} />
         </button>
       ))}
     </div>

@@ -220,9 +220,12 @@ describe('chat view', () => {
     list.scrollTop = 500;
     fireEvent.scroll(list);
     expect(screen.getByText('↓ Вниз')).toBeTruthy();
-    act(() => store.setState({ messages: page(4) }));
+    // An older page in front is nothing new.
+    act(() => store.setState({ messages: [message(0), ...page(3)] }));
+    expect(screen.getByText('↓ Вниз')).toBeTruthy();
+    act(() => store.setState({ messages: [message(0), ...page(4)] }));
     expect(screen.getByText('↓ 1 новых')).toBeTruthy();
-    act(() => store.setState({ messages: page(6) }));
+    act(() => store.setState({ messages: page(7) }));
     expect(screen.getByText('↓ 2 новых')).toBeTruthy();
     list.scrollTop = 1550;
     fireEvent.scroll(list);

@@ -116,8 +116,14 @@ function OpenChat({ chat }: { chat: Chat }) {
 
   // Following the end of the list as it grows, or counting what was missed.
   const count = messages.length;
+  const lastId = messages.at(-1)?.id;
+  const lastIdSeen = useRef<number | undefined>(undefined);
   useEffect(() => {
+    const previousLast = lastIdSeen.current;
+    lastIdSeen.current = lastId;
     if (count === 0) return;
+    // An older page grows the list at its top: nothing new to follow or count.
+    if (previousLast !== undefined && previousLast === lastId && firstPageOf.current !== chat.id) return;
     // The first page jumps to the end at once: a smooth scroll would pass the top
     // of the list and ask for an older page nobody scrolled to.
     const firstPage = firstPageOf.current === chat.id;
@@ -288,13 +294,13 @@ function OpenChat({ chat }: { chat: Chat }) {
   if (isStoredChatId(chat.id) && !isPopOutPage()) {
     headerActions.push({
       title: 'Открепить чат в отдельное окно',
-      icon: '⧉',
+      icon: 'popOut',
       run: () => void openChatWindow(chat.id).catch((error) => console.error('[popout] open failed', error)),
     });
   }
   headerActions.push({
     title: 'Экспорт в .txt',
-    icon: '⤓',
+    icon: 'download',
     run: () => {
       const now = new Date();
       const text = exportChatText({ title, messages, texts, ownKey, ownNickname: identity?.nickname, now });
@@ -305,7 +311,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     const peer = chat.peer_key;
     headerActions.push({
       title: 'Жужжалка (разбудить контакта)',
-      icon: '🔔',
+      icon: 'bell',
       run: () =>
         void sendNudge(peer)
           .then(shakePage)
@@ -315,7 +321,7 @@ function OpenChat({ chat }: { chat: Chat }) {
   if (!isGroup) {
     headerActions.push({
       title: 'Удалить чат',
-      icon: '🗑',
+      icon: 'trash',
       danger: true,
       run: () =>
         setConfirmation({
@@ -330,13 +336,13 @@ function OpenChat({ chat }: { chat: Chat }) {
     const groupId = chat.group_id;
     headerActions.push({
       title: 'Покинуть группу',
-      icon: '⇥',
+      icon: 'leave',
       run: () => setConfirmation({ text: 'Покинуть группу?', action: () => void store.getState().leaveGroup(groupId).catch(ignore) }),
     });
     if (amAdmin) {
       headerActions.push({
         title: 'Удалить группу',
-        icon: '🗑',
+        icon: 'trash',
         danger: true,
         run: () =>
           setConfirmation({

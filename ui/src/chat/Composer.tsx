@@ -8,6 +8,7 @@ import { useAppStore } from '../store/StoreContext';
 import { sendAttachment } from './attachments';
 import { loadDraft, saveDraft } from './drafts';
 import { COMPOSER_EMOJI } from './emoji';
+import { Icon } from './icons';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
 import { reloadAfterSend } from './reloadAfterSend';
 import { useVoiceRecorder } from './useVoiceRecorder';
@@ -241,7 +242,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
       ) : null}
       <div className="compose-bar" style={{ display: 'flex', alignItems: 'flex-end', gap: 6, padding: '8px 10px 10px' }}>
         <button type="button" className="chat-icon-button" title="Прикрепить файл" onClick={() => fileInput.current?.click()}>
-          📎
+          <Icon name="paperclip" />
         </button>
         <input ref={fileInput} type="file" hidden onChange={(event) => void onFileChosen(event)} data-testid="attach-input" />
         <button
@@ -251,7 +252,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
           style={timer ? { color: 'var(--accent)', fontSize: 12 } : undefined}
           onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
         >
-          {timer ? shortDuration(timer) : '⏱'}
+          {timer ? shortDuration(timer) : <Icon name="clock" />}
         </button>
         <button
           type="button"
@@ -262,7 +263,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             setEmojiOpen((open) => !open);
           }}
         >
-          ☺
+          <Icon name="smiley" />
         </button>
         <button type="button" className="chat-icon-button" title="Вставить блок кода" style={{ fontSize: 12 }} onClick={insertCodeBlock}>
           {'</>'}
@@ -275,7 +276,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             placeholder="Сообщение"
             onChange={onChange}
             onKeyDown={onKeyDown}
-            style={{ width: '100%', resize: 'none', border: 'none', outline: 'none', background: 'transparent', color: 'var(--text-primary)', fontSize: 14, lineHeight: 1.45, maxHeight: MAX_INPUT_HEIGHT, boxSizing: 'border-box', fontFamily: 'inherit' }}
+            style={{ width: '100%', resize: 'none', border: 'none', outline: 'none', background: 'transparent', color: 'var(--text-primary)', fontSize: 14, lineHeight: 1.45, maxHeight: MAX_INPUT_HEIGHT, boxSizing: 'border-box', fontFamily: 'inherit', padding: 0, boxShadow: 'none' }}
           />
           {text.length > 800 ? (
             <span className="char-counter" style={{ position: 'absolute', right: 10, bottom: 2, fontSize: 10, fontFamily: 'monospace', color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)' }}>
@@ -291,7 +292,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             style={voice.recording ? { color: 'var(--busy)', border: '1px solid var(--busy)', fontSize: 12 } : undefined}
             onClick={() => voice.toggle(peerKey)}
           >
-            {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : '🎤'}
+            {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
           </button>
         ) : null}
         <button

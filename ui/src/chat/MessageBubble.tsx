@@ -3,6 +3,7 @@ import type { FileRecord, Reaction, StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
+import { Icon } from './icons';
 import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from './fileRecord';
 import { reactionPills } from './reactionPills';
 import { renderRichText } from './richText';
@@ -202,9 +203,7 @@ export function MessageBubble(props: MessageBubbleProps) {
             }}
             style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 13, color: 'inherit' }}
           >
-            <span style={{ fontSize: 24 }} aria-hidden>
-              📎
-            </span>
+            <Icon name="paperclip" size={24} />
             {kind.record.file_name}
           </a>
           {cornerMeta}
@@ -302,7 +301,7 @@ export function MessageBubble(props: MessageBubbleProps) {
               props.onTogglePicker();
             }}
           >
-            ☺
+            <Icon name="smiley" size={16} />
           </button>
         </div>
         {pills.length > 0 ? (
