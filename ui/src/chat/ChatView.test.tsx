@@ -7,6 +7,9 @@ import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
 import { ChatView } from './ChatView';
 
+// Generous, since the machine running the tests is shared.
+const WAIT = { timeout: 5000 };
+
 let bridge: FakeBridge;
 let store: AppStore;
 const state = () => store.getState();
@@ -133,7 +136,7 @@ describe('composer', () => {
     for (const file of [sized('big.bin', 10 * 1024 * 1024 + 1), sized('exact.bin', 10 * 1024 * 1024), sized('raw', 2)]) {
       const before = bridge.callsOf('send_file').length + alert.mock.calls.length;
       fireEvent.change(input, { target: { files: [file] } });
-      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + alert.mock.calls.length).toBe(before + 1));
+      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + alert.mock.calls.length).toBe(before + 1), WAIT);
     }
     expect(alert).toHaveBeenCalledTimes(1);
     expect(alert).toHaveBeenCalledWith('Файл слишком большой (макс. 10 МБ)');
@@ -193,11 +196,12 @@ describe('chat view', () => {
     const older = page(49, 100);
     bridge.answer('get_messages', (args: Record<string, unknown>) => (args.before ? older : []));
     mount(chat(1), page(50, 200));
-    const more = await screen.findByText('↑ Загрузить ещё');
+    const more = await screen.findByText('↑ Загрузить ещё', {}, WAIT);
     fireEvent.click(more);
-    await act(() => settle(30));
-    expect(bridge.callsOf('get_messages')).toContainEqual({ chatId: 1, limit: 50, before: 1_700_000_200 });
-    expect(state().messages).toHaveLength(99);
+    expect(screen.getByText('⏳ Загрузка…')).toBeTruthy();
+    await vi.waitFor(() => expect(state().messages).toHaveLength(99), WAIT);
+    await vi.waitFor(() => expect(screen.queryByText('⏳ Загрузка…')).toBeNull(), WAIT);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200 }]);
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
   });
 

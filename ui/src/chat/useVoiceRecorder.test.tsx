@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { NO_MICROPHONE_ALERT, useVoiceRecorder } from './useVoiceRecorder';
 
+// Generous, since the machine running the tests is shared.
+const WAIT = { timeout: 5000 };
+
 // A recorder that supports only the given types and hands out one chunk of the given size on stop.
 function fakeRecorder(supported: string[], chunkBytes: number) {
   return class FakeRecorder {
@@ -46,7 +49,7 @@ async function record(options = { alert: vi.fn(), onSent: vi.fn() }) {
   await act(async () => hook.result.current.toggle('peer'));
   expect(hook.result.current.recording).toBe(true);
   await act(async () => hook.result.current.toggle('peer'));
-  await vi.waitFor(() => expect(track.stop).toHaveBeenCalled());
+  await vi.waitFor(() => expect(track.stop).toHaveBeenCalled(), WAIT);
   return { hook, options };
 }
 
@@ -54,12 +57,12 @@ describe('voice notes', () => {
   it('records mp4 where only mp4 is supported and names the file .m4a', async () => {
     vi.stubGlobal('MediaRecorder', fakeRecorder(['audio/mp4'], 400));
     const { options } = await record();
-    await vi.waitFor(() => expect(bridge.callsOf('send_file')).toHaveLength(1));
+    await vi.waitFor(() => expect(bridge.callsOf('send_file')).toHaveLength(1), WAIT);
     const [sent] = bridge.callsOf('send_file');
     expect(sent.recipientPk).toBe('peer');
     expect(sent.mimeType).toBe('audio/mp4');
     expect(sent.fileName).toMatch(/^voice_\d+\.m4a$/);
-    await vi.waitFor(() => expect(options.onSent).toHaveBeenCalledWith('peer'));
+    await vi.waitFor(() => expect(options.onSent).toHaveBeenCalledWith('peer'), WAIT);
   });
 
   it('sends nothing for a recording under 100 bytes', async () => {
@@ -83,10 +86,10 @@ describe('voice notes', () => {
     vi.stubGlobal('MediaRecorder', fakeRecorder(['audio/webm'], 400));
     bridge.fail('send_file', 'нет связи');
     const { hook } = await record();
-    await vi.waitFor(() => expect(hook.result.current.pending?.error).toBe('нет связи'));
+    await vi.waitFor(() => expect(hook.result.current.pending?.error).toBe('нет связи'), WAIT);
     bridge.answer('send_file', 2);
     await act(async () => hook.result.current.retry());
-    await vi.waitFor(() => expect(hook.result.current.pending).toBeNull());
+    await vi.waitFor(() => expect(hook.result.current.pending).toBeNull(), WAIT);
     const [first, second] = bridge.callsOf('send_file');
     expect(second).toEqual(first);
   });

@@ -97,6 +97,7 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, scr
         list.scrollTop = 0;
       });
       await bubble(page, 'старое 0').waitFor();
+      await page.getByText('⏳ Загрузка…').waitFor({ state: 'detached' });
       assert.equal(await page.getByText('↑ Загрузить ещё').count(), 0);
       assert.equal(await page.locator('.date-separator').count(), 3);
       await page.waitForFunction(() => {
