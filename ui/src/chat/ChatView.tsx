@@ -416,6 +416,7 @@ function OpenChat({ chat }: { chat: Chat }) {
           onClose={closeSearch}
         />
       ) : null}
+      <div style={{ flex: 1, minHeight: 0, position: 'relative', display: 'flex', flexDirection: 'column' }}>
       <div ref={listRef} className="message-list" onScroll={onScroll} style={{ flex: 1, overflowY: 'auto', padding: '12px 0 8px', position: 'relative' }}>
         {hasMore ? (
           <div style={{ textAlign: 'center', marginBottom: 8 }}>
@@ -496,11 +497,13 @@ function OpenChat({ chat }: { chat: Chat }) {
         ) : null}
         <div ref={endRef} style={{ height: 1 }} />
       </div>
+      {/* Kept above the composer whatever its height (reply bar, emoji panel). */}
       {!atEnd ? (
-        <button type="button" className="jump-to-end" onClick={scrollToEnd} style={{ position: 'absolute', right: 16, bottom: 78, zIndex: 30 }}>
+        <button type="button" className="jump-to-end" onClick={scrollToEnd} style={{ position: 'absolute', right: 16, bottom: 8, zIndex: 30 }}>
           ↓ {changes > 0 ? `${changes > 99 ? '99+' : changes} новых` : 'Вниз'}
         </button>
       ) : null}
+      </div>
       <Composer
         store={store}
         chat={chat}

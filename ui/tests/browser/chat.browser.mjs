@@ -120,6 +120,7 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, scr
       await page.getByRole('menu').getByText('Ответить').click();
       await page.locator('.reply-bar', { hasText: 'сообщение 101' }).waitFor();
       await composer(page).fill('согласна');
+      await page.screenshot({ path: join(screenshots, 'chat-reply.png') });
       await composer(page).press('Enter');
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'send_message'));
       assert.deepEqual((await calls(page, 'send_message')).map((c) => c.args), [
