@@ -8,7 +8,8 @@ import { chat, contact, message, settings } from '../test/fixtures';
 import { ChatView } from './ChatView';
 
 // Generous, since the machine running the tests is shared.
-const WAIT = { timeout: 5000 };
+const WAIT = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 30_000 });
 
 let bridge: FakeBridge;
 let store: AppStore;

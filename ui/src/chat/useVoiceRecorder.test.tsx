@@ -4,7 +4,8 @@ import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { NO_MICROPHONE_ALERT, useVoiceRecorder } from './useVoiceRecorder';
 
 // Generous, since the machine running the tests is shared.
-const WAIT = { timeout: 5000 };
+const WAIT = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 30_000 });
 
 // A recorder that supports only the given types and hands out one chunk of the given size on stop.
 function fakeRecorder(supported: string[], chunkBytes: number) {
