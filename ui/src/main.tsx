@@ -4,6 +4,7 @@ import '@fontsource/vt323/latin-400.css';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
+import './chat/register';
 
 // The same theme decision as the page's early script, in case it could not run.
 try {

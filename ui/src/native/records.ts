@@ -48,7 +48,7 @@ export interface Chat {
 }
 
 export type MessageContentType = 'text' | 'file' | 'image' | 'sticker' | 'system';
-export type MessageStatus = 'sent' | 'delivered' | 'read' | 'failed';
+export type MessageStatus = 'queued' | 'sent' | 'delivered' | 'read' | 'failed';
 
 export interface StoredMessage {
   id: number;

@@ -51,8 +51,8 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       const { activeChat, chats } = state();
       const forActiveChat = activeChat && (activeChat.id === chat_id || activeChat.peer_key === sender_pk);
       if (activeChat && forActiveChat) {
-        const stored = activeChat.id === -1 ? chats.find((chat) => chat.id === chat_id) : undefined;
-        if (stored) state().setActiveChat(stored);
+        const stored = activeChat.id < 0 ? chats.find((chat) => chat.id === chat_id) : undefined;
+        if (stored) state().adoptStoredChat(activeChat.id, stored);
         else void state().loadMessages(chat_id);
         return;
       }

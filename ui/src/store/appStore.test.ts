@@ -39,7 +39,8 @@ describe('chat selection', () => {
     state().setActiveChat(placeholder);
     await settle();
     expect(state().openTabs).toEqual([placeholder]);
-    expect(state().activeTabId).toBe(-1);
+    expect(placeholder.id).toBeLessThan(0);
+    expect(state().activeTabId).toBe(placeholder.id);
     expect(bridge.callsOf('get_messages')).toEqual([]);
     expect(bridge.callsOf('get_contacts')).toHaveLength(1);
   });
@@ -254,6 +255,18 @@ describe('reactions, edits, deletions and delivery', () => {
     expect(state().messages).toEqual([]);
     expect(state().openTabs.map((t) => t.id)).toEqual([1]);
   });
+
+  it('deleting a chat removes its draft only, and a refused delete keeps it', async () => {
+    localStorage.setItem('lumora_draft_1', 'черновик');
+    localStorage.setItem('lumora_draft_2', 'другой');
+    bridge.fail('delete_chat', 'нет такого чата');
+    await expect(state().deleteChat(1)).rejects.toBe('нет такого чата');
+    expect(localStorage.getItem('lumora_draft_1')).toBe('черновик');
+    bridge.answer('delete_chat', null);
+    await state().deleteChat(1);
+    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
+    expect(localStorage.getItem('lumora_draft_2')).toBe('другой');
+  });
 });
 
 describe('sending to a placeholder chat', () => {
@@ -268,6 +281,27 @@ describe('sending to a placeholder chat', () => {
     ]);
     expect(state().activeChat?.id).toBe(9);
     expect(bridge.callsOf('get_messages')).toContainEqual({ chatId: 9, limit: 50 });
+  });
+
+  it('replaces the placeholder tab in place and keeps placeholders of other peers apart', async () => {
+    bridge.answer('send_message', 31);
+    state().openTab(chat(3));
+    const first = placeholderChat('peer-a');
+    const second = placeholderChat('peer-b');
+    expect(first.id).toBeLessThan(0);
+    expect(second.id).toBeLessThan(0);
+    expect(second.id).not.toBe(first.id);
+    expect(placeholderChat('peer-a').id).toBe(first.id);
+    state().openTab(first);
+    state().openTab(second);
+    state().openTab(chat(4));
+    state().switchTab(first.id);
+    bridge.answer('get_chats', [chat(3), chat(4), chat(12, { peer_key: 'peer-a' })]);
+    await state().sendMessage('peer-a', 'привет');
+    await settle(30);
+    expect(state().openTabs.map((tab) => tab.id)).toEqual([3, 12, second.id, 4]);
+    expect(state().activeTabId).toBe(12);
+    expect(state().activeChat?.id).toBe(12);
   });
 
   it('passes the native refusal on', async () => {

@@ -1,4 +1,5 @@
 import type { StateCreator } from 'zustand';
+import { removeDraft } from '../chat/drafts';
 import * as native from '../native/commands';
 import type { Chat } from '../native/records';
 import { isWindowVisible } from '../shell/visibility';
@@ -43,6 +44,19 @@ export const createChatSlice: StateCreator<AppState, [], [], ChatSlice> = (set, 
     },
 
     openTab: selectChat,
+
+    adoptStoredChat: (placeholderId, stored) => {
+      set((state) => {
+        const replaced = state.openTabs.map((tab) => (tab.id === placeholderId ? stored : tab));
+        const first = replaced.findIndex((tab) => tab.id === stored.id);
+        const openTabs = replaced.filter((tab, index) => tab.id !== stored.id || index === first);
+        return {
+          openTabs: withTab(openTabs, stored),
+          ...(state.activeChat?.id === placeholderId ? { activeChat: stored, activeTabId: stored.id } : {}),
+        };
+      });
+      if (get().activeChat?.id === stored.id) void get().loadMessages(stored.id);
+    },
 
     switchTab: (chatId) => {
       const tab = get().openTabs.find((candidate) => candidate.id === chatId);
@@ -132,6 +146,7 @@ export const createChatSlice: StateCreator<AppState, [], [], ChatSlice> = (set, 
 
     deleteChat: async (chatId) => {
       await native.deleteChat(chatId);
+      removeDraft(chatId);
       set((state) => ({
         chats: state.chats.filter((chat) => chat.id !== chatId),
         ...(state.activeChat?.id === chatId ? { activeChat: null, ...clearedMessageState() } : {}),

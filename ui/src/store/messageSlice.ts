@@ -94,10 +94,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
         const stored = get().chats.find(
           (chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk,
         );
-        if (stored) {
-          set({ activeChat: stored });
-          void get().loadMessages(stored.id);
-        }
+        if (stored) get().adoptStoredChat(activeChat.id, stored);
       }
       get().loadChats().catch(ignore);
     },

@@ -23,10 +23,23 @@ export function moveItem<T>(items: T[], from: number, to: number): T[] {
   return moved;
 }
 
+// Placeholder ids are negative and kept per peer, so that two contacts without a
+// stored chat never share a tab.
+const placeholderIds = new Map<string, number>();
+
+function placeholderIdOf(peerKey: string): number {
+  let id = placeholderIds.get(peerKey);
+  if (id === undefined) {
+    id = -(placeholderIds.size + 1);
+    placeholderIds.set(peerKey, id);
+  }
+  return id;
+}
+
 // A direct chat with a contact that has no stored chat yet.
 export function placeholderChat(peerKey: string, nowSeconds = Math.floor(Date.now() / 1000)): Chat {
   return {
-    id: -1,
+    id: placeholderIdOf(peerKey),
     chat_type: 'direct',
     peer_key: peerKey,
     group_id: null,

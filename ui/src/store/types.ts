@@ -60,6 +60,8 @@ export interface ChatSlice {
   recentlyClosedTabs: Chat[];
   loadChats(): Promise<void>;
   setActiveChat(chat: Chat | null): void;
+  // The stored chat that a placeholder's first message created takes the placeholder's tab.
+  adoptStoredChat(placeholderId: number, stored: Chat): void;
   openTab(chat: Chat): void;
   switchTab(chatId: number): void;
   closeTab(chatId: number): void;

@@ -1,0 +1,318 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Chat, StoredMessage } from '../native/records';
+import { createAppStore, type AppStore } from '../store/appStore';
+import { StoreProvider } from '../store/StoreContext';
+import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { chat, contact, message, settings } from '../test/fixtures';
+import { ChatView } from './ChatView';
+
+// Generous, since the machine running the tests is shared.
+const WAIT = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 30_000 });
+
+let bridge: FakeBridge;
+let store: AppStore;
+const state = () => store.getState();
+const ME = 'my-key';
+
+beforeEach(() => {
+  localStorage.clear();
+  Element.prototype.scrollIntoView = vi.fn();
+  bridge = installFakeBridge()
+    .answer('get_contacts', [])
+    .answer('get_chats', [])
+    .answer('get_messages', [])
+    .answer('mark_read', null)
+    .answer('get_reactions', [])
+    .answer('get_settings', settings({ notify_sounds: false }))
+    .answer('send_typing', null)
+    .answer('send_message', 1)
+    .answer('send_file', 1);
+  store = createAppStore();
+  store.setState({ identity: { nickname: 'Медведь', public_key: ME, has_identity: true } });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function show(open: Chat, messages: StoredMessage[] = [], texts: Record<number, string> = {}) {
+  act(() =>
+    store.setState({
+      activeChat: open,
+      messages,
+      decryptedMessages: Object.fromEntries(messages.map((m) => [m.id, texts[m.id] ?? m.plaintext ?? ''])),
+    }),
+  );
+}
+
+function mount(open: Chat, messages: StoredMessage[] = [], texts: Record<number, string> = {}) {
+  show(open, messages, texts);
+  return render(
+    <StoreProvider store={store}>
+      <ChatView />
+    </StoreProvider>,
+  );
+}
+
+const composer = () => screen.getByPlaceholderText('Сообщение') as HTMLTextAreaElement;
+const type = (text: string) => fireEvent.change(composer(), { target: { value: text } });
+
+describe('composer', () => {
+  it('sends one message on Ctrl+Enter and Cmd+Enter, with the reply id, then clears the text', async () => {
+    mount(chat(1, { peer_key: 'peer' }));
+    for (const modifier of [{ ctrlKey: true }, { metaKey: true, shiftKey: true }]) {
+      type('  привет  ');
+      fireEvent.keyDown(composer(), { key: 'Enter', ...modifier });
+      await act(() => settle(20));
+      expect(composer().value).toBe('');
+    }
+    expect(bridge.callsOf('send_message')).toEqual([
+      { recipientPk: 'peer', text: 'привет', replyTo: null, expireAfter: null, scheduledAt: null },
+      { recipientPk: 'peer', text: 'привет', replyTo: null, expireAfter: null, scheduledAt: null },
+    ]);
+  });
+
+  it('keeps the text when the send is refused', async () => {
+    bridge.fail('send_message', 'нет связи');
+    mount(chat(1, { peer_key: 'peer' }));
+    type('важное');
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    expect(composer().value).toBe('важное');
+  });
+
+  it('signals typing on every change and its end 3 s after the last', async () => {
+    vi.useFakeTimers();
+    mount(chat(1, { peer_key: 'peer' }));
+    type('a');
+    type('ab');
+    act(() => vi.advanceTimersByTime(2000));
+    type('abc');
+    act(() => vi.advanceTimersByTime(2999));
+    expect(bridge.callsOf('send_typing').map((args) => args.isTyping)).toEqual([true, true, true]);
+    act(() => vi.advanceTimersByTime(1));
+    expect(bridge.callsOf('send_typing')).toEqual([
+      { recipientPk: 'peer', isTyping: true },
+      { recipientPk: 'peer', isTyping: true },
+      { recipientPk: 'peer', isTyping: true },
+      { recipientPk: 'peer', isTyping: false },
+    ]);
+  });
+
+  it('keeps drafts across a chat switch and drops a draft emptied', () => {
+    mount(chat(1));
+    type('недописанное');
+    show(chat(2));
+    expect(composer().value).toBe('');
+    expect(localStorage.getItem('lumora_draft_1')).toBe('недописанное');
+    type('второй');
+    show(chat(1));
+    expect(composer().value).toBe('недописанное');
+    expect(localStorage.getItem('lumora_draft_2')).toBe('второй');
+    type('');
+    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
+  });
+
+  it('removes the draft of a sent text', async () => {
+    localStorage.setItem('lumora_draft_1', 'готово');
+    mount(chat(1));
+    expect(composer().value).toBe('готово');
+    fireEvent.click(screen.getByTitle('Отправить'));
+    await act(() => settle(20));
+    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
+  });
+
+  it('sends files up to 10 MiB, refuses one byte more, and types untyped files as octet-stream', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    mount(chat(1, { peer_key: 'peer' }));
+    const input = screen.getByTestId('attach-input');
+    const sized = (name: string, bytes: number, kind = '') => {
+      const file = new File(['hi'], name, { type: kind });
+      Object.defineProperty(file, 'size', { value: bytes });
+      return file;
+    };
+    for (const file of [sized('big.bin', 10 * 1024 * 1024 + 1), sized('exact.bin', 10 * 1024 * 1024), sized('raw', 2)]) {
+      const before = bridge.callsOf('send_file').length + alert.mock.calls.length;
+      fireEvent.change(input, { target: { files: [file] } });
+      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + alert.mock.calls.length).toBe(before + 1), WAIT);
+    }
+    expect(alert).toHaveBeenCalledTimes(1);
+    expect(alert).toHaveBeenCalledWith('Файл слишком большой (макс. 10 МБ)');
+    expect(bridge.callsOf('send_file')).toEqual([
+      { recipientPk: 'peer', fileName: 'exact.bin', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
+      { recipientPk: 'peer', fileName: 'raw', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
+    ]);
+    alert.mockRestore();
+  });
+
+  it('edits the newest own message that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {
+    bridge.fail('edit_message_cmd', 'сервер недоступен');
+    mount(chat(1), [
+      message(1, { sender_key: ME, plaintext: 'старое' }),
+      message(2, { sender_key: ME, plaintext: 'новое' }),
+      message(3, { sender_key: ME, is_deleted: 1, plaintext: 'удалённое' }),
+      message(4, { sender_key: 'peer-1', plaintext: 'чужое' }),
+    ]);
+    fireEvent.keyDown(composer(), { key: 'ArrowUp' });
+    const box = document.querySelector('.edit-box textarea') as HTMLTextAreaElement;
+    expect(box.value).toBe('новое');
+    fireEvent.change(box, { target: { value: 'исправлено' } });
+    fireEvent.keyDown(box, { key: 'Enter' });
+    await act(() => settle(20));
+    expect(bridge.callsOf('edit_message_cmd')).toEqual([{ msgId: 2, chatId: 1, newText: 'исправлено' }]);
+    expect((document.querySelector('.edit-box textarea') as HTMLTextAreaElement).value).toBe('исправлено');
+    expect(screen.getByRole('alert').textContent).toContain('сервер недоступен');
+
+    bridge.answer('edit_message_cmd', null);
+    fireEvent.click(screen.getByTitle('Сохранить'));
+    await act(() => settle(20));
+    expect(document.querySelector('.edit-box')).toBeNull();
+  });
+
+  it('lists group members for a mention and puts the picked name in the text', async () => {
+    bridge.answer('get_group_members', [
+      { group_id: 'g', public_key: ME, nickname: 'Андрей', is_admin: true, joined_at: 1 },
+      { group_id: 'g', public_key: 'a', nickname: 'Анна', is_admin: false, joined_at: 1 },
+      { group_id: 'g', public_key: 'b', nickname: 'Антон', is_admin: false, joined_at: 1 },
+    ]);
+    mount(chat(5, { chat_type: 'group', group_id: 'g', peer_key: null, group_name: 'Друзья' }));
+    await act(() => settle(10));
+    type('привет @ан');
+    expect([...document.querySelectorAll('.mention-row')].map((row) => row.textContent)).toEqual(['А@Анна', 'А@Антон']);
+    fireEvent.mouseDown(screen.getByText('@Антон'));
+    expect(composer().value).toBe('привет @Антон ');
+    expect(document.querySelector('.mention-row')).toBeNull();
+    expect(screen.getByTitle('Удалить группу')).toBeTruthy();
+  });
+});
+
+describe('chat view', () => {
+  const page = (count: number, from = 1) =>
+    Array.from({ length: count }, (_, index) => message(from + index, { timestamp: 1_700_000_000 + from + index }));
+
+  it('offers older messages after a full first page and stops after a short older page', async () => {
+    const older = page(49, 100);
+    bridge.answer('get_messages', (args: Record<string, unknown>) => (args.before ? older : []));
+    mount(chat(1), page(50, 200));
+    const more = await screen.findByText('↑ Загрузить ещё', {}, WAIT);
+    fireEvent.click(more);
+    expect(screen.getByText('⏳ Загрузка…')).toBeTruthy();
+    await vi.waitFor(() => expect(state().messages).toHaveLength(99), WAIT);
+    await vi.waitFor(() => expect(screen.queryByText('⏳ Загрузка…')).toBeNull(), WAIT);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200 }]);
+    expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
+  });
+
+  it('shows no paging after a short first page, and the placeholder for an empty chat', () => {
+    mount(chat(1), page(49));
+    expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
+    cleanup();
+    mount(chat(-3, { peer_key: 'new' }));
+    expect(screen.getByText(/Сообщения зашифрованы E2E\./)).toBeTruthy();
+    expect(screen.queryByTitle('Открепить чат в отдельное окно')).toBeNull();
+  });
+
+  it('counts list changes while scrolled up and clears the count at the end', () => {
+    const view = mount(chat(1), page(3));
+    const list = view.container.querySelector('.message-list') as HTMLDivElement;
+    Object.defineProperties(list, {
+      scrollHeight: { configurable: true, value: 2000 },
+      clientHeight: { configurable: true, value: 400 },
+    });
+    list.scrollTop = 500;
+    fireEvent.scroll(list);
+    expect(screen.getByText('↓ Вниз')).toBeTruthy();
+    // An older page in front is nothing new.
+    act(() => store.setState({ messages: [message(0), ...page(3)] }));
+    expect(screen.getByText('↓ Вниз')).toBeTruthy();
+    act(() => store.setState({ messages: [message(0), ...page(4)] }));
+    expect(screen.getByText('↓ 1 новых')).toBeTruthy();
+    act(() => store.setState({ messages: page(7) }));
+    expect(screen.getByText('↓ 2 новых')).toBeTruthy();
+    list.scrollTop = 1550;
+    fireEvent.scroll(list);
+    expect(screen.queryByText(/новых|Вниз/)).toBeNull();
+  });
+
+  it('shows the reply quote with its sender and marks the replied message on a jump', () => {
+    vi.useFakeTimers();
+    mount(chat(1), [message(1, { sender_key: ME, plaintext: 'исходное' }), message(2, { reply_to: 1, plaintext: 'ответ' })]);
+    const quote = document.querySelector('.reply-quote') as HTMLElement;
+    expect(quote.textContent).toBe('Выисходное');
+    fireEvent.click(quote);
+    const target = document.querySelector('[data-message-id="1"]')?.parentElement as HTMLElement;
+    expect(target.classList.contains('message-jumped')).toBe(true);
+    act(() => vi.advanceTimersByTime(1500));
+    expect(target.classList.contains('message-jumped')).toBe(false);
+  });
+
+  it('searches with Ctrl+F, wraps with Enter and Shift+Enter, and says when nothing matches', () => {
+    vi.useFakeTimers();
+    mount(chat(1), [message(1, { plaintext: 'кот' }), message(2, { plaintext: 'пёс' }), message(3, { plaintext: 'Котлета' })]);
+    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    const input = screen.getByPlaceholderText('Поиск по сообщениям...');
+    fireEvent.change(input, { target: { value: 'КОТ' } });
+    expect(screen.getByText('1 из 2')).toBeTruthy();
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(screen.getByText('2 из 2')).toBeTruthy();
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(screen.getByText('1 из 2')).toBeTruthy();
+    fireEvent.keyDown(input, { key: 'Enter', shiftKey: true });
+    expect(screen.getByText('2 из 2')).toBeTruthy();
+    expect(document.querySelector('.search-current')?.textContent).toContain('Котлета');
+    expect([...document.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual(['кот', 'Кот']);
+    fireEvent.change(input, { target: { value: 'рыба' } });
+    expect(screen.getByText('Не найдено')).toBeTruthy();
+    act(() => void window.dispatchEvent(new Event('lumora:escape')));
+    expect(screen.queryByPlaceholderText('Поиск по сообщениям...')).toBeNull();
+  });
+
+  it('deletes an own message only after confirmation, and toggles the own reaction', async () => {
+    bridge.answer('delete_message_cmd', null).answer('add_reaction_cmd', null).answer('remove_reaction_cmd', null);
+    mount(chat(1), [message(1, { sender_key: ME, plaintext: 'моё' })]);
+    act(() => store.setState({ reactions: { 1: [{ id: 1, message_id: 1, sender_key: ME, emoji: '👍', created_at: 1 }] } }));
+    const bubble = document.querySelector('.chat-bubble') as HTMLElement;
+    fireEvent.contextMenu(bubble, { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('Удалить'));
+    expect(bridge.callsOf('delete_message_cmd')).toEqual([]);
+    fireEvent.click(screen.getByText('Подтвердить'));
+    await act(() => settle(10));
+    expect(bridge.callsOf('delete_message_cmd')).toEqual([{ msgId: 1, chatId: 1 }]);
+
+    fireEvent.click(screen.getByText('👍 1'));
+    fireEvent.contextMenu(bubble, { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getAllByText('🔥')[0]);
+    await act(() => settle(10));
+    expect(bridge.callsOf('remove_reaction_cmd')).toEqual([{ msgId: 1, chatId: 1, emoji: '👍' }]);
+    expect(bridge.callsOf('add_reaction_cmd')).toEqual([{ msgId: 1, chatId: 1, emoji: '🔥' }]);
+    expect(document.querySelector('.message-menu')).toBeNull();
+  });
+
+  it('replies with the file record text of a file message', () => {
+    const record = '{"file_name":"a.txt","mime_type":"text/plain","data":"aGk="}';
+    mount(chat(1, { peer_key: 'peer' }), [message(1, { content_type: 'file', plaintext: record })]);
+    fireEvent.contextMenu(document.querySelector('.chat-bubble') as HTMLElement, { clientX: 5, clientY: 5 });
+    expect(screen.queryByText('Редактировать')).toBeNull();
+    fireEvent.click(screen.getByText('Ответить'));
+    expect(document.querySelector('.reply-bar')?.textContent).toContain('a.txt');
+    expect(document.activeElement).toBe(composer());
+  });
+
+  it('shows the header of a known contact and nudges', async () => {
+    bridge.answer('send_nudge', null);
+    act(() => store.setState({ contacts: [contact('peer', { nickname: 'Лиса', status: 'online' })] }));
+    mount(chat(1, { peer_key: 'peer' }));
+    expect(document.querySelector('.chat-title')?.textContent).toBe('Лиса');
+    expect(document.querySelector('.chat-subtitle')?.textContent).toBe('в сети');
+    act(() => store.setState({ typingUsers: { peer: true } }));
+    expect(document.querySelector('.chat-subtitle')?.textContent).toBe('печатает...');
+    expect(document.querySelector('.typing-indicator')).not.toBeNull();
+    fireEvent.click(screen.getByTitle('Жужжалка (разбудить контакта)'));
+    await act(() => settle(10));
+    expect(bridge.callsOf('send_nudge')).toEqual([{ recipientPk: 'peer' }]);
+    expect(document.body.classList.contains('nudge-shake')).toBe(true);
+  });
+});

@@ -1,0 +1,332 @@
+import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type RefObject } from 'react';
+import type { Chat, GroupMember } from '../native/records';
+import { playSentSound } from '../notify/sounds';
+import { playIfEnabled } from '../notify/soundsEnabled';
+import type { AppStore } from '../store/appStore';
+import { isStoredChatId } from '../store/selection';
+import { useAppStore } from '../store/StoreContext';
+import { sendAttachment } from './attachments';
+import { loadDraft, saveDraft } from './drafts';
+import { COMPOSER_EMOJI } from './emoji';
+import { Icon } from './icons';
+import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
+import { reloadAfterSend } from './reloadAfterSend';
+import { useVoiceRecorder } from './useVoiceRecorder';
+
+export const TYPING_IDLE_MS = 3000;
+const MAX_INPUT_HEIGHT = 120;
+const TIMER_STEPS = [0, 10, 60, 300, 3600, 86_400];
+
+export interface ReplyTarget {
+  messageId: number;
+  text: string;
+}
+
+export interface ComposerProps {
+  store: AppStore;
+  chat: Chat;
+  members: readonly GroupMember[];
+  replyTarget: ReplyTarget | null;
+  onClearReply(): void;
+  // Puts the newest own message into edit mode; false when there is none.
+  onEditLast(): boolean;
+  inputRef: RefObject<HTMLTextAreaElement | null>;
+}
+
+export function shortDuration(seconds: number): string {
+  if (seconds < 60) return `${seconds}с`;
+  if (seconds < 3600) return `${Math.floor(seconds / 60)}м`;
+  if (seconds < 86_400) return `${Math.floor(seconds / 3600)}ч`;
+  return `${Math.floor(seconds / 86_400)}д`;
+}
+
+const two = (value: number) => String(value).padStart(2, '0');
+const alertUser = (text: string) => window.alert(text);
+
+function fitHeight(area: HTMLTextAreaElement | null) {
+  if (!area) return;
+  area.style.height = 'auto';
+  area.style.height = `${Math.min(area.scrollHeight, MAX_INPUT_HEIGHT)}px`;
+}
+
+export function Composer({ store, chat, members, replyTarget, onClearReply, onEditLast, inputRef }: ComposerProps) {
+  const identity = useAppStore((state) => state.identity);
+  const [text, setText] = useState('');
+  const [sending, setSending] = useState(false);
+  const [emojiOpen, setEmojiOpen] = useState(false);
+  const [timerStep, setTimerStep] = useState(0);
+  const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
+  const latestText = useRef('');
+  const heldChatId = useRef<number | null>(null);
+  const typingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const typingPeer = useRef<string | null>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const voice = useVoiceRecorder({ alert: alertUser, onSent: (peer) => void reloadAfterSend(store, peer) });
+  const isGroup = chat.chat_type === 'group';
+  const peerKey = isGroup ? null : chat.peer_key;
+
+  const changeText = (value: string) => {
+    latestText.current = value;
+    setText(value);
+  };
+
+  // The draft of the chat left behind is kept, the one of the chat opened comes back.
+  useEffect(() => {
+    const previous = heldChatId.current;
+    if (previous !== null && isStoredChatId(previous)) saveDraft(previous, latestText.current);
+    heldChatId.current = chat.id;
+    changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
+    setSending(false);
+    setEmojiOpen(false);
+    setCandidates([]);
+    inputRef.current?.focus();
+  }, [chat.id]);
+
+  useEffect(() => fitHeight(inputRef.current), [text]);
+
+  useEffect(() => {
+    const close = () => setEmojiOpen(false);
+    window.addEventListener('click', close);
+    window.addEventListener('lumora:escape', close);
+    return () => {
+      window.removeEventListener('click', close);
+      window.removeEventListener('lumora:escape', close);
+    };
+  }, []);
+
+  const stopTyping = () => {
+    clearTimeout(typingTimer.current);
+    typingTimer.current = undefined;
+    const peer = typingPeer.current;
+    typingPeer.current = null;
+    if (peer) store.getState().sendTyping(peer, false).catch(() => {});
+  };
+
+  // The end of typing still reaches the peer when the view closes.
+  useEffect(() => () => {
+    if (typingTimer.current !== undefined) stopTyping();
+  }, []);
+
+  const signalTyping = () => {
+    if (!chat.peer_key) return;
+    const peer = chat.peer_key;
+    store.getState().sendTyping(peer, true).catch(() => {});
+    clearTimeout(typingTimer.current);
+    typingPeer.current = peer;
+    typingTimer.current = setTimeout(stopTyping, TYPING_IDLE_MS);
+  };
+
+  const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    const value = event.target.value;
+    changeText(value);
+    if (!value.trim() && isStoredChatId(chat.id)) saveDraft(chat.id, '');
+    if (isGroup) setCandidates(mentionCandidates(value, members, identity?.public_key));
+    signalTyping();
+  };
+
+  const send = async () => {
+    const trimmed = text.trim();
+    if (!trimmed || sending) return;
+    setSending(true);
+    if (chat.peer_key) stopTyping();
+    try {
+      if (isGroup) {
+        if (!chat.group_id) return;
+        await store.getState().sendGroupMessage(chat.group_id, trimmed);
+      } else {
+        if (!chat.peer_key) return;
+        await store.getState().sendMessage(chat.peer_key, trimmed, { replyTo: replyTarget?.messageId ?? null });
+      }
+      onClearReply();
+      void playIfEnabled(playSentSound);
+      changeText('');
+      if (isStoredChatId(chat.id)) saveDraft(chat.id, '');
+    } catch {
+      // The text and the reply target stay for another try.
+    } finally {
+      setSending(false);
+      inputRef.current?.focus();
+    }
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey || !event.shiftKey)) {
+      event.preventDefault();
+      void send();
+    } else if (event.key === 'ArrowUp' && !text.trim()) {
+      if (onEditLast()) event.preventDefault();
+    }
+  };
+
+  const pickMention = (candidate: MentionCandidate) => {
+    changeText(applyMention(text, candidate.name));
+    setCandidates([]);
+    inputRef.current?.focus();
+  };
+
+  const insertCodeBlock = () => {
+    const area = inputRef.current;
+    if (!area) {
+      changeText(`${text}\`\`\`\n\n\`\`\``);
+      return;
+    }
+    const { selectionStart: start, selectionEnd: end } = area;
+    const selected = text.slice(start, end);
+    const block = selected ? `\`\`\`\n${selected}\n\`\`\`` : '```\n\n```';
+    changeText(text.slice(0, start) + block + text.slice(end));
+    const caret = selected ? start + block.length : start + 4;
+    requestAnimationFrame(() => {
+      area.focus();
+      area.setSelectionRange(caret, caret);
+    });
+  };
+
+  const onFileChosen = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    event.target.value = '';
+    if (!file || !peerKey) return;
+    if (await sendAttachment(file, peerKey, alertUser)) await reloadAfterSend(store, peerKey);
+  };
+
+  const blank = !text.trim();
+  const timer = TIMER_STEPS[timerStep];
+
+  return (
+    <div className="composer" style={{ position: 'relative', borderTop: '1px solid var(--divider)' }}>
+      {emojiOpen ? (
+        <div
+          className="emoji-panel"
+          onClick={(event) => event.stopPropagation()}
+          style={{ display: 'flex', flexWrap: 'wrap', padding: '10px 12px', maxHeight: 148, overflowY: 'auto' }}
+        >
+          {COMPOSER_EMOJI.map((emoji) => (
+            <button
+              key={emoji}
+              type="button"
+              className="chat-icon-button"
+              style={{ fontSize: 22 }}
+              onClick={() => {
+                changeText(text + emoji);
+                setEmojiOpen(false);
+                inputRef.current?.focus();
+              }}
+            >
+              {emoji}
+            </button>
+          ))}
+        </div>
+      ) : null}
+      {replyTarget ? (
+        <div className="reply-bar" style={{ display: 'flex', alignItems: 'center', padding: '6px 12px', gap: 8 }}>
+          <div style={{ flex: 1, minWidth: 0 }}>
+            <div style={{ color: 'var(--accent)', fontSize: 12 }}>↩ Ответ на:</div>
+            <div className="truncate" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
+              {replyTarget.text.slice(0, 120)}
+            </div>
+          </div>
+          <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onClearReply}>
+            ×
+          </button>
+        </div>
+      ) : null}
+      {voice.pending ? (
+        <div className="voice-failed" role="alert" style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 12px', color: 'var(--busy)', fontSize: 12 }}>
+          <span style={{ flex: 1 }}>Голосовое сообщение не отправлено: {voice.pending.error}</span>
+          <button type="button" onClick={voice.retry}>
+            Повторить
+          </button>
+          <button type="button" onClick={voice.discard}>
+            Удалить
+          </button>
+        </div>
+      ) : null}
+      <div className="compose-bar" style={{ display: 'flex', alignItems: 'flex-end', gap: 6, padding: '8px 10px 10px' }}>
+        <button type="button" className="chat-icon-button" title="Прикрепить файл" onClick={() => fileInput.current?.click()}>
+          <Icon name="paperclip" />
+        </button>
+        <input ref={fileInput} type="file" hidden onChange={(event) => void onFileChosen(event)} data-testid="attach-input" />
+        <button
+          type="button"
+          className="chat-icon-button"
+          title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
+          style={timer ? { color: 'var(--accent)', fontSize: 12 } : undefined}
+          onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
+        >
+          {timer ? shortDuration(timer) : <Icon name="clock" />}
+        </button>
+        <button
+          type="button"
+          className="chat-icon-button"
+          title="Emoji"
+          onClick={(event) => {
+            event.stopPropagation();
+            setEmojiOpen((open) => !open);
+          }}
+        >
+          <Icon name="smiley" />
+        </button>
+        <button type="button" className="chat-icon-button" title="Вставить блок кода" style={{ fontSize: 12 }} onClick={insertCodeBlock}>
+          {'</>'}
+        </button>
+        <div style={{ flex: 1, position: 'relative', borderRadius: 20, background: 'var(--input-compose-bg)', border: '1px solid var(--input-border)', padding: '6px 12px' }}>
+          <textarea
+            ref={inputRef}
+            rows={1}
+            value={text}
+            placeholder="Сообщение"
+            onChange={onChange}
+            onKeyDown={onKeyDown}
+            style={{ width: '100%', resize: 'none', border: 'none', outline: 'none', background: 'transparent', color: 'var(--text-primary)', fontSize: 14, lineHeight: 1.45, maxHeight: MAX_INPUT_HEIGHT, boxSizing: 'border-box', fontFamily: 'inherit', padding: 0, boxShadow: 'none' }}
+          />
+          {text.length > 800 ? (
+            <span className="char-counter" style={{ position: 'absolute', right: 10, bottom: 2, fontSize: 10, fontFamily: 'monospace', color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)' }}>
+              {text.length}/1000
+            </span>
+          ) : null}
+        </div>
+        {blank && peerKey ? (
+          <button
+            type="button"
+            className={`chat-icon-button${voice.recording ? ' recording' : ''}`}
+            title={voice.recording ? `Остановить (${voice.seconds}с)` : 'Голосовое сообщение'}
+            style={voice.recording ? { color: 'var(--busy)', border: '1px solid var(--busy)', fontSize: 12 } : undefined}
+            onClick={() => voice.toggle(peerKey)}
+          >
+            {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
+          </button>
+        ) : null}
+        <button
+          type="button"
+          title="Отправить"
+          disabled={blank || sending}
+          onClick={() => void send()}
+          style={{ width: 40, height: 40, borderRadius: '50%', border: 'none', flexShrink: 0, background: blank ? 'var(--bg-tertiary)' : 'var(--accent)', color: blank ? 'var(--text-muted)' : '#000', cursor: blank ? 'default' : 'pointer' }}
+        >
+          <svg viewBox="0 0 24 24" width={18} height={18} aria-hidden>
+            <path d="M2 21 L23 12 L2 3 L2 10 L17 12 L2 14 Z" fill="currentColor" />
+          </svg>
+        </button>
+      </div>
+      {candidates.length > 0 ? (
+        <div className="mention-list" style={{ position: 'absolute', bottom: 80, left: 12, right: 12, maxHeight: 200, overflowY: 'auto', background: 'var(--bg-secondary)', border: '1px solid var(--border)', zIndex: 20 }}>
+          {candidates.map((candidate) => (
+            <div
+              key={candidate.publicKey}
+              className="mention-row"
+              onMouseDown={(event) => {
+                event.preventDefault();
+                pickMention(candidate);
+              }}
+              style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '4px 10px', cursor: 'pointer' }}
+            >
+              <span style={{ width: 28, height: 28, borderRadius: '50%', background: 'var(--accent)', color: '#000', display: 'inline-flex', alignItems: 'center', justifyContent: 'center' }}>
+                {candidate.name.charAt(0).toUpperCase()}
+              </span>
+              @{candidate.name}
+            </div>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+import { useLayoutEffect, useRef, useState } from 'react';
+import { QUICK_REACTIONS } from './emoji';
+
+export interface MenuTarget {
+  messageId: number;
+  x: number;
+  y: number;
+  isMine: boolean;
+  deleted: boolean;
+  text: string;
+}
+
+export interface MenuActions {
+  react(emoji: string): void;
+  reply(): void;
+  copy(): void;
+  edit(): void;
+  remove(): void;
+}
+
+const MARGIN = 8;
+
+// Kept inside the window with a margin, whatever corner it was opened at.
+export function placeMenu(x: number, y: number, width: number, height: number, windowWidth: number, windowHeight: number) {
+  return {
+    left: Math.max(MARGIN, Math.min(x, windowWidth - width - MARGIN)),
+    top: Math.max(MARGIN, Math.min(y, windowHeight - height - MARGIN)),
+  };
+}
+
+export function MessageContextMenu({ target, actions, onClose }: { target: MenuTarget; actions: MenuActions; onClose(): void }) {
+  const box = useRef<HTMLDivElement>(null);
+  const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
+
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const { width, height } = element.getBoundingClientRect();
+    setPosition(placeMenu(target.x, target.y, width, height, window.innerWidth, window.innerHeight));
+  }, [target]);
+
+  const item = (label: string, run: () => void, danger = false) => (
+    <button
+      type="button"
+      className={`chat-menu-item${danger ? ' danger' : ''}`}
+      onClick={() => {
+        onClose();
+        run();
+      }}
+    >
+      {label}
+    </button>
+  );
+
+  return (
+    <div
+      ref={box}
+      className="message-menu"
+      role="menu"
+      onClick={(event) => event.stopPropagation()}
+      style={{
+        position: 'fixed',
+        left: position?.left ?? target.x,
+        top: position?.top ?? target.y,
+        visibility: position ? 'visible' : 'hidden',
+        zIndex: 800,
+        minWidth: 180,
+        background: 'var(--bg-secondary)',
+        border: '1px solid var(--border)',
+        boxShadow: 'var(--shadow-md)',
+        padding: '4px 0',
+      }}
+    >
+      <div style={{ display: 'flex', padding: '2px 8px' }}>
+        {QUICK_REACTIONS.map((emoji) => (
+          <button
+            key={emoji}
+            type="button"
+            className="chat-icon-button"
+            onClick={() => {
+              onClose();
+              actions.react(emoji);
+            }}
+          >
+            {emoji}
+          </button>
+        ))}
+      </div>
+      <div className="terminal-divider" style={{ margin: '4px 0' }} />
+      {item('Ответить', actions.reply)}
+      {item('Копировать', actions.copy)}
+      {target.isMine ? item('Редактировать', actions.edit) : null}
+      {target.isMine && !target.deleted ? item('Удалить', actions.remove, true) : null}
+    </div>
+  );
+}

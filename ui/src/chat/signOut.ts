@@ -1,0 +1,8 @@
+import { signOut } from '../native/commands';
+import { removeAllDrafts } from './drafts';
+
+// Signing out leaves no unsent text of the account in the web view's storage.
+export async function signOutAndForgetDrafts(): Promise<void> {
+  await signOut();
+  removeAllDrafts();
+}
