@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
 #include "common/error.hpp"
-#include "messaging/command_answers.hpp"
+#include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/messaging_command_families.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
-#include "messaging/command_answers.hpp"
+#include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
 #include "storage/storage.hpp"
 

@@ -6,7 +6,7 @@
 #include "app/command_handlers.hpp"
 #include "common/error.hpp"
 #include "common/json_decode.hpp"
-#include "messaging/command_answers.hpp"
+#include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
 #include "messaging/safety_number.hpp"
 #include "messaging/settings.hpp"
@@ -67,10 +67,7 @@ json get_stealth_list(const std::shared_ptr<App>& app, const CommandArgs&) {
 
 json get_safety_number(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::string peer_key = args.text("peerPk");
-    auto profile = app->app_state().profile.lock();
-    if (!profile->has_value())
-        throw Error(no_identity_text);
-    return compute_safety_number((*profile)->public_key, peer_key);
+    return compute_safety_number(own_public_key(app->app_state()), peer_key);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "messaging/command_answers.hpp"
+#include "messaging/command_support.hpp"
 
 #include "app/app_state.hpp"
 #include "common/error.hpp"
