@@ -134,6 +134,19 @@ TEST_F(ChatCommands, MarkReadAnswersTheStorageErrorWithoutTouchingTheTray) {
     EXPECT_TRUE(shell_->tray_updates().empty());
 }
 
+TEST_F(ChatCommands, AnUnreadableTotalShowsNothingUnread) {
+    start_with_identity();
+    const std::int64_t chat = storage()->get_or_create_direct_chat(peer);
+    storage()->get_or_create_direct_chat("a");
+    storage()->get_or_create_direct_chat("b");
+    // Their sum overflows, so the total cannot be read.
+    storage()->database().execute(
+        "UPDATE chats SET unread_count = 9223372036854775807 WHERE peer_key IN ('a', 'b')");
+    EXPECT_EQ(result("mark_read", {{"chatId", chat}}), nullptr);
+    EXPECT_EQ(shell_->tray_updates(),
+              (std::vector<CommandTestShell::TrayState>{{TrayIcon::plain, "Lumora Messenger"}}));
+}
+
 TEST_F(ChatCommands, DeletingAChatDropsItsUnsentOutboxRowsButNoOtherChats) {
     start_with_identity();
     const std::int64_t chat = storage()->get_or_create_direct_chat(peer);
