@@ -41,7 +41,7 @@ void ignore_failure(const std::exception_ptr&) {}
 
 struct Shared {
     Endpoint& endpoint;
-    std::chrono::seconds ping_interval;
+    std::chrono::milliseconds ping_interval;
     std::atomic<std::uint64_t> next_connection_id{0};
 };
 
@@ -104,7 +104,7 @@ class WebSocketConnection final : public Connection,
                                   public std::enable_shared_from_this<WebSocketConnection<Stream>> {
   public:
     WebSocketConnection(Stream&& stream, std::uint64_t id, std::string user_pk, std::string token,
-                        std::chrono::seconds ping_interval)
+                        std::chrono::milliseconds ping_interval)
         : Connection(id, std::move(user_pk), std::move(token)),
           socket_(std::move(stream)),
           ping_timer_(socket_.get_executor()),
@@ -219,7 +219,7 @@ class WebSocketConnection final : public Connection,
 
     websocket::stream<Stream> socket_;
     asio::steady_timer ping_timer_;
-    std::chrono::seconds ping_interval_;
+    std::chrono::milliseconds ping_interval_;
     std::deque<Outgoing> queue_;
     bool writing_ = false;
     bool open_ = false;
@@ -351,7 +351,7 @@ ssl::context make_tls_context(const TlsFiles& files) {
 }  // namespace
 
 struct NetworkServer::Impl {
-    Impl(Endpoint& endpoint, std::chrono::seconds ping_interval)
+    Impl(Endpoint& endpoint, std::chrono::milliseconds ping_interval)
         : shared{endpoint, ping_interval} {}
 
     // Declared before the io_context so that sockets still held by pending operations are

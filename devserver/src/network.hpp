@@ -42,7 +42,7 @@ class Endpoint {
 struct NetworkOptions {
     std::uint16_t port = 0;
     std::optional<TlsFiles> tls;
-    std::chrono::seconds ping_interval{30};
+    std::chrono::milliseconds ping_interval{std::chrono::seconds(30)};
 };
 
 // HTTP/1.1 and WebSocket on 127.0.0.1, plain or TLS, served by one thread of its own.

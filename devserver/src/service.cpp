@@ -1,6 +1,8 @@
 #include "service.hpp"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "routes.hpp"
 #include "socket_frames.hpp"
@@ -94,17 +96,24 @@ std::string Service::schedule_message(const ScheduledMessageSpec& message) {
 void Service::deliver_due_messages() {
     std::lock_guard lock(mutex_);
     const std::int64_t now = state_.clock.now();
+    std::vector<ScheduledMessage> due;
     for (auto it = state_.scheduled.begin(); it != state_.scheduled.end();) {
-        const ScheduledMessage& message = it->second;
-        if (message.send_at > now) {
+        if (it->second.send_at > now) {
             ++it;
             continue;
         }
+        due.push_back(std::move(it->second));
+        it = state_.scheduled.erase(it);
+    }
+    // In the order they were due; among equals, in the order they were scheduled.
+    std::sort(due.begin(), due.end(), [](const ScheduledMessage& a, const ScheduledMessage& b) {
+        return std::pair(a.send_at, std::stoull(a.id)) < std::pair(b.send_at, std::stoull(b.id));
+    });
+    for (const ScheduledMessage& message : due) {
         const auto chat = state_.chats.find(message.chat_id);
         if (chat != state_.chats.end() && chat->second.has_member(message.sender_pk)) {
             state_.post_message(chat->second, message.sender_pk, message.content, message.type);
         }
-        it = state_.scheduled.erase(it);
     }
 }
 

@@ -138,6 +138,43 @@ TEST_F(ControlTest, ScheduledMessageIsPostedWhenTheClockReachesIt) {
               (json{{"data", json::array()}}));
 }
 
+TEST_F(ControlTest, MessagesDueTogetherArriveInTheOrderTheyWereDue) {
+    TestIdentity bob;
+    const std::string alice_token = log_in(server, alice);
+    const std::string bob_token = log_in(server, bob);
+    const std::string chat_id = post_json(server.rest_base(), "/api/v1/chats/direct",
+                                          {{"peer_pk", bob.public_key}}, alice_token)
+                                    .json()
+                                    .at("id")
+                                    .get<std::string>();
+    for (const auto& [content, delay] : {std::pair{"third", 90}, {"first", 30}, {"second", 60}}) {
+        server.schedule_message({chat_id, alice.public_key, content, "text", server.now() + delay});
+    }
+    server.advance_clock(std::chrono::seconds(90));
+    TestSocket bob_socket(server.port(), "/ws?token=" + bob_token);
+    for (const char* expected : {"first", "second", "third"}) {
+        const auto message = next_event(bob_socket, "message");
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->at("content"), expected);
+    }
+}
+
+TEST(KeepAlive, JsonAndProtocolPingsGoOutOnTheInterval) {
+    auto options = test_server_options();
+    options.ping_interval = std::chrono::milliseconds(20);
+    DevServer server{options};
+    TestIdentity alice;
+    TestSocket socket(server.port(), "/ws?token=" + log_in(server, alice));
+    for (int round = 0; round < 2; ++round) {
+        const auto text = socket.next_text();
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(nlohmann::json::parse(*text),
+                  (nlohmann::json{{"type", "ping"}, {"payload", nlohmann::json::object()}}));
+    }
+    // Each round sends the protocol ping after the JSON one, so the first has arrived.
+    EXPECT_FALSE(socket.pings().empty());
+}
+
 TEST(ControlOverHttp, IsServedOnlyWhenAskedFor) {
     DevServer closed{test_server_options()};
     EXPECT_EQ(get(closed.rest_base(), "/_control/journal").status, 404);

@@ -125,6 +125,24 @@ TEST_F(RelayTest, FramesForAnOfflineUserArriveInOrderOnConnect) {
     EXPECT_EQ(accept->at("from_pk"), bob.public_key);
 }
 
+TEST_F(RelayTest, PeersSeeAUserComeOnlineAndGoOffline) {
+    direct_chat(alice_token, bob.public_key);
+    auto bob_socket = connect(bob_token);
+    ASSERT_TRUE(wait_for_connections(server, 1));
+    {
+        auto alice_socket = connect(alice_token);
+        const auto online = next_event(*bob_socket, "presence");
+        ASSERT_TRUE(online.has_value());
+        EXPECT_EQ(online->at("user_pk"), alice.public_key);
+        EXPECT_EQ(online->at("status"), "online");
+    }
+    const auto offline = next_event(*bob_socket, "presence");
+    ASSERT_TRUE(offline.has_value());
+    EXPECT_EQ(offline->at("user_pk"), alice.public_key);
+    EXPECT_EQ(offline->at("status"), "offline");
+    EXPECT_TRUE(offline->at("last_seen").is_string());
+}
+
 TEST_F(RelayTest, HandshakeNeedsALiveToken) {
     TestSocket stranger(server.port(), "/ws?token=not-a-session");
     EXPECT_FALSE(stranger.open());

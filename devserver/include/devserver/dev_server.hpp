@@ -22,7 +22,7 @@ struct DevServerOptions {
     // Serve the control surface over HTTP under /_control/ as well as in-process.
     bool http_control = false;
     // JSON ping frames and WebSocket pings on every socket; zero switches them off.
-    std::chrono::seconds ping_interval{30};
+    std::chrono::milliseconds ping_interval{std::chrono::seconds(30)};
     // Freeze the service's clock at this Unix time (tests); otherwise it runs.
     std::optional<std::int64_t> clock_start;
 };

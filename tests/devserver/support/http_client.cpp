@@ -57,8 +57,8 @@ HttpResult perform(const HttpCall& call) {
 }
 
 HttpResult post_json(const std::string& base, const std::string& path, const nlohmann::json& body,
-                     const std::string& bearer) {
-    return perform(HttpCall{"POST", base + path, body.dump(), bearer});
+                     const std::string& bearer, const std::string& ca_file) {
+    return perform(HttpCall{"POST", base + path, body.dump(), bearer, ca_file});
 }
 
 HttpResult get(const std::string& base, const std::string& path, const std::string& bearer) {

@@ -37,7 +37,7 @@ HttpResult perform(const HttpCall& call);
 
 // Helpers for the common JSON calls against a base URL.
 HttpResult post_json(const std::string& base, const std::string& path, const nlohmann::json& body,
-                     const std::string& bearer = "");
+                     const std::string& bearer = "", const std::string& ca_file = "");
 HttpResult get(const std::string& base, const std::string& path, const std::string& bearer = "");
 
 }  // namespace lumora::testing

@@ -52,16 +52,18 @@ std::optional<nlohmann::json> next_event(TestSocket& socket, const std::string& 
     return std::nullopt;
 }
 
-std::string log_in(const devserver::DevServer& server, const TestIdentity& identity) {
+std::string log_in(const devserver::DevServer& server, const TestIdentity& identity,
+                   const std::string& ca_file) {
     const auto challenge = post_json(server.rest_base(), "/api/v1/auth/challenge",
-                                     {{"public_key", identity.public_key}})
+                                     {{"public_key", identity.public_key}}, "", ca_file)
                                .json()
                                .at("challenge")
                                .get<std::string>();
     const HttpResult verified = post_json(server.rest_base(), "/api/v1/auth/verify",
                                           {{"public_key", identity.public_key},
                                            {"challenge", challenge},
-                                           {"signature", identity.sign_challenge(challenge)}});
+                                           {"signature", identity.sign_challenge(challenge)}},
+                                          "", ca_file);
     if (verified.status != 200)
         throw std::runtime_error("login failed: " + verified.body);
     return verified.json().at("token").get<std::string>();

@@ -28,7 +28,9 @@ struct TestIdentity {
 devserver::DevServerOptions test_server_options();
 
 // Logs the identity in by challenge and signature; answers the bearer token.
-std::string log_in(const devserver::DevServer& server, const TestIdentity& identity);
+// A server in TLS mode needs the certificate to trust.
+std::string log_in(const devserver::DevServer& server, const TestIdentity& identity,
+                   const std::string& ca_file = "");
 
 // Waits (bounded) until the service has registered this many live sockets: a client's
 // handshake completes a moment before the service records the socket.

@@ -1,9 +1,12 @@
-// The tests' only Beast code: a WebSocket client and a raw byte exchange.
+// The tests' only Beast code: WebSocket clients (plain and TLS) and a raw byte exchange.
 #include "support/test_socket.hpp"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 namespace lumora::testing {
 namespace {
@@ -128,6 +131,64 @@ bool TestSocket::wait_closed(std::chrono::milliseconds wait) {
 void TestSocket::send_text(const std::string& text) {
     impl_->socket.text(true);
     impl_->socket.write(asio::buffer(text));
+}
+
+struct TlsTestSocket::Impl {
+    explicit Impl(const std::string& ca_file) : tls(asio::ssl::context::tls_client) {
+        tls.load_verify_file(ca_file);
+        tls.set_verify_mode(asio::ssl::verify_peer);
+    }
+
+    asio::io_context io;
+    asio::ssl::context tls;
+    websocket::stream<beast::ssl_stream<beast::tcp_stream>> socket{io, tls};
+    bool open = false;
+};
+
+TlsTestSocket::TlsTestSocket(std::uint16_t port, const std::string& target,
+                             const std::string& ca_file)
+    : impl_(std::make_unique<Impl>(ca_file)) {
+    auto& lowest = beast::get_lowest_layer(impl_->socket);
+    lowest.expires_after(connect_bound);
+    lowest.connect(loopback(port));
+    auto& secure = impl_->socket.next_layer();
+    secure.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+    beast::error_code error;
+    secure.handshake(asio::ssl::stream_base::client, error);
+    if (!error)
+        impl_->socket.handshake("127.0.0.1", target, error);
+    lowest.expires_never();
+    impl_->open = !error;
+}
+
+TlsTestSocket::~TlsTestSocket() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(impl_->socket).socket().close(ignored);
+}
+
+bool TlsTestSocket::open() const {
+    return impl_->open;
+}
+
+std::optional<std::string> TlsTestSocket::next_text(std::chrono::milliseconds wait) {
+    beast::flat_buffer buffer;
+    bool done = false;
+    beast::error_code result;
+    impl_->socket.async_read(buffer, [&](beast::error_code error, std::size_t) {
+        done = true;
+        result = error;
+    });
+    impl_->io.restart();
+    impl_->io.run_for(wait);
+    if (!done || result) {
+        // The read is abandoned with the socket: it cannot be resumed after a time-out.
+        impl_->open = false;
+        beast::get_lowest_layer(impl_->socket).socket().close(result);
+        impl_->io.restart();
+        impl_->io.run_for(connect_bound);
+        return std::nullopt;
+    }
+    return beast::buffers_to_string(buffer.data());
 }
 
 std::string raw_exchange(std::uint16_t port, const std::string& bytes) {

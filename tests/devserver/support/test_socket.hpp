@@ -43,6 +43,22 @@ class TestSocket {
     std::unique_ptr<Impl> impl_;
 };
 
+// A WebSocket client over TLS that trusts only the given PEM certificate.
+class TlsTestSocket {
+  public:
+    TlsTestSocket(std::uint16_t port, const std::string& target, const std::string& ca_file);
+    TlsTestSocket(const TlsTestSocket&) = delete;
+    TlsTestSocket& operator=(const TlsTestSocket&) = delete;
+    ~TlsTestSocket();
+
+    bool open() const;
+    std::optional<std::string> next_text(std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // Writes raw bytes to the port and reads whatever comes back until the peer closes
 // (bounded), for requests no ordinary client would send.
 std::string raw_exchange(std::uint16_t port, const std::string& bytes);
