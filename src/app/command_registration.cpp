@@ -3,6 +3,7 @@
 #include "app/identity_commands.hpp"
 #include "app/tray.hpp"
 #include "app/windows.hpp"
+#include "messaging/messaging_commands.hpp"
 
 namespace lumora {
 
@@ -11,6 +12,7 @@ CommandHandlers all_command_handlers() {
     register_identity_commands(handlers);
     register_tray_commands(handlers);
     register_window_commands(handlers);
+    register_messaging_commands(handlers);
     return handlers;
 }
 
