@@ -3,7 +3,7 @@
 // shell's bridge is, so the page's own bridge client runs as in the real window.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -12,7 +12,8 @@ import { chromium } from 'playwright-core';
 import { installStandInBridge } from '../support/standin-bridge.js';
 import { serveBuild } from './staticServer.mjs';
 
-const uiRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const here = dirname(fileURLToPath(import.meta.url));
+const uiRoot = join(here, '..', '..');
 const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
 
 const baseFixtures = {
@@ -51,6 +52,15 @@ function recordPageHealth() {
     }
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme'] });
 }
+
+// The views' own browser tests live beside this file as *.browser.mjs; each
+// exports a function that registers its suites with the helpers below.
+const viewSuites = await Promise.all(
+  readdirSync(here)
+    .filter((name) => name.endsWith('.browser.mjs'))
+    .sort()
+    .map(async (name) => (await import(join(here, name))).default),
+);
 
 let browser;
 let server;
@@ -251,3 +261,5 @@ describe('colours of themes, skins and high contrast', () => {
     });
   }
 });
+
+for (const registerSuites of viewSuites) registerSuites({ openPage, calls, expectHealthy, baseFixtures, screenshots });
