@@ -116,7 +116,10 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
       await search.fill('лис');
       assert.deepEqual(await rowNames(page), ['Лиса✓']);
       await page.getByText('Сообщения (1)').waitFor();
-      assert.deepEqual(await argsOf(page, 'search_messages'), [{ query: 'лис' }]);
+      // Earlier texts may have been searched too on a slow machine, never one character.
+      const queries = (await argsOf(page, 'search_messages')).map((args) => args.query);
+      assert.equal(queries.at(-1), 'лис');
+      assert.ok(queries.every((query) => query.length >= 2), queries.join());
       const hit = page.locator('[data-hit="41"]');
       assert.equal(await hit.locator('.row-name').textContent(), 'Сова');
       assert.equal(await hit.locator('.row-preview').textContent(), `Вы: ${'лисий хвост '.repeat(8).slice(0, 60)}…`);
@@ -292,6 +295,7 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
 
       await input.fill(`Lumora | Лось | ${ELK}`);
       await dialog.getByPlaceholder('Например: откуда вы знакомы').fill(' Лось из леса ');
+      await page.screenshot({ path: join(screenshots, 'add-contact-dark.png') });
       await dialog.getByPlaceholder('Например: откуда вы знакомы').press('Enter');
       await dialog.getByText('✅ Контакт добавлен!').waitFor();
       assert.deepEqual(await argsOf(page, 'send_contact_request'), [{ recipientPk: ELK, nickname: 'Лось из леса' }]);

@@ -7,6 +7,7 @@ import { describe, it } from 'node:test';
 const NEW_KEY = '3WAjyrF65J4mLUm4eaPKtwYRiqT6t1N3WhAwwheyZpw3';
 const OTHER_KEY = '61AgGzUTxL49Vq1qndTKfL6XZgVRencBdHD5DZtbet8N';
 const SECRET = '8WAca8hqqN3XfBGcvgX8mTEKTUQyVAHUNRtyCcbkPo3y';
+const WRONG_SECRET = 'B1AYsGwDiQ2upWKeMJxNZfMAnjfn5YCqPAwNrASAw1eg';
 const noIdentity = { result: { nickname: '', public_key: '', has_identity: false } };
 const account = { nickname: 'Медведь', public_key: NEW_KEY, email: 'bear@example.org' };
 
@@ -130,18 +131,30 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
     it('asks for the private key after a sign-in on a device without the account key', async () => {
       const { page, errors, context } = await onboarding({
         server_email_login: { result: { token: 't', user: account } },
-        import_keys: { result: { nickname: '', public_key: NEW_KEY, has_identity: true } },
       });
+      // The first key pasted belongs to someone else.
+      await answerInTurn(page, 'import_keys', [
+        { result: { nickname: '', public_key: OTHER_KEY, has_identity: true } },
+        { result: { nickname: '', public_key: NEW_KEY, has_identity: true } },
+      ]);
       await page.getByRole('button', { name: 'Войти через email' }).click();
       await page.getByPlaceholder('Email или имя пользователя').fill('bear');
       await page.getByPlaceholder('Пароль').fill('secret');
       await page.getByRole('button', { name: 'Войти' }).click();
       await page.getByText('Восстановление').waitFor();
       assert.equal(await page.getByText('На этом устройстве другой ключ. Заменить его?').count(), 0);
+      await page.getByPlaceholder('Приватный ключ...').fill(WRONG_SECRET);
+      await page.getByRole('button', { name: 'Восстановить' }).click();
+      await page.getByText('Неверный ключ: это не ключ вашего аккаунта').waitFor();
+      // That key is on the device now, so replacing it is asked first.
       await page.getByPlaceholder('Приватный ключ...').fill(SECRET);
       await page.getByRole('button', { name: 'Восстановить' }).click();
+      await page.getByRole('button', { name: 'Заменить' }).click();
       await onMainPage(page);
-      assert.deepEqual(await argsOf(page, 'import_keys'), [{ encoded: SECRET, nickname: 'Медведь' }]);
+      assert.deepEqual(await argsOf(page, 'import_keys'), [
+        { encoded: WRONG_SECRET, nickname: 'Медведь' },
+        { encoded: SECRET, nickname: 'Медведь' },
+      ]);
       assert.equal(await page.locator('.own-nickname').textContent(), 'Медведь');
       await expectHealthy(page, errors);
       await context.close();
