@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace lumora {
+namespace lumora::glib {
 
 // Owning pointers for the GLib values the key ring uses.
 struct GObjectUnref {
@@ -45,4 +45,4 @@ class GErrorSlot {
     GError* error_ = nullptr;
 };
 
-}  // namespace lumora
+}  // namespace lumora::glib

@@ -7,6 +7,11 @@
 namespace lumora {
 namespace {
 
+using glib::GErrorSlot;
+using glib::GHashTablePtr;
+using glib::GObjectListPtr;
+using glib::GObjectPtr;
+
 const SecretSchema* entry_schema() {
     static const SecretSchema schema = {"org.freedesktop.Secret.Generic",
                                         SECRET_SCHEMA_DONT_MATCH_NAME,

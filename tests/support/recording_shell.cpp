@@ -33,9 +33,15 @@ void RecordingShell::create_tray(const std::vector<TrayMenuItem>& menu,
     on_left_click_ = std::move(on_left_click);
 }
 
-void RecordingShell::set_tray_icon(TrayIcon) {}
+void RecordingShell::set_tray_icon(TrayIcon icon) {
+    std::lock_guard lock(mutex_);
+    tray_icon_ = icon;
+}
 
-void RecordingShell::set_tray_tooltip(const std::string&) {}
+void RecordingShell::set_tray_tooltip(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    tray_tooltip_ = text;
+}
 
 std::vector<std::string> RecordingShell::window_labels() {
     std::lock_guard lock(mutex_);
@@ -162,6 +168,38 @@ std::vector<std::string> RecordingShell::window_calls() const {
 std::vector<TrayMenuItem> RecordingShell::tray_menu() const {
     std::lock_guard lock(mutex_);
     return tray_menu_;
+}
+
+std::optional<TrayIcon> RecordingShell::tray_icon() const {
+    std::lock_guard lock(mutex_);
+    return tray_icon_;
+}
+
+std::optional<std::string> RecordingShell::tray_tooltip() const {
+    std::lock_guard lock(mutex_);
+    return tray_tooltip_;
+}
+
+void RecordingShell::choose_tray_item(const std::string& item_id) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = on_menu_item_;
+    }
+    if (!handler)
+        throw std::logic_error("no tray was created");
+    handler(item_id);
+}
+
+void RecordingShell::click_tray_icon() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = on_left_click_;
+    }
+    if (!handler)
+        throw std::logic_error("no tray was created");
+    handler();
 }
 
 std::optional<int> RecordingShell::exit_code() const {

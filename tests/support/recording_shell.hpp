@@ -70,6 +70,12 @@ class RecordingShell final : public Shell {
     // "show main", "focus main", "hide main", "hide_on_close main", "open chat-7": in order.
     std::vector<std::string> window_calls() const;
     std::vector<TrayMenuItem> tray_menu() const;
+    std::optional<TrayIcon> tray_icon() const;
+    std::optional<std::string> tray_tooltip() const;
+    // The user's choice of a tray menu item, and a left click on the icon: they
+    // reach the handlers create_tray was given.
+    void choose_tray_item(const std::string& item_id);
+    void click_tray_icon();
     std::optional<int> exit_code() const;
 
   private:
@@ -82,6 +88,8 @@ class RecordingShell final : public Shell {
     std::vector<Notification> notifications_;
     std::vector<std::string> window_calls_;
     std::vector<TrayMenuItem> tray_menu_;
+    std::optional<TrayIcon> tray_icon_;
+    std::optional<std::string> tray_tooltip_;
     std::function<void(const std::string&)> on_menu_item_;
     std::function<void()> on_left_click_;
     std::optional<int> exit_code_;

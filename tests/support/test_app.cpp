@@ -22,6 +22,8 @@ TestApp::TestApp(TestAppOptions options)
 }
 
 TestApp::~TestApp() {
+    // Before the runtime stops: a dropped coroutine unwinds through its executor.
+    sleeper->drop_held_waits();
     app->runtime().stop();
 }
 

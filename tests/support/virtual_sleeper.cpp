@@ -77,6 +77,15 @@ Sleeper::Duration VirtualSleeper::advance_to_next() {
     return step;
 }
 
+void VirtualSleeper::drop_held_waits() {
+    std::list<AsyncWait> held;
+    {
+        std::lock_guard lock(mutex_);
+        held.swap(async_waits_);
+        changed_.notify_all();
+    }
+}
+
 void VirtualSleeper::advance_locked(std::unique_lock<std::mutex>& lock, Duration duration) {
     elapsed_ += duration;
     std::erase_if(blocking_ends_, [&](Duration end) { return end <= elapsed_; });

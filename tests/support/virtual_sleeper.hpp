@@ -35,6 +35,10 @@ class VirtualSleeper final : public Sleeper {
     // Moves the clock to the end of the earliest held wait and releases it;
     // returns how far the clock moved.
     Duration advance_to_next();
+    // Destroys the coroutines still waiting, without resuming them: at the end
+    // of a test they may hold the App that holds this sleeper. Called while
+    // their runtime still runs, since they unwind through their executor.
+    void drop_held_waits();
 
   private:
     struct AsyncWait {
