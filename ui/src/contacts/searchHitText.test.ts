@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { SearchHit } from '../native/records';
 import { chat, contact } from '../test/fixtures';
