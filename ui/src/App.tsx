@@ -6,6 +6,7 @@ import type { IncomingCall } from './shell/eventWiring';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
 import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
 import { shellViews, type ShellViews } from './shell/views';
+import { ViewsProvider } from './shell/viewsContext';
 import { createAppStore, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
@@ -23,7 +24,9 @@ export function App({ views = shellViews, search = window.location.search }: App
   const [popOutChatId] = useState(() => readPopOutChatId(search));
   return (
     <StoreProvider store={store}>
-      <Shell views={views} popOutChatId={popOutChatId} store={store} />
+      <ViewsProvider views={views}>
+        <Shell views={views} popOutChatId={popOutChatId} store={store} />
+      </ViewsProvider>
     </StoreProvider>
   );
 }

@@ -25,7 +25,9 @@ export const getIdentity = () => invoke<IdentityRecord>('get_identity');
 export const createIdentity = (nickname: string) =>
   invoke<IdentityRecord>('create_identity', { nickname });
 export const exportKeys = () => invoke<string>('export_keys');
-export const importKeys = (encoded: string) => invoke<IdentityRecord>('import_keys', { encoded });
+// The nickname names the identity restored for a signed-in account.
+export const importKeys = (encoded: string, nickname?: string) =>
+  invoke<IdentityRecord>('import_keys', nickname === undefined ? { encoded } : { encoded, nickname });
 export const signOut = () => invoke<null>('sign_out');
 export const openChatWindow = (chatId: number) => invoke<null>('open_chat_window', { chatId });
 export const setTrayUpdateBadge = (version: string) =>

@@ -1,0 +1,33 @@
+import { useState } from 'react';
+import { CONTACT_DRAG_TYPE } from './dragData';
+
+interface FolderHeaderProps {
+  name: string;
+  collapsed: boolean;
+  onToggle(): void;
+  onDropContact(publicKey: string): void;
+}
+
+export function FolderHeader({ name, collapsed, onToggle, onDropContact }: FolderHeaderProps) {
+  const [over, setOver] = useState(false);
+  return (
+    <div
+      className={`section-header folder-header${collapsed ? ' collapsed' : ''}${over ? ' drop-target' : ''}`}
+      data-folder={name}
+      onClick={onToggle}
+      onDragOver={(event) => {
+        event.preventDefault();
+        setOver(true);
+      }}
+      onDragLeave={() => setOver(false)}
+      onDrop={(event) => {
+        event.preventDefault();
+        setOver(false);
+        const publicKey = event.dataTransfer.getData(CONTACT_DRAG_TYPE);
+        if (publicKey) onDropContact(publicKey);
+      }}
+    >
+      <span className="folder-arrow">{collapsed ? '▸' : '▾'}</span> {name}
+    </div>
+  );
+}

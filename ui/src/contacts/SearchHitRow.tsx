@@ -1,0 +1,26 @@
+import type { SearchHit } from '../native/records';
+import { formatListTime } from './formatListTime';
+
+export function SearchHitRow({ hit, title, preview, onClick }: {
+  hit: SearchHit;
+  title: string;
+  preview: string;
+  onClick(): void;
+}) {
+  return (
+    <div className="list-row" data-hit={hit.msg_id} onClick={onClick}>
+      <div className="row-avatar search-hit">🔍</div>
+      <div className="row-text">
+        <div className="row-line">
+          <span className="row-name truncate">{title}</span>
+          <span className="row-time">{formatListTime(hit.timestamp)}</span>
+        </div>
+        <div className="row-line">
+          <span className="row-preview truncate" style={{ fontStyle: 'italic' }}>
+            {preview}
+          </span>
+        </div>
+      </div>
+    </div>
+  );
+}

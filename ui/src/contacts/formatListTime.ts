@@ -1,0 +1,14 @@
+const DAY_MS = 86_400_000;
+
+// The time at the right of a list row: the hour today, the weekday within a
+// week, else the day and month.
+export function formatListTime(seconds: number, now: Date = new Date()): string {
+  const time = new Date(seconds * 1000);
+  if (time.toDateString() === now.toDateString()) {
+    return time.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  }
+  if (Math.floor((now.getTime() - time.getTime()) / DAY_MS) < 7) {
+    return time.toLocaleDateString('ru', { weekday: 'short' });
+  }
+  return time.toLocaleDateString('ru', { day: 'numeric', month: 'short' });
+}

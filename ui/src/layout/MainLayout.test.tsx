@@ -1,0 +1,121 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { ShellViews } from '../shell/views';
+import { ViewsProvider } from '../shell/viewsContext';
+import { createAppStore, type AppStore } from '../store/appStore';
+import { StoreProvider } from '../store/StoreContext';
+import { installFakeBridge, settle } from '../test/fakeBridge';
+import { chat, settings } from '../test/fixtures';
+import { MainLayout } from './MainLayout';
+
+let store: AppStore;
+
+const stubViews = (extra: Partial<ShellViews> = {}): ShellViews => ({
+  pages: {},
+  chatView: () => <div>CHAT VIEW</div>,
+  supportPane: ({ visible, onUnreadReply }) => (
+    <div data-testid="support" data-visible={String(visible)}>
+      <button onClick={onUnreadReply}>REPLY ARRIVES</button>
+    </div>
+  ),
+  ...extra,
+});
+
+async function mount(views: ShellViews) {
+  render(
+    <StoreProvider store={store}>
+      <ViewsProvider views={views}>
+        <MainLayout />
+      </ViewsProvider>
+    </StoreProvider>,
+  );
+  await act(async () => settle());
+}
+
+const supportVisible = () => screen.getByTestId('support').dataset.visible;
+
+beforeEach(() => {
+  localStorage.clear();
+  installFakeBridge()
+    .answer('get_settings', settings())
+    .answer('get_contacts', [])
+    .answer('get_messages', [])
+    .answer('get_reactions', []);
+  store = createAppStore();
+});
+
+afterEach(cleanup);
+
+describe('MainLayout', () => {
+  it('shows the empty state until a chat is open, then the chat view', async () => {
+    await mount(stubViews());
+    expect(screen.getByText('Ваши ключи — ваши данные')).toBeTruthy();
+    expect(screen.queryByText('CHAT VIEW')).toBeNull();
+    await act(async () => store.getState().openTab(chat(7)));
+    expect(screen.getByText('CHAT VIEW')).toBeTruthy();
+  });
+
+  it('keeps the support pane over the content until a chat is chosen', async () => {
+    await mount(stubViews());
+    expect(supportVisible()).toBe('false');
+    fireEvent.click(screen.getByTitle('Поддержка'));
+    expect(supportVisible()).toBe('true');
+    expect(screen.queryByText('Ваши ключи — ваши данные')).toBeNull();
+    fireEvent.click(screen.getByTitle('Личные сообщения'));
+    expect(supportVisible()).toBe('true');
+    await act(async () => store.getState().openTab(chat(7)));
+    expect(supportVisible()).toBe('false');
+    expect(screen.getByText('CHAT VIEW')).toBeTruthy();
+  });
+
+  it('marks an unseen support reply until the sidebar entry opens support', async () => {
+    await mount(stubViews());
+    fireEvent.click(screen.getByText('REPLY ARRIVES'));
+    expect(screen.getByTestId('rail-support-dot')).toBeTruthy();
+    expect(screen.getByTestId('support-unread')).toBeTruthy();
+    // The rail's button shows the pane but leaves the mark.
+    fireEvent.click(screen.getByTitle('Поддержка'));
+    expect(screen.getByTestId('support-unread')).toBeTruthy();
+    fireEvent.click(screen.getByText('Поддержка'));
+    expect(screen.queryByTestId('support-unread')).toBeNull();
+    expect(screen.queryByTestId('rail-support-dot')).toBeNull();
+  });
+
+  it('offers support, settings and groups only once their views exist', async () => {
+    await mount({ pages: {} });
+    for (const title of ['Поддержка', 'Настройки']) expect(screen.queryByTitle(title)).toBeNull();
+    expect(screen.queryByText('+ Группа')).toBeNull();
+    cleanup();
+    await mount(
+      stubViews({
+        pages: { settings: () => <div>SETTINGS</div> },
+        createGroupDialog: ({ onClose }) => <button onClick={onClose}>GROUP DIALOG</button>,
+      }),
+    );
+    fireEvent.click(screen.getByText('+ Группа'));
+    fireEvent.click(screen.getByText('GROUP DIALOG'));
+    expect(screen.queryByText('GROUP DIALOG')).toBeNull();
+    fireEvent.click(screen.getAllByTitle('Настройки')[0]);
+    expect(store.getState().page).toBe('settings');
+  });
+
+  it('opens the add-contact dialog from the empty state and closes it from its backdrop', async () => {
+    await mount(stubViews());
+    fireEvent.click(screen.getByText('+ Добавить контакт'));
+    const dialog = screen.getByRole('dialog', { name: 'Добавить контакт' });
+    expect((dialog.querySelector('textarea') as HTMLTextAreaElement).value).toBe('');
+    fireEvent.click(dialog.parentElement as HTMLElement);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('remembers the focus mode', async () => {
+    await mount(stubViews());
+    fireEvent.click(screen.getByTitle('Режим фокуса'));
+    expect(localStorage.getItem('focus_mode')).toBe('1');
+    expect(screen.getByTitle('Режим фокуса включён (нажми для отключения)').getAttribute('aria-pressed')).toBe('true');
+    cleanup();
+    await mount(stubViews());
+    fireEvent.click(screen.getByTitle('Режим фокуса включён (нажми для отключения)'));
+    expect(localStorage.getItem('focus_mode')).toBe('0');
+  });
+});

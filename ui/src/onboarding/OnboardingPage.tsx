@@ -1,0 +1,175 @@
+import { useState } from 'react';
+import { BearLogo } from '../layout/BearLogo';
+import { KeysStep } from './KeysStep';
+import './onboarding.css';
+import { BackButton, onEnter, PrimaryButton, Step, StepError, StepHeading } from './StepParts';
+import { useOnboardingFlow } from './useOnboardingFlow';
+
+// The page without an identity: create one, restore one, or sign in to an account.
+export function OnboardingPage() {
+  const flow = useOnboardingFlow();
+  const { step, busy, error, goTo } = flow;
+  const [nickname, setNickname] = useState('');
+  const [secret, setSecret] = useState('');
+  const [login, setLogin] = useState('');
+  const [password, setPassword] = useState('');
+  const [email, setEmail] = useState('');
+  const [username, setUsername] = useState('');
+  const [newPassword, setNewPassword] = useState('');
+
+  const create = () => void flow.create(nickname);
+  const restore = () => void flow.restore(secret);
+  const signIn = () => void flow.emailLogin(login, password);
+  const register = () => void flow.register(email, username, newPassword);
+  const verify = () => void flow.verifyTotp();
+
+  let body;
+  switch (step) {
+    case 'name':
+      body = (
+        <Step>
+          <StepHeading title="Добро пожаловать!" explain="Введите никнейм — он будет виден другим пользователям" />
+          <input
+            autoFocus
+            value={nickname}
+            maxLength={32}
+            placeholder="Ваш никнейм"
+            onChange={(event) => setNickname(event.target.value)}
+            onKeyDown={onEnter(create)}
+          />
+          <StepError text={error} />
+          <PrimaryButton busy={busy} label="Начать →" busyLabel="Создание..." onClick={create} />
+          <button type="button" className="btn-secondary step-button" onClick={() => goTo('import')}>
+            Восстановить из ключей
+          </button>
+          <div className="onboarding-or">
+            <div>или</div>
+            <button type="button" className="onboarding-link" onClick={() => goTo('email-login')}>
+              Войти через email
+            </button>
+            {' / '}
+            <button type="button" className="onboarding-link" onClick={() => goTo('email-register')}>
+              Зарегистрироваться
+            </button>
+          </div>
+        </Step>
+      );
+      break;
+    case 'keys':
+      body = <KeysStep publicKey={flow.publicKey} privateKey={flow.privateKey} onDone={flow.done} />;
+      break;
+    case 'import':
+      body = (
+        <Step>
+          <StepHeading title="Восстановление" explain="Введите ваш приватный ключ (Base58)" />
+          {flow.replaceAsked ? (
+            <div className="onboarding-question" role="alertdialog">
+              На этом устройстве другой ключ. Заменить его?
+              <div className="question-buttons">
+                <button type="button" className="btn-primary" onClick={restore}>
+                  Заменить
+                </button>
+                <button type="button" className="btn-secondary" onClick={flow.cancelReplace}>
+                  Отмена
+                </button>
+              </div>
+            </div>
+          ) : null}
+          <textarea value={secret} placeholder="Приватный ключ..." onChange={(event) => setSecret(event.target.value)} />
+          <StepError text={error} />
+          <PrimaryButton
+            busy={busy}
+            disabled={flow.replaceAsked}
+            label="Восстановить"
+            busyLabel="Загрузка..."
+            onClick={restore}
+          />
+          <BackButton onClick={() => goTo(flow.accountRestore ? 'email-login' : 'name')} />
+        </Step>
+      );
+      break;
+    case 'email-login':
+      body = (
+        <Step>
+          <StepHeading title="Вход через email" explain="Используйте email или имя пользователя" />
+          <input
+            autoFocus
+            value={login}
+            placeholder="Email или имя пользователя"
+            onChange={(event) => setLogin(event.target.value)}
+          />
+          <input
+            type="password"
+            value={password}
+            placeholder="Пароль"
+            onChange={(event) => setPassword(event.target.value)}
+            onKeyDown={onEnter(signIn)}
+          />
+          <StepError text={error} />
+          <PrimaryButton busy={busy} label="Войти" busyLabel="Вход..." onClick={signIn} />
+          <BackButton onClick={() => goTo('name')} />
+        </Step>
+      );
+      break;
+    case 'email-register':
+      body = (
+        <Step>
+          <StepHeading title="Регистрация" explain="Создайте аккаунт с email-адресом" />
+          <input autoFocus type="email" value={email} placeholder="Email" onChange={(event) => setEmail(event.target.value)} />
+          <input value={username} placeholder="Имя пользователя" onChange={(event) => setUsername(event.target.value)} />
+          <input
+            type="password"
+            value={newPassword}
+            placeholder="Пароль (минимум 8 символов)"
+            onChange={(event) => setNewPassword(event.target.value)}
+            onKeyDown={onEnter(register)}
+          />
+          <StepError text={error} />
+          <PrimaryButton busy={busy} label="Зарегистрироваться" busyLabel="Регистрация..." onClick={register} />
+          <BackButton onClick={() => goTo('name')} />
+        </Step>
+      );
+      break;
+    case 'totp':
+      body = (
+        <Step>
+          <StepHeading
+            title="Двухфакторная аутентификация"
+            explain="Введите 6-значный код из приложения-аутентификатора"
+          />
+          <input
+            autoFocus
+            className="onboarding-totp"
+            value={flow.totpCode}
+            maxLength={6}
+            placeholder="000000"
+            onChange={(event) => flow.setTotpCode(event.target.value)}
+            onKeyDown={onEnter(verify)}
+          />
+          <StepError text={error} />
+          <PrimaryButton
+            busy={busy}
+            disabled={flow.totpCode.length !== 6}
+            label="Подтвердить"
+            busyLabel="Проверка..."
+            onClick={verify}
+          />
+          <BackButton onClick={() => goTo('email-login')} />
+        </Step>
+      );
+      break;
+  }
+
+  return (
+    <div className="onboarding-page">
+      <div className="onboarding-card">
+        <div className="onboarding-brand">
+          <BearLogo size={80} />
+          <h1>ЛУМОРА</h1>
+          <div className="onboarding-tagline">ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
+        </div>
+        {body}
+      </div>
+    </div>
+  );
+}

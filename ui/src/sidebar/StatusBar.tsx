@@ -1,0 +1,26 @@
+import { useAppStore } from '../store/StoreContext';
+
+export function StatusBar({ version }: { version: string }) {
+  const connected = useAppStore((state) => state.serverConnected);
+  const pending = useAppStore((state) => state.contactRequests.length > 0);
+  return (
+    <footer className="sidebar-status-bar">
+      <span
+        className="connection"
+        title={connected ? 'Сервер подключён' : 'Нет подключения к серверу'}
+        style={{ color: connected ? 'var(--online)' : undefined }}
+      >
+        <span className="connection-dot" style={{ background: connected ? 'var(--online)' : 'var(--offline)' }} />
+        {connected ? 'Подключён' : 'Нет связи'}
+      </span>
+      <span style={{ flex: 1 }} />
+      <span className="version">ЛУМОРА v{version}</span>
+      {pending ? (
+        <>
+          <span style={{ opacity: 0.4 }}>·</span>
+          <span className="pending-requests">1 запрос</span>
+        </>
+      ) : null}
+    </footer>
+  );
+}
