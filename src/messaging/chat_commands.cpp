@@ -19,7 +19,7 @@
 namespace lumora {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr std::int64_t default_search_limit = 60;
 

@@ -18,8 +18,8 @@ std::string own_public_key(AppState& state);
 
 // A list of row records as the page receives it.
 template <class Record>
-nlohmann::json records_answer(const std::vector<Record>& records) {
-    return nlohmann::json(nlohmann::ordered_json(records));
+nlohmann::ordered_json records_answer(const std::vector<Record>& records) {
+    return nlohmann::ordered_json(records);
 }
 
 }  // namespace lumora

@@ -13,7 +13,7 @@
 namespace lumora {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // A contact as the user adds or accepts it: offline, unverified, with no local
 // details yet (an existing contact keeps its own; see Storage::upsert_contact).

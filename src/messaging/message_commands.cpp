@@ -15,7 +15,7 @@
 namespace lumora {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Edits and deletions change only the user's own messages. The message is
 // found by its id alone, in whichever chat it lies.

@@ -12,7 +12,7 @@
 namespace lumora {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 enum class ReactionChange { add, remove };
 

@@ -16,7 +16,7 @@
 namespace lumora {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The record reader's faults become argument errors, refused before anything
 // is written.
