@@ -1,7 +1,7 @@
 # Third-party libraries, all from Debian packages (see scripts/install-deps).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto SSL)
 find_package(ZLIB REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(spdlog REQUIRED)
@@ -18,6 +18,7 @@ target_compile_definitions(sqlcipher_static INTERFACE SQLITE_HAS_CODEC)
 target_link_libraries(sqlcipher_static INTERFACE ${SQLCIPHER_STATIC_LIBRARY} OpenSSL::Crypto ZLIB::ZLIB m)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 if(LUMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
