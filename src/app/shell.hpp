@@ -6,20 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "app/invocation.hpp"
+#include "common/error.hpp"
+
 namespace lumora {
+
+// The configured windows could not be created when the event loop started.
+class WindowCreationError : public Error {
+  public:
+    using Error::Error;
+};
 
 enum class TrayIcon { plain, badge };
 
 struct TrayMenuItem {
-    std::string id;     // empty for a separator
+    std::string id;  // empty for a separator
     std::string label;
 };
 
 struct WindowSpec {
-    std::string label;       // "chat-7"
-    std::string page;        // "index.html?chat=7"
+    std::string label;  // "chat-7"
+    std::string page;   // "index.html?chat=7"
     std::string title;
-    int width = 0, height = 0;          // inner size, logical pixels
+    int width = 0, height = 0;  // inner size, logical pixels
     int min_width = 0, min_height = 0;
 };
 
@@ -28,7 +37,7 @@ struct WindowSpec {
 // shell carries the work out on its main loop and never makes the caller wait.
 // Windows that are gone, or whose page has not loaded, are skipped silently.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Events to the page of every window.
@@ -62,6 +71,16 @@ public:
 
     // Ends the process with the exit code.
     virtual void exit(int code) = 0;
+
+    // Runs the desktop's event loop on the calling (main) thread until the
+    // process ends. When the loop is ready the shell creates the configured
+    // windows ("main" among them), then calls `setup` once on the main thread;
+    // from then on it hands every command invocation of every window's page to
+    // `dispatch` on the main thread, one at a time, and answers nothing itself.
+    // Throws WindowCreationError when the configured windows cannot be created;
+    // when `setup` throws, the loop ends and the same exception leaves this call.
+    virtual void run_event_loop(std::function<void()> setup,
+                                std::function<void(Invocation)> dispatch) = 0;
 };
 
 }  // namespace lumora

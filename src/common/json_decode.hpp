@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "common/error.hpp"
+
+// Strict decoders from JSON values to the program's types. nlohmann::json's own
+// get<> converts silently (1.5 -> 1, -1 -> 4294967295 as u32, 300 -> 44 as a
+// byte); these refuse every value outside the type instead, with a reader message.
+namespace lumora::json_decode {
+
+// A value that does not decode; its text is the reader's message.
+class DecodeError : public Error {
+  public:
+    using Error::Error;
+};
+
+// "string \"abc\"", "integer `-1`", "floating point `1.5`", "boolean `true`",
+// "null", "sequence", "map": how a message names the value it refused.
+std::string describe(const nlohmann::json& value);
+
+std::string text(const nlohmann::json& value);
+bool boolean(const nlohmann::json& value);
+std::uint8_t u8(const nlohmann::json& value);
+std::uint32_t u32(const nlohmann::json& value);
+std::int64_t i64(const nlohmann::json& value);
+// Any JSON value, null included.
+nlohmann::json any(const nlohmann::json& value);
+// A byte string, written as an array of integers 0 to 255.
+std::vector<std::uint8_t> bytes(const nlohmann::json& value);
+
+// A list whose elements all decode with `element`.
+template <class Decode>
+auto list(const nlohmann::json& value, Decode element)
+    -> std::vector<std::invoke_result_t<Decode, const nlohmann::json&>> {
+    if (!value.is_array())
+        throw DecodeError("invalid type: " + describe(value) + ", expected a sequence");
+    std::vector<std::invoke_result_t<Decode, const nlohmann::json&>> result;
+    result.reserve(value.size());
+    for (const auto& item : value)
+        result.push_back(element(item));
+    return result;
+}
+
+// Reads the fields of a record (a JSON object); members no field reads are ignored.
+class RecordReader {
+  public:
+    // Throws DecodeError when the value is not an object.
+    RecordReader(const nlohmann::json& value, std::string_view record_name);
+
+    template <class Decode>
+    auto field(std::string_view name, Decode decode) const {
+        const nlohmann::json* member = find(name);
+        if (member == nullptr)
+            throw DecodeError("missing field `" + std::string(name) + "`");
+        return decode(*member);
+    }
+
+    // Nothing when the member is absent or null.
+    template <class Decode>
+    auto optional_field(std::string_view name, Decode decode) const
+        -> std::optional<std::invoke_result_t<Decode, const nlohmann::json&>> {
+        const nlohmann::json* member = find(name);
+        if (member == nullptr || member->is_null())
+            return std::nullopt;
+        return decode(*member);
+    }
+
+  private:
+    const nlohmann::json* find(std::string_view name) const;
+
+    const nlohmann::json& value_;
+};
+
+}  // namespace lumora::json_decode

@@ -1,0 +1,134 @@
+#include <string>
+
+#include "common/clock.hpp"
+#include "storage/row_reader.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+std::string select_outbox(std::string_view condition) {
+    return "SELECT id, kind, target, msg_id, payload, content_type, status, attempts, "
+           "next_retry_at, last_error, created_at, updated_at FROM outbox " +
+           std::string(condition);
+}
+
+OutboxItem map_outbox_row(RowReader& row) {
+    OutboxItem item;
+    item.id = row.integer();
+    item.kind = row.text();
+    item.target = row.text();
+    item.msg_id = row.integer();
+    item.payload = row.text();
+    item.content_type = row.text();
+    item.status = row.text();
+    item.attempts = row.integer();
+    item.next_retry_at = row.integer();
+    item.last_error = row.optional_text();
+    item.created_at = row.integer();
+    item.updated_at = row.integer();
+    return item;
+}
+
+std::optional<std::int64_t> outbox_message_id(Database& database, std::int64_t row_id) {
+    auto statement = database.prepare("SELECT msg_id FROM outbox WHERE id = ?1");
+    statement.bind(1, row_id);
+    return read_first_integer(statement);
+}
+
+}  // namespace
+
+std::int64_t Storage::enqueue_outbox(std::string_view kind, std::string_view target,
+                                     std::int64_t message_id, std::string_view payload,
+                                     std::string_view content_type) {
+    database_
+        .prepare(
+            "INSERT INTO outbox (kind, target, msg_id, payload, content_type, status, attempts, "
+            "next_retry_at, last_error, created_at, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, 'queued', 0, ?6, NULL, ?6, ?6)")
+        .bind_all(kind, target, message_id, payload, content_type, unix_now())
+        .run();
+    return database_.last_insert_rowid();
+}
+
+std::vector<OutboxItem> Storage::list_outbox(std::string_view status, std::int64_t limit) {
+    auto statement =
+        database_.prepare(select_outbox("WHERE status = ?1 ORDER BY updated_at DESC, id DESC "
+                                        "LIMIT ?2"));
+    statement.bind_all(status, limit);
+    return read_rows(statement, map_outbox_row);
+}
+
+std::vector<OutboxItem> Storage::due_outbox(std::int64_t limit) {
+    auto statement = database_.prepare(select_outbox(
+        "WHERE status = 'queued' AND next_retry_at <= ?1 ORDER BY next_retry_at, id LIMIT ?2"));
+    statement.bind_all(unix_now(), limit);
+    return read_rows(statement, map_outbox_row);
+}
+
+bool Storage::mark_outbox_sending(std::int64_t row_id) {
+    database_
+        .prepare(
+            "UPDATE outbox SET status = 'sending', updated_at = ?2 "
+            "WHERE id = ?1 AND status = 'queued'")
+        .bind_all(row_id, unix_now())
+        .run();
+    return database_.changes() > 0;
+}
+
+void Storage::requeue_sending_outbox() {
+    database_
+        .prepare("UPDATE outbox SET status = 'queued', updated_at = ?1 WHERE status = 'sending'")
+        .bind(1, unix_now())
+        .run();
+}
+
+void Storage::mark_outbox_sent(std::int64_t row_id) {
+    database_.prepare("UPDATE outbox SET status = 'sent', updated_at = ?2 WHERE id = ?1")
+        .bind_all(row_id, unix_now())
+        .run();
+}
+
+void Storage::reschedule_outbox(std::int64_t row_id, std::int64_t attempts,
+                                std::int64_t next_retry_at,
+                                const std::optional<std::string>& last_error) {
+    // A failed delivery is no longer under way: its row waits in the queue again.
+    database_
+        .prepare(
+            "UPDATE outbox SET attempts = ?2, next_retry_at = ?3, last_error = ?4, "
+            "updated_at = ?5, status = CASE status WHEN 'sending' THEN 'queued' ELSE status END "
+            "WHERE id = ?1")
+        .bind_all(row_id, attempts, next_retry_at, last_error, unix_now())
+        .run();
+}
+
+void Storage::delete_outbox_for_message(std::int64_t message_id) {
+    database_.prepare("DELETE FROM outbox WHERE msg_id = ?1").bind(1, message_id).run();
+}
+
+void Storage::delete_unsent_outbox_for_message(std::int64_t message_id) {
+    database_.prepare("DELETE FROM outbox WHERE msg_id = ?1 AND status <> 'sent'")
+        .bind(1, message_id)
+        .run();
+}
+
+void Storage::delete_unsent_outbox_for_chat(std::int64_t chat_id) {
+    database_
+        .prepare(
+            "DELETE FROM outbox WHERE status <> 'sent' "
+            "AND msg_id IN (SELECT id FROM messages WHERE chat_id = ?1)")
+        .bind(1, chat_id)
+        .run();
+}
+
+void Storage::give_up_outbox(std::int64_t row_id) {
+    Transaction transaction(database_);
+    auto message_id = outbox_message_id(database_, row_id);
+    if (!message_id)
+        return;
+    database_.prepare("DELETE FROM outbox WHERE id = ?1").bind(1, row_id).run();
+    set_message_status(*message_id, "failed");
+    transaction.commit();
+}
+
+}  // namespace lumora

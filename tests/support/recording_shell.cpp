@@ -1,0 +1,165 @@
+#include "support/recording_shell.hpp"
+
+#include <stdexcept>
+
+namespace lumora::testing {
+
+RecordingShell::RecordingShell(std::vector<std::string> configured_windows)
+    : configured_windows_(std::move(configured_windows)) {}
+
+void RecordingShell::emit(const std::string& event, const nlohmann::json& payload) {
+    std::lock_guard lock(mutex_);
+    events_.push_back({event, payload});
+}
+
+void RecordingShell::eval_script(const std::string& window_label, const std::string& script) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({window_label, script});
+}
+
+void RecordingShell::notify(const std::string& title, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    notifications_.push_back({title, body});
+}
+
+void RecordingShell::create_tray(const std::vector<TrayMenuItem>& menu,
+                                 std::function<void(const std::string& item_id)> on_menu_item,
+                                 std::function<void()> on_left_click) {
+    std::lock_guard lock(mutex_);
+    tray_menu_ = menu;
+    on_menu_item_ = std::move(on_menu_item);
+    on_left_click_ = std::move(on_left_click);
+}
+
+void RecordingShell::set_tray_icon(TrayIcon) {}
+
+void RecordingShell::set_tray_tooltip(const std::string&) {}
+
+std::vector<std::string> RecordingShell::window_labels() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, visible] : windows_)
+        labels.push_back(label);
+    return labels;
+}
+
+void RecordingShell::show_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    window_calls_.push_back("show " + label);
+    if (auto it = windows_.find(label); it != windows_.end())
+        it->second = true;
+}
+
+void RecordingShell::hide_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    window_calls_.push_back("hide " + label);
+    if (auto it = windows_.find(label); it != windows_.end())
+        it->second = false;
+}
+
+void RecordingShell::focus_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    window_calls_.push_back("focus " + label);
+}
+
+std::optional<bool> RecordingShell::window_visible(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void RecordingShell::hide_on_close(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    window_calls_.push_back("hide_on_close " + label);
+    hidden_on_close_.insert(label);
+}
+
+void RecordingShell::open_window(const WindowSpec& spec,
+                                 std::function<void(std::optional<std::string> error)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        window_calls_.push_back("open " + spec.label);
+        windows_[spec.label] = true;
+    }
+    done(std::nullopt);
+}
+
+void RecordingShell::exit(int code) {
+    std::lock_guard lock(mutex_);
+    exit_code_ = code;
+}
+
+void RecordingShell::run_event_loop(std::function<void()> setup,
+                                    std::function<void(Invocation)> dispatch) {
+    {
+        std::lock_guard lock(mutex_);
+        if (window_failure_)
+            throw WindowCreationError(*window_failure_);
+        for (const auto& label : configured_windows_)
+            windows_[label] = false;
+        dispatch_ = std::move(dispatch);
+    }
+    setup();
+}
+
+void RecordingShell::fail_window_creation(std::string text) {
+    std::lock_guard lock(mutex_);
+    window_failure_ = std::move(text);
+}
+
+void RecordingShell::request_close(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end())
+        return;
+    if (hidden_on_close_.count(label)) {
+        it->second = false;
+    } else {
+        windows_.erase(it);
+    }
+}
+
+void RecordingShell::dispatch(Invocation invocation) {
+    std::function<void(Invocation)> dispatch;
+    {
+        std::lock_guard lock(mutex_);
+        dispatch = dispatch_;
+    }
+    if (!dispatch)
+        throw std::logic_error("the event loop has not started");
+    dispatch(std::move(invocation));
+}
+
+std::vector<RecordingShell::Event> RecordingShell::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<RecordingShell::Script> RecordingShell::scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+}
+
+std::vector<RecordingShell::Notification> RecordingShell::notifications() const {
+    std::lock_guard lock(mutex_);
+    return notifications_;
+}
+
+std::vector<std::string> RecordingShell::window_calls() const {
+    std::lock_guard lock(mutex_);
+    return window_calls_;
+}
+
+std::vector<TrayMenuItem> RecordingShell::tray_menu() const {
+    std::lock_guard lock(mutex_);
+    return tray_menu_;
+}
+
+std::optional<int> RecordingShell::exit_code() const {
+    std::lock_guard lock(mutex_);
+    return exit_code_;
+}
+
+}  // namespace lumora::testing

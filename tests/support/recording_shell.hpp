@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell.hpp"
+
+namespace lumora::testing {
+
+// A Shell that records every call, for tests. Its windows are labels with a
+// visibility flag; its event loop only creates the windows and runs `setup`,
+// after which the test hands invocations to `dispatch` itself.
+class RecordingShell final : public Shell {
+  public:
+    struct Event {
+        std::string name;
+        nlohmann::json payload;
+    };
+    struct Script {
+        std::string window;
+        std::string script;
+    };
+    struct Notification {
+        std::string title;
+        std::string body;
+    };
+
+    // The windows the configuration creates when the loop starts.
+    explicit RecordingShell(std::vector<std::string> configured_windows = {"main"});
+
+    void emit(const std::string& event, const nlohmann::json& payload) override;
+    void eval_script(const std::string& window_label, const std::string& script) override;
+    void notify(const std::string& title, const std::string& body) override;
+    void create_tray(const std::vector<TrayMenuItem>& menu,
+                     std::function<void(const std::string& item_id)> on_menu_item,
+                     std::function<void()> on_left_click) override;
+    void set_tray_icon(TrayIcon icon) override;
+    void set_tray_tooltip(const std::string& text) override;
+    std::vector<std::string> window_labels() override;
+    void show_window(const std::string& label) override;
+    void hide_window(const std::string& label) override;
+    void focus_window(const std::string& label) override;
+    std::optional<bool> window_visible(const std::string& label) override;
+    void hide_on_close(const std::string& label) override;
+    void open_window(const WindowSpec& spec,
+                     std::function<void(std::optional<std::string> error)> done) override;
+    void exit(int code) override;
+    void run_event_loop(std::function<void()> setup,
+                        std::function<void(Invocation)> dispatch) override;
+
+    // Makes run_event_loop fail to create the windows with this text.
+    void fail_window_creation(std::string text);
+    // A close request on the window, as the user's click makes it: hidden when
+    // hide_on_close was set for it, otherwise closed.
+    void request_close(const std::string& label);
+    // Hands an invocation to the dispatcher that run_event_loop received.
+    void dispatch(Invocation invocation);
+
+    std::vector<Event> events() const;
+    std::vector<Script> scripts() const;
+    std::vector<Notification> notifications() const;
+    // "show main", "focus main", "hide main", "hide_on_close main", "open chat-7": in order.
+    std::vector<std::string> window_calls() const;
+    std::vector<TrayMenuItem> tray_menu() const;
+    std::optional<int> exit_code() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> configured_windows_;
+    std::optional<std::string> window_failure_;
+    std::map<std::string, bool> windows_;  // label -> visible
+    std::set<std::string> hidden_on_close_;
+    std::vector<Event> events_;
+    std::vector<Script> scripts_;
+    std::vector<Notification> notifications_;
+    std::vector<std::string> window_calls_;
+    std::vector<TrayMenuItem> tray_menu_;
+    std::function<void(const std::string&)> on_menu_item_;
+    std::function<void()> on_left_click_;
+    std::optional<int> exit_code_;
+    std::function<void(Invocation)> dispatch_;
+};
+
+}  // namespace lumora::testing

@@ -1,0 +1,44 @@
+#include "support/test_app.hpp"
+
+#include <stdexcept>
+
+namespace lumora::testing {
+
+TestApp::TestApp(CommandHandlers commands, SubsystemHooks hooks,
+                 std::map<std::string, std::string> environment) {
+    environment.try_emplace("HOME", dir.path().string());
+    AppServices services{shell,
+                         std::make_shared<FixedConfiguration>(),
+                         key_ring,
+                         sleeper,
+                         std::make_shared<FixedEnvironment>(std::move(environment)),
+                         std::move(commands),
+                         std::move(hooks),
+                         2};
+    app = App::create(std::move(services));
+}
+
+TestApp::~TestApp() {
+    app->runtime().stop();
+}
+
+AppState& TestApp::register_state(std::optional<Identity> identity,
+                                  std::optional<Profile> profile) {
+    DatabaseKey key{};
+    key.fill(0x42);
+    app->manage_app_state(std::make_unique<AppState>(std::move(identity), std::move(profile),
+                                                     Storage::open(dir.file("test.db"), key)));
+    app->start_serving();
+    return app->app_state();
+}
+
+Answer TestApp::call(std::string command, nlohmann::json args) {
+    const std::size_t index = probe.invocation_count();
+    app->handle_invocation(probe.invocation(std::move(command), std::move(args)));
+    auto answer = probe.wait(index);
+    if (!answer)
+        throw std::runtime_error("the command was never answered");
+    return *answer;
+}
+
+}  // namespace lumora::testing
