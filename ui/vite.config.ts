@@ -8,6 +8,12 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // Every file stays a file of its own: the native side serves each from the
+    // embedded table, and the content-security policy allows no inline data fonts.
+    assetsInlineLimit: 0,
+    // The page and the bundle refer to each other by hashed names; the native
+    // build embeds whatever this produces.
+    modulePreload: { polyfill: false },
   },
   test: {
     environment: 'jsdom',

@@ -32,7 +32,9 @@ TEST(Runtime, RunsSpawnedTasksOnItsOwnThreads) {
 
 TEST(Runtime, LogsATaskThatFailsAndKeepsRunningOthers) {
     testing::LogCapture capture({log::lib()});
-    Runtime runtime(2);
+    // One thread: the failing task and its log record come before the second
+    // task runs, so stopping after the second cannot cut the record off.
+    Runtime runtime(1);
     runtime.spawn("failing", []() -> boost::asio::awaitable<void> {
         throw std::runtime_error("boom");
         co_return;

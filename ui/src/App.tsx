@@ -1,0 +1,100 @@
+import { useCallback, useState } from 'react';
+import { ToastStack } from './notify/ToastStack';
+import { PopOutChat } from './shell/PopOutChat';
+import { TitleBar } from './shell/TitleBar';
+import type { IncomingCall } from './shell/eventWiring';
+import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
+import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
+import { shellViews, type ShellViews } from './shell/views';
+import { createAppStore, type AppStore } from './store/appStore';
+import { StoreProvider, useAppStore } from './store/StoreContext';
+import type { Page } from './store/types';
+import './styles/index.css';
+
+export interface AppProps {
+  views?: ShellViews;
+  // The page address's query; a chat pop-out carries ?chat=<id>.
+  search?: string;
+}
+
+// The root view of every window: the main window or a chat pop-out.
+export function App({ views = shellViews, search = window.location.search }: AppProps) {
+  const [store] = useState(createAppStore);
+  const [popOutChatId] = useState(() => readPopOutChatId(search));
+  return (
+    <StoreProvider store={store}>
+      <Shell views={views} popOutChatId={popOutChatId} store={store} />
+    </StoreProvider>
+  );
+}
+
+interface ShellProps {
+  views: ShellViews;
+  popOutChatId: number | null;
+  store: AppStore;
+}
+
+function Shell({ views, popOutChatId, store }: ShellProps) {
+  const page = useAppStore((state) => state.page);
+  const [incomingCall, setIncomingCall] = useState<IncomingCall | null>(null);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const mainMode = popOutChatId === null;
+
+  // A page whose view has not landed yet is not navigated to.
+  const navigate = useCallback(
+    (target: Page) => {
+      if (views.pages[target]) store.getState().setPage(target);
+    },
+    [views, store],
+  );
+
+  const openChatFromToast = useCallback(
+    (chatId: number) => {
+      const chat = store.getState().chats.find((candidate) => candidate.id === chatId);
+      if (!chat) return;
+      store.getState().setActiveChat(chat);
+      navigate('main');
+    },
+    [store, navigate],
+  );
+
+  useShellStart({
+    store,
+    popOutChatId,
+    navigate,
+    showIncomingCall: setIncomingCall,
+    toggleHelp: () => setHelpOpen((open) => !open),
+    closeHelp: () => setHelpOpen(false),
+    openSearch: () => setSearchOpen(true),
+  });
+  useMainPagePolling(store, mainMode && page === 'main');
+  useDocumentTitle(store);
+
+  const rootStyle = { display: 'flex', flexDirection: 'column', height: '100vh', overflow: 'hidden' } as const;
+
+  if (!mainMode) {
+    return (
+      <div className="app-root" style={rootStyle}>
+        <TitleBar title="Лумора — чат" />
+        <PopOutChat chatView={views.chatView} />
+        <ToastStack onOpenChat={openChatFromToast} />
+      </div>
+    );
+  }
+
+  const PageView = views.pages[page];
+  const { callOverlay: CallOverlay, hotkeyHelp: HotkeyHelp, globalSearch: GlobalSearch } = views;
+  return (
+    <div className="app-root" style={rootStyle}>
+      <TitleBar />
+      <div className="page-area" data-page={page} style={{ flex: 1, minHeight: 0, overflow: 'hidden' }}>
+        {PageView ? <PageView /> : null}
+      </div>
+      {incomingCall && CallOverlay ? <CallOverlay call={incomingCall} onClose={() => setIncomingCall(null)} /> : null}
+      <ToastStack onOpenChat={openChatFromToast} />
+      {helpOpen && HotkeyHelp ? <HotkeyHelp onClose={() => setHelpOpen(false)} /> : null}
+      {searchOpen && GlobalSearch ? <GlobalSearch onClose={() => setSearchOpen(false)} /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+// The shell's desktop-notification service, loaded on first use.
+import { invoke } from './ipc';
+
+export interface NotificationRequest {
+  title: string;
+  body?: string;
+}
+
+export async function sendNotification(request: NotificationRequest): Promise<void> {
+  await invoke('plugin:notification|notify', { ...request });
+}

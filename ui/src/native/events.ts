@@ -1,0 +1,44 @@
+// The named events the native side sends to every window, with what the page
+// reads of their payloads. Payloads come from outside, so fields the native
+// side may leave out are optional.
+import { listen, type Unlisten } from '../bridge/ipc';
+import type { SessionDescription } from './records';
+
+export interface NativeEventMap {
+  'new-message': { chat_id: number; msg_id: number; sender_pk: string; sender_name: string; preview: string };
+  'message-sent': { chat_id: number; msg_id: number };
+  'contact-request': { sender_pk: string; nickname: string };
+  'contact-accepted': { pk: string; nickname: string };
+  'contact-status': { pk: string; status: string; status_text?: string; avatar?: string };
+  typing: { sender_pk: string; is_typing: boolean };
+  'reaction-update': { message_id: number; sender_pk: string; emoji: string; action: string };
+  'message-edited': { message_id: number; new_content: string };
+  'message-deleted': { message_id: number };
+  'group-left': { group_id: string; chat_id: number };
+  'group-dissolved': { group_id: string };
+  'outbox-updated': { msg_id: number; status?: string };
+  nudge: { sender_pk: string };
+  'gift-received': { gift_name?: string; from_name?: string; message?: string };
+  'call-invite': { from_pk?: string; call_type?: string; data?: SessionDescription };
+  'call-answer': { from_pk: string; data: SessionDescription };
+  'call-ice': { from_pk: string; data: unknown };
+  'call-hangup': { from_pk: string; reason?: string };
+  'server-connected': null;
+  'server-disconnected': null;
+  'server-auth-failed': unknown;
+  'read-receipt': { peer_pk: string };
+  'group-invite': unknown;
+  'group-message': { chat_id: number; group_id: string; sender_name: string; preview: string };
+  navigate: string;
+  'tray-status-change': string;
+  'update-available-tray': string;
+}
+
+export type NativeEventName = keyof NativeEventMap;
+
+export function listenNative<E extends NativeEventName>(
+  event: E,
+  handler: (payload: NativeEventMap[E]) => void | Promise<void>,
+): Promise<Unlisten> {
+  return listen(event, (payload) => handler(payload as NativeEventMap[E]));
+}

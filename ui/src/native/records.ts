@@ -1,0 +1,185 @@
+// Records the native side answers with: snake_case keys, times in Unix seconds,
+// ids of local rows as integers.
+
+export type PresenceStatus = 'online' | 'away' | 'busy' | 'dnd' | 'na' | 'invisible' | 'offline';
+
+export interface IdentityRecord {
+  nickname: string;
+  public_key: string;
+  has_identity: boolean;
+}
+
+export interface Contact {
+  id: number;
+  public_key: string;
+  nickname: string;
+  local_alias: string | null;
+  status: string;
+  status_text: string | null;
+  last_seen: number | null;
+  notes: string | null;
+  is_blocked: boolean;
+  is_favorite: boolean;
+  added_at: number;
+  verified: boolean;
+  avatar_data: string | null;
+  local_folder: string | null;
+}
+
+export interface ContactRequest {
+  id: number;
+  public_key: string;
+  nickname: string;
+  direction: 'incoming' | 'outgoing';
+  status: 'pending' | 'accepted' | 'rejected';
+  created_at: number;
+}
+
+export interface Chat {
+  id: number;
+  chat_type: 'direct' | 'group';
+  peer_key: string | null;
+  group_id: string | null;
+  created_at: number;
+  last_message: string | null;
+  last_message_time: number | null;
+  unread_count: number;
+  group_name: string | null;
+}
+
+export type MessageContentType = 'text' | 'file' | 'image' | 'sticker' | 'system';
+export type MessageStatus = 'sent' | 'delivered' | 'read' | 'failed';
+
+export interface StoredMessage {
+  id: number;
+  chat_id: number;
+  sender_key: string;
+  content: string;
+  content_type: MessageContentType;
+  timestamp: number;
+  status: MessageStatus;
+  reply_to: number | null;
+  edited_at: number | null;
+  // 0 or 1 as stored; the page itself sets true when it applies a deletion.
+  is_deleted: number | boolean;
+  plaintext: string | null;
+}
+
+export interface Reaction {
+  id: number;
+  message_id: number;
+  sender_key: string;
+  emoji: string;
+  created_at: number;
+}
+
+export interface GroupMember {
+  group_id: string;
+  public_key: string;
+  nickname: string;
+  is_admin: boolean;
+  joined_at: number;
+}
+
+export interface SearchHit {
+  msg_id: number;
+  chat_id: number;
+  sender_key: string;
+  plaintext: string;
+  timestamp: number;
+  content_type: MessageContentType;
+  chat_type: 'direct' | 'group';
+  peer_key: string | null;
+  group_id: string | null;
+}
+
+export interface OutboxItem {
+  id: number;
+  kind: 'direct' | 'group' | 'file';
+  target: string;
+  msg_id: number;
+  payload: string;
+  content_type: string;
+  status: 'queued' | 'sent';
+  attempts: number;
+  next_retry_at: number;
+  last_error: string | null;
+  created_at: number;
+  updated_at: number;
+}
+
+export type ThemeSetting = 'system' | 'light' | 'dark';
+export type SkinName = 'terminal' | 'icq' | 'matrix' | 'amber' | 'purple';
+
+export interface Settings {
+  nickname: string;
+  public_key: string;
+  status: string;
+  status_text: string;
+  lan_enabled: boolean;
+  notify_sounds: boolean;
+  theme: ThemeSetting;
+  avatar_data: string;
+  custom_id: string;
+  auto_response: string;
+  history_enabled: boolean;
+  allow_list: string;
+  deny_list: string;
+  invisible_list: string;
+  ignore_list: string;
+  away_message: string;
+  dnd_message: string;
+  theme_skin: SkinName;
+}
+
+// The plain text of a file, picture or voice message.
+export interface FileRecord {
+  file_name: string;
+  mime_type: string;
+  data: string;
+}
+
+export interface ServerStatus {
+  connected: boolean;
+  authenticated: boolean;
+  public_key: string | null;
+}
+
+export interface ServerUser {
+  nickname?: string;
+  public_key?: string;
+  email?: string;
+  [key: string]: unknown;
+}
+
+export interface EmailLoginAnswer {
+  totp_required?: boolean;
+  temp_token?: string;
+  token?: string;
+  user?: ServerUser;
+  [key: string]: unknown;
+}
+
+export interface RegisterAnswer {
+  user?: ServerUser;
+  token?: string;
+  error?: string;
+  [key: string]: unknown;
+}
+
+export interface TotpSetup {
+  otp_auth: string;
+  secret: string;
+  [key: string]: unknown;
+}
+
+export interface ServerSession {
+  token: string;
+  current: boolean;
+  [key: string]: unknown;
+}
+
+export interface SessionDescription {
+  type: string;
+  sdp: string;
+}

@@ -1,0 +1,160 @@
+// What a window does with each native event that concerns the whole interface.
+import type { NativeEventMap, NativeEventName } from '../native/events';
+import type { Contact, SessionDescription } from '../native/records';
+import type { AppStore } from '../store/appStore';
+import type { Page } from '../store/types';
+
+export interface IncomingCall {
+  fromPk: string;
+  fromName: string;
+  callType: string;
+  offer: SessionDescription | undefined;
+}
+
+export interface Sounds {
+  message(): void;
+  online(): void;
+  offline(): void;
+  nudge(): void;
+}
+
+export interface EventContext {
+  store: AppStore;
+  sounds: Sounds;
+  // Plays a sound when the user's settings allow sounds.
+  playSound(sound: () => void): void;
+  notifyWhenHidden(title: string, body: string): void;
+  navigate(page: Page): void;
+  showIncomingCall(call: IncomingCall): void;
+  shakeWindow(): void;
+}
+
+export type EventHandlers = { [E in NativeEventName]?: (payload: NativeEventMap[E]) => void | Promise<void> };
+
+const ignore = () => {};
+
+export function displayName(contact: Contact): string {
+  return contact.local_alias || contact.nickname;
+}
+
+export function createEventHandlers(context: EventContext): EventHandlers {
+  const { store, sounds, playSound, notifyWhenHidden } = context;
+  const state = () => store.getState();
+  // Calls and nudges are accepted only from people the user has accepted.
+  const knownContact = (publicKey: string | undefined) =>
+    publicKey ? state().contacts.find((contact) => contact.public_key === publicKey && !contact.is_blocked) : undefined;
+  const reloadChats = () => state().loadChats().catch(ignore);
+
+  return {
+    'new-message': async ({ chat_id, sender_pk, sender_name, preview }) => {
+      await reloadChats();
+      const { activeChat, chats } = state();
+      const forActiveChat = activeChat && (activeChat.id === chat_id || activeChat.peer_key === sender_pk);
+      if (activeChat && forActiveChat) {
+        const stored = activeChat.id === -1 ? chats.find((chat) => chat.id === chat_id) : undefined;
+        if (stored) state().setActiveChat(stored);
+        else void state().loadMessages(chat_id);
+        return;
+      }
+      // The native side shows the desktop notification of every stored message.
+      state().addToast({ type: 'message', title: sender_name, body: preview, chatId: chat_id, senderPk: sender_pk });
+      playSound(sounds.message);
+    },
+
+    'contact-request': ({ sender_pk, nickname }) => {
+      state().loadContactRequests().catch(ignore);
+      const title = 'Запрос контакта';
+      const body = `${nickname} хочет добавить вас в контакты`;
+      state().addToast({ type: 'request', title, body, senderPk: sender_pk });
+      playSound(sounds.message);
+      notifyWhenHidden(title, body);
+    },
+
+    'contact-accepted': () => state().loadContacts().catch(ignore),
+
+    navigate: (page) => context.navigate(page as Page),
+
+    'tray-status-change': (status) => state().setMyStatus(status),
+
+    typing: ({ sender_pk, is_typing }) => {
+      if (sender_pk) state().setTyping(sender_pk, Boolean(is_typing));
+    },
+
+    'contact-status': ({ pk, status, status_text, avatar }) => {
+      const previous = state().contacts.find((contact) => contact.public_key === pk)?.status;
+      state().updateContactStatus(pk, status, status_text, avatar);
+      if (status === 'online' && previous !== 'online') playSound(sounds.online);
+      else if (status === 'offline' && previous === 'online') playSound(sounds.offline);
+    },
+
+    'reaction-update': ({ message_id, sender_pk, emoji, action }) =>
+      state().updateReaction(message_id, sender_pk, emoji, action),
+
+    'message-edited': ({ message_id, new_content }) => state().applyMessageEdit(message_id, new_content),
+
+    'message-deleted': ({ message_id }) => state().applyMessageDelete(message_id),
+
+    'group-left': reloadChats,
+
+    'group-dissolved': ({ group_id }) => {
+      const { activeChat } = state();
+      if (activeChat?.chat_type === 'group' && activeChat.group_id === group_id) state().setActiveChat(null);
+      return reloadChats();
+    },
+
+    'outbox-updated': ({ msg_id, status }) => {
+      if (status === 'sent' || status === 'delivered' || status === 'read') state().applyMessageStatus(msg_id, status);
+      return reloadChats();
+    },
+
+    'server-connected': () => state().setServerConnected(true),
+
+    'server-disconnected': () => state().setServerConnected(false),
+
+    'server-auth-failed': () => state().setServerConnected(false),
+
+    'gift-received': ({ gift_name, from_name, message }) => {
+      state().addToast({
+        type: 'message',
+        title: `Подарок: ${gift_name ?? ''}`,
+        body: message ? `От ${from_name ?? ''}: ${message}` : `От ${from_name ?? ''}`,
+      });
+    },
+
+    'call-invite': ({ from_pk, call_type, data }) => {
+      const caller = knownContact(from_pk);
+      if (!from_pk || !caller) return;
+      const fromName = displayName(caller) || from_pk.slice(0, 10);
+      context.showIncomingCall({ fromPk: from_pk, fromName, callType: call_type || 'audio', offer: data });
+      const title = '📞 Входящий звонок';
+      notifyWhenHidden(title, `${fromName} звонит вам`);
+      state().addToast({ type: 'message', title, body: fromName });
+    },
+
+    nudge: ({ sender_pk }) => {
+      const sender = knownContact(sender_pk);
+      if (!sender) return;
+      context.shakeWindow();
+      playSound(sounds.nudge);
+      const title = '🔔 Жужжалка!';
+      const body = `${displayName(sender) || 'Контакт'} вас разбудил!`;
+      state().addToast({ type: 'message', title, body, senderPk: sender_pk });
+      notifyWhenHidden(title, body);
+    },
+
+    'read-receipt': ({ peer_pk }) => state().applyReadReceipt(peer_pk),
+
+    'group-invite': reloadChats,
+
+    'group-message': ({ chat_id, group_id, sender_name, preview }) => {
+      const { activeChat } = state();
+      if (activeChat?.chat_type === 'group' && activeChat.group_id === group_id) {
+        return state().loadMessages(activeChat.id);
+      }
+      state().addToast({ type: 'message', title: sender_name, body: preview, chatId: chat_id });
+      playSound(sounds.message);
+      notifyWhenHidden(sender_name, preview);
+      return reloadChats();
+    },
+  };
+}

@@ -1,0 +1,420 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Chat, Reaction, StoredMessage } from '../native/records';
+import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { chat, contact, message, settings } from '../test/fixtures';
+import { setPageVisibility } from '../test/visibility';
+import { createAppStore, type AppStore } from './appStore';
+import { placeholderChat } from './selection';
+
+let bridge: FakeBridge;
+let store: AppStore;
+const state = () => store.getState();
+
+beforeEach(() => {
+  localStorage.clear();
+  setPageVisibility('visible');
+  bridge = installFakeBridge()
+    .answer('get_contacts', [])
+    .answer('get_chats', [])
+    .answer('get_messages', [])
+    .answer('mark_read', null)
+    .answer('get_reactions', [])
+    .answer('set_status', null);
+  store = createAppStore();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function openTabs(...ids: number[]): Chat[] {
+  const chats = ids.map((id) => chat(id));
+  for (const tab of chats) state().openTab(tab);
+  return chats;
+}
+
+describe('chat selection', () => {
+  it('selects a placeholder as a tab without loading messages, reloading the contacts', async () => {
+    const placeholder = placeholderChat('peer-x');
+    state().setActiveChat(placeholder);
+    await settle();
+    expect(state().openTabs).toEqual([placeholder]);
+    expect(state().activeTabId).toBe(-1);
+    expect(bridge.callsOf('get_messages')).toEqual([]);
+    expect(bridge.callsOf('get_contacts')).toHaveLength(1);
+  });
+
+  it('loads the selected chat: newest 50 messages, read mark, texts and grouped reactions', async () => {
+    const reactions: Reaction[] = [
+      { id: 1, message_id: 11, sender_key: 'a', emoji: '👍', created_at: 1 },
+      { id: 2, message_id: 12, sender_key: 'a', emoji: '🔥', created_at: 2 },
+      { id: 3, message_id: 11, sender_key: 'b', emoji: '😀', created_at: 3 },
+    ];
+    bridge.answer('get_messages', [message(11), message(12)]).answer('get_reactions', reactions);
+    state().setActiveChat(chat(4));
+    await settle(30);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]);
+    expect(bridge.callsOf('mark_read')).toEqual([{ chatId: 4 }]);
+    expect(state().decryptedMessages).toEqual({ 11: 'text 11', 12: 'text 12' });
+    expect(state().reactions).toEqual({ 11: [reactions[0], reactions[2]], 12: [reactions[1]] });
+    expect(bridge.callsOf('get_chats')).toHaveLength(1);
+  });
+
+  it('drops an answer that arrives after another chat was selected', async () => {
+    const late = deferred<StoredMessage[]>();
+    bridge.answer('get_messages', (args: { chatId: number }) =>
+      args.chatId === 1 ? late.promise : [message(21, { chat_id: 2 })],
+    );
+    state().setActiveChat(chat(1));
+    state().setActiveChat(chat(2));
+    await settle(30);
+    late.resolve([message(1)]);
+    await settle(30);
+    expect(state().activeChat?.id).toBe(2);
+    expect(state().messages.map((m) => m.id)).toEqual([21]);
+    expect(Object.keys(state().decryptedMessages)).toEqual(['21']);
+    expect(bridge.callsOf('mark_read')).toEqual([{ chatId: 2 }]);
+  });
+
+  it('drops reactions that arrive after another chat was selected', async () => {
+    const late = deferred<Reaction[]>();
+    bridge.answer('get_messages', [message(1)]).answer('get_reactions', (args: { chatId: number }) =>
+      args.chatId === 1 ? late.promise : [],
+    );
+    state().setActiveChat(chat(1));
+    await settle(30);
+    state().switchTab(chat(1).id);
+    state().setActiveChat(null);
+    late.resolve([{ id: 1, message_id: 1, sender_key: 'a', emoji: '👍', created_at: 1 }]);
+    await settle(30);
+    expect(state().reactions).toEqual({});
+  });
+
+  it('empties the message state when the active chat fails to load', async () => {
+    bridge.answer('get_messages', [message(1)]);
+    state().setActiveChat(chat(1));
+    await settle(30);
+    bridge.fail('get_messages', 'database is locked');
+    await state().loadMessages(1);
+    expect(state().messages).toEqual([]);
+    expect(state().decryptedMessages).toEqual({});
+  });
+
+  it('does not mark messages read while the window is hidden, and marks the open chat read when shown', async () => {
+    bridge.answer('get_messages', [message(1)]);
+    setPageVisibility('hidden');
+    state().setActiveChat(chat(3));
+    await settle(30);
+    expect(bridge.callsOf('mark_read')).toEqual([]);
+    const chatsLoads = bridge.callsOf('get_chats').length;
+    setPageVisibility('visible');
+    await state().markActiveChatRead();
+    expect(bridge.callsOf('mark_read')).toEqual([{ chatId: 3 }]);
+    expect(bridge.callsOf('get_chats').length).toBe(chatsLoads + 1);
+  });
+
+  it('switches only to an open tab, without reloading the contacts', async () => {
+    openTabs(1, 2);
+    await settle(30);
+    const contactLoads = bridge.callsOf('get_contacts').length;
+    state().switchTab(1);
+    state().switchTab(99);
+    await settle(30);
+    expect(state().activeTabId).toBe(1);
+    expect(state().activeChat?.id).toBe(1);
+    expect(bridge.callsOf('get_contacts').length).toBe(contactLoads);
+  });
+});
+
+describe('tabs', () => {
+  it('closing the active tab selects the last remaining one and reloads it', async () => {
+    openTabs(1, 2, 3);
+    state().switchTab(2);
+    await settle(30);
+    bridge.calls.length = 0;
+    state().closeTab(2);
+    expect(state().openTabs.map((t) => t.id)).toEqual([1, 3]);
+    expect(state().activeTabId).toBe(3);
+    expect(state().activeChat?.id).toBe(3);
+    expect(state().messages).toEqual([]);
+    await settle(30);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 3, limit: 50 }]);
+  });
+
+  it('closing another tab keeps the selection and reloads the active chat', async () => {
+    bridge.answer('get_messages', [message(5)]);
+    openTabs(1, 2);
+    await settle(30);
+    bridge.calls.length = 0;
+    state().closeTab(1);
+    expect(state().activeTabId).toBe(2);
+    expect(state().messages.map((m) => m.id)).toEqual([5]);
+    await settle(30);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 2, limit: 50 }]);
+  });
+
+  it('closing the last tab leaves nothing selected', () => {
+    openTabs(1);
+    state().closeTab(1);
+    expect(state().activeChat).toBeNull();
+    expect(state().activeTabId).toBeNull();
+  });
+
+  it('keeps the ten most recently closed tabs and reopens the most recent as active', () => {
+    const tabs = openTabs(...Array.from({ length: 11 }, (_, i) => i + 1));
+    for (const tab of tabs) state().closeTab(tab.id);
+    expect(state().recentlyClosedTabs.map((t) => t.id)).toEqual([11, 10, 9, 8, 7, 6, 5, 4, 3, 2]);
+    state().reopenLastClosedTab();
+    expect(state().activeTabId).toBe(11);
+    expect(state().openTabs.map((t) => t.id)).toEqual([11]);
+    expect(state().recentlyClosedTabs[0].id).toBe(10);
+  });
+
+  it('reopening with no closed tab changes nothing', () => {
+    const before = state();
+    state().reopenLastClosedTab();
+    expect(state()).toBe(before);
+  });
+
+  it('unpins a tab when it closes, and reorders tabs', () => {
+    openTabs(1, 2, 3);
+    state().togglePinTab(2);
+    expect([...state().pinnedTabIds]).toEqual([2]);
+    state().reorderTabs(0, 2);
+    expect(state().openTabs.map((t) => t.id)).toEqual([2, 3, 1]);
+    state().closeTab(2);
+    expect(state().pinnedTabIds.size).toBe(0);
+  });
+});
+
+describe('older messages', () => {
+  it('puts the new ones before the loaded ones and answers how many arrived', async () => {
+    bridge.answer('get_messages', (args: { before?: number }) =>
+      args.before === undefined ? [message(5), message(6)] : [message(3), message(4), message(5)],
+    );
+    state().setActiveChat(chat(1));
+    await settle(30);
+    bridge.calls.length = 0;
+    await expect(state().loadMoreMessages(1, 1_700_000_005)).resolves.toBe(3);
+    expect(state().messages.map((m) => m.id)).toEqual([3, 4, 5, 6]);
+    expect(state().decryptedMessages[3]).toBe('text 3');
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_005 }]);
+    expect(bridge.callsOf('mark_read')).toEqual([]);
+  });
+
+  it.each([
+    ['for a chat that is not active', () => state().loadMoreMessages(9, 1)],
+    ['when the load fails', () => (bridge.fail('get_messages', 'boom'), state().loadMoreMessages(1, 1))],
+  ])('answers 0 %s', async (_, load) => {
+    state().setActiveChat(chat(1));
+    await settle(30);
+    await expect(load()).resolves.toBe(0);
+  });
+});
+
+describe('reactions, edits, deletions and delivery', () => {
+  beforeEach(async () => {
+    bridge.answer('get_messages', [message(1), message(2, { status: 'sent' })]);
+    state().setActiveChat(chat(1));
+    await settle(30);
+  });
+
+  it('adds a reaction once per sender and emoji, and removes it again', () => {
+    state().updateReaction(1, 'a', '👍', 'add');
+    const once = state().reactions;
+    state().updateReaction(1, 'a', '👍', 'add');
+    expect(state().reactions).toBe(once);
+    state().updateReaction(1, 'b', '👍', 'add');
+    expect(state().reactions[1].map((r) => r.sender_key)).toEqual(['a', 'b']);
+    state().updateReaction(1, 'a', '👍', 'remove');
+    expect(state().reactions[1].map((r) => r.sender_key)).toEqual(['b']);
+  });
+
+  it('applies an edit and a deletion to the loaded message', () => {
+    state().applyMessageEdit(1, 'new text');
+    expect(state().decryptedMessages[1]).toBe('new text');
+    expect(state().messages[0].edited_at).not.toBeNull();
+    state().applyMessageDelete(2);
+    expect(state().messages[1].is_deleted).toBe(true);
+    expect(state().decryptedMessages[2]).toBe('[Сообщение удалено]');
+  });
+
+  it('sets a delivered status on the loaded message and ignores other ids', () => {
+    state().applyMessageStatus(2, 'delivered');
+    state().applyMessageStatus(77, 'read');
+    expect(state().messages.map((m) => m.status)).toEqual(['sent', 'delivered']);
+  });
+
+  it('deleting the active chat clears the selection but leaves the tabs', async () => {
+    bridge.answer('delete_chat', null);
+    store.setState({ chats: [chat(1), chat(2)] });
+    await state().deleteChat(1);
+    expect(state().chats.map((c) => c.id)).toEqual([2]);
+    expect(state().activeChat).toBeNull();
+    expect(state().messages).toEqual([]);
+    expect(state().openTabs.map((t) => t.id)).toEqual([1]);
+  });
+});
+
+describe('sending to a placeholder chat', () => {
+  it('switches to the stored chat the first message created', async () => {
+    bridge.answer('send_message', 31);
+    state().setActiveChat(placeholderChat('peer-9'));
+    bridge.answer('get_chats', [chat(9, { peer_key: 'peer-9' })]);
+    await state().sendMessage('peer-9', 'привет');
+    await settle(30);
+    expect(bridge.callsOf('send_message')).toEqual([
+      { recipientPk: 'peer-9', text: 'привет', replyTo: null, expireAfter: null, scheduledAt: null },
+    ]);
+    expect(state().activeChat?.id).toBe(9);
+    expect(bridge.callsOf('get_messages')).toContainEqual({ chatId: 9, limit: 50 });
+  });
+
+  it('passes the native refusal on', async () => {
+    bridge.fail('send_message', 'Контакт не авторизован.');
+    await expect(state().sendMessage('peer-1', 'x')).rejects.toBe('Контакт не авторизован.');
+  });
+});
+
+describe('presence', () => {
+  it('keeps presence over reloads, in the order of get_contacts', async () => {
+    bridge.answer('get_contacts', [contact('b', { status: 'offline' }), contact('a', { status: 'offline' })]);
+    await state().loadContacts();
+    state().updateContactStatus('a', 'online', 'на связи', 'data:image/png;base64,AA');
+    await state().loadContacts();
+    expect(state().contacts.map((c) => [c.public_key, c.status, c.status_text, c.avatar_data])).toEqual([
+      ['b', 'offline', null, null],
+      ['a', 'online', 'на связи', 'data:image/png;base64,AA'],
+    ]);
+  });
+
+  it('leaves the shown status text alone when the event carries an empty one', async () => {
+    bridge.answer('get_contacts', [contact('a', { status_text: 'stored text' })]);
+    await state().loadContacts();
+    state().updateContactStatus('a', 'away', '', '');
+    expect(state().contacts[0]).toMatchObject({ status: 'away', status_text: 'stored text' });
+    state().updateContactStatus('a', 'online', 'обедаю');
+    state().updateContactStatus('a', 'busy', '');
+    await state().loadContacts();
+    expect(state().contacts[0]).toMatchObject({ status: 'busy', status_text: 'обедаю' });
+  });
+
+  it('forgets presence when the identity changes', async () => {
+    bridge.answer('get_contacts', [contact('a')]);
+    state().setIdentity({ nickname: 'me', public_key: 'k1', has_identity: true });
+    state().updateContactStatus('a', 'online');
+    state().setIdentity({ nickname: 'me again', public_key: 'k1', has_identity: true });
+    expect(state().presence.a?.status).toBe('online');
+    state().setIdentity({ nickname: 'other', public_key: 'k2', has_identity: true });
+    await state().loadContacts();
+    expect(state().contacts[0].status).toBe('offline');
+  });
+});
+
+describe('identity', () => {
+  it('loads the identity with the account fields, the main page and the stored status and avatar', async () => {
+    localStorage.setItem('lumora_email', 'me@example.org');
+    localStorage.setItem('lumora_user_id', '42');
+    bridge
+      .answer('get_identity', { nickname: 'me', public_key: 'k1', has_identity: true })
+      .answer('get_settings', settings({ status: 'dnd', avatar_data: 'data:image/png;base64,AA' }));
+    await state().loadIdentity();
+    expect(state().identity).toEqual({
+      nickname: 'me',
+      public_key: 'k1',
+      has_identity: true,
+      email: 'me@example.org',
+      user_id: '42',
+    });
+    expect(state().page).toBe('main');
+    expect(state().myStatus).toBe('dnd');
+    expect(state().myAvatar).toBe('data:image/png;base64,AA');
+  });
+
+  it('stays on onboarding without an identity, and keeps the status when the settings fail', async () => {
+    bridge.answer('get_identity', { nickname: '', public_key: '', has_identity: false });
+    await state().loadIdentity();
+    expect(state().page).toBe('onboarding');
+    bridge.answer('get_identity', { nickname: 'me', public_key: 'k', has_identity: true }).fail('get_settings', 'x');
+    await state().loadIdentity();
+    expect(state().myStatus).toBe('online');
+  });
+
+  it('passes a failing get_identity on', async () => {
+    bridge.fail('get_identity', 'Cannot open database');
+    await expect(state().loadIdentity()).rejects.toBe('Cannot open database');
+    expect(state().page).toBe('onboarding');
+  });
+});
+
+describe('own status', () => {
+  it.each([
+    ['a blank text saves only the status', '   ', []],
+    ['a text also goes to the profile, trimmed', ' на обеде ', [{ nickname: null, avatarUrl: null, statusText: 'на обеде', customId: null }]],
+  ])('%s', async (_, text, profileCalls) => {
+    bridge.answer('server_update_profile', null);
+    state().setMyStatus('away', text);
+    await settle();
+    expect(state().myStatus).toBe('away');
+    expect(bridge.callsOf('set_status')).toEqual([{ status: 'away', text }]);
+    expect(bridge.callsOf('server_update_profile')).toEqual(profileCalls);
+  });
+
+  it('ignores a failing save', async () => {
+    bridge.fail('set_status', 'disk full');
+    expect(() => state().setMyStatus('dnd')).not.toThrow();
+    await settle();
+    expect(state().myStatus).toBe('dnd');
+  });
+});
+
+describe('typing', () => {
+  it('removes a typing flag 4 s after it was first set, even when set again', () => {
+    vi.useFakeTimers();
+    state().setTyping('a', true);
+    vi.advanceTimersByTime(2000);
+    state().setTyping('a', true);
+    vi.advanceTimersByTime(1999);
+    expect(state().typingUsers).toEqual({ a: true });
+    vi.advanceTimersByTime(1);
+    expect(state().typingUsers).toEqual({});
+  });
+});
+
+describe('search', () => {
+  it.each(['x', '   ', ' y '])('clears the results for the short query %j without a command', async (query) => {
+    store.setState({ searchResults: [{ msg_id: 1 } as never] });
+    await state().searchMessages(query);
+    expect(state().searchResults).toEqual([]);
+    expect(state().searchQuery).toBe(query);
+    expect(bridge.callsOf('search_messages')).toEqual([]);
+  });
+
+  it('keeps only the answer of the latest query and gives an empty result on failure', async () => {
+    const first = deferred<unknown[]>();
+    bridge.answer('search_messages', (args: { query: string }) =>
+      args.query === 'пер' ? first.promise : [{ msg_id: 2 }],
+    );
+    const older = state().searchMessages('пер');
+    await state().searchMessages('привет');
+    first.resolve([{ msg_id: 1 }]);
+    await older;
+    expect(state().searchResults).toEqual([{ msg_id: 2 }]);
+    bridge.fail('search_messages', 'boom');
+    await state().searchMessages('привет');
+    expect(state().searchResults).toEqual([]);
+  });
+});
+
+describe('toasts', () => {
+  it('numbers toasts from 1 in the order they were added and removes one by id', () => {
+    for (const title of ['a', 'b', 'c']) state().addToast({ type: 'message', title });
+    expect(state().toasts.map((t) => [t.id, t.title])).toEqual([
+      [1, 'a'],
+      [2, 'b'],
+      [3, 'c'],
+    ]);
+    state().removeToast(2);
+    expect(state().toasts.map((t) => t.id)).toEqual([1, 3]);
+  });
+});

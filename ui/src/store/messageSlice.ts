@@ -1,0 +1,200 @@
+import type { StateCreator } from 'zustand';
+import * as native from '../native/commands';
+import type { Reaction, StoredMessage } from '../native/records';
+import { isWindowVisible } from '../shell/visibility';
+import { DELETED_TEXT, displayTextsOf } from './displayText';
+import { clearedMessageState, isStoredChatId } from './selection';
+import type { AppState, MessageSlice } from './types';
+
+export const MESSAGE_PAGE_SIZE = 50;
+export const MIN_SEARCH_LENGTH = 2;
+
+const ignore = () => {};
+
+export function groupReactions(reactions: Reaction[]): Record<number, Reaction[]> {
+  const grouped: Record<number, Reaction[]> = {};
+  for (const reaction of reactions) (grouped[reaction.message_id] ??= []).push(reaction);
+  return grouped;
+}
+
+function changeMessage(
+  messages: StoredMessage[],
+  messageId: number,
+  change: (message: StoredMessage) => StoredMessage,
+): StoredMessage[] {
+  return messages.map((message) => (message.id === messageId ? change(message) : message));
+}
+
+const nowSeconds = () => Math.floor(Date.now() / 1000);
+
+export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = (set, get) => {
+  // Answers are written only for the chat that is still the active one.
+  const isActive = (chatId: number) => get().activeChat?.id === chatId;
+
+  return {
+    messages: [],
+    decryptedMessages: {},
+    reactions: {},
+    pinnedMessage: null,
+    searchResults: [],
+    searchQuery: '',
+
+    loadMessages: async (chatId) => {
+      let answer: StoredMessage[];
+      try {
+        answer = await native.getMessages(chatId, MESSAGE_PAGE_SIZE);
+      } catch {
+        if (isActive(chatId)) set(clearedMessageState());
+        return;
+      }
+      if (!isActive(chatId)) return;
+      set({ messages: answer });
+      if (isWindowVisible()) await native.markRead(chatId).catch(ignore);
+      const texts = await displayTextsOf(answer);
+      if (!isActive(chatId)) return;
+      set({ decryptedMessages: texts });
+      try {
+        const reactions = await native.getReactions(chatId);
+        if (!isActive(chatId)) return;
+        set({ reactions: groupReactions(reactions) });
+      } catch {
+        // The reactions of the previous load stay.
+      }
+      get().loadChats().catch(ignore);
+    },
+
+    loadMoreMessages: async (chatId, before) => {
+      if (!isActive(chatId)) return 0;
+      const answer = await native.getMessages(chatId, MESSAGE_PAGE_SIZE, before).catch(() => []);
+      if (!isActive(chatId) || answer.length === 0) return 0;
+      set((state) => {
+        const loaded = new Set(state.messages.map((message) => message.id));
+        return { messages: [...answer.filter((message) => !loaded.has(message.id)), ...state.messages] };
+      });
+      const texts = await displayTextsOf(answer);
+      if (!isActive(chatId)) return 0;
+      set((state) => ({ decryptedMessages: { ...state.decryptedMessages, ...texts } }));
+      return answer.length;
+    },
+
+    sendMessage: async (recipientPk, text, options = {}) => {
+      await native.sendMessage({
+        recipientPk,
+        text,
+        replyTo: options.replyTo ?? null,
+        expireAfter: options.expireAfter ?? null,
+        scheduledAt: options.scheduledAt ?? null,
+      });
+      const { activeChat } = get();
+      if (activeChat && isStoredChatId(activeChat.id)) {
+        void get().loadMessages(activeChat.id);
+      } else if (activeChat) {
+        // The first message to a placeholder created the stored chat.
+        await get().loadChats().catch(ignore);
+        const stored = get().chats.find(
+          (chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk,
+        );
+        if (stored) {
+          set({ activeChat: stored });
+          void get().loadMessages(stored.id);
+        }
+      }
+      get().loadChats().catch(ignore);
+    },
+
+    addReaction: async (msgId, chatId, emoji) => {
+      await native.addReaction(msgId, chatId, emoji);
+    },
+
+    removeReaction: async (msgId, chatId, emoji) => {
+      await native.removeReaction(msgId, chatId, emoji);
+    },
+
+    editMessage: async (msgId, chatId, newText) => {
+      await native.editMessage(msgId, chatId, newText);
+    },
+
+    deleteMessage: async (msgId, chatId) => {
+      await native.deleteMessage(msgId, chatId);
+      get().applyMessageDelete(msgId);
+    },
+
+    updateReaction: (messageId, senderKey, emoji, action) =>
+      set((state) => {
+        const current = state.reactions[messageId] ?? [];
+        const matches = (reaction: Reaction) => reaction.sender_key === senderKey && reaction.emoji === emoji;
+        let next: Reaction[];
+        if (action === 'add') {
+          if (current.some(matches)) return state;
+          const now = Date.now();
+          next = [
+            ...current,
+            { id: now, message_id: messageId, sender_key: senderKey, emoji, created_at: Math.floor(now / 1000) },
+          ];
+        } else {
+          next = current.filter((reaction) => !matches(reaction));
+        }
+        return { reactions: { ...state.reactions, [messageId]: next } };
+      }),
+
+    applyMessageEdit: (messageId, newText) =>
+      set((state) => {
+        if (!state.messages.some((message) => message.id === messageId)) return state;
+        return {
+          messages: changeMessage(state.messages, messageId, (message) => ({ ...message, edited_at: nowSeconds() })),
+          decryptedMessages: { ...state.decryptedMessages, [messageId]: newText },
+        };
+      }),
+
+    applyMessageDelete: (messageId) => {
+      set((state) => {
+        if (!state.messages.some((message) => message.id === messageId)) return state;
+        return {
+          messages: changeMessage(state.messages, messageId, (message) => ({ ...message, is_deleted: true })),
+          decryptedMessages: { ...state.decryptedMessages, [messageId]: DELETED_TEXT },
+        };
+      });
+      get().loadChats().catch(ignore);
+    },
+
+    applyMessageStatus: (messageId, status) =>
+      set((state) => {
+        if (!state.messages.some((message) => message.id === messageId)) return state;
+        return { messages: changeMessage(state.messages, messageId, (message) => ({ ...message, status })) };
+      }),
+
+    applyReadReceipt: (peerPk) =>
+      set((state) => {
+        if (state.activeChat?.peer_key !== peerPk) return state;
+        return {
+          messages: state.messages.map((message) =>
+            message.sender_key === peerPk ? message : { ...message, status: 'read' as const },
+          ),
+        };
+      }),
+
+    pinMessage: async (chatServerId, messageId) => {
+      if (!chatServerId) return;
+      await native.serverPinMessage(chatServerId, messageId).catch(ignore);
+    },
+
+    unpinMessage: async (chatServerId) => {
+      if (!chatServerId) return;
+      await native.serverUnpinMessage(chatServerId).catch(ignore);
+      set({ pinnedMessage: null });
+    },
+
+    searchMessages: async (query) => {
+      set({ searchQuery: query });
+      if (query.trim().length < MIN_SEARCH_LENGTH) {
+        set({ searchResults: [] });
+        return;
+      }
+      const results = await native.searchMessages(query).catch(() => []);
+      // A later search may have answered first.
+      if (get().searchQuery === query) set({ searchResults: results });
+    },
+
+    clearSearch: () => set({ searchResults: [], searchQuery: '' }),
+  };
+};

@@ -1,0 +1,137 @@
+import type { StateCreator } from 'zustand';
+import * as native from '../native/commands';
+import type { Contact, IdentityRecord } from '../native/records';
+import { readLocal } from '../prefs/localPrefs';
+import { clearIdleAway } from '../shell/idleAway';
+import type { AppState, PeopleSlice, Presence, StoreIdentity } from './types';
+
+export const TYPING_TIMEOUT_MS = 4000;
+
+function withAccountFields(answer: IdentityRecord): StoreIdentity {
+  const identity: StoreIdentity = { ...answer };
+  const email = readLocal('lumora_email');
+  const username = readLocal('lumora_username');
+  const userId = readLocal('lumora_user_id');
+  if (email !== null) identity.email = email;
+  if (username !== null) identity.username = username;
+  if (userId !== null) identity.user_id = userId;
+  return identity;
+}
+
+function withPresence(contact: Contact, presence: Presence | undefined): Contact {
+  if (!presence) return contact;
+  const shown = { ...contact, status: presence.status };
+  if (presence.status_text) shown.status_text = presence.status_text;
+  if (presence.avatar) shown.avatar_data = presence.avatar;
+  return shown;
+}
+
+// Presence belongs to the identity it was learnt for.
+function identityFields(state: AppState, identity: StoreIdentity | null) {
+  return state.identity?.public_key === identity?.public_key
+    ? { identity }
+    : { identity, presence: {} };
+}
+
+export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (set, get) => ({
+  identity: null,
+  contacts: [],
+  presence: {},
+  contactRequests: [],
+  typingUsers: {},
+  myStatus: 'online',
+  myAvatar: null,
+
+  setIdentity: (identity) => set((state) => identityFields(state, identity)),
+
+  loadIdentity: async () => {
+    const answer = await native.getIdentity();
+    if (!answer.has_identity) {
+      set({ page: 'onboarding' });
+      return;
+    }
+    set((state) => ({ ...identityFields(state, withAccountFields(answer)), page: 'main' }));
+    try {
+      const settings = await native.getSettings();
+      set({
+        ...(settings.avatar_data ? { myAvatar: settings.avatar_data } : {}),
+        ...(settings.status ? { myStatus: settings.status } : {}),
+      });
+    } catch {
+      // Avatar and status stay as they are.
+    }
+  },
+
+  loadContacts: async () => {
+    const answer = await native.getContacts();
+    set((state) => ({
+      contacts: answer.map((contact) => withPresence(contact, state.presence[contact.public_key])),
+    }));
+  },
+
+  addContact: async (publicKey, nickname) => {
+    await native.sendContactRequest(publicKey, nickname);
+    await get().loadContactRequests();
+  },
+
+  deleteContact: async (publicKey) => {
+    await native.deleteContact(publicKey);
+    await get().loadContacts();
+  },
+
+  updateContactStatus: (publicKey, status, statusText, avatar) =>
+    set((state) => {
+      const previous = state.presence[publicKey];
+      const presence: Presence = { status };
+      const text = statusText || previous?.status_text;
+      const picture = avatar || previous?.avatar;
+      if (text) presence.status_text = text;
+      if (picture) presence.avatar = picture;
+      return {
+        presence: { ...state.presence, [publicKey]: presence },
+        contacts: state.contacts.map((contact) =>
+          contact.public_key === publicKey ? withPresence(contact, presence) : contact,
+        ),
+      };
+    }),
+
+  loadContactRequests: async () => {
+    set({ contactRequests: await native.getContactRequests() });
+  },
+
+  setTyping: (publicKey, isTyping) => {
+    set((state) => ({ typingUsers: { ...state.typingUsers, [publicKey]: isTyping } }));
+    if (!isTyping) return;
+    setTimeout(() => {
+      set((state) => {
+        if (!(publicKey in state.typingUsers)) return state;
+        const rest = { ...state.typingUsers };
+        delete rest[publicKey];
+        return { typingUsers: rest };
+      });
+    }, TYPING_TIMEOUT_MS);
+  },
+
+  sendTyping: async (recipientPk, isTyping) => {
+    try {
+      await native.sendTyping(recipientPk, isTyping);
+    } catch {
+      // Typing signals are best effort.
+    }
+  },
+
+  setMyStatus: (status, text = '') => {
+    // Any status set here is a choice; the idle timer marks its own "away" after.
+    clearIdleAway();
+    set({ myStatus: status });
+    native.setStatus(status, text).catch(() => {});
+    const statusText = text.trim();
+    if (statusText) {
+      native
+        .serverUpdateProfile({ nickname: null, avatarUrl: null, statusText, customId: null })
+        .catch(() => {});
+    }
+  },
+
+  setMyAvatar: (avatar) => set({ myAvatar: avatar }),
+});

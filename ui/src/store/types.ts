@@ -1,0 +1,121 @@
+import type { Chat, Contact, ContactRequest, GroupMember, IdentityRecord, Reaction, SearchHit, StoredMessage } from '../native/records';
+
+export type Page = 'onboarding' | 'main' | 'settings';
+
+// get_identity's answer with the account fields the page keeps in local storage.
+export interface StoreIdentity extends IdentityRecord {
+  email?: string;
+  username?: string;
+  user_id?: string;
+}
+
+export type ToastType = 'message' | 'request' | 'error' | 'success';
+
+export interface Toast {
+  id: number;
+  type: ToastType;
+  title: string;
+  body?: string;
+  chatId?: number;
+  senderPk?: string;
+}
+
+export type NewToast = Omit<Toast, 'id'>;
+
+// Presence learnt from "contact-status"; the native side does not store it, so it
+// is laid over every contact list the page loads.
+export interface Presence {
+  status: string;
+  status_text?: string;
+  avatar?: string;
+}
+
+export interface PeopleSlice {
+  identity: StoreIdentity | null;
+  contacts: Contact[];
+  presence: Readonly<Record<string, Presence>>;
+  contactRequests: ContactRequest[];
+  typingUsers: Readonly<Record<string, boolean>>;
+  myStatus: string;
+  myAvatar: string | null;
+  setIdentity(identity: StoreIdentity | null): void;
+  loadIdentity(): Promise<void>;
+  loadContacts(): Promise<void>;
+  addContact(publicKey: string, nickname: string): Promise<void>;
+  deleteContact(publicKey: string): Promise<void>;
+  updateContactStatus(publicKey: string, status: string, statusText?: string, avatar?: string): void;
+  loadContactRequests(): Promise<void>;
+  setTyping(publicKey: string, isTyping: boolean): void;
+  sendTyping(recipientPk: string, isTyping: boolean): Promise<void>;
+  setMyStatus(status: string, text?: string): void;
+  setMyAvatar(avatar: string | null): void;
+}
+
+export interface ChatSlice {
+  chats: Chat[];
+  activeChat: Chat | null;
+  openTabs: Chat[];
+  activeTabId: number | null;
+  pinnedTabIds: ReadonlySet<number>;
+  recentlyClosedTabs: Chat[];
+  loadChats(): Promise<void>;
+  setActiveChat(chat: Chat | null): void;
+  openTab(chat: Chat): void;
+  switchTab(chatId: number): void;
+  closeTab(chatId: number): void;
+  reorderTabs(from: number, to: number): void;
+  togglePinTab(chatId: number): void;
+  reopenLastClosedTab(): void;
+  markActiveChatRead(): Promise<void>;
+  createGroup(name: string, memberPks: string[]): Promise<string>;
+  sendGroupMessage(groupId: string, text: string): Promise<void>;
+  getGroupMembers(groupId: string): Promise<GroupMember[]>;
+  leaveGroup(groupId: string): Promise<void>;
+  deleteGroup(groupId: string): Promise<void>;
+  deleteChat(chatId: number): Promise<void>;
+}
+
+export interface OutgoingMessageOptions {
+  replyTo?: number | null;
+  expireAfter?: number | null;
+  scheduledAt?: number | null;
+}
+
+export interface MessageSlice {
+  messages: StoredMessage[];
+  decryptedMessages: Readonly<Record<number, string>>;
+  reactions: Readonly<Record<number, Reaction[]>>;
+  pinnedMessage: unknown;
+  searchResults: SearchHit[];
+  searchQuery: string;
+  loadMessages(chatId: number): Promise<void>;
+  loadMoreMessages(chatId: number, before: number): Promise<number>;
+  sendMessage(recipientPk: string, text: string, options?: OutgoingMessageOptions): Promise<void>;
+  addReaction(msgId: number, chatId: number, emoji: string): Promise<void>;
+  removeReaction(msgId: number, chatId: number, emoji: string): Promise<void>;
+  editMessage(msgId: number, chatId: number, newText: string): Promise<void>;
+  deleteMessage(msgId: number, chatId: number): Promise<void>;
+  updateReaction(messageId: number, senderKey: string, emoji: string, action: string): void;
+  applyMessageEdit(messageId: number, newText: string): void;
+  applyMessageDelete(messageId: number): void;
+  applyMessageStatus(messageId: number, status: StoredMessage['status']): void;
+  applyReadReceipt(peerPk: string): void;
+  pinMessage(chatServerId: string | null | undefined, messageId: string): Promise<void>;
+  unpinMessage(chatServerId: string | null | undefined): Promise<void>;
+  searchMessages(query: string): Promise<void>;
+  clearSearch(): void;
+}
+
+export interface UiSlice {
+  page: Page;
+  sidebarSearch: string;
+  toasts: Toast[];
+  serverConnected: boolean;
+  setPage(page: Page): void;
+  setSidebarSearch(text: string): void;
+  addToast(toast: NewToast): void;
+  removeToast(id: number): void;
+  setServerConnected(connected: boolean): void;
+}
+
+export type AppState = PeopleSlice & ChatSlice & MessageSlice & UiSlice;

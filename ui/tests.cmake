@@ -1,0 +1,23 @@
+# The web UI's own tests, run from ui/: the unit tests under Vitest and jsdom,
+# and the browser tests that drive Chromium against a fresh build of the UI.
+if(NOT LUMORA_BUILD_TESTS)
+  return()
+endif()
+# This folder is added before the root enables testing; enable it here too so
+# that these registrations reach CTest.
+enable_testing()
+
+find_program(LUMORA_NPX npx REQUIRED)
+find_program(LUMORA_NODE node REQUIRED)
+
+add_test(NAME ui_unit_tests
+  COMMAND ${LUMORA_NPX} vitest run --reporter=dot
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 300)
+
+add_test(NAME ui_browser_tests
+  COMMAND ${LUMORA_NODE} tests/browser/run.mjs
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_browser_tests PROPERTIES
+  TIMEOUT 300
+  ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")

@@ -1,0 +1,253 @@
+// Browser tests of the built UI: Chromium loads the page from a loopback server
+// with the shell's content-security policy, and a stand-in bridge sits where the
+// shell's bridge is, so the page's own bridge client runs as in the real window.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { installStandInBridge } from '../support/standin-bridge.js';
+import { serveBuild } from './staticServer.mjs';
+
+const uiRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
+
+const baseFixtures = {
+  get_identity: { result: { nickname: 'Медведь', public_key: 'BearKey111', has_identity: true } },
+  get_settings: { result: { theme: 'system', theme_skin: 'terminal', notify_sounds: true, status: 'online', avatar_data: '' } },
+  get_contacts: { result: [] },
+  get_chats: { result: [{ id: 7, chat_type: 'direct', peer_key: 'Peer7', group_id: null, created_at: 1, last_message: null, last_message_time: null, unread_count: 2, group_name: null }] },
+  get_contact_requests: { result: [] },
+  server_status: { result: { connected: true, authenticated: true, public_key: 'BearKey111' } },
+  set_status: { result: null },
+  'plugin:window|minimize': { result: null },
+  'plugin:notification|notify': { result: null },
+};
+
+// Answers from the fixtures; a fixture with delayMs answers late.
+function fixtureAnswer(fixtures) {
+  return (cmd) => {
+    const fixture = fixtures[cmd];
+    if (!fixture || !fixture.delayMs) return fixture;
+    return new Promise((resolve) => setTimeout(() => resolve(fixture), fixture.delayMs));
+  };
+}
+
+// Records what the page must never see: policy violations and every value the
+// theme attribute takes from the first script on.
+function recordPageHealth() {
+  window.__violations = [];
+  document.addEventListener('securitypolicyviolation', (event) =>
+    window.__violations.push(`${event.violatedDirective} ${event.blockedURI}`),
+  );
+  window.__themes = [];
+  // The init script runs before the root element exists, so the whole document is watched.
+  new MutationObserver((mutations) => {
+    for (const mutation of mutations) {
+      if (mutation.target === document.documentElement) window.__themes.push(mutation.target.getAttribute('data-theme'));
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme'] });
+}
+
+let browser;
+let server;
+let buildDir;
+
+async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, path = '/' } = {}) {
+  const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
+  const answers = { ...baseFixtures, ...fixtures };
+  await context.addInitScript({
+    content: `(${installStandInBridge})(window, (${fixtureAnswer})(${JSON.stringify(answers)}));
+      (${recordPageHealth})();
+      for (const [key, value] of Object.entries(${JSON.stringify(storage)})) localStorage.setItem(key, value);`,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(server.url + path);
+  await page.waitForSelector('.title-bar');
+  return { page, errors, context };
+}
+
+const calls = (page, cmd) => page.evaluate((name) => window.__bridgeCalls.filter((c) => c.cmd === name), cmd);
+
+async function expectHealthy(page, errors) {
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  assert.deepEqual(errors, []);
+}
+
+const rootVariable = (page, name) =>
+  page.evaluate((variable) => getComputedStyle(document.documentElement).getPropertyValue(variable).trim().toUpperCase(), name);
+
+before(async () => {
+  buildDir = mkdtempSync(join(tmpdir(), 'lumora-ui-build-'));
+  const build = spawnSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'], {
+    cwd: uiRoot,
+    stdio: 'inherit',
+  });
+  assert.equal(build.status, 0, 'vite build failed');
+  mkdirSync(screenshots, { recursive: true });
+  server = await serveBuild(buildDir);
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+});
+
+describe('the shell in the browser', () => {
+  it('renders dark with the system in dark and reacts to a native event', async () => {
+    const { page, errors, context } = await openPage({ colorScheme: 'dark' });
+    await page.waitForFunction(() => document.title === '(2) Lumora');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+    assert.equal(await rootVariable(page, '--bg-primary'), '#1A1A1A');
+    assert.equal(await page.evaluate(() => localStorage.getItem('lumora_theme')), 'dark');
+    await page.evaluate(() =>
+      window.__lumoraDispatchEvent('contact-request', { sender_pk: 'Fox1', nickname: 'Лиса' }),
+    );
+    await page.getByText('Лиса хочет добавить вас в контакты').waitFor();
+    assert.equal((await calls(page, 'get_contact_requests')).length >= 2, true);
+    await page.screenshot({ path: join(screenshots, 'shell-dark.png') });
+    await expectHealthy(page, errors);
+    await context.close();
+  });
+
+  it('renders light when the settings say so, whatever the system prefers', async () => {
+    const { page, errors, context } = await openPage({
+      colorScheme: 'dark',
+      fixtures: { get_settings: { result: { ...baseFixtures.get_settings.result, theme: 'light' } } },
+    });
+    await page.waitForFunction(() => localStorage.getItem('lumora_theme') === 'light');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    assert.equal(await rootVariable(page, '--bg-primary'), '#F4FFF7');
+    await page.evaluate(() =>
+      window.__lumoraDispatchEvent('gift-received', { gift_name: 'Роза', from_name: 'Лиса', message: '' }),
+    );
+    await page.getByText('Подарок: Роза').waitFor();
+    await page.screenshot({ path: join(screenshots, 'shell-light.png') });
+    await expectHealthy(page, errors);
+    await context.close();
+  });
+
+  it('never draws the system theme over a stored one while the settings are on their way', async () => {
+    const { page, errors, context } = await openPage({
+      colorScheme: 'dark',
+      storage: { lumora_theme: 'light' },
+      fixtures: {
+        get_settings: {
+          result: { ...baseFixtures.get_settings.result, theme: 'light', theme_skin: 'amber' },
+          delayMs: 300,
+        },
+      },
+    });
+    // The skin shows that the late answer has been applied.
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme-skin') === 'amber');
+    assert.deepEqual([...new Set(await page.evaluate(() => window.__themes))], ['light']);
+    await expectHealthy(page, errors);
+    await context.close();
+  });
+
+  it('goes through the bridge client with camelCase arguments and the window operations', async () => {
+    const { page, context } = await openPage();
+    await page.waitForFunction(() => document.title === '(2) Lumora');
+    const names = await page.evaluate(() => window.__bridgeCalls.map((c) => c.cmd));
+    for (const name of ['get_identity', 'get_settings', 'get_contacts', 'get_chats', 'server_status']) {
+      assert.ok(names.includes(name), `${name} invoked`);
+    }
+    await page.click('button[title="Свернуть"]');
+    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'plugin:window|minimize'));
+    await page.evaluate(() => window.__trayStatus('dnd'));
+    assert.deepEqual(await calls(page, 'set_status'), [{ cmd: 'set_status', args: { status: 'dnd', text: '' } }]);
+    await context.close();
+  });
+
+  it('opens a chat pop-out from the page address', async () => {
+    const { page, errors, context } = await openPage({ path: '/index.html?chat=99' });
+    await page.getByText('Лумора — чат').waitFor();
+    await page.getByText('Загрузка чата…').waitFor();
+    await expectHealthy(page, errors);
+    await context.close();
+  });
+});
+
+describe('colours of themes, skins and high contrast', () => {
+  const cases = [
+    // attributes, variable, expected value
+    [{ 'data-theme': 'dark' }, '--bg-primary', '#1A1A1A'],
+    [{ 'data-theme': 'light' }, '--bg-primary', '#F4FFF7'],
+    [{ 'data-theme': 'light', 'data-theme-skin': 'matrix' }, '--bg-primary', '#000000'],
+    [{ 'data-theme': 'light', 'data-theme-skin': 'matrix' }, '--accent', '#00FF41'],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'icq' }, '--header-bg', '#0066CC'],
+    [{ 'data-theme': 'dark', 'data-contrast': 'high' }, '--bg-primary', '#000000'],
+    [{ 'data-theme': 'dark', 'data-contrast': 'high' }, '--bg-chat', '#181818'],
+    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--bg-chat', '#FAFFFC'],
+    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--accent', '#00FF88'],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'amber', 'data-contrast': 'high' }, '--bg-primary', '#1A0E00'],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'purple' }, '--bubble-radius', '0PX'],
+  ];
+  let page;
+  let context;
+
+  before(async () => {
+    ({ page, context } = await openPage());
+  });
+  after(async () => context.close());
+
+  const show = (attributes) =>
+    page.evaluate((wanted) => {
+      const root = document.documentElement;
+      for (const name of ['data-theme', 'data-theme-skin', 'data-contrast']) root.removeAttribute(name);
+      for (const [name, value] of Object.entries(wanted)) root.setAttribute(name, value);
+    }, attributes);
+
+  for (const [attributes, variable, expected] of cases) {
+    it(`${JSON.stringify(attributes)} gives ${variable} ${expected}`, async () => {
+      await show(attributes);
+      assert.equal(await rootVariable(page, variable), expected);
+    });
+  }
+
+  it('high contrast makes the primary button bright green in every look', async () => {
+    await show({ 'data-theme': 'dark', 'data-theme-skin': 'amber', 'data-contrast': 'high' });
+    const colours = await page.evaluate(() => {
+      const button = document.createElement('button');
+      button.className = 'btn-primary';
+      document.body.append(button);
+      const style = getComputedStyle(button);
+      const result = [style.backgroundColor, style.color];
+      button.remove();
+      return result;
+    });
+    assert.deepEqual(colours, ['rgb(0, 255, 136)', 'rgb(0, 0, 0)']);
+  });
+
+  for (const [attributes, shown] of [
+    [{ 'data-theme': 'dark' }, true],
+    [{ 'data-theme': 'light' }, false],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'icq' }, false],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'matrix' }, true],
+  ]) {
+    it(`scan lines ${shown ? 'shown' : 'hidden'} with ${JSON.stringify(attributes)}`, async () => {
+      await show(attributes);
+      const display = await page.evaluate(() => getComputedStyle(document.body, '::after').display);
+      assert.equal(display !== 'none', shown);
+    });
+  }
+});
