@@ -59,7 +59,8 @@ constexpr std::array<WrappedType, 10> wrapped_types = {{
 // A payload member read as text: its string value, or the default when the payload
 // is no object, lacks the member or holds something else there.
 std::string text_member(const json& payload, const char* name, const std::string& fallback) {
-    if (!payload.is_object()) return fallback;
+    if (!payload.is_object())
+        return fallback;
     const auto it = payload.find(name);
     return it != payload.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
@@ -82,15 +83,15 @@ void hand_over(const std::shared_ptr<App>& app, const PeerMessageHandler& peer_m
 void relayed_message(const std::shared_ptr<App>& app, const json& payload,
                      const PeerMessageHandler& peer_message) {
     const std::string sender_pk = text_member(payload, "sender_pk", "");
-    if (sender_pk.empty()) return;
+    if (sender_pk.empty())
+        return;
     const std::string content = text_member(payload, "content", "");
     const std::string type = text_member(payload, "type", "text");
     if (type == "gift") {
         emit_to_ui(*app, "gift-received", payload);
     } else if (type == "sticker") {
         const auto it = payload.find("sticker_id");
-        const json sticker_id =
-            it != payload.end() && it->is_string() ? *it : json(nullptr);
+        const json sticker_id = it != payload.end() && it->is_string() ? *it : json(nullptr);
         hand_over(app, peer_message, "sticker",
                   {{"sender_pk", sender_pk}, {"sticker_id", sticker_id}, {"sticker_url", content}});
     } else if (type == "nudge") {
@@ -110,7 +111,8 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
 // becomes a contact, so a peer cannot add itself by claiming acceptance.
 void contact_accepted(const std::shared_ptr<App>& app, const json& payload) {
     const std::string from_pk = text_member(payload, "from_pk", "");
-    if (from_pk.empty()) return;
+    if (from_pk.empty())
+        return;
     const std::string nickname = text_member(payload, "nickname", "");
     try {
         auto storage = app->app_state().storage.lock();
@@ -134,10 +136,12 @@ void contact_accepted(const std::shared_ptr<App>& app, const json& payload) {
 void handle_server_event(const std::shared_ptr<App>& app, std::string_view frame,
                          const PeerMessageHandler& peer_message) {
     const json envelope = json::parse(frame, nullptr, false);
-    if (!envelope.is_object()) return;
+    if (!envelope.is_object())
+        return;
     const auto type_it = envelope.find("type");
     const auto payload_it = envelope.find("payload");
-    if (type_it == envelope.end() || !type_it->is_string() || payload_it == envelope.end()) return;
+    if (type_it == envelope.end() || !type_it->is_string() || payload_it == envelope.end())
+        return;
     const std::string type = type_it->get<std::string>();
     const json& payload = *payload_it;
 
@@ -145,7 +149,8 @@ void handle_server_event(const std::shared_ptr<App>& app, std::string_view frame
         relayed_message(app, payload, peer_message);
     } else if (type == "presence") {
         const std::string user_pk = text_member(payload, "user_pk", "");
-        if (user_pk.empty()) return;
+        if (user_pk.empty())
+            return;
         emit_to_ui(*app, "contact-status",
                    {{"avatar", ""},
                     {"pk", user_pk},
@@ -155,7 +160,8 @@ void handle_server_event(const std::shared_ptr<App>& app, std::string_view frame
         contact_accepted(app, payload);
     } else if (type == "contact_request") {
         const std::string from_pk = text_member(payload, "from_pk", "");
-        if (from_pk.empty()) return;
+        if (from_pk.empty())
+            return;
         hand_over(app, peer_message, "contact_request",
                   {{"nickname", text_member(payload, "nickname", "Неизвестный")},
                    {"sender_pk", from_pk}});

@@ -12,9 +12,8 @@ class App;
 
 // The incoming peer-message handler: gets "message" (a sealed envelope),
 // "sticker" or "contact_request" with its payload.
-using PeerMessageHandler = std::function<void(const std::shared_ptr<App>& app,
-                                              const std::string& type,
-                                              const nlohmann::json& payload)>;
+using PeerMessageHandler = std::function<void(
+    const std::shared_ptr<App>& app, const std::string& type, const nlohmann::json& payload)>;
 
 // Turns one incoming WebSocket text frame {type, payload} into what the rest of
 // the program sees: an event to the UI, reshaped where needed, or an inner message

@@ -46,9 +46,11 @@ ChainId take_over(App& app, ServerClient& client) {
         chain = ++slot.live;
         replaced = std::move(slot.connection);
         sender = std::move(slot.sender);
-        if (replaced) client.set_ws_connected(false);
+        if (replaced)
+            client.set_ws_connected(false);
     }
-    if (sender) sender->close();
+    if (sender)
+        sender->close();
     if (replaced) {
         replaced->close();
         emit_to_ui(app, "server-disconnected", nullptr);
@@ -65,13 +67,15 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
                                                  std::shared_ptr<ServerClient> client,
                                                  ChainId chain) {
     const std::optional<Identity> identity = client->identity();
-    if (!identity) co_return;
+    if (!identity)
+        co_return;
     seconds delay = first_relogin_delay;
     while (is_live(*client, chain)) {
         std::string failure;
         try {
             std::string token = co_await authenticate(app, client, *identity);
-            if (!is_live(*client, chain)) co_return;
+            if (!is_live(*client, chain))
+                co_return;
             log::server()->info("Server re-auth OK");
             emit_to_ui(*app, "server-authenticated", nullptr);
             app->runtime().spawn("server websocket",
@@ -82,7 +86,8 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        if (!is_live(*client, chain)) co_return;
+        if (!is_live(*client, chain))
+            co_return;
         log::server()->warn("Server re-auth failed (retry in {}s): {}", delay.count(), failure);
         emit_to_ui(*app, "server-connecting", {{"retry_in", delay.count()}});
         co_await app->sleeper().async_sleep(delay);
@@ -104,7 +109,8 @@ boost::asio::awaitable<void> ws_writer_task(std::shared_ptr<OutgoingFrameQueue> 
         if (!sent) {
             auto& slot = client->chain();
             std::lock_guard lock(slot.mutex);
-            if (slot.live == chain && slot.connection == connection) client->set_ws_connected(false);
+            if (slot.live == chain && slot.connection == connection)
+                client->set_ws_connected(false);
             break;
         }
     }
@@ -117,7 +123,8 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
                                        ChainId chain) {
     while (true) {
         WebSocketMessage message = co_await connection->read();
-        if (message.kind == WebSocketMessage::Kind::ended || !is_live(*client, chain)) break;
+        if (message.kind == WebSocketMessage::Kind::ended || !is_live(*client, chain))
+            break;
         if (message.kind == WebSocketMessage::Kind::text) {
             handle_server_event(app, message.data, client->options().peer_message);
         }
@@ -127,25 +134,27 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
 boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
                                            std::shared_ptr<ServerClient> client, std::string token,
                                            ChainId chain) {
-    if (!is_live(*client, chain)) co_return;
+    if (!is_live(*client, chain))
+        co_return;
     // The token rides as a query value, encoded; it never goes into a log record.
-    const std::string url =
-        client->options().websocket_url + "?token=" + encode_query_value(token);
+    const std::string url = client->options().websocket_url + "?token=" + encode_query_value(token);
     log::server()->info("Connecting server WS...");
 
     std::shared_ptr<WebSocketConnection> connection;
     std::string failure;
     try {
-        connection = co_await WebSocketConnection::connect(
-            url, WebSocketOptions{client->options().ca_file});
+        connection =
+            co_await WebSocketConnection::connect(url, WebSocketOptions{client->options().ca_file});
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (!connection) {
-        if (!is_live(*client, chain)) co_return;
+        if (!is_live(*client, chain))
+            co_return;
         log::server()->warn("Server WS connect failed: {} — retry in 15s", failure);
         co_await app->sleeper().async_sleep(connect_failure_wait);
-        if (is_live(*client, chain)) co_await reauth_with_backoff(app, client, chain);
+        if (is_live(*client, chain))
+            co_await reauth_with_backoff(app, client, chain);
         co_return;
     }
 
@@ -172,7 +181,8 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
     {
         auto& slot = client->chain();
         std::lock_guard lock(slot.mutex);
-        if (slot.live != chain) co_return;
+        if (slot.live != chain)
+            co_return;
         client->set_ws_connected(false);
         slot.connection.reset();
         slot.sender.reset();
@@ -182,7 +192,8 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
     log::server()->info("Server WS disconnected — reconnecting in 10s");
     emit_to_ui(*app, "server-disconnected", nullptr);
     co_await app->sleeper().async_sleep(disconnect_wait);
-    if (is_live(*client, chain)) co_await reauth_with_backoff(app, client, chain);
+    if (is_live(*client, chain))
+        co_await reauth_with_backoff(app, client, chain);
 }
 
 }  // namespace
@@ -193,6 +204,8 @@ void start_connection_chain(const std::shared_ptr<App>& app,
     app->runtime().spawn("server websocket", run_server_ws(app, client, std::move(token), chain));
 }
 
-void stop_connection_chain(App& app, ServerClient& client) { take_over(app, client); }
+void stop_connection_chain(App& app, ServerClient& client) {
+    take_over(app, client);
+}
 
 }  // namespace lumora

@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <boost/asio/any_completion_handler.hpp>
-#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/append.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -48,6 +48,11 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
 
 // One request in flight: the easy handle with everything it points into.
 struct Transfer {
+    // The handler is only ever move-constructed: Boost 1.81's move assignment of
+    // any_completion_handler recurses without end.
+    Transfer(HttpRequest request, Completion completion, boost::asio::any_io_executor work)
+        : request(std::move(request)), completion(std::move(completion)), work(std::move(work)) {}
+
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     HttpRequest request;
@@ -58,10 +63,8 @@ struct Transfer {
     boost::asio::any_io_executor work;
 
     void complete(std::exception_ptr error, HttpResponse response) {
-        boost::asio::post(work, [completion = std::move(completion), error,
-                                 response = std::move(response)]() mutable {
-            std::move(completion)(error, std::move(response));
-        });
+        boost::asio::post(work,
+                          boost::asio::append(std::move(completion), error, std::move(response)));
         work = {};
     }
 
@@ -251,12 +254,9 @@ boost::asio::awaitable<HttpResponse> HttpClient::send(HttpRequest request) {
     co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
                                                    void(std::exception_ptr, HttpResponse)>(
         [this, executor](Completion completion, HttpRequest request) {
-            auto transfer = std::make_unique<Transfer>();
-            transfer->request = std::move(request);
-            transfer->work =
-                boost::asio::prefer(executor, boost::asio::execution::outstanding_work.tracked);
-            transfer->completion = std::move(completion);
-            driver_->start(std::move(transfer));
+            driver_->start(std::make_unique<Transfer>(
+                std::move(request), std::move(completion),
+                boost::asio::prefer(executor, boost::asio::execution::outstanding_work.tracked)));
         },
         boost::asio::use_awaitable, std::move(request));
 }

@@ -26,8 +26,8 @@ class OutgoingFrameQueue {
     boost::asio::awaitable<std::optional<std::string>> next();
 
   private:
-    using Channel = boost::asio::experimental::concurrent_channel<void(
-        boost::system::error_code, std::optional<std::string>)>;
+    using Channel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code,
+                                                                       std::optional<std::string>)>;
     Channel channel_;
 };
 

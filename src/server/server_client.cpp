@@ -16,8 +16,7 @@ ServerClientOptions ServerClientOptions::build_defaults() {
 }
 
 ServerClient::ServerClient(ServerClientOptions options)
-    : options_(std::move(options)),
-      http_(HttpClientOptions{options_.timeout, options_.ca_file}) {}
+    : options_(std::move(options)), http_(HttpClientOptions{options_.timeout, options_.ca_file}) {}
 
 ServerClient::~ServerClient() = default;
 
@@ -30,7 +29,8 @@ boost::asio::awaitable<HttpResponse> ServerClient::send(std::string method, std:
                                                         std::optional<nlohmann::json> body,
                                                         std::optional<std::string> token) {
     HttpRequest request{std::move(method), std::move(url), {}, std::nullopt};
-    if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
+    if (token)
+        request.headers.emplace_back("Authorization", "Bearer " + *token);
     if (body) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -45,7 +45,8 @@ std::optional<std::string> ServerClient::token() const {
 
 std::string ServerClient::require_token() const {
     auto current = token();
-    if (!current) throw Error("Not authenticated");
+    if (!current)
+        throw Error("Not authenticated");
     return *current;
 }
 
@@ -98,7 +99,8 @@ bool ServerClient::is_newest_login(LoginTicket ticket) const {
 bool ServerClient::store_login(LoginTicket ticket, const std::string& token,
                                const Identity& identity) {
     std::lock_guard lock(session_mutex_);
-    if (ticket.number != newest_login_) return false;
+    if (ticket.number != newest_login_)
+        return false;
     token_ = token;
     replace_account_locked(identity.public_key_base58());
     identity_ = identity;
@@ -115,7 +117,8 @@ void ServerClient::forget_session() {
 std::optional<std::string> ServerClient::direct_chat(const std::string& peer_pk) const {
     std::lock_guard lock(direct_chats_mutex_);
     const auto it = direct_chats_.find(peer_pk);
-    if (it == direct_chats_.end()) return std::nullopt;
+    if (it == direct_chats_.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -129,7 +132,8 @@ void ServerClient::ws_send(const std::string& type, const nlohmann::json& payloa
     const nlohmann::json frame{{"payload", payload}, {"type", type}};
     const std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::lock_guard lock(chain_.mutex);
-    if (chain_.sender) chain_.sender->push(text);
+    if (chain_.sender)
+        chain_.sender->push(text);
 }
 
 }  // namespace lumora

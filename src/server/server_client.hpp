@@ -58,7 +58,8 @@ class ServerClient {
     HttpClient& http() { return http_; }
 
     // The REST base followed by the path, each "{}" one encoded segment.
-    std::string url(std::string_view path, std::initializer_list<std::string_view> values = {}) const;
+    std::string url(std::string_view path,
+                    std::initializer_list<std::string_view> values = {}) const;
     // Sends one REST call: the bearer header when a token is given, the JSON body
     // with its content type when there is one, nothing of either otherwise.
     boost::asio::awaitable<HttpResponse> send(std::string method, std::string url,

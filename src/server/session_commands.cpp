@@ -15,7 +15,8 @@ namespace {
 
 boost::asio::awaitable<nlohmann::json> server_connect(std::shared_ptr<App> app, CommandArgs) {
     std::optional<Identity> identity = app->app_state().identity.copy();
-    if (!identity) throw Error("No identity");
+    if (!identity)
+        throw Error("No identity");
     std::shared_ptr<ServerClient> client = ensure_server_client(*app);
     std::string token = co_await authenticate(app, client, std::move(*identity));
     store_session_token(*app, token);
@@ -34,12 +35,13 @@ nlohmann::json server_disconnect(const std::shared_ptr<App>& app, const CommandA
 }
 
 boost::asio::awaitable<nlohmann::json> server_status(std::shared_ptr<App> app, CommandArgs) {
-    nlohmann::ordered_json status{{"connected", false}, {"authenticated", false},
-                                  {"public_key", nullptr}};
+    nlohmann::ordered_json status{
+        {"connected", false}, {"authenticated", false}, {"public_key", nullptr}};
     if (auto client = app->app_state().server_client.copy()) {
         status["connected"] = client->ws_connected();
         status["authenticated"] = client->token().has_value();
-        if (auto key = client->account_pk()) status["public_key"] = *key;
+        if (auto key = client->account_pk())
+            status["public_key"] = *key;
     }
     co_return status;
 }

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "common/log.hpp"
 #include "server/challenge_login.hpp"
-#include "server/rest_conventions.hpp"
+#include "server/rest_call.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {
@@ -24,21 +24,16 @@ std::string stored_nickname(AppState& state) {
 
 // Without it the service knows no name for a key-only account, and peers see
 // every request from it as coming from an unknown user.
-boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client, std::string token,
+boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
                                            std::string nickname) {
-    std::string failure;
     try {
-        nlohmann::json body{{"nickname", nickname}};
-        const HttpResponse response = co_await client->send(
-            "PATCH", client->url("/api/v1/users/me"), std::move(body), token);
-        if (response.status < 200 || response.status > 299) {
-            failure = "Update profile error " + status_text(response.status) + ": " +
-                      body_text(response.body);
-        }
+        RestCall call{"PATCH", client->url("/api/v1/users/me"),
+                      nlohmann::json{{"nickname", nickname}}};
+        require_success(co_await strict_send(*client, std::move(call), "Update profile failed"),
+                        "Update profile error");
     } catch (const std::exception& error) {
-        failure = std::string("Update profile failed: ") + error.what();
+        log::server()->warn("Profile nickname not sent: {}", error.what());
     }
-    if (!failure.empty()) log::server()->warn("Profile nickname not sent: {}", failure);
 }
 
 }  // namespace
@@ -51,7 +46,8 @@ boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
     try {
         token = co_await exchange_challenge(*client, identity);
     } catch (const Error&) {
-        if (!client->is_newest_login(ticket)) throw LoginSuperseded();
+        if (!client->is_newest_login(ticket))
+            throw LoginSuperseded();
         throw;
     }
     AppState& state = app->app_state();
@@ -59,8 +55,7 @@ boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
         throw LoginSuperseded();
     }
     if (std::string nickname = stored_nickname(state); !nickname.empty()) {
-        app->runtime().spawn("profile nickname",
-                             send_nickname(client, token, std::move(nickname)));
+        app->runtime().spawn("profile nickname", send_nickname(client, std::move(nickname)));
     }
     co_return token;
 }
