@@ -15,13 +15,14 @@ namespace lumora {
 
 class App;
 
-// A synchronous handler runs on the main thread; it answers with its result or
-// throws lumora::Error with the text the page receives.
+// A synchronous handler runs on the main thread; it answers with its result
+// (members in the order it wrote them) or throws lumora::Error with the text the
+// page receives.
 using SyncHandler =
-    std::function<nlohmann::json(const std::shared_ptr<App>& app, const CommandArgs& args)>;
+    std::function<nlohmann::ordered_json(const std::shared_ptr<App>& app, const CommandArgs& args)>;
 // An asynchronous handler is a coroutine on the runtime, with the same contract.
-using AsyncHandler = std::function<boost::asio::awaitable<nlohmann::json>(std::shared_ptr<App> app,
-                                                                          CommandArgs args)>;
+using AsyncHandler = std::function<boost::asio::awaitable<nlohmann::ordered_json>(
+    std::shared_ptr<App> app, CommandArgs args)>;
 
 using CommandHandler = std::variant<SyncHandler, AsyncHandler>;
 

@@ -16,7 +16,7 @@ Reply::~Reply() {
         answer(false, "Command was dropped unanswered");
 }
 
-void Reply::answer(bool resolved, nlohmann::json value) {
+void Reply::answer(bool resolved, nlohmann::ordered_json value) {
     // Taken out before the call, so that a sink that throws still answers once.
     auto sink = std::exchange(sink_, nullptr);
     if (sink)

@@ -19,8 +19,9 @@ using InvocationPayload = std::variant<nlohmann::json, std::vector<std::uint8_t>
 // ends) is rejected so the page never waits forever.
 class Reply {
   public:
-    // `resolved` tells a resolution from a rejection; a rejection's value is a string.
-    using Sink = std::function<void(bool resolved, nlohmann::json value)>;
+    // `resolved` tells a resolution from a rejection; a rejection's value is a
+    // string. Answers keep their members in the order the handler wrote them.
+    using Sink = std::function<void(bool resolved, nlohmann::ordered_json value)>;
 
     explicit Reply(Sink sink) : sink_(std::move(sink)) {}
     Reply(Reply&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
@@ -29,12 +30,12 @@ class Reply {
     Reply& operator=(const Reply&) = delete;
     ~Reply();
 
-    void resolve(nlohmann::json value) { answer(true, std::move(value)); }
+    void resolve(nlohmann::ordered_json value) { answer(true, std::move(value)); }
     void reject(const std::string& text) { answer(false, text); }
     bool answered() const { return !sink_; }
 
   private:
-    void answer(bool resolved, nlohmann::json value);
+    void answer(bool resolved, nlohmann::ordered_json value);
 
     Sink sink_;
 };

@@ -25,6 +25,10 @@ Runtime::~Runtime() {
 }
 
 void Runtime::spawn(std::string name, boost::asio::awaitable<void> task) {
+    if (!context_) {
+        log::lib()->warn("task {} not started: the runtime has stopped", name);
+        return;
+    }
     boost::asio::co_spawn(*context_, std::move(task),
                           [name = std::move(name)](std::exception_ptr error) {
                               if (!error)
@@ -41,6 +45,8 @@ void Runtime::spawn(std::string name, boost::asio::awaitable<void> task) {
 
 void Runtime::stop() {
     work_.reset();
+    if (!context_)
+        return;
     context_->stop();
     const auto self = std::this_thread::get_id();
     for (auto& thread : threads_) {
@@ -53,6 +59,9 @@ void Runtime::stop() {
         }
     }
     threads_.clear();
+    // Tasks still suspended go now, not with the last handle on the context:
+    // they may hold the application that owns this runtime.
+    context_.reset();
 }
 
 }  // namespace lumora

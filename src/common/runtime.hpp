@@ -24,15 +24,16 @@ class Runtime {
 
     static std::size_t default_thread_count();
 
+    // Only while running: not after stop().
     boost::asio::any_io_executor executor() { return context_->get_executor(); }
 
     // Starts the task as a coroutine of its own; nothing waits for it. An
     // exception that escapes the task is logged under `name` and goes no further.
     void spawn(std::string name, boost::asio::awaitable<void> task);
 
-    // Stops the threads and waits for them. Tasks still suspended are destroyed
-    // with the context. Called from a runtime thread, that thread is left to end
-    // by itself.
+    // Stops the threads, waits for them and destroys the tasks still suspended;
+    // a task spawned later is dropped. Called from a runtime thread, that thread
+    // is left to end by itself. Called once, at shutdown.
     void stop();
 
   private:

@@ -12,7 +12,7 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using testing::AnswerProbe;
 using testing::TestApp;
 
@@ -74,7 +74,7 @@ TEST(Dispatcher, SyncHandlerRunsOnTheCallingThreadBeforeDispatchReturns) {
         ran_on = std::this_thread::get_id();
         return json::array({"alice"});
     });
-    TestApp t(std::move(handlers));
+    TestApp t({.commands = std::move(handlers)});
     t.register_state();
     AnswerProbe probe;
     auto invocation = probe.invocation("get_contacts");
@@ -107,12 +107,12 @@ TEST(Dispatcher, AnswersEveryInvocationExactlyOnceOnEveryPath) {
                            throw Error("Not connected to server");
                            co_return json();
                        });
-    TestApp t(std::move(handlers));
+    TestApp t({.commands = std::move(handlers)});
     t.register_state();
 
     struct Case {
         const char* command;
-        json args;
+        nlohmann::json args;
         bool resolved;
         json value;
     };
@@ -123,13 +123,13 @@ TEST(Dispatcher, AnswersEveryInvocationExactlyOnceOnEveryPath) {
          false,
          "invalid args `limit` for command `get_outbox`: invalid value: integer `-3`, expected "
          "u32"},
-        {"mark_read", json::object(), false, "Chat not found"},
-        {"delete_chat", json::object(), false, "database is locked"},
+        {"mark_read", nlohmann::json::object(), false, "Chat not found"},
+        {"delete_chat", nlohmann::json::object(), false, "database is locked"},
         {"server_status", {{"limit", 4}}, true, 4},
-        {"server_status", json::object(), false,
+        {"server_status", nlohmann::json::object(), false,
          "invalid args `limit` for command `server_status`: command server_status missing required "
          "key limit"},
-        {"server_get_orgs", json::object(), false, "Not connected to server"},
+        {"server_get_orgs", nlohmann::json::object(), false, "Not connected to server"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         t.app->handle_invocation(t.probe.invocation(cases[i].command, cases[i].args));
@@ -157,7 +157,7 @@ TEST(Dispatcher, AsyncCommandsRunOnTheRuntimeAndMayAnswerOutOfOrder) {
                        [](std::shared_ptr<App>, CommandArgs) -> boost::asio::awaitable<json> {
                            co_return json("fast");
                        });
-    TestApp t(std::move(handlers));
+    TestApp t({.commands = std::move(handlers)});
     t.register_state();
 
     AnswerProbe probe;
@@ -179,7 +179,7 @@ TEST(Dispatcher, InvocationsBeforeSetupAreHeldUntilServing) {
     CommandHandlers handlers;
     handlers.add_sync(
         "get_chats", [](const std::shared_ptr<App>&, const CommandArgs&) { return json::array(); });
-    TestApp t(std::move(handlers));
+    TestApp t({.commands = std::move(handlers)});
     t.app->handle_invocation(t.probe.invocation("get_chats"));
     t.app->handle_invocation(t.probe.invocation("no_such_command"));
     EXPECT_TRUE(t.probe.answers(0).empty());

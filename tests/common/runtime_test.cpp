@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <future>
 #include <thread>
@@ -32,8 +33,8 @@ TEST(Runtime, RunsSpawnedTasksOnItsOwnThreads) {
 
 TEST(Runtime, LogsATaskThatFailsAndKeepsRunningOthers) {
     testing::LogCapture capture({log::lib()});
-    // One thread: the failing task and its log record come before the second
-    // task runs, so stopping after the second cannot cut the record off.
+    // One thread, and the second task yields once: the queue then runs the
+    // failed task's completion before the second task finishes.
     Runtime runtime(1);
     runtime.spawn("failing", []() -> boost::asio::awaitable<void> {
         throw std::runtime_error("boom");
@@ -41,8 +42,9 @@ TEST(Runtime, LogsATaskThatFailsAndKeepsRunningOthers) {
     }());
     std::promise<void> second;
     runtime.spawn("second", [](std::promise<void>& p) -> boost::asio::awaitable<void> {
+        co_await boost::asio::post(co_await boost::asio::this_coro::executor,
+                                   boost::asio::use_awaitable);
         p.set_value();
-        co_return;
     }(second));
     ASSERT_EQ(second.get_future().wait_for(5s), std::future_status::ready);
     runtime.stop();

@@ -14,7 +14,7 @@ Invocation AnswerProbe::invocation(std::string command, InvocationPayload payloa
         index = state_->answers.size();
         state_->answers.emplace_back();
     }
-    Reply reply([state = state_, index](bool resolved, nlohmann::json value) {
+    Reply reply([state = state_, index](bool resolved, nlohmann::ordered_json value) {
         std::lock_guard lock(state->mutex);
         if (state->answers[index].empty())
             state->order.push_back(index);

@@ -14,7 +14,7 @@ namespace lumora::testing {
 
 struct Answer {
     bool resolved = false;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
 };
 
 // Makes invocations whose answers it collects, from any thread: every answer is

@@ -4,8 +4,10 @@
 
 namespace lumora::testing {
 
-RecordingShell::RecordingShell(std::vector<std::string> configured_windows)
-    : configured_windows_(std::move(configured_windows)) {}
+RecordingShell::RecordingShell(std::vector<std::string> configured_windows) {
+    for (const auto& label : configured_windows)
+        windows_[label] = false;
+}
 
 void RecordingShell::emit(const std::string& event, const nlohmann::json& payload) {
     std::lock_guard lock(mutex_);
@@ -97,11 +99,16 @@ void RecordingShell::run_event_loop(std::function<void()> setup,
         std::lock_guard lock(mutex_);
         if (window_failure_)
             throw WindowCreationError(*window_failure_);
-        for (const auto& label : configured_windows_)
-            windows_[label] = false;
         dispatch_ = std::move(dispatch);
     }
     setup();
+    if (session_)
+        session_();
+}
+
+void RecordingShell::while_running(std::function<void()> session) {
+    std::lock_guard lock(mutex_);
+    session_ = std::move(session);
 }
 
 void RecordingShell::fail_window_creation(std::string text) {

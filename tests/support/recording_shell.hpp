@@ -14,8 +14,8 @@
 namespace lumora::testing {
 
 // A Shell that records every call, for tests. Its windows are labels with a
-// visibility flag; its event loop only creates the windows and runs `setup`,
-// after which the test hands invocations to `dispatch` itself.
+// visibility flag, the configured ones there from the start (hidden); its event
+// loop only runs `setup`, after which the test hands invocations to `dispatch`.
 class RecordingShell final : public Shell {
   public:
     struct Event {
@@ -56,6 +56,8 @@ class RecordingShell final : public Shell {
 
     // Makes run_event_loop fail to create the windows with this text.
     void fail_window_creation(std::string text);
+    // What the event loop does after setup, before it ends: the test's session.
+    void while_running(std::function<void()> session);
     // A close request on the window, as the user's click makes it: hidden when
     // hide_on_close was set for it, otherwise closed.
     void request_close(const std::string& label);
@@ -72,7 +74,6 @@ class RecordingShell final : public Shell {
 
   private:
     mutable std::mutex mutex_;
-    std::vector<std::string> configured_windows_;
     std::optional<std::string> window_failure_;
     std::map<std::string, bool> windows_;  // label -> visible
     std::set<std::string> hidden_on_close_;
@@ -85,6 +86,7 @@ class RecordingShell final : public Shell {
     std::function<void()> on_left_click_;
     std::optional<int> exit_code_;
     std::function<void(Invocation)> dispatch_;
+    std::function<void()> session_;
 };
 
 }  // namespace lumora::testing

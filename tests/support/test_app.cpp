@@ -4,16 +4,19 @@
 
 namespace lumora::testing {
 
-TestApp::TestApp(CommandHandlers commands, SubsystemHooks hooks,
-                 std::map<std::string, std::string> environment) {
-    environment.try_emplace("HOME", dir.path().string());
+TestApp::TestApp(TestAppOptions options)
+    : own_home_(options.home ? std::nullopt : std::make_optional<TempDir>()),
+      home(options.home ? *options.home : own_home_->path()),
+      shell(std::make_shared<RecordingShell>(options.windows)),
+      key_ring(options.key_ring ? options.key_ring : std::make_shared<MemoryKeyRing>()) {
+    options.environment["HOME"] = home.string();
     AppServices services{shell,
                          std::make_shared<FixedConfiguration>(),
                          key_ring,
                          sleeper,
-                         std::make_shared<FixedEnvironment>(std::move(environment)),
-                         std::move(commands),
-                         std::move(hooks),
+                         std::make_shared<FixedEnvironment>(std::move(options.environment)),
+                         std::move(options.commands),
+                         std::move(options.hooks),
                          2};
     app = App::create(std::move(services));
 }
@@ -27,7 +30,7 @@ AppState& TestApp::register_state(std::optional<Identity> identity,
     DatabaseKey key{};
     key.fill(0x42);
     app->manage_app_state(std::make_unique<AppState>(std::move(identity), std::move(profile),
-                                                     Storage::open(dir.file("test.db"), key)));
+                                                     Storage::open(file("test.db"), key)));
     app->start_serving();
     return app->app_state();
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "devserver/http_types.hpp"
+
+namespace lumora::devserver {
+
+// One request as it arrived, for tests that check what a client sent.
+struct JournalEntry {
+    std::string method;
+    std::string target;  // the raw path and query, undecoded
+    HeaderList headers;
+    std::string body;
+};
+
+// The answer to give to the next request on one route instead of the real one.
+struct ScriptedAnswer {
+    unsigned status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::chrono::milliseconds delay{0};  // wait this long before answering
+    bool stall = false;                  // never answer (until the server stops)
+    bool close_mid_answer = false;       // send the head and part of the body, then close
+};
+
+struct ConnectionInfo {
+    std::uint64_t id = 0;
+    std::string user_pk;
+    std::string token;  // the bearer token the socket was opened with
+};
+
+// A message that the service posts into a chat when its time comes.
+struct ScheduledMessageSpec {
+    std::string chat_id;
+    std::string sender_pk;
+    std::string content;
+    std::string type = "text";
+    std::int64_t send_at = 0;  // Unix seconds on the service's clock
+};
+
+}  // namespace lumora::devserver

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devserver/control_types.hpp"
+
+namespace lumora::devserver {
+
+struct TlsFiles {
+    std::string certificate_chain;  // PEM
+    std::string private_key;        // PEM
+};
+
+struct DevServerOptions {
+    std::uint16_t port = 0;  // 0: any free port
+    std::optional<TlsFiles> tls;
+    // Serve the control surface over HTTP under /_control/ as well as in-process.
+    bool http_control = false;
+    // JSON ping frames and WebSocket pings on every socket; zero switches them off.
+    std::chrono::seconds ping_interval{30};
+    // Freeze the service's clock at this Unix time (tests); otherwise it runs.
+    std::optional<std::int64_t> clock_start;
+};
+
+// The local stand-in for the messaging service: REST under /api/v1 and the WebSocket at
+// /ws, on 127.0.0.1 only, with in-memory state. It serves from its own thread from
+// construction until destruction; the control calls may be made from any thread.
+class DevServer {
+  public:
+    explicit DevServer(DevServerOptions options = {});
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+    ~DevServer();
+
+    std::uint16_t port() const;
+    std::string rest_base() const;      // "http://127.0.0.1:<port>" (https with TLS)
+    std::string websocket_url() const;  // "ws://127.0.0.1:<port>/ws" (wss with TLS)
+
+    // Every request so far except those of the control surface, oldest first.
+    std::vector<JournalEntry> journal() const;
+    void clear_journal();
+
+    // The next request with this method and raw path (no query) gets the scripted answer;
+    // several scripts on one route are used in the order given.
+    void script_next(const std::string& method, const std::string& path, ScriptedAnswer answer);
+    // The next WebSocket handshake is refused with this status.
+    void refuse_next_websocket(unsigned status);
+
+    std::vector<ConnectionInfo> connections() const;
+    // Closes the sockets of one user, or every socket.
+    void close_websockets(const std::optional<std::string>& user_pk = std::nullopt);
+    void push_text(const std::string& user_pk, const std::string& text);
+    void push_binary(const std::string& user_pk, const std::string& bytes);
+    void push_ping(const std::string& user_pk, const std::string& data);
+
+    std::int64_t now() const;
+    // Moves the clock on and posts the scheduled messages that have come due.
+    void advance_clock(std::chrono::seconds by);
+    // Answers the new scheduled message's id; throws std::invalid_argument for an unknown
+    // chat or a sender who is not a member.
+    std::string schedule_message(const ScheduledMessageSpec& message);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumora::devserver

@@ -1,0 +1,425 @@
+// All of the Boost.Beast code lives in this one file: it is by far the slowest to compile.
+#include "network.hpp"
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+namespace lumora::devserver {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using RequestMessage = http::request<http::string_body>;
+using ResponseMessage = http::response<http::string_body>;
+
+constexpr std::chrono::seconds io_timeout{60};
+constexpr std::chrono::seconds shutdown_timeout{5};
+// A stalled answer waits until the server stops; this is only the timer's bound.
+constexpr std::chrono::hours stall_duration{24};
+constexpr const char* ping_frame = R"({"payload":{},"type":"ping"})";
+constexpr const char* server_name = "lumora-devserver";
+
+void ignore_failure(const std::exception_ptr&) {}
+
+struct Shared {
+    Endpoint& endpoint;
+    std::chrono::seconds ping_interval;
+    std::atomic<std::uint64_t> next_connection_id{0};
+};
+
+HttpRequest to_request(const RequestMessage& message) {
+    HttpRequest request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    for (const auto& field : message) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = message.body();
+    parse_target(request);
+    return request;
+}
+
+ResponseMessage to_message(const HttpResponse& response, unsigned version, bool keep_alive) {
+    ResponseMessage message{static_cast<http::status>(response.status), version};
+    message.set(http::field::server, server_name);
+    message.set(http::field::content_type, response.content_type);
+    message.keep_alive(keep_alive);
+    message.body() = response.body;
+    message.prepare_payload();
+    return message;
+}
+
+awaitable<void> finish(PlainStream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    co_return;
+}
+
+awaitable<void> finish(TlsStream& stream) {
+    beast::get_lowest_layer(stream).expires_after(shutdown_timeout);
+    co_await stream.async_shutdown(as_result);
+}
+
+template <class Stream>
+awaitable<void> pause(Stream& stream, std::chrono::steady_clock::duration duration) {
+    asio::steady_timer timer(stream.get_executor(), duration);
+    co_await timer.async_wait(as_result);
+}
+
+// Announces the whole body, sends half of it and drops the connection.
+template <class Stream>
+awaitable<void> write_truncated(Stream& stream, const HttpResponse& response, unsigned version) {
+    ResponseMessage message = to_message(response, version, false);
+    message.content_length(std::max<std::size_t>(response.body.size(), 1));
+    http::response_serializer<http::string_body> serializer{message};
+    auto [header_error, header_size] =
+        co_await http::async_write_header(stream, serializer, as_result);
+    if (!header_error) {
+        co_await asio::async_write(
+            stream, asio::buffer(response.body.data(), response.body.size() / 2), as_result);
+    }
+    beast::get_lowest_layer(stream).close();
+}
+
+template <class Stream>
+class WebSocketConnection final : public Connection,
+                                  public std::enable_shared_from_this<WebSocketConnection<Stream>> {
+  public:
+    WebSocketConnection(Stream&& stream, std::uint64_t id, std::string user_pk, std::string token,
+                        std::chrono::seconds ping_interval)
+        : Connection(id, std::move(user_pk), std::move(token)),
+          socket_(std::move(stream)),
+          ping_timer_(socket_.get_executor()),
+          ping_interval_(ping_interval) {}
+
+    static awaitable<void> run(std::shared_ptr<WebSocketConnection> self, Endpoint& endpoint,
+                               RequestMessage upgrade) {
+        auto& socket = self->socket_;
+        socket.set_option(websocket::stream_base::timeout{std::chrono::seconds(30),
+                                                          websocket::stream_base::none(), false});
+        socket.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+            response.set(http::field::server, server_name);
+        }));
+        socket.read_message_max(message_size_limit);
+        auto [accept_error] = co_await socket.async_accept(upgrade, as_result);
+        if (accept_error)
+            co_return;
+
+        self->open_ = true;
+        endpoint.opened(self);
+        if (self->ping_interval_.count() > 0) {
+            asio::co_spawn(socket.get_executor(), ping_loop(self), ignore_failure);
+        }
+        beast::flat_buffer buffer;
+        for (;;) {
+            auto [read_error, size] = co_await socket.async_read(buffer, as_result);
+            if (read_error)
+                break;
+            if (socket.got_text())
+                endpoint.received(*self, beast::buffers_to_string(buffer.data()));
+            buffer.consume(buffer.size());
+        }
+        self->open_ = false;
+        self->ping_timer_.cancel();
+        endpoint.closed(*self);
+    }
+
+    void send_text(std::string text) override { enqueue(Outgoing{Kind::text, std::move(text)}); }
+    void send_binary(std::string bytes) override {
+        enqueue(Outgoing{Kind::binary, std::move(bytes)});
+    }
+    void send_ping(std::string data) override { enqueue(Outgoing{Kind::ping, std::move(data)}); }
+    void close() override { enqueue(Outgoing{Kind::close, {}}); }
+
+  private:
+    enum class Kind { text, binary, ping, close };
+    struct Outgoing {
+        Kind kind;
+        std::string data;
+    };
+
+    // Callers may be on any thread: the queue is touched only on the network thread, and one
+    // writer drains it, as Beast allows a single write at a time.
+    void enqueue(Outgoing item) {
+        asio::post(socket_.get_executor(), [self = this->shared_from_this(),
+                                            item = std::move(item)]() mutable {
+            self->queue_.push_back(std::move(item));
+            if (self->writing_)
+                return;
+            self->writing_ = true;
+            asio::co_spawn(self->socket_.get_executor(), write_loop(self), ignore_failure);
+        });
+    }
+
+    static awaitable<void> write_loop(std::shared_ptr<WebSocketConnection> self) {
+        auto& socket = self->socket_;
+        while (!self->queue_.empty()) {
+            Outgoing item = std::move(self->queue_.front());
+            self->queue_.pop_front();
+            if (!self->open_)
+                continue;
+            beast::error_code error;
+            switch (item.kind) {
+                case Kind::text:
+                case Kind::binary: {
+                    socket.text(item.kind == Kind::text);
+                    auto [write_error, size] =
+                        co_await socket.async_write(asio::buffer(item.data), as_result);
+                    error = write_error;
+                    break;
+                }
+                case Kind::ping: {
+                    websocket::ping_data data;
+                    data.assign(item.data.data(), std::min(item.data.size(), data.max_size()));
+                    auto [ping_error] = co_await socket.async_ping(data, as_result);
+                    error = ping_error;
+                    break;
+                }
+                case Kind::close: {
+                    auto [close_error] =
+                        co_await socket.async_close(websocket::close_code::normal, as_result);
+                    error = close_error;
+                    break;
+                }
+            }
+            if (error)
+                self->queue_.clear();
+        }
+        self->writing_ = false;
+    }
+
+    static awaitable<void> ping_loop(std::shared_ptr<WebSocketConnection> self) {
+        while (self->open_) {
+            self->ping_timer_.expires_after(self->ping_interval_);
+            auto [wait_error] = co_await self->ping_timer_.async_wait(as_result);
+            if (wait_error || !self->open_)
+                break;
+            self->send_text(ping_frame);
+            self->send_ping("");
+        }
+    }
+
+    websocket::stream<Stream> socket_;
+    asio::steady_timer ping_timer_;
+    std::chrono::seconds ping_interval_;
+    std::deque<Outgoing> queue_;
+    bool writing_ = false;
+    bool open_ = false;
+};
+
+template <class Stream>
+awaitable<void> serve_websocket(Shared& shared, Stream stream, RequestMessage message,
+                                HttpRequest request) {
+    Admission admission = shared.endpoint.admit(request);
+    if (admission.refusal) {
+        ResponseMessage refusal = to_message(*admission.refusal, message.version(), false);
+        co_await http::async_write(stream, refusal, as_result);
+        co_await finish(stream);
+        co_return;
+    }
+    beast::get_lowest_layer(stream).expires_never();
+    auto connection = std::make_shared<WebSocketConnection<Stream>>(
+        std::move(stream), ++shared.next_connection_id, std::move(admission.user_pk),
+        std::move(admission.token), shared.ping_interval);
+    co_await WebSocketConnection<Stream>::run(connection, shared.endpoint, std::move(message));
+}
+
+template <class Stream>
+awaitable<void> serve_http(Shared& shared, Stream stream) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(message_size_limit);
+        beast::get_lowest_layer(stream).expires_after(io_timeout);
+        auto [header_error, header_size] =
+            co_await http::async_read_header(stream, buffer, parser, as_result);
+        beast::error_code read_error = header_error;
+        // libcurl asks before sending a body over 1 MiB and would wait a second for leave.
+        if (!read_error && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> proceed{http::status::continue_,
+                                                     parser.get().version()};
+            auto [continue_error, continue_size] =
+                co_await http::async_write(stream, proceed, as_result);
+            read_error = continue_error;
+        }
+        if (!read_error) {
+            auto [body_error, body_size] =
+                co_await http::async_read(stream, buffer, parser, as_result);
+            read_error = body_error;
+        }
+        if (read_error == http::error::body_limit) {
+            ResponseMessage refusal = to_message(
+                HttpResponse{413, R"({"error":"request body too large"})", "application/json"},
+                parser.get().version(), false);
+            co_await http::async_write(stream, refusal, as_result);
+            break;
+        }
+        if (read_error)
+            break;
+        beast::get_lowest_layer(stream).expires_never();
+        RequestMessage message = parser.release();
+        HttpRequest request = to_request(message);
+        if (websocket::is_upgrade(message)) {
+            co_await serve_websocket(shared, std::move(stream), std::move(message),
+                                     std::move(request));
+            co_return;
+        }
+
+        const Reply reply = shared.endpoint.answer(request);
+        if (reply.stall) {
+            co_await pause(stream, stall_duration);
+            co_return;
+        }
+        if (reply.delay.count() > 0)
+            co_await pause(stream, reply.delay);
+        if (reply.close_mid_answer) {
+            co_await write_truncated(stream, reply.response, message.version());
+            co_return;
+        }
+        const bool keep_alive = message.keep_alive();
+        ResponseMessage response = to_message(reply.response, message.version(), keep_alive);
+        beast::get_lowest_layer(stream).expires_after(io_timeout);
+        auto [write_error, written] = co_await http::async_write(stream, response, as_result);
+        if (write_error || !keep_alive)
+            break;
+    }
+    co_await finish(stream);
+}
+
+awaitable<void> serve_socket(Shared& shared, ssl::context* tls, tcp::socket socket) {
+    PlainStream plain(std::move(socket));
+    if (!tls) {
+        co_await serve_http(shared, std::move(plain));
+        co_return;
+    }
+    TlsStream secure(std::move(plain), *tls);
+    beast::get_lowest_layer(secure).expires_after(io_timeout);
+    auto [handshake_error] = co_await secure.async_handshake(ssl::stream_base::server, as_result);
+    if (handshake_error)
+        co_return;
+    co_await serve_http(shared, std::move(secure));
+}
+
+awaitable<void> accept_loop(Shared& shared, tcp::acceptor& acceptor, ssl::context* tls) {
+    for (;;) {
+        auto [accept_error, socket] = co_await acceptor.async_accept(as_result);
+        if (accept_error == asio::error::operation_aborted)
+            co_return;
+        if (accept_error)
+            continue;
+        asio::co_spawn(acceptor.get_executor(), serve_socket(shared, tls, std::move(socket)),
+                       ignore_failure);
+    }
+}
+
+ssl::context make_tls_context(const TlsFiles& files) {
+    ssl::context context(ssl::context::tls_server);
+    context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                        ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    beast::error_code error;
+    context.use_certificate_chain_file(files.certificate_chain, error);
+    if (error) {
+        throw std::runtime_error("cannot load the TLS certificate " + files.certificate_chain +
+                                 ": " + error.message());
+    }
+    context.use_private_key_file(files.private_key, ssl::context::pem, error);
+    if (error) {
+        throw std::runtime_error("cannot load the TLS key " + files.private_key + ": " +
+                                 error.message());
+    }
+    return context;
+}
+
+}  // namespace
+
+struct NetworkServer::Impl {
+    Impl(Endpoint& endpoint, std::chrono::seconds ping_interval)
+        : shared{endpoint, ping_interval} {}
+
+    // Declared before the io_context so that sockets still held by pending operations are
+    // destroyed (with the io_context) while their TLS context exists.
+    std::optional<ssl::context> tls;
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    Shared shared;
+    std::thread thread;
+    std::uint16_t port = 0;
+};
+
+NetworkServer::NetworkServer(Endpoint& endpoint, const NetworkOptions& options)
+    : impl_(std::make_unique<Impl>(endpoint, options.ping_interval)) {
+    if (options.tls)
+        impl_->tls.emplace(make_tls_context(*options.tls));
+
+    const tcp::endpoint where(asio::ip::make_address_v4("127.0.0.1"), options.port);
+    beast::error_code error;
+    impl_->acceptor.open(where.protocol(), error);
+    if (!error)
+        impl_->acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error)
+        impl_->acceptor.bind(where, error);
+    if (!error)
+        impl_->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                                 ": " + error.message());
+    }
+    impl_->port = impl_->acceptor.local_endpoint().port();
+
+    ssl::context* tls = impl_->tls ? &*impl_->tls : nullptr;
+    asio::co_spawn(impl_->io, accept_loop(impl_->shared, impl_->acceptor, tls), ignore_failure);
+    impl_->thread = std::thread([impl = impl_.get()] {
+        // A handler that throws must not end the service for every other client.
+        for (;;) {
+            try {
+                impl->io.run();
+                return;
+            } catch (...) {
+            }
+        }
+    });
+}
+
+NetworkServer::~NetworkServer() {
+    stop();
+}
+
+std::uint16_t NetworkServer::port() const {
+    return impl_->port;
+}
+
+void NetworkServer::run_after(std::chrono::milliseconds delay, std::function<void()> call) {
+    asio::post(impl_->io, [impl = impl_.get(), delay, call = std::move(call)]() mutable {
+        auto timer = std::make_shared<asio::steady_timer>(impl->io, delay);
+        timer->async_wait([timer, call = std::move(call)](const beast::error_code& error) {
+            if (!error)
+                call();
+        });
+    });
+}
+
+void NetworkServer::stop() {
+    impl_->io.stop();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+}
+
+}  // namespace lumora::devserver

@@ -1,0 +1,166 @@
+#include "service_state.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "common/base58.hpp"
+#include "common/hex.hpp"
+#include "json_io.hpp"
+
+namespace lumora::devserver {
+
+using nlohmann::json;
+
+bool Chat::has_member(const std::string& public_key) const {
+    return std::find(members.begin(), members.end(), public_key) != members.end();
+}
+
+std::string random_hex(std::size_t byte_count) {
+    std::vector<std::uint8_t> bytes(byte_count);
+    randombytes_buf(bytes.data(), bytes.size());
+    return hex_encode(bytes);
+}
+
+bool is_public_key(std::string_view text) {
+    // 32 bytes take at most 44 base58 digits; the length test also keeps the quadratic
+    // decoder away from huge inputs.
+    constexpr std::size_t longest_key_text = 44;
+    if (text.size() > longest_key_text)
+        return false;
+    const auto bytes = base58_decode(text);
+    return bytes && bytes->size() == crypto_sign_PUBLICKEYBYTES;
+}
+
+void require_public_key(const std::string& text, const char* field) {
+    if (!is_public_key(text))
+        throw ApiError(400, std::string("invalid public key: ") + field);
+}
+
+std::string utc_text(std::int64_t unix_time) {
+    const std::time_t time = static_cast<std::time_t>(unix_time);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string ServiceState::next_id() {
+    return std::to_string(++id_counter_);
+}
+
+Account* ServiceState::find_account(const std::string& public_key) {
+    const auto it = accounts.find(public_key);
+    return it == accounts.end() ? nullptr : &it->second;
+}
+
+Account& ServiceState::account_for_key(const std::string& public_key) {
+    Account& account = accounts[public_key];
+    account.public_key = public_key;
+    return account;
+}
+
+namespace {
+
+std::optional<std::string> bearer_token(const HttpRequest& request) {
+    const auto header = request.header("Authorization");
+    constexpr std::string_view prefix = "Bearer ";
+    if (!header || !header->starts_with(prefix))
+        return std::nullopt;
+    return header->substr(prefix.size());
+}
+
+}  // namespace
+
+Account& ServiceState::authenticate(const HttpRequest& request) {
+    const auto token = bearer_token(request);
+    if (!token)
+        throw ApiError(401, "missing bearer token");
+    const auto it = sessions.find(*token);
+    if (it == sessions.end())
+        throw ApiError(401, "unknown or revoked token");
+    return account_for_key(it->second.public_key);
+}
+
+const Session& ServiceState::session_of(const HttpRequest& request) const {
+    const auto token = bearer_token(request);
+    const auto it = token ? sessions.find(*token) : sessions.end();
+    if (it == sessions.end())
+        throw ApiError(401, "unknown or revoked token");
+    return it->second;
+}
+
+std::string ServiceState::open_session(const std::string& public_key, const HttpRequest& request) {
+    std::string token = random_hex(32);
+    sessions[token] =
+        Session{random_hex(16), public_key, clock.now(), request.header("User-Agent").value_or("")};
+    return token;
+}
+
+json ServiceState::user_json(const Account& account) const {
+    const bool online = relay.online(account.public_key);
+    std::string last_seen;
+    if (online) {
+        last_seen = utc_text(clock.now());
+    } else if (account.last_seen) {
+        last_seen = utc_text(*account.last_seen);
+    }
+    return json{{"public_key", account.public_key},
+                {"nickname", account.nickname},
+                {"avatar_url", account.avatar_url},
+                {"status_text", account.status_text},
+                {"custom_id", account.custom_id},
+                {"is_verified", account.verified},
+                {"is_online", online},
+                {"last_seen", last_seen}};
+}
+
+Chat& ServiceState::member_chat(const std::string& chat_id, const std::string& public_key) {
+    const auto it = chats.find(chat_id);
+    if (it == chats.end())
+        throw ApiError(404, "chat not found");
+    if (!it->second.has_member(public_key))
+        throw ApiError(403, "not a member of this chat");
+    return it->second;
+}
+
+const ChatMessage& ServiceState::post_message(Chat& chat, const std::string& sender_pk,
+                                              std::string content, std::string type) {
+    chat.messages.push_back(
+        ChatMessage{next_id(), sender_pk, std::move(content), std::move(type), clock.now()});
+    const ChatMessage& message = chat.messages.back();
+    const json payload{{"chat_id", chat.id},     {"message_id", message.id},
+                       {"sender_pk", sender_pk}, {"content", message.content},
+                       {"type", message.type},   {"created_at", message.created_at}};
+    for (const std::string& member : chat.members) {
+        if (member != sender_pk)
+            relay.deliver(member, "message", payload);
+    }
+    return message;
+}
+
+void ServiceState::deliver_to_members(const Chat& chat, std::string_view type,
+                                      const json& payload) {
+    for (const std::string& member : chat.members)
+        relay.deliver(member, type, payload);
+}
+
+std::set<std::string> ServiceState::presence_watchers(const std::string& public_key) const {
+    std::set<std::string> watchers;
+    for (const auto& [a, b] : contacts) {
+        if (a == public_key)
+            watchers.insert(b);
+    }
+    for (const auto& [pair, chat_id] : direct_chats) {
+        if (pair.first == public_key)
+            watchers.insert(pair.second);
+        if (pair.second == public_key)
+            watchers.insert(pair.first);
+    }
+    watchers.erase(public_key);
+    return watchers;
+}
+
+}  // namespace lumora::devserver

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devserver/http_types.hpp"
+#include "devserver/service_clock.hpp"
+#include "relay.hpp"
+
+namespace lumora::devserver {
+
+struct Account {
+    std::string public_key;
+    std::string email;
+    std::string username;
+    std::string password_hash;  // libsodium's encoded Argon2id string; empty without a password
+    std::string nickname;
+    std::string avatar_url;
+    std::string status_text;
+    std::string custom_id;
+    bool verified = false;
+    std::vector<std::uint8_t> totp_secret;          // the enabled second factor
+    std::vector<std::uint8_t> pending_totp_secret;  // set up but not yet proven
+    bool totp_enabled = false;
+    std::optional<std::int64_t> last_seen;
+};
+
+struct Session {
+    std::string id;  // the opaque id shown in session lists; never the bearer token
+    std::string public_key;
+    std::int64_t created_at = 0;
+    std::string user_agent;
+};
+
+// A challenge or a temporary second-factor token: bound to one key, usable once, expiring.
+struct PendingProof {
+    std::string public_key;
+    std::int64_t expires_at = 0;
+};
+
+struct ContactRequest {
+    std::string from_pk;
+    std::string to_pk;
+    std::optional<std::string> message;
+};
+
+struct ChatMessage {
+    std::string id;
+    std::string sender_pk;
+    std::string content;
+    std::string type;
+    std::int64_t created_at = 0;
+};
+
+struct Chat {
+    std::string id;
+    std::string kind;  // "direct" or "group"
+    std::string name;
+    std::vector<std::string> members;
+    std::vector<ChatMessage> messages;
+    std::optional<std::string> pinned_message_id;
+
+    bool has_member(const std::string& public_key) const;
+};
+
+struct Poll {
+    std::string id;
+    std::string chat_id;
+    std::string created_by;
+    std::string question;
+    std::vector<std::string> options;
+    bool is_multiple = false;
+    bool is_anonymous = false;
+    std::map<std::string, std::vector<std::int64_t>> votes;  // voter key -> chosen indices
+};
+
+struct ScheduledMessage {
+    std::string id;
+    std::string chat_id;
+    std::string sender_pk;
+    std::string content;
+    std::string type;
+    std::int64_t send_at = 0;
+};
+
+// The whole in-memory state of the service, used under the service's one lock.
+class ServiceState {
+  public:
+    explicit ServiceState(ServiceClock& clock) : clock(clock) {}
+
+    ServiceClock& clock;
+    Relay relay;
+
+    std::map<std::string, Account> accounts;         // by public key
+    std::map<std::string, Session> sessions;         // by bearer token
+    std::map<std::string, PendingProof> challenges;  // by lower-case challenge hex
+    std::map<std::string, PendingProof> second_factor_tokens;
+    std::vector<ContactRequest> contact_requests;
+    std::set<std::pair<std::string, std::string>> contacts;  // both directions
+    std::map<std::string, Chat> chats;
+    std::map<std::pair<std::string, std::string>, std::string> direct_chats;  // sorted key pair
+    std::map<std::string, Poll> polls;
+    std::map<std::string, ScheduledMessage> scheduled;
+
+    std::string next_id();
+
+    Account* find_account(const std::string& public_key);
+    Account& account_for_key(const std::string& public_key);
+    // The account of the request's bearer token; 401 without a known one.
+    Account& authenticate(const HttpRequest& request);
+    // The session the request's bearer token names (after authenticate).
+    const Session& session_of(const HttpRequest& request) const;
+    // A new session for the key; answers its bearer token.
+    std::string open_session(const std::string& public_key, const HttpRequest& request);
+
+    // The account as a ServerUser: every member a string or a boolean.
+    nlohmann::json user_json(const Account& account) const;
+
+    // The chat, when the key is one of its members: 404 for an unknown chat, 403 otherwise.
+    Chat& member_chat(const std::string& chat_id, const std::string& public_key);
+    // Stores the message and relays it to the chat's other members.
+    const ChatMessage& post_message(Chat& chat, const std::string& sender_pk, std::string content,
+                                    std::string type);
+    // Sends a frame to every member of the chat.
+    void deliver_to_members(const Chat& chat, std::string_view type, const nlohmann::json& payload);
+
+    // The users whose presence the given user sees: contacts and direct-chat peers.
+    std::set<std::string> presence_watchers(const std::string& public_key) const;
+
+  private:
+    std::uint64_t id_counter_ = 0;
+};
+
+std::string random_hex(std::size_t byte_count);
+bool is_public_key(std::string_view text);
+std::string utc_text(std::int64_t unix_time);
+// A bad key is a client error: 400.
+void require_public_key(const std::string& text, const char* field);
+
+}  // namespace lumora::devserver

@@ -1,0 +1,13 @@
+#include "app/command_registration.hpp"
+
+#include "app/identity_commands.hpp"
+
+namespace lumora {
+
+CommandHandlers all_command_handlers() {
+    CommandHandlers handlers;
+    register_identity_commands(handlers);
+    return handlers;
+}
+
+}  // namespace lumora

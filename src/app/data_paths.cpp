@@ -1,0 +1,62 @@
+#include "app/data_paths.hpp"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace lumora {
+namespace {
+
+constexpr const char* database_file_name = "lumoramsg.db";
+
+void create_folder_quietly(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+}
+
+std::optional<std::filesystem::path> per_user_data_folder(const Environment& environment) {
+    // A relative XDG_DATA_HOME is to be ignored, as the base-directory rules say.
+    if (auto xdg = environment.variable("XDG_DATA_HOME");
+        xdg && !xdg->empty() && std::filesystem::path(*xdg).is_absolute()) {
+        return std::filesystem::path(*xdg);
+    }
+    if (auto home = environment.variable("HOME"); home && !home->empty()) {
+        return std::filesystem::path(*home) / ".local" / "share";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_valid_utf8(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+std::string resolve_data_folder(const Environment& environment, const std::string& identifier) {
+    auto base = per_user_data_folder(environment);
+    const std::filesystem::path folder = base ? *base / identifier : std::filesystem::path(".");
+    create_folder_quietly(folder);
+    return folder.string();
+}
+
+std::string database_path(const std::string& data_folder) {
+    std::string joined = (std::filesystem::path(data_folder) / database_file_name).string();
+    return is_valid_utf8(joined) ? joined : database_file_name;
+}
+
+std::string key_file_path(const Environment& environment) {
+    std::filesystem::path base = ".";
+    for (const char* name : {"APPDATA", "HOME"}) {
+        if (auto value = environment.variable(name); value && is_valid_utf8(*value)) {
+            base = *value;
+            break;
+        }
+    }
+    const auto folder = base / "Lumora";
+    create_folder_quietly(folder);
+    return (folder / "key.dat").string();
+}
+
+}  // namespace lumora

@@ -1,0 +1,83 @@
+#include "app/run.hpp"
+
+#include <ostream>
+
+#include "app/command_registration.hpp"
+#include "app/context_thread.hpp"
+#include "app/secret_service_key_ring.hpp"
+#include "app/setup.hpp"
+#include "app/subsystem_hooks.hpp"
+
+namespace lumora {
+namespace {
+
+constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+
+// Carries the final text of a failed setup through the shell's event loop.
+class SetupFailure : public Error {
+  public:
+    using Error::Error;
+};
+
+void setup_and_serve(const std::shared_ptr<App>& app) {
+    try {
+        setup_app(app);
+    } catch (const StartupAbort& abort) {
+        throw SetupFailure(abort.what());
+    } catch (const std::exception& error) {
+        throw SetupFailure(std::string("Failed to setup app: ") + error.what());
+    }
+    app->start_serving();
+}
+
+}  // namespace
+
+AppServices production_services() {
+    AppServices services;
+    services.key_ring = std::make_shared<SecretServiceKeyRing>();
+    services.sleeper = std::make_shared<SystemSleeper>();
+    services.environment = std::make_shared<ProcessEnvironment>();
+    services.commands = all_command_handlers();
+    return services;
+}
+
+int run(const Launcher& launcher, AppServices services, std::ostream& diagnostics) {
+    std::shared_ptr<const AppConfiguration> configuration;
+    try {
+        run_on_thread_with_stack(context_thread_stack_bytes,
+                                 [&] { configuration = launcher.generate_context(); });
+    } catch (const ThreadStartError&) {
+        diagnostics << "unable to create thread with 8MiB stack\n";
+        return startup_failure_status;
+    } catch (const std::exception& error) {
+        diagnostics << "Cannot build the application configuration: " << error.what() << "\n";
+        return startup_failure_status;
+    }
+
+    std::shared_ptr<App> app;
+    try {
+        services.configuration = configuration;
+        services.shell = launcher.build_shell(configuration);
+        app = App::create(std::move(services));
+        // The shell keeps these callbacks; a weak handle keeps it from owning
+        // the App that owns it.
+        std::weak_ptr<App> weak_app = app;
+        app->shell().run_event_loop([weak_app] { setup_and_serve(weak_app.lock()); },
+                                    [weak_app](Invocation invocation) {
+                                        if (auto app = weak_app.lock())
+                                            app->handle_invocation(std::move(invocation));
+                                    });
+    } catch (const SetupFailure& failure) {
+        diagnostics << failure.what() << "\n";
+        return startup_failure_status;
+    } catch (const WindowCreationError& error) {
+        diagnostics << "Failed to setup app: " << error.what() << "\n";
+        return startup_failure_status;
+    } catch (const std::exception& error) {
+        diagnostics << "error while running Lumora: " << error.what() << "\n";
+        return startup_failure_status;
+    }
+    return 0;
+}
+
+}  // namespace lumora

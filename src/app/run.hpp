@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "app/app.hpp"
+
+namespace lumora {
+
+// What the desktop side gives run: its configuration and its shell.
+struct Launcher {
+    // Builds the application configuration; run calls it once, on a thread of
+    // its own with an 8 MiB stack, and waits for it.
+    std::function<std::shared_ptr<const AppConfiguration>()> generate_context;
+    // Builds the desktop shell on that configuration, with its platform plugins
+    // (notifications, opening URLs, the updater, process exit and restart).
+    std::function<std::shared_ptr<Shell>(const std::shared_ptr<const AppConfiguration>&)>
+        build_shell;
+};
+
+inline constexpr int startup_failure_status = 101;
+
+// The services of the real program: the Secret Service key ring, real time, the
+// process environment, every command handler built so far and the subsystem hooks.
+AppServices production_services();
+
+// Builds the configuration, the shell and the App, and runs the event loop with
+// setup_app as its setup step and the dispatcher as its command handler. Returns
+// the exit status: 0 when the loop ends, startup_failure_status after writing the
+// failure to `diagnostics`. `services` comes without shell and configuration:
+// run fills them in.
+int run(const Launcher& launcher, AppServices services, std::ostream& diagnostics);
+
+}  // namespace lumora

@@ -1,0 +1,199 @@
+#include "app/identity_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/data_paths.hpp"
+#include "common/base58.hpp"
+#include "common/file_system.hpp"
+#include "support/session_probe.hpp"
+#include "support/test_app.hpp"
+
+namespace lumora {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+CommandHandlers identity_handlers() {
+    CommandHandlers handlers;
+    register_identity_commands(handlers);
+    return handlers;
+}
+
+std::string read_file(const std::string& path) {
+    auto bytes = read_file_prefix(path, 1 << 20);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class IdentityCommandsTest : public ::testing::Test {
+  protected:
+    IdentityCommandsTest() : t({.commands = identity_handlers(), .hooks = sessions.hooks()}) {
+        t.register_state();
+    }
+
+    std::optional<std::string> setting(const std::string& key) {
+        return t.app->app_state().storage.lock()->get_setting(key);
+    }
+    std::string key_file() { return t.file("Lumora/key.dat"); }
+
+    testing::SessionProbe sessions;
+    testing::TestApp t;
+};
+
+json no_identity() {
+    return json{{"nickname", ""}, {"public_key", ""}, {"has_identity", false}};
+}
+
+TEST_F(IdentityCommandsTest, GetIdentityBeforeAnyIdentityIsEmpty) {
+    auto answer = t.call("get_identity");
+    ASSERT_TRUE(answer.resolved);
+    EXPECT_EQ(answer.value.dump(), no_identity().dump());
+}
+
+TEST_F(IdentityCommandsTest, CreateIdentityStoresSeedSettingsSlotsAndStartsASession) {
+    auto answer = t.call("create_identity", {{"nickname", "Алиса"}});
+    ASSERT_TRUE(answer.resolved) << answer.value;
+    const std::string public_key = answer.value["public_key"];
+    // Members in their declared order.
+    EXPECT_EQ(
+        answer.value.dump(),
+        json({{"nickname", "Алиса"}, {"public_key", public_key}, {"has_identity", true}}).dump());
+    EXPECT_EQ(base58_decode(public_key)->size(), 32u);
+
+    EXPECT_EQ(setting("nickname"), "Алиса");
+    EXPECT_EQ(setting("public_key"), public_key);
+    EXPECT_EQ(setting("status"), "online");
+
+    auto& state = t.app->app_state();
+    EXPECT_EQ(state.profile.copy(), (Profile{"Алиса", public_key}));
+    const std::string seed = state.identity.copy()->seed_base58();
+    EXPECT_EQ(t.key_ring->entry("lumora", "identity"), seed);
+    EXPECT_EQ(read_file(key_file()), seed);
+
+    auto logins = sessions.wait_for_logins(1);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].public_key, public_key);
+    EXPECT_EQ(t.call("get_identity").value.dump(), answer.value.dump());
+}
+
+TEST_F(IdentityCommandsTest, ExportThenImportGivesTheSamePublicKey) {
+    const std::string public_key =
+        t.call("create_identity", {{"nickname", "bob"}}).value["public_key"];
+    const std::string seed = t.call("export_keys").value;
+    ASSERT_TRUE(t.call("sign_out").resolved);
+
+    auto imported = t.call("import_keys", {{"encoded", seed}, {"nickname", "bob2"}});
+    ASSERT_TRUE(imported.resolved) << imported.value;
+    EXPECT_EQ(imported.value["public_key"], public_key);
+    EXPECT_EQ(imported.value["nickname"], "bob2");
+    EXPECT_EQ(setting("nickname"), "bob2");
+    EXPECT_EQ(setting("public_key"), public_key);
+    EXPECT_EQ(t.call("export_keys").value, seed);
+    EXPECT_EQ(sessions.wait_for_logins(2).size(), 2u);
+    EXPECT_EQ(sessions.clients_created(), 1u);
+}
+
+TEST_F(IdentityCommandsTest, ImportWithoutNicknameKeepsTheStoredOneElseUsesTheKeyStart) {
+    const auto seed = Identity::generate();
+    t.app->app_state().storage.lock()->set_setting("status", "dnd");
+
+    auto first = t.call("import_keys", {{"encoded", seed.seed_base58()}});
+    ASSERT_TRUE(first.resolved) << first.value;
+    const std::string key_start = seed.public_key_base58().substr(0, 8);
+    EXPECT_EQ(first.value["nickname"], key_start);
+    EXPECT_EQ(setting("nickname"), key_start);
+    EXPECT_EQ(setting("status"), "dnd");
+
+    t.app->app_state().storage.lock()->set_setting("nickname", "carol");
+    auto second = t.call("import_keys", {{"encoded", seed.seed_base58()}, {"nickname", nullptr}});
+    EXPECT_EQ(second.value["nickname"], "carol");
+    EXPECT_EQ(setting("nickname"), "carol");
+    auto third = t.call("import_keys", {{"encoded", seed.seed_base58()}, {"nickname", ""}});
+    EXPECT_EQ(third.value["nickname"], "carol");
+}
+
+TEST_F(IdentityCommandsTest, MalformedImportsChangeNothing) {
+    const std::string seed = Identity::generate().seed_base58();
+    struct Case {
+        std::string encoded;
+        std::string text;
+    };
+    const Case cases[] = {
+        {" " + seed,
+         "Import decode error: provided string contained invalid character ' ' at byte 0"},
+        {seed + " ",
+         "Import decode error: provided string contained invalid character ' ' at byte " +
+             std::to_string(seed.size())},
+        {"é" + seed,
+         "Import decode error: provided string contained non-ascii character starting at byte 0"},
+        {base58_encode(std::vector<std::uint8_t>(31, 9)), "Key length mismatch"},
+        {base58_encode(std::vector<std::uint8_t>(33, 9)), "Key length mismatch"},
+    };
+    for (const auto& c : cases) {
+        auto answer = t.call("import_keys", {{"encoded", c.encoded}, {"nickname", "x"}});
+        EXPECT_FALSE(answer.resolved);
+        EXPECT_EQ(answer.value, c.text);
+    }
+    EXPECT_EQ(t.call("get_identity").value.dump(), no_identity().dump());
+    EXPECT_EQ(setting("nickname"), std::nullopt);
+    EXPECT_EQ(t.key_ring->store_count(), 0u);
+    EXPECT_FALSE(path_exists(key_file()));
+    EXPECT_EQ(sessions.clients_created(), 0u);
+}
+
+TEST_F(IdentityCommandsTest, SignOutDropsTheIdentityButKeepsItsStores) {
+    t.call("create_identity", {{"nickname", "dave"}});
+    const std::string seed = t.call("export_keys").value;
+    auto answer = t.call("sign_out");
+    ASSERT_TRUE(answer.resolved);
+    EXPECT_EQ(answer.value, nullptr);
+
+    EXPECT_EQ(t.call("get_identity").value.dump(), no_identity().dump());
+    auto exported = t.call("export_keys");
+    EXPECT_FALSE(exported.resolved);
+    EXPECT_EQ(exported.value, "No identity");
+    EXPECT_EQ(setting("nickname"), "");
+    EXPECT_TRUE(setting("public_key").has_value());
+    EXPECT_EQ(t.key_ring->entry("lumora", "identity"), seed);
+    EXPECT_EQ(read_file(key_file()), seed);
+    EXPECT_FALSE(t.app->app_state().identity.copy());
+}
+
+TEST_F(IdentityCommandsTest, SignOutWhoseSettingsWriteFailsChangesNothing) {
+    t.call("create_identity", {{"nickname", "erin"}});
+    t.app->app_state().storage.lock()->database().execute("DROP TABLE settings");
+    auto answer = t.call("sign_out");
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_NE(std::string(answer.value).find("settings"), std::string::npos) << answer.value;
+    EXPECT_TRUE(t.call("get_identity").value["has_identity"]);
+    EXPECT_TRUE(t.call("export_keys").resolved);
+}
+
+TEST_F(IdentityCommandsTest, CreateIdentityNeedsOnlyOneStoreForTheSeed) {
+    t.key_ring->fail_stores("no Secret Service");
+    auto answer = t.call("create_identity", {{"nickname", "frank"}});
+    ASSERT_TRUE(answer.resolved) << answer.value;
+    EXPECT_EQ(read_file(key_file()), t.call("export_keys").value);
+
+    // With key.dat blocked as well the command fails before changing anything.
+    std::filesystem::remove_all(t.file("Lumora"));
+    std::ofstream(t.file("Lumora")) << "not a folder";
+    auto refused = t.call("create_identity", {{"nickname", "grace"}});
+    EXPECT_FALSE(refused.resolved);
+    EXPECT_EQ(std::string(refused.value).rfind("Cannot save key: ", 0), 0u) << refused.value;
+    EXPECT_EQ(t.call("get_identity").value["nickname"], "frank");
+    EXPECT_EQ(setting("nickname"), "frank");
+}
+
+TEST_F(IdentityCommandsTest, CreateIdentityRefusesAMissingNickname) {
+    auto answer = t.call("create_identity");
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(answer.value,
+              "invalid args `nickname` for command `create_identity`: command create_identity "
+              "missing required key nickname");
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "support/http_client.hpp"
+#include "support/test_account.hpp"
+
+namespace lumora::testing {
+namespace {
+
+using devserver::DevServer;
+using nlohmann::json;
+
+class RelayTest : public ::testing::Test {
+  protected:
+    HttpResult post(const std::string& path, const json& body, const std::string& bearer) {
+        return post_json(server.rest_base(), path, body, bearer);
+    }
+
+    std::unique_ptr<TestSocket> connect(const std::string& token) {
+        auto socket = std::make_unique<TestSocket>(server.port(), "/ws?token=" + token);
+        EXPECT_TRUE(socket->open()) << socket->refused_status();
+        return socket;
+    }
+
+    std::string direct_chat(const std::string& bearer, const std::string& peer_pk) {
+        const HttpResult answer = post("/api/v1/chats/direct", {{"peer_pk", peer_pk}}, bearer);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.json().at("id").get<std::string>();
+    }
+
+    DevServer server{test_server_options()};
+    TestIdentity alice;
+    TestIdentity bob;
+    std::string alice_token = log_in(server, alice);
+    std::string bob_token = log_in(server, bob);
+};
+
+TEST_F(RelayTest, MessagePostedOverRestReachesThePeersSocket) {
+    auto bob_socket = connect(bob_token);
+    const std::string chat_id = direct_chat(alice_token, bob.public_key);
+    EXPECT_EQ(direct_chat(bob_token, alice.public_key), chat_id);
+
+    const HttpResult posted =
+        post("/api/v1/chats/" + chat_id + "/messages",
+             {{"content", "{\"sealed\":true}"}, {"type", "text"}}, alice_token);
+    ASSERT_EQ(posted.status, 200) << posted.body;
+
+    const auto message = next_event(*bob_socket, "message");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->at("sender_pk"), alice.public_key);
+    EXPECT_EQ(message->at("content"), "{\"sealed\":true}");
+    EXPECT_EQ(message->at("type"), "text");
+    EXPECT_EQ(message->at("chat_id"), chat_id);
+}
+
+TEST_F(RelayTest, OnlyMembersPostIntoAChat) {
+    const std::string chat_id = direct_chat(alice_token, bob.public_key);
+    TestIdentity eve;
+    const HttpResult refused =
+        post("/api/v1/chats/" + chat_id + "/messages", {{"content", "x"}}, log_in(server, eve));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(post("/api/v1/chats/nowhere/messages", {{"content", "x"}}, alice_token).status, 404);
+}
+
+TEST_F(RelayTest, TypingAndCallSignalsReachThePeerWithTheSendersKey) {
+    const std::string chat_id = direct_chat(alice_token, bob.public_key);
+    auto alice_socket = connect(alice_token);
+    auto bob_socket = connect(bob_token);
+    ASSERT_TRUE(wait_for_connections(server, 2));
+
+    alice_socket->send_text(
+        json{{"type", "typing"}, {"payload", {{"chat_id", chat_id}, {"is_typing", true}}}}.dump());
+    const auto typing = next_event(*bob_socket, "typing");
+    ASSERT_TRUE(typing.has_value());
+    EXPECT_EQ(*typing,
+              (json{{"chat_id", chat_id}, {"sender_pk", alice.public_key}, {"is_typing", true}}));
+
+    const json offer{{"sdp", "v=0"}, {"type", "offer"}};
+    alice_socket->send_text(
+        json{{"type", "call_invite"},
+             {"payload", {{"to_pk", bob.public_key}, {"call_type", "video"}, {"data", offer}}}}
+            .dump());
+    const auto invite = next_event(*bob_socket, "call_invite");
+    ASSERT_TRUE(invite.has_value());
+    EXPECT_EQ(*invite,
+              (json{{"from_pk", alice.public_key}, {"call_type", "video"}, {"data", offer}}));
+}
+
+TEST_F(RelayTest, FramesForAnOfflineUserArriveInOrderOnConnect) {
+    ASSERT_EQ(perform(HttpCall{"PATCH", server.rest_base() + "/api/v1/users/me",
+                               json{{"nickname", "Alice"}}.dump(), alice_token})
+                  .status,
+              200);
+    ASSERT_EQ(post("/api/v1/contacts", {{"contact_pk", bob.public_key}, {"message", nullptr}},
+                   alice_token)
+                  .status,
+              200);
+    const std::string chat_id = direct_chat(alice_token, bob.public_key);
+    ASSERT_EQ(
+        post("/api/v1/chats/" + chat_id + "/messages", {{"content", "hello"}}, alice_token).status,
+        200);
+
+    auto bob_socket = connect(bob_token);
+    const auto first = bob_socket->next_text();
+    ASSERT_TRUE(first.has_value());
+    const json request = json::parse(*first);
+    EXPECT_EQ(request.at("type"), "contact_request");
+    EXPECT_EQ(request.at("payload").at("from_pk"), alice.public_key);
+    EXPECT_EQ(request.at("payload").at("nickname"), "Alice");
+    const auto second = bob_socket->next_text();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(json::parse(*second).at("type"), "message");
+    EXPECT_EQ(json::parse(*second).at("payload").at("content"), "hello");
+
+    // Bob accepts while Alice is away: she learns of it when she connects.
+    const HttpResult accepted = perform(HttpCall{
+        "PUT", server.rest_base() + "/api/v1/contacts/requests/" + alice.public_key + "/accept",
+        std::nullopt, bob_token});
+    ASSERT_EQ(accepted.status, 200) << accepted.body;
+    auto alice_socket = connect(alice_token);
+    const auto accept = next_event(*alice_socket, "contact_accept");
+    ASSERT_TRUE(accept.has_value());
+    EXPECT_EQ(accept->at("from_pk"), bob.public_key);
+}
+
+TEST_F(RelayTest, HandshakeNeedsALiveToken) {
+    TestSocket stranger(server.port(), "/ws?token=not-a-session");
+    EXPECT_FALSE(stranger.open());
+    EXPECT_EQ(stranger.refused_status(), 401u);
+
+    // The token is percent-decoded from the query.
+    char encoded[4];
+    std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(bob_token[0]));
+    TestSocket escaped_socket(server.port(),
+                              "/ws?token=" + std::string(encoded) + bob_token.substr(1));
+    EXPECT_TRUE(escaped_socket.open());
+    ASSERT_TRUE(wait_for_connections(server, 1));
+    EXPECT_EQ(server.connections().at(0).token, bob_token);
+}
+
+}  // namespace
+}  // namespace lumora::testing
