@@ -1,12 +1,14 @@
 #include "app/command_registration.hpp"
 
 #include "app/identity_commands.hpp"
+#include "server/session_commands.hpp"
 
 namespace lumora {
 
 CommandHandlers all_command_handlers() {
     CommandHandlers handlers;
     register_identity_commands(handlers);
+    register_session_commands(handlers);
     return handlers;
 }
 

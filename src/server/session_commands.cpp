@@ -13,7 +13,7 @@
 namespace lumora {
 namespace {
 
-boost::asio::awaitable<nlohmann::json> server_connect(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_connect(std::shared_ptr<App> app, CommandArgs) {
     std::optional<Identity> identity = app->app_state().identity.copy();
     if (!identity)
         throw Error("No identity");
@@ -25,7 +25,7 @@ boost::asio::awaitable<nlohmann::json> server_connect(std::shared_ptr<App> app, 
     co_return nullptr;
 }
 
-nlohmann::json server_disconnect(const std::shared_ptr<App>& app, const CommandArgs&) {
+nlohmann::ordered_json server_disconnect(const std::shared_ptr<App>& app, const CommandArgs&) {
     if (auto client = app->app_state().server_client.copy()) {
         client->set_ws_connected(false);
         client->clear_token();
@@ -34,7 +34,7 @@ nlohmann::json server_disconnect(const std::shared_ptr<App>& app, const CommandA
     return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> server_status(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_status(std::shared_ptr<App> app, CommandArgs) {
     nlohmann::ordered_json status{
         {"connected", false}, {"authenticated", false}, {"public_key", nullptr}};
     if (auto client = app->app_state().server_client.copy()) {
