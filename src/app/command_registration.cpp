@@ -4,6 +4,7 @@
 #include "app/tray.hpp"
 #include "app/windows.hpp"
 #include "messaging/messaging_commands.hpp"
+#include "server/session_commands.hpp"
 
 namespace lumora {
 
@@ -13,6 +14,7 @@ CommandHandlers all_command_handlers() {
     register_tray_commands(handlers);
     register_window_commands(handlers);
     register_messaging_commands(handlers);
+    register_session_commands(handlers);
     return handlers;
 }
 
