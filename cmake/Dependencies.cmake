@@ -18,6 +18,7 @@ target_compile_definitions(sqlcipher_static INTERFACE SQLITE_HAS_CODEC)
 target_link_libraries(sqlcipher_static INTERFACE ${SQLCIPHER_STATIC_LIBRARY} OpenSSL::Crypto ZLIB::ZLIB m)
 
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 if(LUMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace lumora {
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", "PUT", "PATCH", "DELETE"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Nothing: no body and no Content-Type are sent at all.
+    std::optional<std::string> body;
+};
+
+struct HttpResponse {
+    unsigned status = 0;
+    std::string body;
+};
+
+// The request never got an answer: no connection, TLS failure, time-out, a refused
+// URL. Its text is the transport's own.
+class HttpTransportError : public Error {
+  public:
+    using Error::Error;
+};
+
+struct HttpClientOptions {
+    // Limit on each whole request: connect, send and answer.
+    std::chrono::milliseconds timeout{std::chrono::seconds(20)};
+    // Certificates to verify the service against instead of the system's bundle.
+    std::optional<std::string> ca_file;
+};
+
+// HTTP and HTTPS through libcurl. One thread drives every transfer with curl's
+// multi interface; each request is an awaitable that completes on the awaiting
+// coroutine's executor. Redirects are never followed, TLS is always verified,
+// and plain http goes to loopback hosts only. Safe to share between threads.
+class HttpClient {
+  public:
+    explicit HttpClient(HttpClientOptions options = {});
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    // Requests still running complete with a transport error.
+    ~HttpClient();
+
+    // Throws HttpTransportError when no answer came; any status is an answer.
+    boost::asio::awaitable<HttpResponse> send(HttpRequest request);
+
+  private:
+    class Driver;
+    std::unique_ptr<Driver> driver_;
+};
+
+}  // namespace lumora

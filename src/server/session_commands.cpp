@@ -1,0 +1,79 @@
+#include "server/session_commands.hpp"
+
+#include "app/app.hpp"
+#include "app/command_handlers.hpp"
+#include "app/subsystem_hooks.hpp"
+#include "common/error.hpp"
+#include "server/connection_chain.hpp"
+#include "server/server_client.hpp"
+#include "server/session_login.hpp"
+#include "server/session_task.hpp"
+#include "server/ui_events.hpp"
+
+namespace lumora {
+namespace {
+
+boost::asio::awaitable<nlohmann::json> server_connect(std::shared_ptr<App> app, CommandArgs) {
+    std::optional<Identity> identity = app->app_state().identity.copy();
+    if (!identity)
+        throw Error("No identity");
+    std::shared_ptr<ServerClient> client = ensure_server_client(*app);
+    std::string token = co_await authenticate(app, client, std::move(*identity));
+    store_session_token(*app, token);
+    start_connection_chain(app, client, std::move(token));
+    // The page never needs the bearer token.
+    co_return nullptr;
+}
+
+nlohmann::json server_disconnect(const std::shared_ptr<App>& app, const CommandArgs&) {
+    if (auto client = app->app_state().server_client.copy()) {
+        client->set_ws_connected(false);
+        client->clear_token();
+    }
+    emit_to_ui(*app, "server-disconnected", nullptr);
+    return nullptr;
+}
+
+boost::asio::awaitable<nlohmann::json> server_status(std::shared_ptr<App> app, CommandArgs) {
+    nlohmann::ordered_json status{
+        {"connected", false}, {"authenticated", false}, {"public_key", nullptr}};
+    if (auto client = app->app_state().server_client.copy()) {
+        status["connected"] = client->ws_connected();
+        status["authenticated"] = client->token().has_value();
+        if (auto key = client->account_pk())
+            status["public_key"] = *key;
+    }
+    co_return status;
+}
+
+}  // namespace
+
+std::shared_ptr<ServerClient> ensure_server_client(App& app) {
+    auto slot = app.app_state().server_client.lock();
+    if (!*slot) {
+        const auto& create = app.hooks().create_server_client;
+        *slot = create ? create() : std::make_shared<ServerClient>();
+    }
+    return *slot;
+}
+
+void end_server_session(App& app) {
+    if (auto client = app.app_state().server_client.copy()) {
+        client->forget_session();
+        stop_connection_chain(app, *client);
+    }
+    store_session_token(app, "");
+}
+
+void register_session_commands(CommandHandlers& handlers) {
+    handlers.add_async("server_connect", server_connect);
+    handlers.add_sync("server_disconnect", server_disconnect);
+    handlers.add_async("server_status", server_status);
+}
+
+void install_session_hooks(SubsystemHooks& hooks) {
+    hooks.create_server_client = [] { return std::make_shared<ServerClient>(); };
+    hooks.server_login_task = server_login_task;
+}
+
+}  // namespace lumora

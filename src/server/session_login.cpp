@@ -1,0 +1,63 @@
+#include "server/session_login.hpp"
+
+#include "app/app.hpp"
+#include "common/log.hpp"
+#include "server/challenge_login.hpp"
+#include "server/rest_call.hpp"
+#include "server/server_client.hpp"
+
+namespace lumora {
+namespace {
+
+bool holds_identity(AppState& state, const Identity& identity) {
+    const auto slot = state.identity.lock();
+    return slot->has_value() && (*slot)->public_key() == identity.public_key();
+}
+
+std::string stored_nickname(AppState& state) {
+    try {
+        return state.storage.lock()->get_setting("nickname").value_or("");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Without it the service knows no name for a key-only account, and peers see
+// every request from it as coming from an unknown user.
+boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
+                                           std::string nickname) {
+    try {
+        RestCall call{"PATCH", client->url("/api/v1/users/me"),
+                      nlohmann::json{{"nickname", nickname}}};
+        require_success(co_await strict_send(*client, std::move(call), "Update profile failed"),
+                        "Update profile error");
+    } catch (const std::exception& error) {
+        log::server()->warn("Profile nickname not sent: {}", error.what());
+    }
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
+                                                 std::shared_ptr<ServerClient> client,
+                                                 Identity identity) {
+    const LoginTicket ticket = client->begin_login();
+    std::string token;
+    try {
+        token = co_await exchange_challenge(*client, identity);
+    } catch (const Error&) {
+        if (!client->is_newest_login(ticket))
+            throw LoginSuperseded();
+        throw;
+    }
+    AppState& state = app->app_state();
+    if (!holds_identity(state, identity) || !client->store_login(ticket, token, identity)) {
+        throw LoginSuperseded();
+    }
+    if (std::string nickname = stored_nickname(state); !nickname.empty()) {
+        app->runtime().spawn("profile nickname", send_nickname(client, std::move(nickname)));
+    }
+    co_return token;
+}
+
+}  // namespace lumora

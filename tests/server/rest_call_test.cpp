@@ -1,0 +1,174 @@
+#include "server/rest_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/error.hpp"
+#include "run_coroutine.hpp"
+#include "scripted_http_server.hpp"
+#include "server/server_client.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using testing::run_coroutine;
+using testing::ScriptedHttpServer;
+
+// The error text a coroutine fails with, or "" when it succeeds.
+template <class T>
+std::string failure_of(boost::asio::awaitable<T> task) {
+    try {
+        run_coroutine(std::move(task));
+        return "";
+    } catch (const Error& error) {
+        return error.what();
+    }
+}
+
+boost::asio::awaitable<json> strict_json(ServerClient& client, RestCall call) {
+    const HttpResponse response = co_await strict_send(client, std::move(call), "Get thing failed");
+    require_success(response, "Get thing error");
+    co_return parse_answer(response, "Parse thing");
+}
+
+class RestCallTest : public ::testing::Test {
+  protected:
+    explicit RestCallTest(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+        : client_(options(server_.base(), timeout)) {
+        client_.set_session("tok-1", "ACCOUNT");
+    }
+
+    static ServerClientOptions options(std::string base, std::chrono::milliseconds timeout) {
+        ServerClientOptions options;
+        options.rest_base = std::move(base);
+        options.websocket_url = "ws://127.0.0.1:1/ws";
+        options.timeout = timeout;
+        return options;
+    }
+
+    RestCall get_thing() {
+        return RestCall{"GET", client_.url("/api/v1/things/{}", {"x"}), std::nullopt};
+    }
+
+    ScriptedHttpServer server_;
+    ServerClient client_;
+};
+
+TEST_F(RestCallTest, StrictFormTestsTheStatusAndLenientFormTakesTheAnswer) {
+    const struct {
+        const char* status_line;
+        const char* body;
+        const char* strict_failure;  // "" for success
+    } cases[] = {
+        {"200 OK", R"({"data":1})", ""},
+        {"204 No Content", "", "Parse thing: "},
+        {"299 Fine", R"({"data":1})", ""},
+        {"300 Multiple Choices", R"({"e":1})", R"(Get thing error 300 Multiple Choices: {"e":1})"},
+        {"404 Gone Fishing", "nope", "Get thing error 404 Not Found: nope"},
+        {"599 Whatever", "bad\xFF", "Get thing error 599 <unknown status code>: bad\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        server_.answer_next(c.status_line, c.body);
+        const std::string failure = failure_of(strict_json(client_, get_thing()));
+        if (std::string(c.strict_failure).empty()) {
+            EXPECT_EQ(failure, "") << c.status_line;
+        } else {
+            EXPECT_EQ(failure.substr(0, std::strlen(c.strict_failure)), c.strict_failure)
+                << c.status_line;
+        }
+    }
+
+    server_.answer_next("500 Internal Server Error", R"({"data":{"ok":false}})");
+    EXPECT_EQ(run_coroutine(lenient_call(client_, get_thing())), (json{{"data", {{"ok", false}}}}));
+    server_.answer_next("200 OK", "not json");
+    const std::string lenient_failure = failure_of(lenient_call(client_, get_thing()));
+    EXPECT_NE(lenient_failure, "");
+    EXPECT_EQ(lenient_failure.find("Parse"), std::string::npos);
+}
+
+TEST_F(RestCallTest, PathValuesStayInsideTheirSegment) {
+    server_.answer_next("200 OK", "{}");
+    run_coroutine(lenient_call(
+        client_, RestCall{"GET", client_.url("/api/v1/users/{}/x/{}", {"a/b?c#d", "%2e%2e"}),
+                          std::nullopt}));
+    EXPECT_EQ(server_.requests().at(0).target, "/api/v1/users/a%2Fb%3Fc%23d/x/%252e%252e");
+    EXPECT_THROW(client_.url("/api/v1/users/{}", {".."}), Error);
+}
+
+TEST_F(RestCallTest, BodyAndContentTypeOnlyWhereABodyIsSent) {
+    const struct {
+        RestCall call;
+        bool has_body;
+    } cases[] = {
+        {{"POST", client_.url("/api/v1/a"), std::nullopt}, false},
+        {{"POST", client_.url("/api/v1/a"), json{{"k", 1}}}, true},
+        {{"GET", client_.url("/api/v1/a"), std::nullopt}, false},
+        {{"DELETE", client_.url("/api/v1/a"), std::nullopt}, false},
+        {{"PATCH", client_.url("/api/v1/a"), json{{"nick", nullptr}}}, true},
+        {{"PUT", client_.url("/api/v1/a"), std::nullopt}, false},
+    };
+    for (const auto& c : cases) {
+        server_.answer_next("200 OK", "{}");
+        run_coroutine(lenient_call(client_, c.call));
+        const auto request = server_.requests().back();
+        EXPECT_EQ(request.method, c.call.method);
+        EXPECT_EQ(request.headers.at("authorization"), "Bearer tok-1");
+        if (c.has_body) {
+            EXPECT_EQ(request.headers.at("content-type"), "application/json");
+            EXPECT_EQ(json::parse(request.body), *c.call.body);
+        } else {
+            EXPECT_EQ(request.headers.count("content-type"), 0u) << c.call.method;
+            EXPECT_EQ(request.body, "") << c.call.method;
+        }
+    }
+}
+
+TEST_F(RestCallTest, SignInCallsCarryNoTokenAndOthersNeedOne) {
+    server_.answer_next("200 OK", "{}");
+    run_coroutine(lenient_call(
+        client_, RestCall{"POST", client_.url("/api/v1/auth/x"), json::object(), false}));
+    EXPECT_EQ(server_.requests().at(0).headers.count("authorization"), 0u);
+
+    client_.clear_token();
+    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())), "Not authenticated");
+    EXPECT_EQ(failure_of(strict_json(client_, get_thing())), "Not authenticated");
+    EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(RestCallTest, RedirectsAreNotFollowed) {
+    server_.answer_next("302 Found\r\nLocation: /api/v1/elsewhere", "{}");
+    EXPECT_EQ(failure_of(strict_json(client_, get_thing())), "Get thing error 302 Found: {}");
+    EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(RestCallTest, TransportFailureKeepsItsTextOrGetsTheOperationLabel) {
+    // A port that was just free: nothing listens there.
+    std::string closed_base;
+    {
+        ScriptedHttpServer gone;
+        closed_base = gone.base();
+    }
+    ServerClient unreachable(options(closed_base, std::chrono::seconds(5)));
+    unreachable.set_session("tok", "A");
+    RestCall call{"GET", unreachable.url("/api/v1/x"), std::nullopt};
+    // The transport's own text (it names the time taken, so it differs per attempt).
+    const std::string lenient = failure_of(lenient_call(unreachable, call));
+    EXPECT_EQ(lenient.rfind("Failed to connect to 127.0.0.1", 0), 0u) << lenient;
+    const std::string strict = failure_of(strict_json(unreachable, call));
+    EXPECT_EQ(strict.rfind("Get thing failed: Failed to connect to 127.0.0.1", 0), 0u) << strict;
+}
+
+class SlowServerTest : public RestCallTest {
+  protected:
+    SlowServerTest() : RestCallTest(std::chrono::milliseconds(200)) {}
+};
+
+TEST_F(SlowServerTest, AStalledAnswerEndsInATransportFailure) {
+    server_.stall_next();
+    const std::string failure = failure_of(strict_json(client_, get_thing()));
+    EXPECT_EQ(failure.rfind("Get thing failed: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find("timed out"), std::string::npos) << failure;
+}
+
+}  // namespace
+}  // namespace lumora

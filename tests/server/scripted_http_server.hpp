@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumora::testing {
+
+// A loopback HTTP server that answers each request with the next scripted raw
+// answer, byte for byte (so a test can send any status line), and keeps every
+// request as it arrived.
+class ScriptedHttpServer {
+  public:
+    struct Request {
+        std::string method;
+        std::string target;                          // raw, undecoded
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+    };
+
+    ScriptedHttpServer();
+    ScriptedHttpServer(const ScriptedHttpServer&) = delete;
+    ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
+    ~ScriptedHttpServer();
+
+    std::string base() const;  // "http://127.0.0.1:<port>"
+
+    // The next request gets this status line and body ("HTTP/1.1 " is put before it).
+    void answer_next(const std::string& status_line, const std::string& body,
+                     const std::string& content_type = "application/json");
+    // The next request is read but never answered.
+    void stall_next();
+
+    std::vector<Request> requests() const;
+
+  private:
+    void serve();
+    void handle(boost::asio::ip::tcp::socket socket);
+
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    mutable std::mutex mutex_;
+    std::deque<std::optional<std::string>> answers_;  // nothing: stall
+    std::vector<Request> requests_;
+    std::vector<boost::asio::ip::tcp::socket> stalled_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace lumora::testing
