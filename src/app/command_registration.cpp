@@ -1,12 +1,14 @@
 #include "app/command_registration.hpp"
 
 #include "app/identity_commands.hpp"
+#include "messaging/messaging_commands.hpp"
 
 namespace lumora {
 
 CommandHandlers all_command_handlers() {
     CommandHandlers handlers;
     register_identity_commands(handlers);
+    register_messaging_commands(handlers);
     return handlers;
 }
 

@@ -1,0 +1,85 @@
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/command_handlers.hpp"
+#include "common/error.hpp"
+#include "common/json_decode.hpp"
+#include "messaging/command_support.hpp"
+#include "messaging/messaging_command_families.hpp"
+#include "messaging/safety_number.hpp"
+#include "messaging/settings.hpp"
+#include "messaging/stealth_list.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+// The record reader's faults become argument errors, refused before anything
+// is written.
+Settings decode_settings(const json& value) {
+    try {
+        return settings_from_json(value);
+    } catch (const json_decode::DecodeError&) {
+        throw;
+    } catch (const Error& error) {
+        throw json_decode::DecodeError(error.what());
+    }
+}
+
+json get_settings(const std::shared_ptr<App>& app, const CommandArgs&) {
+    const Settings settings = read_settings(*app->app_state().storage.lock());
+    return json(settings_to_json(settings));
+}
+
+json save_settings(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const Settings settings = args.required("settings", decode_settings);
+    write_settings(*app->app_state().storage.lock(), settings);
+    return nullptr;
+}
+
+// Named apart from lumora::set_status, the storage function it calls.
+json set_status_command(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string status = args.text("status");
+    const std::string text = args.text("text");
+    set_status(*app->app_state().storage.lock(), status, text);
+    return nullptr;
+}
+
+json add_stealth(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string public_key = args.text("pk");
+    add_to_stealth_list(*app->app_state().storage.lock(), public_key);
+    return nullptr;
+}
+
+json remove_stealth(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string public_key = args.text("pk");
+    remove_from_stealth_list(*app->app_state().storage.lock(), public_key);
+    return nullptr;
+}
+
+json get_stealth_list(const std::shared_ptr<App>& app, const CommandArgs&) {
+    return read_stealth_list(*app->app_state().storage.lock());
+}
+
+json get_safety_number(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string peer_key = args.text("peerPk");
+    return compute_safety_number(own_public_key(app->app_state()), peer_key);
+}
+
+}  // namespace
+
+void add_settings_commands(CommandHandlers& handlers) {
+    handlers.add_sync("get_settings", get_settings);
+    handlers.add_sync("save_settings", save_settings);
+    handlers.add_sync("set_status", set_status_command);
+    handlers.add_sync("add_stealth", add_stealth);
+    handlers.add_sync("remove_stealth", remove_stealth);
+    handlers.add_sync("get_stealth_list", get_stealth_list);
+    handlers.add_sync("get_safety_number", get_safety_number);
+}
+
+}  // namespace lumora

@@ -1,0 +1,56 @@
+#include "messaging/utf8_text.hpp"
+
+#include "common/error.hpp"
+
+namespace lumora {
+namespace {
+
+// The length of the well-formed sequence at `at`, or 0 (RFC 3629, table 3-7 of
+// the Unicode standard).
+std::size_t sequence_length(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const std::uint8_t lead = bytes[at];
+    if (lead < 0x80)
+        return 1;
+    std::size_t length;
+    std::uint8_t second_min = 0x80, second_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            second_min = 0xA0;  // overlong
+        if (lead == 0xED)
+            second_max = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            second_min = 0x90;  // overlong
+        if (lead == 0xF4)
+            second_max = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length)
+        return 0;
+    if (bytes[at + 1] < second_min || bytes[at + 1] > second_max)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((bytes[at + i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string utf8_text(std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequence_length(bytes, at);
+        if (length == 0)
+            throw Error("invalid UTF-8 sequence at byte " + std::to_string(at));
+        at += length;
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace lumora
