@@ -2,6 +2,7 @@
 
 #include "app/identity_commands.hpp"
 #include "messaging/messaging_commands.hpp"
+#include "server/contact_request_commands.hpp"
 
 namespace lumora {
 
@@ -9,6 +10,7 @@ CommandHandlers all_command_handlers() {
     CommandHandlers handlers;
     register_identity_commands(handlers);
     register_messaging_commands(handlers);
+    register_contact_request_commands(handlers);
     return handlers;
 }
 

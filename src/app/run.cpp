@@ -7,6 +7,7 @@
 #include "app/secret_service_key_ring.hpp"
 #include "app/setup.hpp"
 #include "app/subsystem_hooks.hpp"
+#include "messaging/outbox_worker.hpp"
 
 namespace lumora {
 namespace {
@@ -38,6 +39,7 @@ AppServices production_services() {
     services.sleeper = std::make_shared<SystemSleeper>();
     services.environment = std::make_shared<ProcessEnvironment>();
     services.commands = all_command_handlers();
+    services.hooks.outbox_worker = outbox_worker;
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "app/command_handlers.hpp"
 #include "app/subsystem_hooks.hpp"
 #include "common/error.hpp"
+#include "messaging/peer_message_handler.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
@@ -13,7 +14,7 @@
 namespace lumora {
 namespace {
 
-boost::asio::awaitable<nlohmann::json> server_connect(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_connect(std::shared_ptr<App> app, CommandArgs) {
     std::optional<Identity> identity = app->app_state().identity.copy();
     if (!identity)
         throw Error("No identity");
@@ -34,7 +35,7 @@ nlohmann::json server_disconnect(const std::shared_ptr<App>& app, const CommandA
     return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> server_status(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_status(std::shared_ptr<App> app, CommandArgs) {
     nlohmann::ordered_json status{
         {"connected", false}, {"authenticated", false}, {"public_key", nullptr}};
     if (auto client = app->app_state().server_client.copy()) {
@@ -72,7 +73,11 @@ void register_session_commands(CommandHandlers& handlers) {
 }
 
 void install_session_hooks(SubsystemHooks& hooks) {
-    hooks.create_server_client = [] { return std::make_shared<ServerClient>(); };
+    hooks.create_server_client = [] {
+        ServerClientOptions options = ServerClientOptions::build_defaults();
+        options.peer_message = handle_peer_message;
+        return std::make_shared<ServerClient>(std::move(options));
+    };
     hooks.server_login_task = server_login_task;
 }
 
