@@ -5,6 +5,7 @@
 #include "app/windows.hpp"
 #include "messaging/messaging_commands.hpp"
 #include "server/session_commands.hpp"
+#include "server/contact_request_commands.hpp"
 
 namespace lumora {
 
@@ -15,6 +16,7 @@ CommandHandlers all_command_handlers() {
     register_window_commands(handlers);
     register_messaging_commands(handlers);
     register_session_commands(handlers);
+    register_contact_request_commands(handlers);
     return handlers;
 }
 

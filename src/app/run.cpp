@@ -8,6 +8,7 @@
 #include "app/setup.hpp"
 #include "app/subsystem_hooks.hpp"
 #include "server/session_commands.hpp"
+#include "messaging/outbox_worker.hpp"
 
 namespace lumora {
 namespace {
@@ -40,6 +41,7 @@ AppServices production_services() {
     services.environment = std::make_shared<ProcessEnvironment>();
     services.commands = all_command_handlers();
     install_session_hooks(services.hooks);
+    services.hooks.outbox_worker = outbox_worker;
     return services;
 }
 

@@ -11,5 +11,7 @@ void add_chat_commands(CommandHandlers& handlers);
 void add_message_commands(CommandHandlers& handlers);
 void add_reaction_commands(CommandHandlers& handlers);
 void add_settings_commands(CommandHandlers& handlers);
+void add_send_commands(CommandHandlers& handlers);
+void add_outbox_commands(CommandHandlers& handlers);
 
 }  // namespace lumora

@@ -10,6 +10,8 @@ void register_messaging_commands(CommandHandlers& handlers) {
     add_message_commands(handlers);
     add_reaction_commands(handlers);
     add_settings_commands(handlers);
+    add_send_commands(handlers);
+    add_outbox_commands(handlers);
 }
 
 }  // namespace lumora

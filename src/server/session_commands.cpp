@@ -4,6 +4,7 @@
 #include "app/command_handlers.hpp"
 #include "app/subsystem_hooks.hpp"
 #include "common/error.hpp"
+#include "messaging/peer_message_handler.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
@@ -72,7 +73,11 @@ void register_session_commands(CommandHandlers& handlers) {
 }
 
 void install_session_hooks(SubsystemHooks& hooks) {
-    hooks.create_server_client = [] { return std::make_shared<ServerClient>(); };
+    hooks.create_server_client = [] {
+        ServerClientOptions options = ServerClientOptions::build_defaults();
+        options.peer_message = handle_peer_message;
+        return std::make_shared<ServerClient>(std::move(options));
+    };
     hooks.server_login_task = server_login_task;
 }
 

@@ -75,6 +75,7 @@ class MessagingCommandTest : public ::testing::Test {
         return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
     }
 
+    const std::shared_ptr<App>& app() const { return app_; }
     Guarded<Storage>::Locked storage() { return app_->app_state().storage.lock(); }
 
     // Makes every statement of the kind on the table fail with the message.

@@ -1,0 +1,99 @@
+#include "messaging/outbox_delivery.hpp"
+
+#include <array>
+#include <optional>
+
+#include "app/app.hpp"
+#include "common/log.hpp"
+#include "server/direct_delivery.hpp"
+#include "storage/database.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+constexpr std::array<std::int64_t, 6> retry_schedule{2, 5, 15, 45, 120, 300};
+constexpr std::int64_t retry_ceiling = 600;
+
+// What the delivery's outcome made of the message: its chat and new status.
+struct StatusChange {
+    std::int64_t chat_id = 0;
+    std::string status;
+};
+
+std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row) {
+    storage.mark_outbox_sent(row.id);
+    const auto message = storage.get_message(row.msg_id);
+    if (!message || message->is_deleted || message->status != "queued")
+        return std::nullopt;
+    storage.set_message_status(row.msg_id, "sent");
+    return StatusChange{message->chat_id, "sent"};
+}
+
+void record_passing_failure(Storage& storage, Sleeper& sleeper, const OutboxItem& row,
+                            const std::string& error) {
+    const auto message = storage.get_message(row.msg_id);
+    if (!message || message->is_deleted) {
+        // Nothing left to deliver; a later try must not send it after all.
+        storage.delete_unsent_outbox_for_message(row.msg_id);
+        return;
+    }
+    // A row cancelled meanwhile is gone, and this changes nothing.
+    storage.reschedule_outbox(row.id, row.attempts + 1,
+                              sleeper.unix_now() + outbox_retry_delay(row.attempts), error);
+}
+
+std::optional<StatusChange> record_refusal(Storage& storage, const OutboxItem& row) {
+    const auto message = storage.get_message(row.msg_id);
+    storage.give_up_outbox(row.id);
+    if (!message || message->status == "failed")
+        return std::nullopt;
+    return StatusChange{message->chat_id, "failed"};
+}
+
+boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
+                                     OutboxItem row, std::string log_text) {
+    std::optional<StatusChange> change;
+    try {
+        co_await send_direct_message(*client, row.target, row.payload, row.content_type);
+        auto storage = app->app_state().storage.lock();
+        change = record_success(*storage, row);
+    } catch (const DeliveryError& error) {
+        log::lib()->warn(fmt::runtime(log_text), error.what());
+        auto storage = app->app_state().storage.lock();
+        if (error.retryable())
+            record_passing_failure(*storage, app->sleeper(), row, error.what());
+        else
+            change = record_refusal(*storage, row);
+    }
+    if (change)
+        announce_message_status(*app, row.msg_id, change->chat_id, change->status);
+}
+
+}  // namespace
+
+std::int64_t outbox_retry_delay(std::int64_t attempts) {
+    if (attempts < 0)
+        return retry_schedule.front();
+    if (attempts >= static_cast<std::int64_t>(retry_schedule.size()))
+        return retry_ceiling;
+    return retry_schedule[static_cast<std::size_t>(attempts)];
+}
+
+void start_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
+                           OutboxItem row, std::string log_text) {
+    app->runtime().spawn("deliver_outbox_task",
+                         deliver(app, std::move(client), std::move(row), std::move(log_text)));
+}
+
+void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
+                             const std::string& status) {
+    try {
+        app.shell().emit("outbox-updated",
+                         {{"msg_id", message_id}, {"status", status}, {"chat_id", chat_id}});
+    } catch (const std::exception&) {
+        // The page may be gone; the stored status stands.
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace lumora {
+
+class App;
+
+// The most rows one pass of the worker takes; a larger backlog takes several passes.
+inline constexpr std::int64_t outbox_pass_rows = 25;
+
+// One pass over the due outbox rows: while the WebSocket is up each "direct" or
+// "file" row is claimed and handed to a delivery; otherwise (or for a row of
+// another kind) it is put off on the retry schedule with the error "offline".
+void run_outbox_pass(const std::shared_ptr<App>& app);
+
+// The worker thread's body: puts rows a previous run left "sending" back in the
+// queue, then runs a pass every 2 s through the App's sleeper. Never returns.
+[[noreturn]] void outbox_worker(std::shared_ptr<App> app);
+
+}  // namespace lumora

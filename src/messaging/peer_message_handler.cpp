@@ -1,0 +1,352 @@
+#include "messaging/peer_message_handler.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "messaging/message_cipher.hpp"
+#include "messaging/settings.hpp"
+#include "messaging/stealth_list.hpp"
+#include "messaging/unread_badge.hpp"
+#include "messaging/utf8_text.hpp"
+#include "server/direct_delivery.hpp"
+#include "server/server_client.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view unreadable_text = "[сообщение]";
+constexpr std::string_view unknown_sender = "Неизвестный";
+constexpr std::string_view sticker_preview = "[Стикер]";
+constexpr std::size_t preview_characters = 100;
+constexpr std::int64_t auto_reply_window = 600;
+
+std::string text_member(const json& object, const char* key, std::string_view fallback = "") {
+    if (object.is_object()) {
+        const auto member = object.find(key);
+        if (member != object.end() && member->is_string())
+            return member->get<std::string>();
+    }
+    return std::string(fallback);
+}
+
+std::string own_key(AppState& state) {
+    auto profile = state.profile.lock();
+    return *profile ? (*profile)->public_key : std::string();
+}
+
+// The opened text, "[сообщение]" for a genuine envelope that cannot be opened,
+// nothing for one whose sender is not proven by its signature.
+std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage& envelope) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        auto identity = state.identity.lock();
+        if (!*identity) {
+            log::lib()->debug("Envelope dropped: no identity to check it with");
+            return std::nullopt;
+        }
+        bytes = decrypt_message((*identity)->signing_key(), envelope);
+    } catch (const Error& error) {
+        const std::string_view text = error.what();
+        // These come only after the signature was checked.
+        if (text.starts_with("Decryption failed") || text.starts_with("HKDF error") ||
+            text == "Bad nonce length")
+            return std::string(unreadable_text);
+        log::lib()->debug("Envelope dropped: {}", text);
+        return std::nullopt;
+    }
+    try {
+        return utf8_text(bytes);
+    } catch (const Error&) {
+        return std::string(unreadable_text);
+    }
+}
+
+struct Classified {
+    std::string content_type = "text";
+    std::string display;
+};
+
+Classified classify(const std::string& text) {
+    const json object = json::parse(text, nullptr, false);
+    if (!object.is_object() || !object.contains("file_name") || !object.contains("data"))
+        return {"text", text};
+    const std::string name = text_member(object, "file_name", "файл");
+    const std::string mime = text_member(object, "mime_type");
+    const char* type = mime.starts_with("image/")   ? "image"
+                       : mime.starts_with("audio/") ? "audio"
+                                                    : "file";
+    return {type, "[" + name + "]"};
+}
+
+std::string preview_of(const std::string& text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == preview_characters)
+            return text.substr(0, i) + "...";
+        ++characters;
+    }
+    return text;
+}
+
+std::string sender_name(AppState& state, const std::string& sender_pk) {
+    std::vector<Contact> contacts;
+    try {
+        contacts = state.storage.lock()->list_contacts();
+    } catch (const Error&) {
+    }
+    for (const Contact& contact : contacts)
+        if (contact.public_key == sender_pk)
+            return contact.local_alias.value_or(contact.nickname);
+    return std::string(unknown_sender);
+}
+
+void emit(App& app, const std::string& event, const json& payload) {
+    try {
+        app.shell().emit(event, payload);
+    } catch (const std::exception&) {
+    }
+}
+
+void refresh_tray(App& app) {
+    std::uint32_t total = 1;
+    try {
+        total = app.app_state().storage.lock()->total_unread();
+    } catch (const Error&) {
+    }
+    show_unread_count_on_tray(app.shell(), total);
+}
+
+bool is_blocked(Storage& storage, const std::string& key) {
+    try {
+        return storage.is_blocked_contact(key);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The stored row and whether it should be announced.
+struct Stored {
+    std::int64_t chat_id = 0;
+    std::int64_t message_id = 0;
+    bool silent = false;
+};
+
+// Stores the incoming message; nothing when it cannot be, or when the chat
+// already holds it (a redelivery).
+std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft,
+                                     std::string_view preview, std::string_view plaintext) {
+    try {
+        auto storage = state.storage.lock();
+        Stored stored;
+        stored.silent = is_blocked(*storage, draft.sender_key);
+        stored.chat_id = storage->get_or_create_direct_chat(draft.sender_key);
+        if (storage->has_message_with_content(stored.chat_id, draft.timestamp, draft.content))
+            return std::nullopt;
+        StoredMessage message = draft;
+        message.chat_id = stored.chat_id;
+        stored.message_id = storage->insert_message(message, preview, plaintext);
+        if (!stored.silent) {
+            try {
+                storage->bump_unread(stored.chat_id);
+            } catch (const Error&) {
+            }
+        }
+        return stored;
+    } catch (const Error& error) {
+        log::lib()->warn("Incoming message not stored: {}", error.what());
+        return std::nullopt;
+    }
+}
+
+boost::asio::awaitable<void> deliver_auto_reply_task(std::shared_ptr<ServerClient> client,
+                                                     std::string peer_pk, std::string content) {
+    try {
+        co_await send_direct_message(*client, std::move(peer_pk), std::move(content), "text");
+    } catch (const DeliveryError&) {
+        // An automatic reply is a courtesy; a lost one is not worth a record.
+    }
+}
+
+std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) {
+    AppState& state = app.app_state();
+    std::string status, away, dnd;
+    std::vector<std::string> stealth;
+    {
+        auto storage = state.storage.lock();
+        auto setting = [&](std::string_view key, std::string_view fallback) {
+            try {
+                return storage->get_setting(key).value_or(std::string(fallback));
+            } catch (const Error&) {
+                return std::string(fallback);
+            }
+        };
+        status = setting("status", "");
+        away = setting("away_message", default_away_message);
+        dnd = setting("dnd_message", default_dnd_message);
+        stealth = read_stealth_list(*storage);
+    }
+    std::optional<std::string> text;
+    if (status == "away")
+        text = away;
+    else if (status == "dnd")
+        text = dnd;
+    if (!text)
+        return std::nullopt;
+    for (const std::string& hidden_from : stealth)
+        if (hidden_from == peer_pk)
+            return std::nullopt;
+    const std::int64_t now = app.sleeper().unix_now();
+    auto log = state.auto_reply_log.lock();
+    auto& last = (*log)[peer_pk];
+    if (now - last <= auto_reply_window)
+        return std::nullopt;
+    last = now;
+    return text;
+}
+
+void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk) {
+    const auto text = due_reply_text(*app, peer_pk);
+    if (!text)
+        return;
+    AppState& state = app->app_state();
+    const std::string own_pk = own_key(state);
+    if (own_pk.empty())
+        return;
+    std::string envelope;
+    try {
+        auto identity = state.identity.lock();
+        if (!*identity)
+            return;
+        const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+        envelope = envelope_to_json_text(encrypt_message((*identity)->signing_key(), peer_pk, bytes));
+    } catch (const Error&) {
+        return;
+    }
+    StoredMessage reply;
+    reply.sender_key = own_pk;
+    reply.content = *text;
+    reply.content_type = "text";
+    reply.timestamp = app->sleeper().unix_now();
+    reply.status = "sent";
+    try {
+        auto storage = state.storage.lock();
+        reply.chat_id = storage->get_or_create_direct_chat(peer_pk);
+        try {
+            storage->insert_message(reply, "Вы: " + *text, *text);
+        } catch (const Error&) {
+        }
+    } catch (const Error&) {
+        return;
+    }
+    if (auto client = state.server_client.copy())
+        app->runtime().spawn("deliver_auto_reply_task",
+                             deliver_auto_reply_task(std::move(client), peer_pk, envelope));
+}
+
+void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
+    AppState& state = app->app_state();
+    EncryptedMessage envelope;
+    try {
+        envelope = envelope_from_json_value(payload);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (envelope.sender_pk == own_key(state))
+        return;
+    const auto text = open_envelope(state, envelope);
+    if (!text)
+        return;
+    const Classified classified = classify(*text);
+
+    StoredMessage draft;
+    draft.sender_key = envelope.sender_pk;
+    draft.content = envelope_to_json_text(envelope);
+    draft.content_type = classified.content_type;
+    draft.timestamp = envelope.timestamp;
+    draft.status = "delivered";
+    // A file keeps its record, so the chat can show it without opening the envelope.
+    const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
+    const auto stored = store_incoming(state, draft, classified.display, plaintext);
+    if (!stored || stored->silent)
+        return;
+
+    const std::string name = sender_name(state, envelope.sender_pk);
+    const std::string preview = preview_of(classified.display);
+    emit(*app, "new-message",
+         {{"chat_id", stored->chat_id},
+          {"msg_id", stored->message_id},
+          {"sender_pk", envelope.sender_pk},
+          {"sender_name", name},
+          {"preview", preview}});
+    send_auto_reply(app, envelope.sender_pk);
+    try {
+        app->shell().notify(name, preview);
+    } catch (const std::exception&) {
+    }
+    refresh_tray(*app);
+}
+
+bool is_web_url(std::string_view url) {
+    return url.starts_with("https://") || url.starts_with("http://");
+}
+
+void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
+    AppState& state = app->app_state();
+    StoredMessage draft;
+    draft.sender_key = text_member(payload, "sender_pk");
+    draft.content = text_member(payload, "sticker_url");
+    if (draft.sender_key.empty() || draft.sender_key == own_key(state) || !is_web_url(draft.content))
+        return;
+    draft.content_type = "sticker";
+    draft.timestamp = app->sleeper().unix_now();
+    draft.status = "delivered";
+    const auto stored =
+        store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"));
+    if (!stored || stored->silent)
+        return;
+    emit(*app, "new-message",
+         {{"chat_id", stored->chat_id},
+          {"msg_id", stored->message_id},
+          {"sender_pk", draft.sender_key},
+          {"preview", sticker_preview}});
+    refresh_tray(*app);
+}
+
+void handle_contact_request(const std::shared_ptr<App>& app, const json& payload) {
+    const std::string sender_pk = text_member(payload, "sender_pk");
+    const std::string nickname = text_member(payload, "nickname", unknown_sender);
+    if (sender_pk.empty())
+        return;
+    try {
+        app->app_state().storage.lock()->add_contact_request(sender_pk, nickname, "incoming");
+    } catch (const Error& error) {
+        log::lib()->warn("Contact request not stored: {}", error.what());
+    }
+    emit(*app, "contact-request", {{"sender_pk", sender_pk}, {"nickname", nickname}});
+}
+
+}  // namespace
+
+void handle_peer_message(const std::shared_ptr<App>& app, const std::string& type,
+                         const json& payload) {
+    if (type == "message")
+        handle_sealed(app, payload);
+    else if (type == "sticker")
+        handle_sticker(app, payload);
+    else if (type == "contact_request")
+        handle_contact_request(app, payload);
+}
+
+}  // namespace lumora

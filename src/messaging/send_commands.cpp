@@ -1,0 +1,245 @@
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "app/command_args.hpp"
+#include "app/command_handlers.hpp"
+#include "common/json_decode.hpp"
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "messaging/command_support.hpp"
+#include "messaging/message_cipher.hpp"
+#include "messaging/messaging_command_families.hpp"
+#include "messaging/outbox_delivery.hpp"
+#include "server/direct_delivery.hpp"
+#include "server/server_client.hpp"
+#include "storage/database.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t preview_bytes = 80;
+
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+void require_authorised_contact(AppState& state, const std::string& peer_pk) {
+    bool authorised = false;
+    try {
+        authorised = state.storage.lock()->is_known_unblocked_contact(peer_pk);
+    } catch (const Error&) {
+        // An unreadable contact list authorises no one.
+    }
+    if (!authorised)
+        throw Error("Контакт не авторизован. Сначала отправьте запрос и дождитесь принятия.");
+}
+
+// The client to deliver through right now, when the WebSocket is up.
+std::shared_ptr<ServerClient> connected_client(AppState& state) {
+    auto client = state.server_client.copy();
+    if (client && client->ws_connected())
+        return client;
+    return nullptr;
+}
+
+// What a sealed send stores: the message, its preview and its outbox row.
+struct SealedSend {
+    std::string peer_pk;
+    std::string own_pk;
+    std::string envelope_json;
+    std::string content_type;
+    std::string outbox_kind;
+    std::string preview;
+    std::string plaintext;
+    std::optional<std::int64_t> reply_to;
+    std::string failure_log;
+};
+
+// Stores the message with its outbox row in one transaction and, when online,
+// claims the row for an immediate delivery before storage is released, so the
+// worker never picks the same row. Answers the new message id.
+std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage,
+                               const SealedSend& send, std::int64_t& chat_id) {
+    AppState& state = app->app_state();
+    StoredMessage message;
+    message.sender_key = send.own_pk;
+    message.content = send.envelope_json;
+    message.content_type = send.content_type;
+    message.timestamp = app->sleeper().unix_now();
+    message.status = "queued";
+    message.reply_to = send.reply_to;
+
+    OutboxItem row;
+    {
+        Transaction transaction(storage.database());
+        chat_id = storage.get_or_create_direct_chat(send.peer_pk);
+        message.chat_id = chat_id;
+        row.msg_id = storage.insert_message(message, send.preview, send.plaintext);
+        row.id = storage.enqueue_outbox(send.outbox_kind, send.peer_pk, row.msg_id,
+                                        send.envelope_json, send.content_type);
+        transaction.commit();
+    }
+    row.kind = send.outbox_kind;
+    row.target = send.peer_pk;
+    row.payload = send.envelope_json;
+    row.content_type = send.content_type;
+
+    if (auto client = connected_client(state)) {
+        try {
+            if (storage.mark_outbox_sending(row.id))
+                start_outbox_delivery(app, std::move(client), row, send.failure_log);
+        } catch (const Error& error) {
+            // The row stays queued for the worker.
+            log::lib()->warn("Could not claim outbox row {}: {}", row.id, error.what());
+        }
+    }
+    return row.msg_id;
+}
+
+json message_sent(App& app, std::int64_t chat_id, std::int64_t message_id) {
+    try {
+        app.shell().emit("message-sent", {{"chat_id", chat_id}, {"msg_id", message_id}});
+    } catch (const std::exception&) {
+        // The message is stored; the page reloads its chats anyway.
+    }
+    return message_id;
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+json send_message(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    SealedSend send;
+    send.peer_pk = args.text("recipientPk");
+    const std::string text = args.text("text");
+    send.reply_to = args.optional("replyTo", json_decode::i64);
+    AppState& state = app->app_state();
+    require_authorised_contact(state, send.peer_pk);
+
+    auto identity = state.identity.lock();
+    if (!*identity)
+        throw Error(no_keypair_text);
+    auto profile = state.profile.lock();
+    if (!*profile)
+        throw Error(no_identity_text);
+    send.own_pk = (*profile)->public_key;
+    send.envelope_json = envelope_to_json_text(
+        encrypt_message((*identity)->signing_key(), send.peer_pk, bytes_of(text)));
+    send.content_type = "text";
+    send.outbox_kind = "direct";
+    send.preview = "Вы: " + std::string(utf8_prefix(text, preview_bytes));
+    send.plaintext = text;
+    send.failure_log = "Server message send error: {}";
+
+    std::int64_t chat_id = 0;
+    std::int64_t message_id = 0;
+    {
+        auto storage = state.storage.lock();
+        message_id = store_and_deliver(app, *storage, send, chat_id);
+    }
+    return message_sent(*app, chat_id, message_id);
+}
+
+json send_file(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    SealedSend send;
+    send.peer_pk = args.text("recipientPk");
+    const std::string file_name = args.text("fileName");
+    const std::string mime_type = args.text("mimeType");
+    const std::string data_base64 = args.text("dataBase64");
+    AppState& state = app->app_state();
+    require_authorised_contact(state, send.peer_pk);
+
+    // The receiver reads these three members; the order is part of the format.
+    nlohmann::ordered_json file_object;
+    file_object["data"] = data_base64;
+    file_object["file_name"] = file_name;
+    file_object["mime_type"] = mime_type;
+    {
+        auto identity = state.identity.lock();
+        if (!*identity)
+            throw Error(no_keypair_text);
+        {
+            auto profile = state.profile.lock();
+            if (!*profile)
+                throw Error(no_identity_text);
+            send.own_pk = (*profile)->public_key;
+        }
+        send.envelope_json = envelope_to_json_text(encrypt_message(
+            (*identity)->signing_key(), send.peer_pk, bytes_of(file_object.dump())));
+    }
+    send.content_type = mime_type.starts_with("image/") ? "image" : "file";
+    send.outbox_kind = "file";
+    send.preview = "Вы: 📎 " + file_name;
+    // The file record, so the chat can show the file without opening the envelope.
+    send.plaintext = file_object.dump();
+    send.failure_log = "Server file send error: {}";
+
+    std::int64_t chat_id = 0;
+    std::int64_t message_id = 0;
+    {
+        auto storage = state.storage.lock();
+        message_id = store_and_deliver(app, *storage, send, chat_id);
+    }
+    return message_sent(*app, chat_id, message_id);
+}
+
+boost::asio::awaitable<void> deliver_sticker_task(std::shared_ptr<ServerClient> client,
+                                                  std::string peer_pk, std::string url) {
+    try {
+        co_await send_direct_message(*client, std::move(peer_pk), std::move(url), "sticker");
+    } catch (const DeliveryError& error) {
+        log::lib()->warn("Server sticker send error: {}", error.what());
+    }
+}
+
+json send_sticker(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string peer_pk = args.text("recipientPk");
+    const std::string sticker_id = args.text("stickerId");
+    const std::string sticker_url = args.text("stickerUrl");
+    AppState& state = app->app_state();
+    const std::string own_pk = own_public_key(state);
+    // Stickers are not queued: without a connection one would never arrive.
+    auto client = connected_client(state);
+    if (!client)
+        throw Error("Нет подключения к серверу");
+
+    StoredMessage message;
+    message.sender_key = own_pk;
+    message.content = sticker_url;
+    message.content_type = "sticker";
+    message.timestamp = app->sleeper().unix_now();
+    message.status = "sent";
+    {
+        auto storage = state.storage.lock();
+        message.chat_id = storage->get_or_create_direct_chat(peer_pk);
+        message.id = storage->insert_message(message, "[Стикер]", sticker_id);
+    }
+    app->runtime().spawn("deliver_sticker_task",
+                         deliver_sticker_task(std::move(client), peer_pk, sticker_url));
+    return message_sent(*app, message.chat_id, message.id);
+}
+
+}  // namespace
+
+void add_send_commands(CommandHandlers& handlers) {
+    handlers.add_sync("send_message", send_message);
+    handlers.add_sync("send_file", send_file);
+    handlers.add_sync("send_sticker", send_sticker);
+}
+
+}  // namespace lumora

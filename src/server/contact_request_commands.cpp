@@ -1,0 +1,142 @@
+#include "server/contact_request_commands.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "app/command_args.hpp"
+#include "app/command_handlers.hpp"
+#include "common/error.hpp"
+#include "common/json_decode.hpp"
+#include "server/rest_call.hpp"
+#include "server/rest_conventions.hpp"
+#include "server/server_client.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::string_view not_connected = "Not connected to server";
+
+boost::asio::awaitable<void> add_contact(ServerClient& client, std::string contact_pk,
+                                         std::optional<std::string> message) {
+    json body{{"contact_pk", contact_pk}, {"message", nullptr}};
+    if (message)
+        body["message"] = *message;
+    RestCall call{"POST", client.url("/api/v1/contacts"), std::move(body)};
+    const HttpResponse response =
+        co_await strict_send(client, std::move(call), std::string_view("Add contact failed"));
+    require_success(response, "Add contact error");
+}
+
+// One request as the service lists it: an object, or an array of the four
+// values in member order.
+ordered_json read_request(const json& value) {
+    static constexpr const char* names[] = {"from_pk", "nickname", "avatar_url", "message"};
+    json object = value;
+    if (value.is_array()) {
+        if (value.size() != 4)
+            throw Error("invalid length " + std::to_string(value.size()) +
+                        ", expected struct ServerContactRequest with 4 elements");
+        object = json::object();
+        for (std::size_t i = 0; i < 4; ++i)
+            object[names[i]] = value[i];
+    } else if (!value.is_object()) {
+        throw Error("invalid type, expected struct ServerContactRequest");
+    }
+    ordered_json record;
+    for (const char* name : {"from_pk", "nickname", "avatar_url"}) {
+        const auto member = object.find(name);
+        if (member == object.end())
+            throw Error(std::string("missing field `") + name + "`");
+        if (!member->is_string())
+            throw Error(std::string("invalid type for `") + name + "`, expected a string");
+        record[name] = *member;
+    }
+    const auto message = object.find("message");
+    if (message == object.end() || message->is_null())
+        record["message"] = nullptr;
+    else if (message->is_string())
+        record["message"] = *message;
+    else
+        throw Error("invalid type for `message`, expected a string");
+    return record;
+}
+
+boost::asio::awaitable<ordered_json> send_contact_request(std::shared_ptr<App> app,
+                                                          CommandArgs args) {
+    const std::string recipient = args.text("recipientPk");
+    auto client = require_server_client(*app, "Нет подключения к серверу");
+    co_await add_contact(*client, recipient, std::nullopt);
+    try {
+        app->app_state().storage.lock()->add_contact_request(recipient, "", "outgoing");
+    } catch (const Error&) {
+        // The service holds the request; the local trace is a convenience.
+    }
+    co_return nullptr;
+}
+
+boost::asio::awaitable<ordered_json> server_add_contact(std::shared_ptr<App> app,
+                                                        CommandArgs args) {
+    const std::string contact = args.text("contactPk");
+    auto message = args.optional_text("message");
+    auto client = require_server_client(*app, not_connected);
+    co_await add_contact(*client, contact, std::move(message));
+    co_return nullptr;
+}
+
+boost::asio::awaitable<ordered_json> answer_request(std::shared_ptr<App> app, CommandArgs args,
+                                                    std::string verb, std::string label) {
+    const std::string from = args.text("fromPk");
+    auto client = require_server_client(*app, not_connected);
+    RestCall call{"PUT", client->url("/api/v1/contacts/requests/{}/" + verb, {from}),
+                  std::nullopt};
+    const std::string failed_label = label + " contact failed";
+    const HttpResponse response = co_await strict_send(*client, std::move(call), failed_label);
+    require_success(response, label + " contact error");
+    co_return nullptr;
+}
+
+boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr<App> app,
+                                                                 CommandArgs) {
+    auto client = require_server_client(*app, not_connected);
+    RestCall call{"GET", client->url("/api/v1/contacts/requests"), std::nullopt};
+    const HttpResponse response = co_await strict_send(*client, std::move(call),
+                                                       std::string_view("Get contact requests failed"));
+    if (response.status < 200 || response.status > 299)
+        throw Error("Get contact requests error: " + status_text(response.status));
+    try {
+        const json body = json::parse(response.body);
+        if (!body.is_array())
+            throw Error("invalid type, expected a sequence");
+        ordered_json records = ordered_json::array();
+        for (const json& element : body)
+            records.push_back(read_request(element));
+        co_return records;
+    } catch (const json::exception& error) {
+        throw Error(std::string("Parse contact requests: ") + error.what());
+    } catch (const Error& error) {
+        throw Error(std::string("Parse contact requests: ") + error.what());
+    }
+}
+
+}  // namespace
+
+void register_contact_request_commands(CommandHandlers& handlers) {
+    handlers.add_async("send_contact_request", send_contact_request);
+    handlers.add_async("server_add_contact", server_add_contact);
+    handlers.add_async("server_accept_contact", [](std::shared_ptr<App> app, CommandArgs args) {
+        return answer_request(std::move(app), std::move(args), "accept", "Accept");
+    });
+    handlers.add_async("server_reject_contact", [](std::shared_ptr<App> app, CommandArgs args) {
+        return answer_request(std::move(app), std::move(args), "reject", "Reject");
+    });
+    handlers.add_async("server_get_contact_requests", server_get_contact_requests);
+}
+
+}  // namespace lumora

@@ -1,0 +1,73 @@
+#include "server/direct_delivery.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "server/rest_call.hpp"
+#include "server/rest_conventions.hpp"
+#include "server/server_client.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view create_failed_label = "Create direct chat failed";
+constexpr std::string_view create_status_label = "Create chat error";
+constexpr std::string_view send_failed_label = "Send message failed";
+constexpr std::string_view send_status_label = "Send message error";
+
+// Sends one call of the delivery and hands back its 2xx answer.
+boost::asio::awaitable<HttpResponse> accepted_answer(ServerClient& client, RestCall call,
+                                                     std::string_view failed_label,
+                                                     std::string_view status_label) {
+    HttpResponse response;
+    try {
+        response = co_await strict_send(client, std::move(call), failed_label);
+    } catch (const Error& error) {
+        // No answer at all, or no session to send with: worth another try.
+        throw DeliveryError(error.what(), true);
+    }
+    try {
+        require_success(response, status_label);
+    } catch (const Error& error) {
+        throw DeliveryError(error.what(), is_retryable_status(response.status));
+    }
+    co_return response;
+}
+
+boost::asio::awaitable<std::string> direct_chat_id(ServerClient& client,
+                                                   const std::string& peer_pk) {
+    if (auto cached = client.direct_chat(peer_pk))
+        co_return *cached;
+    RestCall call{"POST", client.url("/api/v1/chats/direct"), json{{"peer_pk", peer_pk}}};
+    const HttpResponse response = co_await accepted_answer(
+        client, std::move(call), create_failed_label, create_status_label);
+    json answer;
+    try {
+        answer = parse_answer(response, "Parse chat response");
+    } catch (const Error& error) {
+        throw DeliveryError(error.what(), true);
+    }
+    const auto id = answer.is_object() ? answer.find("id") : answer.end();
+    if (!answer.is_object() || id == answer.end() || !id->is_string())
+        throw DeliveryError("No chat id in response", true);
+    const std::string chat_id = id->get<std::string>();
+    client.remember_direct_chat(peer_pk, chat_id);
+    co_return chat_id;
+}
+
+}  // namespace
+
+bool is_retryable_status(unsigned status) {
+    return status == 401 || status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::string peer_pk,
+                                                 std::string content, std::string content_type) {
+    const std::string chat_id = co_await direct_chat_id(client, peer_pk);
+    RestCall call{"POST", client.url("/api/v1/chats/{}/messages", {chat_id}),
+                  json{{"content", content}, {"type", content_type}}};
+    co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
+}
+
+}  // namespace lumora
