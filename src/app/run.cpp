@@ -7,8 +7,8 @@
 #include "app/secret_service_key_ring.hpp"
 #include "app/setup.hpp"
 #include "app/subsystem_hooks.hpp"
-#include "server/session_commands.hpp"
 #include "messaging/outbox_worker.hpp"
+#include "server/session_commands.hpp"
 
 namespace lumora {
 namespace {
