@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/base58_text.hpp"
+#include "common/base58_text.hpp"
 #include "app/key_store.hpp"
 #include "app/server_session.hpp"
 #include "common/log.hpp"

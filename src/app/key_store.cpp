@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/base58_text.hpp"
+#include "common/base58_text.hpp"
 #include "app/data_paths.hpp"
 #include "common/file_system.hpp"
 #include "common/log.hpp"

@@ -21,7 +21,7 @@ bool has_window(Shell& shell, const std::string& label) {
 }
 
 // Starts the window's creation on the shell; a plain function object that owns
-// the spec until the shell has taken it.
+// the window's description until the shell has taken it.
 struct OpenWindowInitiation {
     Shell& shell;
     WindowSpec spec;

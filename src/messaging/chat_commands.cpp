@@ -11,7 +11,7 @@
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/messaging_command_families.hpp"
-#include "messaging/unread_badge.hpp"
+#include "app/tray.hpp"
 #include "messaging/utf8_text.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
@@ -52,7 +52,7 @@ json mark_read(const std::shared_ptr<App>& app, const CommandArgs& args) {
             // The chat is marked; the badge then shows nothing unread.
         }
     }
-    show_unread_count_on_tray(app->shell(), total_unread);
+    update_tray_badge(*app, total_unread);
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include "common/base64.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
-#include "messaging/base58_text.hpp"
+#include "common/base58_text.hpp"
 #include "messaging/secret_bytes.hpp"
 
 namespace lumora {
@@ -53,7 +53,7 @@ Bytes signed_bytes(std::span<const std::uint8_t> ephemeral_public,
 }
 
 PublicKey decode_envelope_key(std::string_view text, const char* bad_length_text) {
-    const Bytes bytes = decode_base58_or_throw(text);
+    const Bytes bytes = decode_base58_text(text);
     if (bytes.size() != p::key_size)
         throw Error(bad_length_text);
     PublicKey key{};
@@ -83,7 +83,7 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     p::initialise();
     Bytes recipient_bytes;
     try {
-        recipient_bytes = decode_base58_or_throw(recipient_pk);
+        recipient_bytes = decode_base58_text(recipient_pk);
     } catch (const Error& error) {
         throw Error(std::string("Invalid recipient key: ") + error.what());
     }

@@ -13,7 +13,7 @@
 #include "messaging/message_cipher.hpp"
 #include "messaging/settings.hpp"
 #include "messaging/stealth_list.hpp"
-#include "messaging/unread_badge.hpp"
+#include "app/tray.hpp"
 #include "messaging/utf8_text.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
@@ -125,7 +125,7 @@ void refresh_tray(App& app) {
         total = app.app_state().storage.lock()->total_unread();
     } catch (const Error&) {
     }
-    show_unread_count_on_tray(app.shell(), total);
+    update_tray_badge(app, total);
 }
 
 bool is_blocked(Storage& storage, const std::string& key) {

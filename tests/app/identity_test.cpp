@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/base58_text.hpp"
+#include "common/base58_text.hpp"
 #include "common/base58.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"

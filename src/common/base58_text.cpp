@@ -1,4 +1,4 @@
-#include "messaging/base58_text.hpp"
+#include "common/base58_text.hpp"
 
 #include <cstdio>
 #include <string>
@@ -8,10 +8,6 @@
 
 namespace lumora {
 namespace {
-
-bool in_alphabet(char c) {
-    return base58_decode(std::string_view(&c, 1)).has_value();
-}
 
 // The character as a quoted literal, with control characters escaped.
 std::string quoted(char c) {
@@ -41,19 +37,21 @@ std::string quoted(char c) {
 
 }  // namespace
 
-std::vector<std::uint8_t> decode_base58_or_throw(std::string_view text) {
+std::vector<std::uint8_t> decode_base58_text(std::string_view text) {
+    if (auto bytes = base58_decode(text))
+        return std::move(*bytes);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) > 0x7f) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
             throw Error("provided string contained non-ascii character starting at byte " +
                         std::to_string(i));
         }
-        if (!in_alphabet(text[i])) {
-            throw Error("provided string contained invalid character " + quoted(text[i]) +
-                        " at byte " + std::to_string(i));
+        if (!base58_decode(std::string_view(&text[i], 1))) {
+            throw Error("provided string contained invalid character " + quoted(c) + " at byte " +
+                        std::to_string(i));
         }
     }
-    // Every byte is in the alphabet, so decoding cannot fail.
-    return *base58_decode(text);
+    throw Error("provided string could not be decoded");
 }
 
 }  // namespace lumora
