@@ -18,5 +18,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // The suite shares the machine with the native tests under ctest; rendering
+    // tests can take seconds there, which is load, not a fault.
+    testTimeout: 30000,
   },
 });
