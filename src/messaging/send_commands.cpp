@@ -123,6 +123,32 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// Seals the plaintext for the peer with the own identity, taking the identity
+// and then the profile, and releasing both before storage is touched.
+void seal_for_peer(AppState& state, SealedSend& send, const std::vector<std::uint8_t>& plaintext) {
+    auto identity = state.identity.lock();
+    if (!*identity)
+        throw Error(no_keypair_text);
+    {
+        auto profile = state.profile.lock();
+        if (!*profile)
+            throw Error(no_identity_text);
+        send.own_pk = (*profile)->public_key;
+    }
+    send.envelope_json =
+        envelope_to_json_text(encrypt_message((*identity)->signing_key(), send.peer_pk, plaintext));
+}
+
+json store_sealed_send(const std::shared_ptr<App>& app, AppState& state, const SealedSend& send) {
+    std::int64_t chat_id = 0;
+    std::int64_t message_id = 0;
+    {
+        auto storage = state.storage.lock();
+        message_id = store_and_deliver(app, *storage, send, chat_id);
+    }
+    return message_sent(*app, chat_id, message_id);
+}
+
 json send_message(const std::shared_ptr<App>& app, const CommandArgs& args) {
     SealedSend send;
     send.peer_pk = args.text("recipientPk");
@@ -131,28 +157,13 @@ json send_message(const std::shared_ptr<App>& app, const CommandArgs& args) {
     AppState& state = app->app_state();
     require_authorised_contact(state, send.peer_pk);
 
-    auto identity = state.identity.lock();
-    if (!*identity)
-        throw Error(no_keypair_text);
-    auto profile = state.profile.lock();
-    if (!*profile)
-        throw Error(no_identity_text);
-    send.own_pk = (*profile)->public_key;
-    send.envelope_json = envelope_to_json_text(
-        encrypt_message((*identity)->signing_key(), send.peer_pk, bytes_of(text)));
+    seal_for_peer(state, send, bytes_of(text));
     send.content_type = "text";
     send.outbox_kind = "direct";
     send.preview = "Вы: " + std::string(utf8_prefix(text, preview_bytes));
     send.plaintext = text;
     send.failure_log = "Server message send error: {}";
-
-    std::int64_t chat_id = 0;
-    std::int64_t message_id = 0;
-    {
-        auto storage = state.storage.lock();
-        message_id = store_and_deliver(app, *storage, send, chat_id);
-    }
-    return message_sent(*app, chat_id, message_id);
+    return store_sealed_send(app, state, send);
 }
 
 json send_file(const std::shared_ptr<App>& app, const CommandArgs& args) {
@@ -169,33 +180,14 @@ json send_file(const std::shared_ptr<App>& app, const CommandArgs& args) {
     file_object["data"] = data_base64;
     file_object["file_name"] = file_name;
     file_object["mime_type"] = mime_type;
-    {
-        auto identity = state.identity.lock();
-        if (!*identity)
-            throw Error(no_keypair_text);
-        {
-            auto profile = state.profile.lock();
-            if (!*profile)
-                throw Error(no_identity_text);
-            send.own_pk = (*profile)->public_key;
-        }
-        send.envelope_json = envelope_to_json_text(encrypt_message(
-            (*identity)->signing_key(), send.peer_pk, bytes_of(file_object.dump())));
-    }
+    seal_for_peer(state, send, bytes_of(file_object.dump()));
     send.content_type = mime_type.starts_with("image/") ? "image" : "file";
     send.outbox_kind = "file";
     send.preview = "Вы: 📎 " + file_name;
     // The file record, so the chat can show the file without opening the envelope.
     send.plaintext = file_object.dump();
     send.failure_log = "Server file send error: {}";
-
-    std::int64_t chat_id = 0;
-    std::int64_t message_id = 0;
-    {
-        auto storage = state.storage.lock();
-        message_id = store_and_deliver(app, *storage, send, chat_id);
-    }
-    return message_sent(*app, chat_id, message_id);
+    return store_sealed_send(app, state, send);
 }
 
 boost::asio::awaitable<void> deliver_sticker_task(std::shared_ptr<ServerClient> client,
