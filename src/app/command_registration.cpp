@@ -4,8 +4,11 @@
 #include "app/tray.hpp"
 #include "app/windows.hpp"
 #include "messaging/messaging_commands.hpp"
-#include "server/session_commands.hpp"
+#include "server/account_session_commands.hpp"
 #include "server/contact_request_commands.hpp"
+#include "server/email_sign_in_commands.hpp"
+#include "server/session_commands.hpp"
+#include "server/two_factor_commands.hpp"
 
 namespace lumora {
 
@@ -17,6 +20,9 @@ CommandHandlers all_command_handlers() {
     register_messaging_commands(handlers);
     register_session_commands(handlers);
     register_contact_request_commands(handlers);
+    register_email_sign_in_commands(handlers);
+    register_two_factor_commands(handlers);
+    register_account_session_commands(handlers);
     return handlers;
 }
 

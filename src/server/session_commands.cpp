@@ -14,7 +14,8 @@
 namespace lumora {
 namespace {
 
-boost::asio::awaitable<nlohmann::ordered_json> server_connect(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_connect(std::shared_ptr<App> app,
+                                                              CommandArgs) {
     std::optional<Identity> identity = app->app_state().identity.copy();
     if (!identity)
         throw Error("No identity");
@@ -35,7 +36,8 @@ nlohmann::ordered_json server_disconnect(const std::shared_ptr<App>& app, const 
     return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::ordered_json> server_status(std::shared_ptr<App> app, CommandArgs) {
+boost::asio::awaitable<nlohmann::ordered_json> server_status(std::shared_ptr<App> app,
+                                                             CommandArgs) {
     nlohmann::ordered_json status{
         {"connected", false}, {"authenticated", false}, {"public_key", nullptr}};
     if (auto client = app->app_state().server_client.copy()) {
@@ -49,12 +51,15 @@ boost::asio::awaitable<nlohmann::ordered_json> server_status(std::shared_ptr<App
 
 }  // namespace
 
+std::shared_ptr<ServerClient> make_server_client(App& app) {
+    const auto& create = app.hooks().create_server_client;
+    return create ? create() : std::make_shared<ServerClient>();
+}
+
 std::shared_ptr<ServerClient> ensure_server_client(App& app) {
     auto slot = app.app_state().server_client.lock();
-    if (!*slot) {
-        const auto& create = app.hooks().create_server_client;
-        *slot = create ? create() : std::make_shared<ServerClient>();
-    }
+    if (!*slot)
+        *slot = make_server_client(app);
     return *slot;
 }
 

@@ -15,6 +15,9 @@ void register_session_commands(CommandHandlers& handlers);
 // The server client and login task that start-up uses.
 void install_session_hooks(SubsystemHooks& hooks);
 
+// A new client as start-up makes it, not yet in the server-client slot.
+std::shared_ptr<ServerClient> make_server_client(App& app);
+
 // The client in the server-client slot, created there when the slot is empty.
 std::shared_ptr<ServerClient> ensure_server_client(App& app);
 
