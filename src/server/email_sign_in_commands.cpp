@@ -55,8 +55,15 @@ struct SignInClient {
     }
 };
 
-// The request carries a password or a temporary token: no bearer token. Built in a
-// plain function: g++ 12 mis-builds string aggregates that are temporaries in a coroutine.
+// The request and the client are built in plain functions: g++ 12 mis-builds
+// aggregates holding strings inside a coroutine.
+
+// A client of its own, with no overall time-out.
+HttpClientOptions sign_in_client_options(const ServerClientOptions& options) {
+    return HttpClientOptions{std::chrono::milliseconds::zero(), options.ca_file};
+}
+
+// The request carries a password or a temporary token: no bearer token.
 HttpRequest sign_in_request(const ServerClientOptions& options, std::string_view path,
                             const json& body) {
     return HttpRequest{"POST",
@@ -65,11 +72,11 @@ HttpRequest sign_in_request(const ServerClientOptions& options, std::string_view
                        body.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-// A client of its own, with no overall time-out; like every client it follows no
-// redirect. Neither the body nor the answer is logged or kept.
+// Like every client it follows no redirect. Neither the body nor the answer is
+// logged or kept.
 boost::asio::awaitable<HttpResponse> post_sign_in(const ServerClientOptions& options,
                                                   std::string_view path, const json& body) {
-    HttpClient http(HttpClientOptions{std::chrono::milliseconds::zero(), options.ca_file});
+    HttpClient http(sign_in_client_options(options));
     HttpRequest request = sign_in_request(options, path, body);
     co_return co_await http.send(std::move(request));
 }
