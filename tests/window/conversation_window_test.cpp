@@ -64,6 +64,14 @@ class Conversation : public ::testing::Test {
         EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "conversation-bob.png"));
     }
 
+    // Whether the sidebar tells of a connection to the service within a while.
+    static bool connected(ProgramWindow& window) {
+        return window.driver().wait_until(
+            "return document.querySelector('.sidebar-status-bar .connection')?.textContent === "
+            "'Подключён'",
+            20);
+    }
+
     static void send_text(ProgramWindow& window, const std::string& text) {
         auto& driver = window.driver();
         driver.type(driver.element("textarea[placeholder='Сообщение']"), text + enter_key);
@@ -107,8 +115,8 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
     auto bob_key = bob_.create_identity("Борис");
     ASSERT_TRUE(alice_.shows_main_page());
     ASSERT_TRUE(bob_.shows_main_page());
-    ASSERT_TRUE(alice_.shows_text("Подключён", 20));
-    ASSERT_TRUE(bob_.shows_text("Подключён", 20));
+    ASSERT_TRUE(connected(alice_));
+    ASSERT_TRUE(connected(bob_));
 
     // The invitation text of Bob's contact card, from his identity.
     auto bob = bob_.invoke("get_identity")["value"];

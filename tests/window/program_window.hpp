@@ -31,8 +31,8 @@ class ProgramWindow {
     // The command's answer as {ok, value} or {ok: false, error: the rejection's text}.
     nlohmann::json invoke(const std::string& command,
                           nlohmann::json args = nlohmann::json::object());
-    // Onboards a new user by the onboarding card's first path and answers the
-    // public key the card showed; the main page is shown on return.
+    // Onboards a new user by the onboarding card's first path, answering the
+    // public key the card showed, and leaves the card for the main page.
     std::string create_identity(const std::string& nickname);
     bool shows_main_page();
     // Whether the page shows the text somewhere within `seconds`.
