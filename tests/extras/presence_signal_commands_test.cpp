@@ -81,9 +81,14 @@ TEST_F(PresenceSignalCommands, TypingGoesOnlyOverALiveSocketToAChatLearntByADeli
              {{"chat_id", chat}, {"sender_pk", user.public_key}, {"is_typing", is_typing}}}};
         EXPECT_EQ(next_signal(*peer_socket), expected);
     }
-    // Nothing was sent by REST for it.
-    EXPECT_EQ(take_requests().size(), 2u);
-    EXPECT_NE(failure("send_typing", {{"recipientPk", peer.public_key}}), "");
+    // Only the nudge went by REST; typing never asks the service for a chat.
+    std::vector<std::string> targets;
+    for (const auto& request : take_requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/api/v1/chats/direct",
+                                                 "/api/v1/chats/" + chat + "/messages"}));
+    EXPECT_TRUE(failure("send_typing", {{"recipientPk", peer.public_key}})
+                    .starts_with("invalid args `isTyping`"));
 }
 
 TEST_F(PresenceSignalCommands, ThePeersSignalsReachThePage) {

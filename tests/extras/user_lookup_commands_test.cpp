@@ -140,6 +140,11 @@ TEST_F(UserLookupCommands, LookUpCopiesTheVerifiedMarkOntoThatContactOnly) {
                                                           R"(","is_verified":false})"});
     EXPECT_TRUE(failure("server_get_user", {{"pkOrCustomId", carol.public_key}})
                     .starts_with("Parse user: "));
+    std::string repeated = user_body(carol.public_key, false);
+    repeated.insert(1, R"("is_verified":true,)");
+    script_user(carol.public_key, ScriptedAnswer{200, repeated});
+    EXPECT_EQ(failure("server_get_user", {{"pkOrCustomId", carol.public_key}}),
+              "Parse user: duplicate field `is_verified`");
     EXPECT_EQ(verified_marks()[carol.public_key], true);
 
     // A user who is no contact is answered and stored nowhere.
