@@ -7,6 +7,8 @@
 #include "app/command_handlers.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
+#include "server/contact_request_commands.hpp"
+#include "server/server_client.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -24,6 +26,14 @@ Contact new_contact(std::string public_key, std::string nickname, std::int64_t n
     contact.status = "offline";
     contact.added_at = now;
     return contact;
+}
+
+// Passes the user's answer on to the service once it is stored locally, when a
+// session exists to send it with.
+void tell_service(App& app, std::string public_key, ContactAnswer answer) {
+    auto client = app.app_state().server_client.copy();
+    if (client && client->token())
+        start_contact_answer_task(app, std::move(client), std::move(public_key), answer);
 }
 
 json get_contacts(const std::shared_ptr<App>& app, const CommandArgs&) {
@@ -70,18 +80,22 @@ json get_contact_requests(const std::shared_ptr<App>& app, const CommandArgs&) {
 json accept_contact_request(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const Contact contact =
         new_contact(args.text("publicKey"), args.text("nickname"), app->sleeper().unix_now());
-    auto storage = app->app_state().storage.lock();
-    // The contact and the accepted requests stand or fall together.
-    Transaction transaction(storage->database());
-    storage->upsert_contact(contact);
-    storage->set_request_status(contact.public_key, "accepted");
-    transaction.commit();
+    {
+        auto storage = app->app_state().storage.lock();
+        // The contact and the accepted requests stand or fall together.
+        Transaction transaction(storage->database());
+        storage->upsert_contact(contact);
+        storage->set_request_status(contact.public_key, "accepted");
+        transaction.commit();
+    }
+    tell_service(*app, contact.public_key, ContactAnswer::accept);
     return nullptr;
 }
 
 json reject_contact_request(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::string public_key = args.text("publicKey");
     app->app_state().storage.lock()->set_request_status(public_key, "rejected");
+    tell_service(*app, public_key, ContactAnswer::reject);
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "app/command_handlers.hpp"
 #include "common/error.hpp"
 #include "common/json_decode.hpp"
+#include "common/log.hpp"
 #include "server/rest_call.hpp"
 #include "server/rest_conventions.hpp"
 #include "server/server_client.hpp"
@@ -91,23 +92,30 @@ boost::asio::awaitable<ordered_json> server_add_contact(std::shared_ptr<App> app
 }
 
 boost::asio::awaitable<ordered_json> answer_request(std::shared_ptr<App> app, CommandArgs args,
-                                                    std::string verb, std::string label) {
+                                                    ContactAnswer answer) {
     const std::string from = args.text("fromPk");
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"PUT", client->url("/api/v1/contacts/requests/{}/" + verb, {from}),
-                  std::nullopt};
-    const std::string failed_label = label + " contact failed";
-    const HttpResponse response = co_await strict_send(*client, std::move(call), failed_label);
-    require_success(response, label + " contact error");
+    co_await answer_contact_request(*client, from, answer);
     co_return nullptr;
+}
+
+boost::asio::awaitable<void> contact_answer_task(std::shared_ptr<ServerClient> client,
+                                                 std::string from_pk, ContactAnswer answer) {
+    try {
+        co_await answer_contact_request(*client, from_pk, answer);
+    } catch (const Error& error) {
+        // The user's answer stands locally; the service keeps its request.
+        log::server()->warn("The service was not told of the answer to {}: {}", from_pk,
+                            error.what());
+    }
 }
 
 boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr<App> app,
                                                                  CommandArgs) {
     auto client = require_server_client(*app, not_connected);
     RestCall call{"GET", client->url("/api/v1/contacts/requests"), std::nullopt};
-    const HttpResponse response = co_await strict_send(*client, std::move(call),
-                                                       std::string_view("Get contact requests failed"));
+    const HttpResponse response = co_await strict_send(
+        *client, std::move(call), std::string_view("Get contact requests failed"));
     if (response.status < 200 || response.status > 299)
         throw Error("Get contact requests error: " + status_text(response.status));
     try {
@@ -127,14 +135,34 @@ boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr
 
 }  // namespace
 
+boost::asio::awaitable<void> answer_contact_request(ServerClient& client, std::string from_pk,
+                                                    ContactAnswer answer) {
+    const bool accept = answer == ContactAnswer::accept;
+    const std::string label = accept ? "Accept" : "Reject";
+    const std::string failed_label = label + " contact failed";
+    RestCall call{"PUT",
+                  client.url(accept ? "/api/v1/contacts/requests/{}/accept"
+                                    : "/api/v1/contacts/requests/{}/reject",
+                             {from_pk}),
+                  std::nullopt};
+    const HttpResponse response = co_await strict_send(client, std::move(call), failed_label);
+    require_success(response, label + " contact error");
+}
+
+void start_contact_answer_task(App& app, std::shared_ptr<ServerClient> client, std::string from_pk,
+                               ContactAnswer answer) {
+    app.runtime().spawn("contact_answer_task",
+                        contact_answer_task(std::move(client), std::move(from_pk), answer));
+}
+
 void register_contact_request_commands(CommandHandlers& handlers) {
     handlers.add_async("send_contact_request", send_contact_request);
     handlers.add_async("server_add_contact", server_add_contact);
     handlers.add_async("server_accept_contact", [](std::shared_ptr<App> app, CommandArgs args) {
-        return answer_request(std::move(app), std::move(args), "accept", "Accept");
+        return answer_request(std::move(app), std::move(args), ContactAnswer::accept);
     });
     handlers.add_async("server_reject_contact", [](std::shared_ptr<App> app, CommandArgs args) {
-        return answer_request(std::move(app), std::move(args), "reject", "Reject");
+        return answer_request(std::move(app), std::move(args), ContactAnswer::reject);
     });
     handlers.add_async("server_get_contact_requests", server_get_contact_requests);
 }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
-#include <functional>
-#include <thread>
+#include <chrono>
 
 #include "messaging/command_fixture.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/outbox_delivery.hpp"
 #include "messaging/outbox_worker.hpp"
+#include "road/eventually.hpp"
 #include "server/scripted_http_server.hpp"
 #include "server/server_client.hpp"
 
@@ -16,6 +15,7 @@ namespace lumora {
 namespace {
 
 using nlohmann::json;
+using testing::eventually;
 using testing::MessagingCommandTest;
 using testing::ScriptedHttpServer;
 
@@ -26,16 +26,6 @@ std::string peer_key() {
     const testing::Bytes seed = testing::from_hex(testing::seed_two);
     return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32))
         .public_key_base58();
-}
-
-// Waits a bounded real time for a delivery running on the runtime.
-bool eventually(const std::function<bool()>& condition) {
-    for (int tries = 0; tries < 1000; ++tries) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 class SendCommands : public MessagingCommandTest {
@@ -62,7 +52,8 @@ class SendCommands : public MessagingCommandTest {
     }
 
     std::int64_t send_text(const std::string& text) {
-        return result("send_message", {{"recipientPk", peer_key()}, {"text", text}}).get<std::int64_t>();
+        return result("send_message", {{"recipientPk", peer_key()}, {"text", text}})
+            .get<std::int64_t>();
     }
     StoredMessage message(std::int64_t id) { return storage()->get_message(id).value(); }
     std::vector<OutboxItem> rows(const std::string& status) {
@@ -184,7 +175,8 @@ TEST_F(SendCommands, PassingFailuresQueueTheRowAgainAndRefusalsGiveItUp) {
             const auto row = std::find_if(queued.begin(), queued.end(),
                                           [&](const OutboxItem& r) { return r.msg_id == id; });
             EXPECT_EQ(row->next_retry_at, start_time + 2);
-            EXPECT_EQ(row->last_error, "Send message error " + c.status_line + ": {\"error\":\"no\"}");
+            EXPECT_EQ(row->last_error,
+                      "Send message error " + c.status_line + ": {\"error\":\"no\"}");
             EXPECT_EQ(message(id).status, "queued");
         } else {
             ASSERT_TRUE(eventually([&] {
@@ -271,7 +263,8 @@ TEST_F(SendCommands, FilesCarryTheirRecordAndTheirKindByMimeType) {
 }
 
 TEST_F(SendCommands, StickersNeedAConnection) {
-    const json args{{"recipientPk", "anyone"}, {"stickerId", "cat"}, {"stickerUrl", "https://s/cat.png"}};
+    const json args{
+        {"recipientPk", "anyone"}, {"stickerId", "cat"}, {"stickerUrl", "https://s/cat.png"}};
     EXPECT_EQ(failure("send_sticker", args), "Нет подключения к серверу");
     EXPECT_TRUE(storage()->list_chats().empty());
 
@@ -302,9 +295,9 @@ TEST_F(SendCommands, CancelFailsOnlyAMessageStillWaiting) {
     EXPECT_EQ(message(delivered).status, "sent");
     EXPECT_TRUE(rows("queued").empty());
     EXPECT_TRUE(rows("sent").empty());
-    EXPECT_TRUE(has_event("outbox-updated", {{"msg_id", waiting},
-                                             {"status", "failed"},
-                                             {"chat_id", message(waiting).chat_id}}));
+    EXPECT_TRUE(has_event(
+        "outbox-updated",
+        {{"msg_id", waiting}, {"status", "failed"}, {"chat_id", message(waiting).chat_id}}));
     EXPECT_EQ(result("get_outbox", {{"status", "queued"}, {"limit", 10}}), json::array());
 }
 

@@ -1,0 +1,32 @@
+#include "road/service_login.hpp"
+
+#include "server/challenge_login.hpp"
+#include "server/run_coroutine.hpp"
+
+namespace lumora::testing {
+
+devserver::DevServerOptions quiet_service_options() {
+    devserver::DevServerOptions options;
+    options.ping_interval = std::chrono::seconds(0);
+    options.clock_start = 1'700'000'000;
+    return options;
+}
+
+ServerClientOptions service_client_options(const devserver::DevServer& service) {
+    ServerClientOptions options;
+    options.rest_base = service.rest_base();
+    options.websocket_url = service.websocket_url();
+    options.timeout = std::chrono::seconds(5);
+    return options;
+}
+
+std::shared_ptr<ServerClient> logged_in_client(const devserver::DevServer& service,
+                                               const Identity& identity) {
+    auto client = std::make_shared<ServerClient>(service_client_options(service));
+    const LoginTicket ticket = client->begin_login();
+    const std::string token = run_coroutine(exchange_challenge(*client, identity));
+    client->store_login(ticket, token, identity);
+    return client;
+}
+
+}  // namespace lumora::testing
