@@ -5,10 +5,14 @@
 #include "app/windows.hpp"
 #include "messaging/messaging_commands.hpp"
 #include "server/account_session_commands.hpp"
+#include "server/call_signal_commands.hpp"
+#include "server/chat_extra_commands.hpp"
 #include "server/contact_request_commands.hpp"
 #include "server/email_sign_in_commands.hpp"
+#include "server/presence_signal_commands.hpp"
 #include "server/session_commands.hpp"
 #include "server/two_factor_commands.hpp"
+#include "server/user_lookup_commands.hpp"
 
 namespace lumora {
 
@@ -23,6 +27,10 @@ CommandHandlers all_command_handlers() {
     register_email_sign_in_commands(handlers);
     register_two_factor_commands(handlers);
     register_account_session_commands(handlers);
+    register_user_lookup_commands(handlers);
+    register_chat_extra_commands(handlers);
+    register_presence_signal_commands(handlers);
+    register_call_signal_commands(handlers);
     return handlers;
 }
 
