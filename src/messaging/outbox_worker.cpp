@@ -19,9 +19,11 @@ bool deliverable_kind(const std::string& kind) {
     return kind == "direct" || kind == "file";
 }
 
-std::vector<OutboxItem> due_rows(AppState& state) {
+std::vector<OutboxItem> due_rows(App& app) {
+    // Due by the clock the worker waits on, so virtual time brings rows due as well.
+    const std::int64_t now = app.sleeper().unix_now();
     try {
-        return state.storage.lock()->due_outbox(outbox_pass_rows);
+        return app.app_state().storage.lock()->due_outbox(now, outbox_pass_rows);
     } catch (const Error& error) {
         log::lib()->warn("Outbox read failed: {}", error.what());
         return {};
@@ -54,7 +56,7 @@ void handle_row(const std::shared_ptr<App>& app, const OutboxItem& row) {
 }  // namespace
 
 void run_outbox_pass(const std::shared_ptr<App>& app) {
-    for (const OutboxItem& row : due_rows(app->app_state()))
+    for (const OutboxItem& row : due_rows(*app))
         handle_row(app, row);
 }
 

@@ -8,8 +8,8 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
-#include "common/json_decode.hpp"
 #include "common/error.hpp"
+#include "common/json_decode.hpp"
 #include "common/log.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/message_cipher.hpp"
@@ -90,7 +90,7 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
         message.chat_id = chat_id;
         row.msg_id = storage.insert_message(message, send.preview, send.plaintext);
         row.id = storage.enqueue_outbox(send.outbox_kind, send.peer_pk, row.msg_id,
-                                        send.envelope_json, send.content_type);
+                                        send.envelope_json, send.content_type, message.timestamp);
         transaction.commit();
     }
     row.kind = send.outbox_kind;
