@@ -32,25 +32,21 @@ std::vector<OutboxItem> due_rows(App& app) {
 
 void handle_row(const std::shared_ptr<App>& app, const OutboxItem& row) {
     AppState& state = app->app_state();
-    auto client = state.server_client.copy();
-    const bool online = client && client->ws_connected() && deliverable_kind(row.kind);
+    auto client = deliverable_kind(row.kind) ? connected_server_client(state) : nullptr;
     try {
         auto storage = state.storage.lock();
-        if (!online) {
-            storage->reschedule_outbox(row.id, row.attempts + 1,
-                                       app->sleeper().unix_now() + outbox_retry_delay(row.attempts),
-                                       "offline");
+        if (client) {
+            // Claimed under the storage lock: a send command or a cancel may have
+            // taken the row since it was read.
+            start_outbox_delivery(app, *storage, std::move(client), row, "Outbox retry failed: ");
             return;
         }
-        // Claimed under the storage lock: a send command or a cancel may have
-        // taken the row since it was read.
-        if (!storage->mark_outbox_sending(row.id))
-            return;
+        storage->reschedule_outbox(row.id, row.attempts + 1,
+                                   app->sleeper().unix_now() + outbox_retry_delay(row.attempts),
+                                   "offline");
     } catch (const Error& error) {
         log::lib()->warn("Outbox update failed: {}", error.what());
-        return;
     }
-    start_outbox_delivery(app, std::move(client), row, "Outbox retry failed: {}");
 }
 
 }  // namespace

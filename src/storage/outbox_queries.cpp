@@ -106,6 +106,13 @@ void Storage::delete_outbox_for_message(std::int64_t message_id) {
     database_.prepare("DELETE FROM outbox WHERE msg_id = ?1").bind(1, message_id).run();
 }
 
+bool Storage::has_unsent_outbox(std::int64_t message_id) {
+    auto statement = database_.prepare(
+        "SELECT EXISTS (SELECT 1 FROM outbox WHERE msg_id = ?1 AND status <> 'sent')");
+    statement.bind(1, message_id);
+    return read_first_integer(statement).value_or(0) != 0;
+}
+
 void Storage::delete_unsent_outbox_for_message(std::int64_t message_id) {
     database_.prepare("DELETE FROM outbox WHERE msg_id = ?1 AND status <> 'sent'")
         .bind(1, message_id)

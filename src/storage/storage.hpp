@@ -161,6 +161,8 @@ public:
     void reschedule_outbox(std::int64_t row_id, std::int64_t attempts, std::int64_t next_retry_at,
                            const std::optional<std::string>& last_error);
     void delete_outbox_for_message(std::int64_t message_id);
+    // Whether a row of the message is not yet sent (queued or being sent).
+    bool has_unsent_outbox(std::int64_t message_id);
     // Removes the rows not yet sent of one message, or of every message of a chat.
     void delete_unsent_outbox_for_message(std::int64_t message_id);
     void delete_unsent_outbox_for_chat(std::int64_t chat_id);

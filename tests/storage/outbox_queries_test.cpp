@@ -206,6 +206,18 @@ TEST_F(OutboxQueries, UnsentRowsOfAMessageOrChatAreRemovedAndSentOnesStay) {
     EXPECT_EQ(remaining(elsewhere), "queued,sending,sent");
 }
 
+TEST_F(OutboxQueries, AMessageHasUnsentRowsUntilEveryRowIsSent) {
+    auto first = enqueue(message_);
+    auto second = enqueue(message_);
+    EXPECT_TRUE(storage_.has_unsent_outbox(message_));
+    storage_.mark_outbox_sent(first);
+    storage_.mark_outbox_sending(second);
+    EXPECT_TRUE(storage_.has_unsent_outbox(message_));
+    storage_.mark_outbox_sent(second);
+    EXPECT_FALSE(storage_.has_unsent_outbox(message_));
+    EXPECT_FALSE(storage_.has_unsent_outbox(999));
+}
+
 TEST_F(OutboxQueries, GivingUpRemovesTheRowAndFailsItsMessage) {
     auto given_up = enqueue(message_);
     auto other_message = insert_message(chat_, "me", 2, "other");
