@@ -198,6 +198,36 @@ TEST_F(SendCommands, PassingFailuresQueueTheRowAgainAndRefusalsGiveItUp) {
     }
 }
 
+TEST_F(SendCommands, AFailingDeliveryIsRetriedOnTheScheduleUntilTheServiceAccepts) {
+    go_online();
+    app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
+    for (int i = 0; i < 3; ++i)
+        service_.answer_next("503 Service Unavailable", "busy");
+    service_.answer_next("201 Created", "{}");
+    const std::int64_t id = send_text("persistent");
+    std::size_t tries = 0;
+    for (const std::int64_t delay : {2, 5, 15}) {
+        ++tries;
+        ASSERT_TRUE(eventually([&] {
+            const auto queued = rows("queued");
+            return queued.size() == 1 && queued[0].attempts == static_cast<std::int64_t>(tries);
+        })) << tries;
+        const OutboxItem row = rows("queued").at(0);
+        EXPECT_EQ(row.next_retry_at, sleeper_->unix_now() + delay);
+        EXPECT_EQ(row.last_error, "Send message error 503 Service Unavailable: busy");
+        EXPECT_EQ(message(id).status, "queued");
+        sleeper_->advance(std::chrono::seconds(delay - 1));
+        run_outbox_pass(app());
+        EXPECT_EQ(service_.requests().size(), tries) << "tried before its time";
+        sleeper_->advance(std::chrono::seconds(1));
+        run_outbox_pass(app());
+    }
+    ASSERT_TRUE(eventually([&] { return message(id).status == "sent"; }));
+    EXPECT_EQ(service_.requests().size(), 4u);
+    EXPECT_TRUE(rows("queued").empty());
+    EXPECT_EQ(rows("sent").size(), 1u);
+}
+
 TEST_F(SendCommands, AMessageDeletedDuringItsDeliveryIsNeverSentLater) {
     go_online(std::chrono::milliseconds(300));
     app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
