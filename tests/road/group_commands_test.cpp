@@ -11,6 +11,7 @@
 #include "road/eventually.hpp"
 #include "road/service_login.hpp"
 #include "server/run_coroutine.hpp"
+#include "server/scripted_http_server.hpp"
 #include "support/log_capture.hpp"
 
 namespace lumora {
@@ -145,6 +146,49 @@ TEST_F(GroupCommands, ANewGroupNamesItsMembersAndIsAnnouncedToTheService) {
                 return true;
         return false;
     }));
+}
+
+TEST_F(GroupCommands, TheServicesGroupAnswerIsReadStrictlyAndOnlyLogged) {
+    struct Case {
+        std::string status_line;
+        std::string body;
+        std::string logged;  // empty: accepted, nothing logged
+    };
+    const std::vector<Case> cases{
+        {"200 OK", R"({"data":{"id":"g-1"}})", ""},
+        {"200 OK", R"({"id":"g-2"})", ""},
+        {"200 OK", R"({"id":5,"data":{"id":"g-3"}})", "No group id in response"},
+        {"200 OK", R"({"data":{}})", "No group id in response"},
+        {"500 Internal Server Error", "boom", "Create group error: boom"},
+        {"200 OK", "not json", "Parse group: "},
+    };
+    testing::LogCapture logs({log::lib()});
+    start();
+    testing::ScriptedHttpServer scripted;
+    ServerClientOptions options = testing::service_client_options(service_);
+    options.rest_base = scripted.base();
+    auto client = std::make_shared<ServerClient>(options);
+    client->set_session("token-1", own_key());
+    *app()->app_state().server_client.lock() = client;
+    client.reset();
+    std::size_t logged = 0;
+    for (const auto& c : cases) {
+        scripted.answer_next(c.status_line, c.body);
+        const std::string group_id = create(member_keys());
+        ASSERT_TRUE(testing::client_tasks_ended(*app())) << c.body;
+        const auto messages = logs.messages("lumoramsg_lib");
+        if (c.logged.empty()) {
+            EXPECT_EQ(messages.size(), logged) << c.body;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), ++logged) << c.body;
+        EXPECT_TRUE(messages.back().starts_with("Server create_group failed for " + group_id +
+                                                ": " + c.logged))
+            << messages.back();
+    }
+    const auto requests = scripted.requests();
+    ASSERT_EQ(requests.size(), cases.size());
+    EXPECT_EQ(json::parse(requests[0].body), (json{{"members", member_keys()}, {"name", "Team"}}));
 }
 
 TEST_F(GroupCommands, OnlineEveryOtherMemberGetsAnOwnCopyAndTheMessageIsSentOnceAllAccepted) {
