@@ -4,8 +4,12 @@
 #include "app/tray.hpp"
 #include "app/windows.hpp"
 #include "messaging/messaging_commands.hpp"
-#include "server/session_commands.hpp"
+#include "server/call_signal_commands.hpp"
+#include "server/chat_extra_commands.hpp"
 #include "server/contact_request_commands.hpp"
+#include "server/presence_signal_commands.hpp"
+#include "server/session_commands.hpp"
+#include "server/user_lookup_commands.hpp"
 
 namespace lumora {
 
@@ -17,6 +21,10 @@ CommandHandlers all_command_handlers() {
     register_messaging_commands(handlers);
     register_session_commands(handlers);
     register_contact_request_commands(handlers);
+    register_user_lookup_commands(handlers);
+    register_chat_extra_commands(handlers);
+    register_presence_signal_commands(handlers);
+    register_call_signal_commands(handlers);
     return handlers;
 }
 

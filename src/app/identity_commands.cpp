@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "common/base58_text.hpp"
 #include "app/key_store.hpp"
 #include "app/server_session.hpp"
+#include "common/base58_text.hpp"
 #include "common/log.hpp"
 #include "common/secret.hpp"
+#include "server/session_commands.hpp"
 
 namespace lumora {
 namespace {
@@ -129,6 +130,8 @@ ordered_json sign_out(const std::shared_ptr<App>& app, const CommandArgs&) {
     state.storage.lock()->set_setting("nickname", "");
     state.profile.lock()->reset();
     state.identity.lock()->reset();
+    // After the slot is empty, so that no login of this identity can start again.
+    end_server_session(*app);
     return nullptr;
 }
 

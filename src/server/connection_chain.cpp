@@ -35,23 +35,19 @@ bool is_live(ServerClient& client, ChainId chain) {
 }
 
 // Makes a new chain the live one; the one it replaces is shut down here, so that
-// its flag, sender and "server-disconnected" are settled before the new one connects.
-ChainId take_over(App& app, ServerClient& client) {
+// its flag, sender and "server-disconnected" are settled before the new one
+// connects. Called with the slot's lock held; the chain events are emitted under
+// it, so that they reach the UI in the order the chains changed.
+ChainId take_over_locked(App& app, ServerClient& client) {
     auto& slot = client.chain();
-    std::shared_ptr<WebSocketConnection> replaced;
-    std::shared_ptr<OutgoingFrameQueue> sender;
-    ChainId chain = 0;
-    {
-        std::lock_guard lock(slot.mutex);
-        chain = ++slot.live;
-        replaced = std::move(slot.connection);
-        sender = std::move(slot.sender);
-        if (replaced)
-            client.set_ws_connected(false);
-    }
-    if (sender)
+    const ChainId chain = ++slot.live;
+    const std::shared_ptr<WebSocketConnection> replaced = slot.connection.lock();
+    if (const std::shared_ptr<OutgoingFrameQueue> sender = slot.sender.lock())
         sender->close();
+    slot.connection.reset();
+    slot.sender.reset();
     if (replaced) {
+        client.set_ws_connected(false);
         replaced->close();
         emit_to_ui(app, "server-disconnected", nullptr);
     }
@@ -109,7 +105,7 @@ boost::asio::awaitable<void> ws_writer_task(std::shared_ptr<OutgoingFrameQueue> 
         if (!sent) {
             auto& slot = client->chain();
             std::lock_guard lock(slot.mutex);
-            if (slot.live == chain && slot.connection == connection)
+            if (slot.live == chain && slot.connection.lock() == connection)
                 client->set_ws_connected(false);
             break;
         }
@@ -125,8 +121,14 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
         WebSocketMessage message = co_await connection->read();
         if (message.kind == WebSocketMessage::Kind::ended || !is_live(*client, chain))
             break;
-        if (message.kind == WebSocketMessage::Kind::text) {
+        if (message.kind != WebSocketMessage::Kind::text)
+            continue;
+        // A frame that fails its handler (storage, decryption) is lost alone; the
+        // connection reads on.
+        try {
             handle_server_event(app, message.data, client->options().peer_message);
+        } catch (const std::exception& error) {
+            log::server()->warn("Server WS event not handled: {}", error.what());
         }
     }
 }
@@ -142,9 +144,11 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
 
     std::shared_ptr<WebSocketConnection> connection;
     std::string failure;
+    // Named, not a temporary in the co_await: GCC 12 destroys a braced temporary
+    // handed to a coroutine twice.
+    WebSocketOptions options{client->options().ca_file};
     try {
-        connection =
-            co_await WebSocketConnection::connect(url, WebSocketOptions{client->options().ca_file});
+        connection = co_await WebSocketConnection::connect(url, std::move(options));
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -169,8 +173,8 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(true);
         slot.connection = connection;
         slot.sender = queue;
+        emit_to_ui(*app, "server-connected", nullptr);
     }
-    emit_to_ui(*app, "server-connected", nullptr);
     log::server()->info("Server WS connected");
     boost::asio::co_spawn(connection->executor(), ws_writer_task(queue, connection, client, chain),
                           boost::asio::detached);
@@ -186,11 +190,11 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(false);
         slot.connection.reset();
         slot.sender.reset();
+        emit_to_ui(*app, "server-disconnected", nullptr);
     }
     // The writer sends what was queued, then closes the socket.
     queue->finish();
     log::server()->info("Server WS disconnected — reconnecting in 10s");
-    emit_to_ui(*app, "server-disconnected", nullptr);
     co_await app->sleeper().async_sleep(disconnect_wait);
     if (is_live(*client, chain))
         co_await reauth_with_backoff(app, client, chain);
@@ -200,12 +204,24 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
 
 void start_connection_chain(const std::shared_ptr<App>& app,
                             const std::shared_ptr<ServerClient>& client, std::string token) {
-    const ChainId chain = take_over(*app, *client);
+    ChainId chain = 0;
+    {
+        auto& slot = client->chain();
+        std::lock_guard lock(slot.mutex);
+        // A sign-out or a newer login since this token was stored: its session is
+        // over, and a chain on it would serve an identity that is gone.
+        if (client->token() != token) {
+            log::server()->info("Server WS not started: the session has ended");
+            return;
+        }
+        chain = take_over_locked(*app, *client);
+    }
     app->runtime().spawn("server websocket", run_server_ws(app, client, std::move(token), chain));
 }
 
 void stop_connection_chain(App& app, ServerClient& client) {
-    take_over(app, client);
+    std::lock_guard lock(client.chain().mutex);
+    take_over_locked(app, client);
 }
 
 }  // namespace lumora

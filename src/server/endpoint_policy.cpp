@@ -61,7 +61,8 @@ ServiceUrl parse_service_url(std::string_view url) {
     const std::string text(url);
     if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(),
                      CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK) {
-        throw Error("Invalid URL: " + text);
+        // Without the query: the WebSocket URL carries the session token there.
+        throw Error("Invalid URL: " + text.substr(0, text.find('?')));
     }
     ServiceUrl result;
     result.scheme = lower_case(url_part(parsed.get(), CURLUPART_SCHEME));

@@ -4,15 +4,17 @@
 
 #include <atomic>
 #include <boost/asio/any_completion_handler.hpp>
-#include <boost/asio/append.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -46,26 +48,82 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
     return size * count;
 }
 
+// An answer still owed to a coroutine: its handler, and work that keeps the
+// awaiting context running until the answer is handed over.
+struct PendingAnswer {
+    Completion completion;
+    boost::asio::any_io_executor work;
+};
+
+// The answers owed to the coroutines of one execution context. Once the context
+// shuts down they are dropped there, while dropping them can still unwind their
+// coroutines through it, and an answer that arrives later goes nowhere: a request
+// may outlive the runtime that awaits it.
+struct AnswerGate {
+    std::mutex mutex;
+    bool open = true;
+    std::list<PendingAnswer> pending;
+};
+
+class AnswerGateService final : public boost::asio::execution_context::service {
+  public:
+    static inline boost::asio::execution_context::id id;
+
+    explicit AnswerGateService(boost::asio::execution_context& context) : service(context) {}
+
+    std::shared_ptr<AnswerGate> gate() const { return gate_; }
+
+  private:
+    void shutdown() override {
+        std::list<PendingAnswer> dropped;
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = false;
+        dropped.splice(dropped.begin(), gate_->pending);
+    }
+
+    const std::shared_ptr<AnswerGate> gate_ = std::make_shared<AnswerGate>();
+};
+
 // One request in flight: the easy handle with everything it points into.
 struct Transfer {
-    // The handler is only ever move-constructed: Boost 1.81's move assignment of
-    // any_completion_handler recurses without end.
-    Transfer(HttpRequest request, Completion completion, boost::asio::any_io_executor work)
-        : request(std::move(request)), completion(std::move(completion)), work(std::move(work)) {}
+    // Registers the answer with the gate of the awaiting context; called there.
+    Transfer(HttpRequest request, Completion completion,
+             const boost::asio::any_io_executor& awaiting)
+        : request(std::move(request)),
+          gate(boost::asio::use_service<AnswerGateService>(
+                   boost::asio::query(awaiting, boost::asio::execution::context))
+                   .gate()) {
+        std::lock_guard lock(gate->mutex);
+        // The handler is only ever move-constructed: Boost 1.81's move assignment
+        // of any_completion_handler recurses without end.
+        gate->pending.push_back(PendingAnswer{
+            std::move(completion),
+            boost::asio::prefer(awaiting, boost::asio::execution::outstanding_work.tracked)});
+        answer = std::prev(gate->pending.end());
+    }
 
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     HttpRequest request;
     std::string response_body;
     char error_text[CURL_ERROR_SIZE] = {};
-    Completion completion;
-    // Keeps the awaiting coroutine's context running until the answer is handed over.
-    boost::asio::any_io_executor work;
+    std::shared_ptr<AnswerGate> gate;
+    std::list<PendingAnswer>::iterator answer;
 
+    // Posts under the gate's lock, so the context cannot go while this thread is
+    // in it; the tracked work ends on the context's own thread.
     void complete(std::exception_ptr error, HttpResponse response) {
-        boost::asio::post(work,
-                          boost::asio::append(std::move(completion), error, std::move(response)));
-        work = {};
+        std::lock_guard lock(gate->mutex);
+        if (!gate->open)
+            return;
+        PendingAnswer owed(std::move(*answer));
+        gate->pending.erase(answer);
+        const auto target =
+            boost::asio::prefer(owed.work, boost::asio::execution::outstanding_work.untracked);
+        boost::asio::post(
+            target, [owed = std::move(owed), error, response = std::move(response)]() mutable {
+                std::move(owed.completion)(error, std::move(response));
+            });
     }
 
     std::string failure_text(CURLcode code) const {
@@ -254,9 +312,8 @@ boost::asio::awaitable<HttpResponse> HttpClient::send(HttpRequest request) {
     co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
                                                    void(std::exception_ptr, HttpResponse)>(
         [this, executor](Completion completion, HttpRequest request) {
-            driver_->start(std::make_unique<Transfer>(
-                std::move(request), std::move(completion),
-                boost::asio::prefer(executor, boost::asio::execution::outstanding_work.tracked)));
+            driver_->start(
+                std::make_unique<Transfer>(std::move(request), std::move(completion), executor));
         },
         boost::asio::use_awaitable, std::move(request));
 }

@@ -14,6 +14,10 @@ std::optional<std::string> token_for(const ServerClient& client, const RestCall&
     return client.require_token();
 }
 
+bool is_success(const HttpResponse& response) {
+    return response.status >= 200 && response.status <= 299;
+}
+
 }  // namespace
 
 std::shared_ptr<ServerClient> require_server_client(App& app, std::string_view missing_text) {
@@ -46,10 +50,19 @@ boost::asio::awaitable<HttpResponse> strict_send(ServerClient& client, RestCall 
 }
 
 void require_success(const HttpResponse& response, std::string_view status_label) {
-    if (response.status >= 200 && response.status <= 299)
-        return;
-    throw Error(std::string(status_label) + " " + status_text(response.status) + ": " +
-                body_text(response.body));
+    if (!is_success(response))
+        throw Error(std::string(status_label) + " " + status_text(response.status) + ": " +
+                    body_text(response.body));
+}
+
+void require_success_status(const HttpResponse& response, std::string_view status_label) {
+    if (!is_success(response))
+        throw Error(std::string(status_label) + ": " + status_text(response.status));
+}
+
+void require_success_body(const HttpResponse& response, std::string_view status_label) {
+    if (!is_success(response))
+        throw Error(std::string(status_label) + ": " + body_text(response.body));
 }
 
 nlohmann::json parse_answer(const HttpResponse& response, std::string_view parse_label) {

@@ -38,6 +38,10 @@ boost::asio::awaitable<HttpResponse> strict_send(ServerClient& client, RestCall 
                                                  std::string_view failed_label);
 // ... refuses a status outside 200-299 with "<status_label> <status text>: <body>" ...
 void require_success(const HttpResponse& response, std::string_view status_label);
+// ... or, where a command's text carries only one of the two, with
+// "<status_label>: <status text>" or "<status_label>: <body>".
+void require_success_status(const HttpResponse& response, std::string_view status_label);
+void require_success_body(const HttpResponse& response, std::string_view status_label);
 // ... and parses the answer, failing with "<parse_label>: <reader's text>".
 nlohmann::json parse_answer(const HttpResponse& response, std::string_view parse_label);
 

@@ -83,12 +83,14 @@ bool is_unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-std::string percent_encode(std::string_view value) {
+std::string percent_encode(std::string_view value, bool blank_as_plus = false) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(value.size());
     for (const unsigned char c : value) {
-        if (is_unreserved(c)) {
+        if (blank_as_plus && c == ' ') {
+            encoded.push_back('+');
+        } else if (is_unreserved(c)) {
             encoded.push_back(static_cast<char>(c));
         } else {
             encoded.push_back('%');
@@ -109,6 +111,10 @@ std::string encode_path_segment(std::string_view value) {
 
 std::string encode_query_value(std::string_view value) {
     return percent_encode(value);
+}
+
+std::string encode_form_value(std::string_view value) {
+    return percent_encode(value, true);
 }
 
 std::string api_url(std::string_view base, std::string_view path,

@@ -20,6 +20,10 @@ std::string api_url(std::string_view base, std::string_view path,
 // A value for a query string, percent-encoded like a segment (empty is allowed).
 std::string encode_query_value(std::string_view value);
 
+// A value of an application/x-www-form-urlencoded query: like encode_query_value,
+// except that a blank becomes "+".
+std::string encode_form_value(std::string_view value);
+
 // "404 Not Found": the number and its standard reason phrase, or
 // "<unknown status code>" for a number that has none.
 std::string status_text(unsigned status);

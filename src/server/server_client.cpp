@@ -132,8 +132,8 @@ void ServerClient::ws_send(const std::string& type, const nlohmann::json& payloa
     const nlohmann::json frame{{"payload", payload}, {"type", type}};
     const std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::lock_guard lock(chain_.mutex);
-    if (chain_.sender)
-        chain_.sender->push(text);
+    if (const auto sender = chain_.sender.lock())
+        sender->push(text);
 }
 
 }  // namespace lumora

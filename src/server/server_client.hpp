@@ -99,12 +99,13 @@ class ServerClient {
     void ws_send(const std::string& type, const nlohmann::json& payload);
 
     // The connection chain's bookkeeping, kept by connection_chain.cpp: which chain
-    // is live, its open connection and the sender of its writer's queue.
+    // is live, its open connection and the sender of its writer's queue. The chain's
+    // tasks own those two: they belong to the runtime, which may go before the client.
     struct ChainSlot {
         std::mutex mutex;
         std::uint64_t live = 0;
-        std::shared_ptr<WebSocketConnection> connection;
-        std::shared_ptr<OutgoingFrameQueue> sender;
+        std::weak_ptr<WebSocketConnection> connection;
+        std::weak_ptr<OutgoingFrameQueue> sender;
     };
     ChainSlot& chain() { return chain_; }
 

@@ -41,6 +41,10 @@ boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
 boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
                                                  std::shared_ptr<ServerClient> client,
                                                  Identity identity) {
+    AppState& state = app->app_state();
+    // A task of a signed-out identity asks the service for nothing more.
+    if (!holds_identity(state, identity))
+        throw LoginSuperseded();
     const LoginTicket ticket = client->begin_login();
     std::string token;
     try {
@@ -50,7 +54,6 @@ boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
             throw LoginSuperseded();
         throw;
     }
-    AppState& state = app->app_state();
     if (!holds_identity(state, identity) || !client->store_login(ticket, token, identity)) {
         throw LoginSuperseded();
     }

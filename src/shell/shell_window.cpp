@@ -2,6 +2,7 @@
 
 #include "common/log.hpp"
 #include "shell/navigation_policy.hpp"
+#include "shell/permission_policy.hpp"
 
 namespace lumora {
 namespace {
@@ -27,6 +28,11 @@ WebKitWebView* new_web_view(const WindowSetup& setup) {
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Voice notes and calls capture through getUserMedia; the permission policy
+    // decides who may. A view driven by automation has no real devices to use.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings,
+                                                    setup.controlled_by_automation ? TRUE : FALSE);
     return view;
 }
 
@@ -56,6 +62,7 @@ ShellWindow::ShellWindow(WindowSetup setup)
 
     bridge_ = std::make_unique<PageBridge>(view_, *setup.grant, std::move(setup.bridge_handler));
     install_navigation_policy(view_, std::move(setup.open_external));
+    install_permission_policy(view_);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);

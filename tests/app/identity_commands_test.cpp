@@ -8,6 +8,7 @@
 #include "app/data_paths.hpp"
 #include "common/base58.hpp"
 #include "common/file_system.hpp"
+#include "server/server_client.hpp"
 #include "support/session_probe.hpp"
 #include "support/test_app.hpp"
 
@@ -143,9 +144,15 @@ TEST_F(IdentityCommandsTest, MalformedImportsChangeNothing) {
     EXPECT_EQ(sessions.clients_created(), 0u);
 }
 
-TEST_F(IdentityCommandsTest, SignOutDropsTheIdentityButKeepsItsStores) {
+TEST_F(IdentityCommandsTest, SignOutDropsTheIdentityAndItsServerSessionButKeepsItsStores) {
     t.call("create_identity", {{"nickname", "dave"}});
     const std::string seed = t.call("export_keys").value;
+    // The session a login of this identity left behind.
+    const auto client = sessions.wait_for_logins(1).at(0).client;
+    const Identity identity = *t.app->app_state().identity.copy();
+    ASSERT_TRUE(client->store_login(client->begin_login(), "tok-dave", identity));
+    t.app->app_state().storage.lock()->set_setting("server_token", "tok-dave");
+
     auto answer = t.call("sign_out");
     ASSERT_TRUE(answer.resolved);
     EXPECT_EQ(answer.value, nullptr);
@@ -159,6 +166,12 @@ TEST_F(IdentityCommandsTest, SignOutDropsTheIdentityButKeepsItsStores) {
     EXPECT_EQ(t.key_ring->entry("lumora", "identity"), seed);
     EXPECT_EQ(read_file(key_file()), seed);
     EXPECT_FALSE(t.app->app_state().identity.copy());
+
+    EXPECT_EQ(client->token(), std::nullopt);
+    EXPECT_FALSE(client->identity().has_value());
+    EXPECT_EQ(setting("server_token"), "");
+    // The client itself stays, for the next identity.
+    EXPECT_EQ(t.app->app_state().server_client.copy(), client);
 }
 
 TEST_F(IdentityCommandsTest, SignOutWhoseSettingsWriteFailsChangesNothing) {

@@ -58,5 +58,14 @@ TEST(ServiceUrlPolicy, PlainToANetworkHostSaysWhy) {
     }
 }
 
+TEST(ServiceUrlPolicy, ARefusedUrlIsNamedWithoutItsQuery) {
+    try {
+        parse_service_url("ws://bad host/ws?token=secret-token");
+        FAIL() << "accepted";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Invalid URL: ws://bad host/ws");
+    }
+}
+
 }  // namespace
 }  // namespace lumora

@@ -54,6 +54,23 @@ class RestCallTest : public ::testing::Test {
     ServerClient client_;
 };
 
+TEST(StatusCheck, EachFormCarriesItsPartOfTheRefusedAnswer) {
+    const auto failure = [](auto check, const HttpResponse& response) -> std::string {
+        try {
+            check(response, "Do thing error");
+            return "";
+        } catch (const Error& error) {
+            return error.what();
+        }
+    };
+    const HttpResponse refused{403, "forbidden\xFF"};
+    const HttpResponse accepted{204, ""};
+    EXPECT_EQ(failure(require_success_status, refused), "Do thing error: 403 Forbidden");
+    EXPECT_EQ(failure(require_success_body, refused), "Do thing error: forbidden\xEF\xBF\xBD");
+    EXPECT_EQ(failure(require_success_status, accepted), "");
+    EXPECT_EQ(failure(require_success_body, accepted), "");
+}
+
 TEST_F(RestCallTest, StrictFormTestsTheStatusAndLenientFormTakesTheAnswer) {
     const struct {
         const char* status_line;

@@ -39,6 +39,22 @@ TEST(PathSegment, RefusesValuesThatWouldLeaveTheirSegment) {
     }
 }
 
+TEST(FormValue, EncodesABlankAsPlusAndEverythingElseLikeAQueryValue) {
+    const struct {
+        std::string value;
+        std::string encoded;
+    } cases[] = {
+        {"", ""},
+        {"Анна Мария", "%D0%90%D0%BD%D0%BD%D0%B0+%D0%9C%D0%B0%D1%80%D0%B8%D1%8F"},
+        {"a+b c&d=e", "a%2Bb+c%26d%3De"},
+        {"bob_1.x~", "bob_1.x~"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encode_form_value(c.value), c.encoded) << c.value;
+    }
+    EXPECT_EQ(encode_query_value("a b"), "a%20b");
+}
+
 TEST(ApiUrl, FillsEachPlaceholderWithOneSegment) {
     EXPECT_EQ(api_url("https://svc.example", "/api/v1/chats/{}/messages", {"a/../b"}),
               "https://svc.example/api/v1/chats/a%2F..%2Fb/messages");

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: a virtual X display, a session
 # bus of its own, a throwaway unlocked key ring, a stand-in tray host (a fake
-# StatusNotifierWatcher) and a temporary HOME, all gone when it ends.
+# StatusNotifierWatcher) and a temporary HOME, all gone when it ends. Where the
+# system allows it, the outermost session also gets a network of its own (only
+# loopback), so that the service port of a test is not shared with the machine.
+# A session started inside another one (LUMORA_DESKTOP_SESSION unset for it)
+# shares its network; with LUMORA_SESSION_DISPLAY_FILE set, it writes its
+# display's name and X authority file there, one a line.
 set -euo pipefail
 
 case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;  # listing the tests needs no desktop
 esac
+
+if [ -z "${LUMORA_PRIVATE_NETWORK:-}" ]; then
+  export LUMORA_PRIVATE_NETWORK=1
+  if command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+    exec unshare --net -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  fi
+fi
 
 if [ "${LUMORA_DESKTOP_SESSION:-}" != inner ]; then
   home=$(mktemp -d)
@@ -23,6 +35,9 @@ fi
 
 eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 export GNOME_KEYRING_CONTROL
+if [ -n "${LUMORA_SESSION_DISPLAY_FILE:-}" ]; then
+  printf '%s\n%s\n' "$DISPLAY" "${XAUTHORITY:-}" >"$LUMORA_SESSION_DISPLAY_FILE"
+fi
 
 # Debian's python3 has the dbus module; the one first on PATH may not.
 /usr/bin/python3 -m dbusmock --session org.kde.StatusNotifierWatcher /StatusNotifierWatcher \

@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 
+#include "server/server_client.hpp"
+
 namespace lumora::testing {
 
 struct SessionProbe::State {
@@ -18,10 +20,12 @@ SubsystemHooks SessionProbe::hooks() {
     hooks.create_server_client = [state = state_] {
         std::lock_guard lock(state->mutex);
         ++state->clients;
-        // The client's type belongs to the server subsystem; these tests only
-        // pass the handle along, so any distinct address serves as one.
-        auto owner = std::make_shared<char>();
-        return std::shared_ptr<ServerClient>(owner, reinterpret_cast<ServerClient*>(owner.get()));
+        // A real client, so that sign-out can end its session; no test here lets
+        // it reach a service, and nothing listens on the discard port.
+        ServerClientOptions options;
+        options.rest_base = "http://127.0.0.1:9";
+        options.websocket_url = "ws://127.0.0.1:9/ws";
+        return std::make_shared<ServerClient>(std::move(options));
     };
     hooks.server_login_task =
         [state = state_](std::shared_ptr<App>, Identity identity,

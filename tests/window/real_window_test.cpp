@@ -9,48 +9,28 @@
 #include <string>
 #include <thread>
 
-#include "webdriver_client.hpp"
+#include "program_window.hpp"
 
 extern char** environ;
 
 namespace lumora::testing {
 namespace {
 
-// Invokes through the page bridge exactly as the page does; the answer is kept
-// in the page as {ok, value} or {ok: false, error: the rejection's message}.
-constexpr const char* invoke_script = R"(
-    const [cmd, args, slot] = arguments;
-    window.__answers = window.__answers || {};
-    window.webkit.messageHandlers.lumora.postMessage({cmd, args}).then(
-        value => { window.__answers[slot] = {ok: true, value}; },
-        error => { window.__answers[slot] = {ok: false, error: error instanceof Error ? error.message : String(error)}; });
-    return null;
-)";
-
 class RealWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(driver_.wait_until(
-            "return document.readyState === 'complete' && !!document.querySelector('#root > *')"))
-            << "the page did not boot";
-    }
+    void SetUp() override { ASSERT_TRUE(window_.booted()) << "the page did not boot"; }
 
     nlohmann::json invoke(const std::string& command,
                           nlohmann::json args = nlohmann::json::object()) {
-        auto slot = std::to_string(++invocations_);
-        driver_.execute(invoke_script, {command, args, slot});
-        auto answered =
-            "return !!window.__answers && window.__answers['" + slot + "'] !== undefined";
-        EXPECT_TRUE(driver_.wait_until(answered)) << command << " got no answer";
-        return driver_.execute("return window.__answers['" + slot + "'] ?? null");
+        return window_.invoke(command, std::move(args));
     }
 
     bool main_window_hidden() {
         return driver_.wait_until("return document.visibilityState === 'hidden'");
     }
 
-    WebDriverSession driver_{LUMORA_PROGRAM, {"--automation"}};
-    int invocations_ = 0;
+    ProgramWindow window_;
+    WebDriverSession& driver_ = window_.driver();
 };
 
 TEST_F(RealWindow, OpensAtTheConfiguredSizeWithoutDecorations) {
@@ -111,6 +91,21 @@ TEST_F(RealWindow, StaysOnTheApplicationsOwnPages) {
     EXPECT_EQ(invoke("get_identity")["ok"], true);
 }
 
+TEST_F(RealWindow, GrantsCameraAndMicrophoneButNoOtherPermission) {
+    driver_.execute(R"(
+        window.__media = null;
+        navigator.mediaDevices.getUserMedia({audio: true, video: true}).then(
+            stream => { window.__media = stream.getTracks().map(track => track.kind).sort(); },
+            error => { window.__media = error.name; });
+        window.__location = null;
+        navigator.geolocation.getCurrentPosition(
+            () => { window.__location = 'granted'; },
+            error => { window.__location = error.code === error.PERMISSION_DENIED ? 'denied' : error.message; });)");
+    ASSERT_TRUE(driver_.wait_until("return window.__media !== null && window.__location !== null"));
+    EXPECT_EQ(driver_.execute("return window.__media"), nlohmann::json({"audio", "video"}));
+    EXPECT_EQ(driver_.execute("return window.__location"), "denied");
+}
+
 TEST_F(RealWindow, ClosingMainHidesItAndTheProgramStays) {
     ASSERT_EQ(invoke("plugin:window|close")["ok"], true);
     EXPECT_TRUE(main_window_hidden());
@@ -153,18 +148,12 @@ TEST_F(RealWindow, ASecondStartRaisesTheRunningWindow) {
     EXPECT_TRUE(driver_.wait_until("return document.visibilityState === 'visible'"));
 }
 
-// What the display shows, as the desktop captures it (WebKit's own snapshot of an
-// accelerated page is blank under a virtual display).
-GdkPixbuf* capture_display() {
-    std::string file = ::testing::TempDir() + "lumora-screen.png";
-    pid_t capture = -1;
-    char* argv[] = {const_cast<char*>("import"), const_cast<char*>("-window"),
-                    const_cast<char*>("root"), file.data(), nullptr};
-    if (posix_spawnp(&capture, "import", nullptr, nullptr, argv, environ) != 0) {
+// What the display shows, as the desktop captures it.
+GdkPixbuf* picture_of(const Screen& screen) {
+    auto file = std::filesystem::path(::testing::TempDir()) / "lumora-screen.png";
+    if (!capture_screen(screen, file)) {
         return nullptr;
     }
-    int status = -1;
-    waitpid(capture, &status, 0);
     return gdk_pixbuf_new_from_file(file.c_str(), nullptr);
 }
 
@@ -191,7 +180,7 @@ TEST_F(RealWindow, TheScreenShowsThePage) {
     std::size_t colours = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (colours <= 10 && std::chrono::steady_clock::now() < deadline) {
-        auto* screen = capture_display();
+        auto* screen = picture_of(window_.screen());
         ASSERT_NE(screen, nullptr);
         colours = colours_in_main_window(screen);
         g_object_unref(screen);

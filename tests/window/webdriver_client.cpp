@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -67,38 +68,107 @@ std::optional<HttpAnswer> http(const std::string& method, const std::string& url
     return HttpAnswer{status, answer};
 }
 
+// This process's environment with the launch's changes.
+std::vector<std::string> driver_environment(const DriverLaunch& launch) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        auto name = text.substr(0, text.find('='));
+        bool changed = std::any_of(launch.environment.begin(), launch.environment.end(),
+                                   [&](const auto& change) { return change.first == name; });
+        if (!changed) {
+            variables.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : launch.environment) {
+        if (value) {
+            variables.push_back(name + "=" + *value);
+        }
+    }
+    return variables;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// How the protocol names an element in answers and arguments.
+constexpr const char* element_key = "element-6066-11e4-a52e-4f735466cecf";
+
+// An XPath string literal of the text (none of the texts looked for holds both quotes).
+std::string xpath_literal(const std::string& text) {
+    return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
+}
+
 }  // namespace
 
-WebDriverSession::WebDriverSession(const std::string& program,
-                                   const std::vector<std::string>& args) {
+WebDriverSession::WebDriverSession(const std::string& program, const std::vector<std::string>& args,
+                                   const DriverLaunch& launch)
+    : browser_options_{{"binary", program}, {"args", args}} {
     int port = free_loopback_port();
     base_ = "http://127.0.0.1:" + std::to_string(port);
-    std::string port_arg = "--port=" + std::to_string(port);
-    char* argv[] = {const_cast<char*>("WebKitWebDriver"), port_arg.data(), nullptr};
-    if (posix_spawnp(&driver_, "WebKitWebDriver", nullptr, nullptr, argv, environ) != 0) {
-        throw std::runtime_error("WebKitWebDriver cannot be started");
+    std::vector<std::string> command = launch.wrapper;
+    command.push_back("WebKitWebDriver");
+    command.push_back("--port=" + std::to_string(port));
+    auto environment = driver_environment(launch);
+    auto argv = c_strings(command);
+    auto envp = c_strings(environment);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    int spawned = posix_spawnp(&driver_, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        driver_ = -1;
+        throw std::runtime_error(command.front() + " cannot be started");
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A driver in a desktop session of its own needs a moment for the session.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!http("GET", base_ + "/status", "")) {
         if (std::chrono::steady_clock::now() > deadline) {
+            stop_driver();
             throw std::runtime_error("WebKitWebDriver does not answer");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    nlohmann::json options{{"binary", program}, {"args", args}};
-    auto answer =
-        request("POST", "/session",
-                {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
-    session_ = answer.at("sessionId");
+    try {
+        start_program();
+    } catch (...) {
+        stop_driver();
+        throw;
+    }
 }
 
 WebDriverSession::~WebDriverSession() {
+    close_program();
+    stop_driver();
+}
+
+void WebDriverSession::stop_driver() {
+    if (driver_ > 0) {
+        kill(-driver_, SIGTERM);  // the driver, its desktop session and the program
+        waitpid(driver_, nullptr, 0);
+        driver_ = -1;
+    }
+}
+
+void WebDriverSession::start_program() {
+    auto answer = request(
+        "POST", "/session",
+        {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", browser_options_}}}}}});
+    session_ = answer.at("sessionId");
+}
+
+void WebDriverSession::close_program() {
     if (!session_.empty()) {
         http("DELETE", base_ + "/session/" + session_, "");
-    }
-    if (driver_ > 0) {
-        kill(driver_, SIGTERM);
-        waitpid(driver_, nullptr, 0);
+        session_.clear();
     }
 }
 
@@ -147,6 +217,49 @@ std::string WebDriverSession::current_url() {
 
 std::string WebDriverSession::title() {
     return request("GET", "/title");
+}
+
+Element WebDriverSession::find(const std::string& strategy, const std::string& selector,
+                               double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    nlohmann::json body{{"using", strategy}, {"value", selector}};
+    while (true) {
+        auto answer = http("POST", base_ + "/session/" + session_ + "/element", body.dump());
+        if (!answer) {
+            throw std::runtime_error("no answer from WebKitWebDriver to /element");
+        }
+        if (answer->status == 200) {
+            auto value = nlohmann::json::parse(answer->body).at("value");
+            return Element{value.at(element_key).get<std::string>()};
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("no element " + selector);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+Element WebDriverSession::element(const std::string& css, double seconds) {
+    return find("css selector", css, seconds);
+}
+
+Element WebDriverSession::button(const std::string& name, double seconds) {
+    auto literal = xpath_literal(name);
+    return find("xpath", "//button[normalize-space(.)=" + literal + " or @title=" + literal + "]",
+                seconds);
+}
+
+void WebDriverSession::click(const Element& element) {
+    request("POST", "/element/" + element.id + "/click");
+}
+
+std::string WebDriverSession::text(const Element& element) {
+    // The driver's own text endpoint answers empty text for a page it has not painted.
+    return execute("return arguments[0].textContent", {{{element_key, element.id}}});
+}
+
+void WebDriverSession::type(const Element& element, const std::string& text) {
+    request("POST", "/element/" + element.id + "/value", {{"text", text}});
 }
 
 }  // namespace lumora::testing

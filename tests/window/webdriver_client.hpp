@@ -3,17 +3,35 @@
 #include <sys/types.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora::testing {
 
+// How the driver is started: by default in this process's desktop session.
+struct DriverLaunch {
+    // A command that runs the driver inside a desktop session of its own; the
+    // driver's command line follows it.
+    std::vector<std::string> wrapper;
+    // Variables set for the driver (and so the program), or removed when empty.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+
+// A located element of the current page, as the driver names it.
+struct Element {
+    std::string id;
+};
+
 // Drives one program through WebKitWebDriver over its HTTP protocol. The driver
-// runs for the life of the object, on a free loopback port; the session starts
-// the program with the given arguments.
+// runs for the life of the object, on a free loopback port, in a process group of
+// its own that ends with it; the session starts the program with the given
+// arguments.
 class WebDriverSession {
   public:
-    WebDriverSession(const std::string& program, const std::vector<std::string>& args);
+    WebDriverSession(const std::string& program, const std::vector<std::string>& args,
+                     const DriverLaunch& launch = {});
     WebDriverSession(const WebDriverSession&) = delete;
     WebDriverSession& operator=(const WebDriverSession&) = delete;
     ~WebDriverSession();
@@ -28,10 +46,29 @@ class WebDriverSession {
     std::string current_url();
     std::string title();
 
+    // The first element matching the CSS selector, waiting for it at most
+    // `seconds`; a missing element fails with the selector in the message.
+    Element element(const std::string& css, double seconds = 10);
+    // The same for the first button whose whole text (spaces trimmed) or title is `name`.
+    Element button(const std::string& name, double seconds = 10);
+    // Clicks as a user does, with the pointer at the element's centre.
+    void click(const Element& element);
+    // The element's text.
+    std::string text(const Element& element);
+    // Types into a field as a user does, key by key.
+    void type(const Element& element, const std::string& text);
+    // Ends the session: the program is closed and the driver waits for another one.
+    void close_program();
+    // Starts the program again, in the same desktop session.
+    void start_program();
+
   private:
     nlohmann::json request(const std::string& method, const std::string& path,
                            const nlohmann::json& body = nullptr);
+    Element find(const std::string& strategy, const std::string& selector, double seconds);
+    void stop_driver();
 
+    nlohmann::json browser_options_;
     pid_t driver_ = -1;
     std::string base_;
     std::string session_;

@@ -83,6 +83,25 @@ describe('voice notes', () => {
     expect(hook.result.current.recording).toBe(false);
   });
 
+  it('lets the microphone go and alerts when the web view cannot record', async () => {
+    vi.stubGlobal(
+      'MediaRecorder',
+      class {
+        static isTypeSupported = () => false;
+        constructor() {
+          throw new DOMException('mimeType is not supported', 'NotSupportedError');
+        }
+      },
+    );
+    track.stop.mockClear();
+    const alert = vi.fn();
+    const hook = renderHook(() => useVoiceRecorder({ alert, onSent: vi.fn() }));
+    await act(async () => hook.result.current.toggle('peer'));
+    expect(alert).toHaveBeenCalledWith(NO_MICROPHONE_ALERT);
+    expect(track.stop).toHaveBeenCalled();
+    expect(hook.result.current.recording).toBe(false);
+  });
+
   it('keeps a note that failed to send until it is sent again or dropped', async () => {
     vi.stubGlobal('MediaRecorder', fakeRecorder(['audio/webm'], 400));
     bridge.fail('send_file', 'нет связи');

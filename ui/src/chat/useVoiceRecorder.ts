@@ -80,7 +80,15 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
         return;
       }
       const requested = requestedVoiceType((type) => MediaRecorder.isTypeSupported(type));
-      const recorder = new MediaRecorder(stream, requested ? { mimeType: requested } : undefined);
+      let recorder: MediaRecorder;
+      try {
+        recorder = new MediaRecorder(stream, requested ? { mimeType: requested } : undefined);
+      } catch {
+        // A web view without an audio encoder: the microphone is let go again.
+        for (const track of stream.getTracks()) track.stop();
+        callbacks.current.alert(NO_MICROPHONE_ALERT);
+        return;
+      }
       const session: Recording = { recorder, stream, chunks: [], requested, peerKey };
       recorder.ondataavailable = (event) => {
         if (event.data.size > 0) session.chunks.push(event.data);

@@ -1,0 +1,58 @@
+#include "server/call_signal_commands.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/command_args.hpp"
+#include "app/command_handlers.hpp"
+#include "server/rest_call.hpp"
+#include "server/server_client.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// Queues the frame; a frame without a connection is dropped, as every signal is
+// worthless once late.
+boost::asio::awaitable<ordered_json> send_signal(App& app, const std::string& type,
+                                                 const json& payload) {
+    const auto client = require_server_client(app, "Not connected to server");
+    client->ws_send(type, payload);
+    co_return nullptr;
+}
+
+boost::asio::awaitable<ordered_json> send_call_invite(std::shared_ptr<App> app, CommandArgs args) {
+    const json payload{{"to_pk", args.text("toPk")},
+                       {"call_type", args.text("callType")},
+                       {"data", args.value("offer")}};
+    co_return co_await send_signal(*app, "call_invite", payload);
+}
+
+boost::asio::awaitable<ordered_json> send_call_answer(std::shared_ptr<App> app, CommandArgs args) {
+    const json payload{{"to_pk", args.text("toPk")}, {"data", args.value("answer")}};
+    co_return co_await send_signal(*app, "call_answer", payload);
+}
+
+boost::asio::awaitable<ordered_json> send_call_ice(std::shared_ptr<App> app, CommandArgs args) {
+    const json payload{{"to_pk", args.text("toPk")}, {"data", args.value("candidate")}};
+    co_return co_await send_signal(*app, "call_ice", payload);
+}
+
+boost::asio::awaitable<ordered_json> send_call_hangup(std::shared_ptr<App> app, CommandArgs args) {
+    const json payload{{"to_pk", args.text("toPk")}, {"reason", args.text("reason")}};
+    co_return co_await send_signal(*app, "call_hangup", payload);
+}
+
+}  // namespace
+
+void register_call_signal_commands(CommandHandlers& handlers) {
+    handlers.add_async("send_call_invite", send_call_invite);
+    handlers.add_async("send_call_answer", send_call_answer);
+    handlers.add_async("send_call_ice", send_call_ice);
+    handlers.add_async("send_call_hangup", send_call_hangup);
+}
+
+}  // namespace lumora

@@ -1,0 +1,233 @@
+// The WebSocket connection chain against the devserver, in virtual time.
+#include "server/connection_chain.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/error.hpp"
+#include "common/log.hpp"
+#include "session_fixture.hpp"
+#include "support/log_capture.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr const char* challenge_path = "/api/v1/auth/challenge";
+
+class ConnectionChainTest : public ::testing::Test {
+  protected:
+    void connect() {
+        const auto answer = user_.app().call("server_connect");
+        ASSERT_TRUE(answer.resolved) << answer.value;
+        ASSERT_TRUE(user_.wait_for_event("server-connected"));
+        ASSERT_TRUE(testing::eventually([&] { return server_.connections().size() == 1; }));
+    }
+
+    // Lets the next wait of the chain pass and returns how long it was.
+    milliseconds pass_next_wait() {
+        if (!user_.app().sleeper->wait_for_pending(1))
+            throw std::runtime_error("the chain never waited");
+        return user_.app().sleeper->advance_to_next();
+    }
+
+    std::size_t challenge_count() const {
+        return testing::requests_to(server_, challenge_path).size();
+    }
+
+    devserver::DevServer server_{testing::dev_server_options()};
+    testing::SessionUser user_{server_, {}};
+};
+
+TEST_F(ConnectionChainTest, FramesReachTheUiInArrivalOrder) {
+    connect();
+    const std::string me = user_.public_key();
+    server_.push_text(me, R"({"type":"typing","payload":{"sender_pk":"A","is_typing":true}})");
+    server_.push_binary(me, "\x01\x02");
+    server_.push_ping(me, "are you there");
+    server_.push_text(me, "not json");
+    server_.push_text(me, R"({"type":"org_task_deleted","payload":{"id":"t1"}})");
+    server_.push_text(me, R"({"type":"presence","payload":{"user_pk":"B"}})");
+    ASSERT_TRUE(user_.wait_for_event("contact-status"));
+
+    const auto events = user_.events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].name, "server-connected");
+    EXPECT_EQ(events[1].name, "typing");
+    EXPECT_EQ(events[1].payload, (json{{"sender_pk", "A"}, {"is_typing", true}}));
+    EXPECT_EQ(events[2].name, "org-task-update");
+    EXPECT_EQ(events[2].payload, (json{{"type", "org_task_deleted"}, {"payload", {{"id", "t1"}}}}));
+    EXPECT_EQ(events[3].name, "contact-status");
+    EXPECT_EQ(events[3].payload,
+              (json{{"pk", "B"}, {"status", "offline"}, {"status_text", ""}, {"avatar", ""}}));
+    EXPECT_TRUE(user_.client()->ws_connected());
+}
+
+TEST_F(ConnectionChainTest, ADroppedConnectionLogsInAgainAfterTenSeconds) {
+    testing::LogCapture logs({log::server()});
+    connect();
+    const std::string first_token = server_.connections()[0].token;
+    const std::size_t challenges = challenge_count();
+    server_.close_websockets();
+    ASSERT_TRUE(user_.wait_for_event("server-disconnected"));
+    EXPECT_FALSE(user_.client()->ws_connected());
+    EXPECT_EQ(user_.status()["connected"], false);
+    // Frames have nowhere to go until the next connection.
+    user_.client()->ws_send("typing", json{{"is_typing", true}});
+
+    EXPECT_EQ(pass_next_wait(), seconds(10));
+    ASSERT_TRUE(user_.wait_for_event("server-connected", 2));
+    EXPECT_EQ(challenge_count(), challenges + 1);
+    // Only the new connection, on the new session's token.
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto connections = server_.connections();
+        return connections.size() == 1 && connections[0].token == user_.client()->token();
+    }));
+    EXPECT_NE(server_.connections()[0].token, first_token);
+    EXPECT_EQ(user_.event_names(),
+              (std::vector<std::string>{"server-connected", "server-disconnected",
+                                        "server-authenticated", "server-connected"}));
+    EXPECT_EQ(logs.messages(log::server()->name()),
+              (std::vector<std::string>{"Connecting server WS...", "Server WS connected",
+                                        "Server WS disconnected — reconnecting in 10s",
+                                        "Server re-auth OK", "Connecting server WS...",
+                                        "Server WS connected"}));
+}
+
+TEST_F(ConnectionChainTest, FailedReloginsBackOffFromTenSecondsToAMinute) {
+    connect();
+    for (int i = 0; i < 5; ++i) {
+        server_.script_next("POST", challenge_path,
+                            {.status = 502, .body = "", .content_type = "text/plain"});
+    }
+    server_.close_websockets();
+    std::vector<milliseconds> waits;
+    waits.push_back(pass_next_wait());
+    for (std::size_t n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(user_.wait_for_event("server-connecting", n));
+        waits.push_back(pass_next_wait());
+    }
+    ASSERT_TRUE(user_.wait_for_event("server-connected", 2));
+    EXPECT_EQ(waits, (std::vector<milliseconds>{seconds(10), seconds(10), seconds(20), seconds(40),
+                                                seconds(60), seconds(60)}));
+
+    std::vector<json> retries;
+    for (const auto& event : user_.events()) {
+        if (event.name == "server-connecting")
+            retries.push_back(event.payload);
+    }
+    EXPECT_EQ(retries, (std::vector<json>{{{"retry_in", 10}},
+                                          {{"retry_in", 20}},
+                                          {{"retry_in", 40}},
+                                          {{"retry_in", 60}},
+                                          {{"retry_in", 60}}}));
+    const auto names = user_.event_names();
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{"server-authenticated", "server-connected"}));
+}
+
+TEST_F(ConnectionChainTest, ARefusedHandshakeWaitsFifteenSecondsWithoutEvents) {
+    testing::LogCapture logs({log::server()});
+    server_.refuse_next_websocket(503);
+    ASSERT_TRUE(user_.app().call("server_connect").resolved);
+    ASSERT_TRUE(user_.app().sleeper->wait_for_pending(1));
+    EXPECT_EQ(user_.app().sleeper->requested(), (std::vector<milliseconds>{seconds(15)}));
+    EXPECT_FALSE(user_.client()->ws_connected());
+    EXPECT_TRUE(user_.events().empty());
+    const auto messages = logs.messages(log::server()->name());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("Server WS connect failed: ", 0), 0u) << messages[1];
+    EXPECT_NE(messages[1].find(" — retry in 15s"), std::string::npos) << messages[1];
+    // The token never appears in a record.
+    const std::string token = *user_.client()->token();
+    for (const auto& message : messages)
+        EXPECT_EQ(message.find(token), std::string::npos) << message;
+
+    const std::size_t challenges = challenge_count();
+    user_.app().sleeper->advance_to_next();
+    ASSERT_TRUE(user_.wait_for_event("server-connected"));
+    EXPECT_EQ(challenge_count(), challenges + 1);
+    EXPECT_EQ(user_.event_names(),
+              (std::vector<std::string>{"server-authenticated", "server-connected"}));
+}
+
+TEST_F(ConnectionChainTest, AnOutsideStartReplacesTheLiveChain) {
+    connect();
+    const std::string first_token = server_.connections()[0].token;
+    // Frames still queued for the old writer when it is replaced.
+    for (int i = 0; i < 50; ++i)
+        user_.client()->ws_send("typing", json{{"filler", std::string(64 * 1024, 'x')}});
+    ASSERT_TRUE(user_.app().call("server_connect").resolved);
+    ASSERT_TRUE(user_.wait_for_event("server-connected", 2));
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto connections = server_.connections();
+        return connections.size() == 1 && connections[0].token != first_token;
+    }));
+
+    server_.push_text(user_.public_key(), R"({"type":"pin_update","payload":{"n":1}})");
+    ASSERT_TRUE(user_.wait_for_event("pin-update"));
+    EXPECT_EQ(user_.event_names(),
+              (std::vector<std::string>{"server-connected", "server-disconnected",
+                                        "server-connected", "pin-update"}));
+    // The old chain neither logs in again nor clears the new chain's flag.
+    EXPECT_EQ(user_.app().sleeper->pending(), 0u);
+    EXPECT_TRUE(user_.client()->ws_connected());
+    EXPECT_EQ(user_.status()["connected"], true);
+}
+
+TEST(ConnectionChainHandlers, AFrameWhoseHandlerFailsIsLostAlone) {
+    devserver::DevServer server(testing::dev_server_options());
+    const auto failing_handler = [](ServerClientOptions& options) {
+        options.peer_message = [](const std::shared_ptr<App>&, const std::string&, const json&) {
+            throw Error("database is locked");
+        };
+    };
+    testing::SessionUser user(server, {.nickname = "ann", .adjust_client = failing_handler});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
+    server.push_text(user.public_key(),
+                     R"({"type":"contact_request","payload":{"from_pk":"C","nickname":"c"}})");
+    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    EXPECT_TRUE(user.client()->ws_connected());
+    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
+TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {
+    connect();
+    const std::string token = *user_.client()->token();
+    user_.client()->forget_session();
+    start_connection_chain(user_.app().app, user_.client(), token);
+    EXPECT_EQ(user_.event_names(), (std::vector<std::string>{"server-connected"}));
+    EXPECT_TRUE(user_.client()->ws_connected());
+}
+
+TEST_F(ConnectionChainTest, WithoutAnIdentityCopyTheChainStopsAfterItsWait) {
+    connect();
+    // A session from elsewhere (the e-mail sign-in): a token, but no identity copy.
+    const std::string token = *user_.client()->token();
+    stop_connection_chain(*user_.app().app, *user_.client());
+    auto other = std::make_shared<ServerClient>(user_.client()->options());
+    other->set_session(token, user_.public_key());
+    start_connection_chain(user_.app().app, other, token);
+    ASSERT_TRUE(user_.wait_for_event("server-connected", 2));
+    ASSERT_TRUE(testing::eventually([&] { return server_.connections().size() == 1; }));
+    const std::size_t challenges = challenge_count();
+
+    server_.close_websockets();
+    ASSERT_TRUE(user_.wait_for_event("server-disconnected", 2));
+    EXPECT_EQ(pass_next_wait(), seconds(10));
+    const std::weak_ptr<ServerClient> watched = other;
+    other.reset();
+    ASSERT_TRUE(testing::eventually([&] { return watched.expired(); }));
+    EXPECT_EQ(challenge_count(), challenges);
+    EXPECT_EQ(user_.app().sleeper->pending(), 0u);
+    EXPECT_EQ(user_.event_names(),
+              (std::vector<std::string>{"server-connected", "server-disconnected",
+                                        "server-connected", "server-disconnected"}));
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,116 @@
+#include "program_window.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace lumora::testing {
+namespace {
+
+// Invokes through the page bridge exactly as the page does; the answer is kept
+// in the page as {ok, value} or {ok: false, error: the rejection's message}.
+constexpr const char* invoke_script = R"(
+    const [cmd, args, slot] = arguments;
+    window.__answers = window.__answers || {};
+    window.webkit.messageHandlers.lumora.postMessage({cmd, args}).then(
+        value => { window.__answers[slot] = {ok: true, value}; },
+        error => { window.__answers[slot] = {ok: false, error: error instanceof Error ? error.message : String(error)}; });
+    return null;
+)";
+
+// The screen a desktop session wrote down: its display, then its authority file.
+Screen read_screen(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    Screen screen;
+    std::getline(in, screen.display);
+    std::getline(in, screen.authority);
+    return screen;
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+ProgramWindow::ProgramWindow()
+    : ProgramWindow(std::make_unique<WebDriverSession>(LUMORA_PROGRAM,
+                                                       std::vector<std::string>{"--automation"}),
+                    Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
+
+ProgramWindow::ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen)
+    : driver_(std::move(driver)), screen_(std::move(screen)) {}
+
+ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch) {
+    auto display_file = scratch / "display";
+    DriverLaunch launch{
+        .wrapper = {LUMORA_DESKTOP_SESSION_SCRIPT},
+        .environment = {{"LUMORA_DESKTOP_SESSION", std::nullopt},
+                        {"LUMORA_SESSION_DISPLAY_FILE", display_file.string()}},
+    };
+    auto driver = std::make_unique<WebDriverSession>(
+        LUMORA_PROGRAM, std::vector<std::string>{"--automation"}, launch);
+    // The session wrote its screen down before it started the driver.
+    return ProgramWindow(std::move(driver), read_screen(display_file));
+}
+
+bool ProgramWindow::booted() {
+    return driver_->wait_until(
+        "return document.readyState === 'complete' && !!document.querySelector('#root > *')");
+}
+
+nlohmann::json ProgramWindow::invoke(const std::string& command, nlohmann::json args) {
+    auto slot = std::to_string(++invocations_);
+    driver_->execute(invoke_script, {command, args, slot});
+    auto answered = "return !!window.__answers && window.__answers['" + slot + "'] !== undefined";
+    if (!driver_->wait_until(answered)) {
+        return {{"ok", false}, {"error", command + " got no answer"}};
+    }
+    return driver_->execute("return window.__answers['" + slot + "'] ?? null");
+}
+
+std::string ProgramWindow::create_identity(const std::string& nickname) {
+    driver_->type(driver_->element("input[placeholder='Ваш никнейм']"), nickname);
+    driver_->click(driver_->button("Начать →"));
+    // Creating the key pair and storing it in the key ring takes a moment.
+    auto shown = driver_->text(driver_->element("[data-testid=own-public-key]", 30));
+    driver_->click(driver_->button("Готово ✓"));
+    return shown;
+}
+
+bool ProgramWindow::shows_main_page() {
+    return driver_->wait_until("return !!document.querySelector('.main-layout')");
+}
+
+bool ProgramWindow::shows_text(const std::string& text, double seconds) {
+    return driver_->wait_until(
+        "return document.body.innerText.includes(" + nlohmann::json(text).dump() + ")", seconds);
+}
+
+bool capture_screen(const Screen& screen, const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::vector<std::string> command{"env",          "XAUTHORITY=" + screen.authority,
+                                     "import",       "-display",
+                                     screen.display, "-window",
+                                     "root",         file.string()};
+    std::vector<char*> argv;
+    for (auto& arg : command) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t capture = -1;
+    if (posix_spawnp(&capture, "env", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = -1;
+    waitpid(capture, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace lumora::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "webdriver_client.hpp"
+
+namespace lumora::testing {
+
+// An X display and the authority file that lets clients onto it.
+struct Screen {
+    std::string display;
+    std::string authority;
+};
+
+// The program's main window as its user and its page see it: driven through
+// WebKitWebDriver, asked through the page bridge exactly as the page asks.
+class ProgramWindow {
+  public:
+    // The program in this process's desktop session.
+    ProgramWindow();
+    // The program in a desktop session of its own (display, session bus, key
+    // ring, HOME and so data folder), gone with the object.
+    static ProgramWindow in_own_session(const std::filesystem::path& scratch);
+
+    WebDriverSession& driver() { return *driver_; }
+
+    // Whether the page booted into its root within a few seconds.
+    bool booted();
+    // The command's answer as {ok, value} or {ok: false, error: the rejection's text}.
+    nlohmann::json invoke(const std::string& command,
+                          nlohmann::json args = nlohmann::json::object());
+    // Onboards a new user by the onboarding card's first path, answering the
+    // public key the card showed, and leaves the card for the main page.
+    std::string create_identity(const std::string& nickname);
+    bool shows_main_page();
+    // Whether the page shows the text somewhere within `seconds`.
+    bool shows_text(const std::string& text, double seconds = 10);
+    const Screen& screen() const { return screen_; }
+
+  private:
+    ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen);
+
+    std::unique_ptr<WebDriverSession> driver_;
+    Screen screen_;
+    int invocations_ = 0;
+};
+
+// The screen captured as the desktop shows it (WebKit's own snapshot of an
+// accelerated page is blank under a virtual display) into a PNG file, its folder
+// created when missing; true when the file was written.
+bool capture_screen(const Screen& screen, const std::filesystem::path& file);
+
+}  // namespace lumora::testing
