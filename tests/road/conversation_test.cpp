@@ -9,7 +9,6 @@
 #include "messaging/peer_message_handler.hpp"
 #include "road/eventually.hpp"
 #include "road/service_login.hpp"
-#include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_task.hpp"
 #include "support/test_app.hpp"
@@ -28,13 +27,6 @@ class ClientInstance {
         : identity_(Identity::generate()), instance_(options(service)) {
         instance_.register_state(identity_, Profile{nickname, key()});
         start_server_session(instance_.app);
-    }
-
-    ~ClientInstance() {
-        // The chain's writer queue lives on the runtime's context, which goes before
-        // the App's state does: the queue must go first.
-        if (auto client = instance_.app->app_state().server_client.copy())
-            stop_connection_chain(*instance_.app, *client);
     }
 
     std::string key() const { return identity_.public_key_base58(); }
