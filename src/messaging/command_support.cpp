@@ -2,8 +2,14 @@
 
 #include "app/app_state.hpp"
 #include "common/error.hpp"
+#include "messaging/utf8_text.hpp"
 
 namespace lumora {
+
+std::string own_text_preview(std::string_view text) {
+    constexpr std::size_t preview_bytes = 80;
+    return "Вы: " + std::string(utf8_prefix(text, preview_bytes));
+}
 
 std::string own_public_key(AppState& state) {
     auto profile = state.profile.lock();

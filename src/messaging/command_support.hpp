@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumora {
@@ -11,6 +12,10 @@ class AppState;
 // The fixed texts the messaging commands share.
 inline constexpr const char* no_identity_text = "No identity";
 inline constexpr const char* no_keypair_text = "No keypair";
+
+// The chat preview of a text the user sent: "Вы: " and its first 80 bytes,
+// never a broken character.
+std::string own_text_preview(std::string_view text);
 
 // A copy of the own public key, taken from the profile and released at once.
 // Throws lumora::Error "No identity" while no profile is loaded.

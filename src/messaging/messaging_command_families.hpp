@@ -13,5 +13,6 @@ void add_reaction_commands(CommandHandlers& handlers);
 void add_settings_commands(CommandHandlers& handlers);
 void add_send_commands(CommandHandlers& handlers);
 void add_outbox_commands(CommandHandlers& handlers);
+void add_group_commands(CommandHandlers& handlers);
 
 }  // namespace lumora

@@ -12,6 +12,7 @@ void register_messaging_commands(CommandHandlers& handlers) {
     add_settings_commands(handlers);
     add_send_commands(handlers);
     add_outbox_commands(handlers);
+    add_group_commands(handlers);
 }
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "common/log.hpp"
 #include "server/direct_delivery.hpp"
+#include "server/server_client.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -22,11 +23,17 @@ struct StatusChange {
 };
 
 std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row) {
+    Transaction transaction(storage.database());
     storage.mark_outbox_sent(row.id);
     const auto message = storage.get_message(row.msg_id);
-    if (!message || message->is_deleted || message->status != "queued")
+    // A message with copies for several members is sent once the last one is.
+    const bool all_accepted = message && !message->is_deleted && message->status == "queued" &&
+                              !storage.has_unsent_outbox(row.msg_id);
+    if (all_accepted)
+        storage.set_message_status(row.msg_id, "sent");
+    transaction.commit();
+    if (!all_accepted)
         return std::nullopt;
-    storage.set_message_status(row.msg_id, "sent");
     return StatusChange{message->chat_id, "sent"};
 }
 
@@ -52,14 +59,14 @@ std::optional<StatusChange> record_refusal(Storage& storage, const OutboxItem& r
 }
 
 boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
-                                     OutboxItem row, std::string log_text) {
+                                     OutboxItem row, std::string log_prefix) {
     std::optional<StatusChange> change;
     try {
         co_await send_direct_message(*client, row.target, row.payload, row.content_type);
         auto storage = app->app_state().storage.lock();
         change = record_success(*storage, row);
     } catch (const DeliveryError& error) {
-        log::lib()->warn(fmt::runtime(log_text), error.what());
+        log::lib()->warn("{}{}", log_prefix, error.what());
         auto storage = app->app_state().storage.lock();
         if (error.retryable())
             record_passing_failure(*storage, app->sleeper(), row, error.what());
@@ -80,10 +87,26 @@ std::int64_t outbox_retry_delay(std::int64_t attempts) {
     return retry_schedule[static_cast<std::size_t>(attempts)];
 }
 
-void start_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
-                           OutboxItem row, std::string log_text) {
+std::shared_ptr<ServerClient> connected_server_client(AppState& state) {
+    auto client = state.server_client.copy();
+    if (client && client->ws_connected())
+        return client;
+    return nullptr;
+}
+
+void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
+                           std::shared_ptr<ServerClient> client, OutboxItem row,
+                           std::string log_prefix) {
+    try {
+        if (!storage.mark_outbox_sending(row.id))
+            return;
+    } catch (const Error& error) {
+        // The row stays queued for the worker.
+        log::lib()->warn("Could not claim outbox row {}: {}", row.id, error.what());
+        return;
+    }
     app->runtime().spawn("deliver_outbox_task",
-                         deliver(app, std::move(client), std::move(row), std::move(log_text)));
+                         deliver(app, std::move(client), std::move(row), std::move(log_prefix)));
 }
 
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,

@@ -9,20 +9,28 @@
 namespace lumora {
 
 class App;
+class AppState;
 class ServerClient;
+class Storage;
 
 // Seconds until the next try of a row that has failed `attempts` times before.
 std::int64_t outbox_retry_delay(std::int64_t attempts);
 
-// Starts the delivery of one outbox row already claimed ("sending") on the
-// runtime; nothing waits for it. Once the service accepted the post the row is
-// sent and its message "sent"; a passing failure queues the row again on the
-// retry schedule (or drops it when its message went meanwhile); a refusal gives
-// the row up and its message becomes "failed". Every status change of the
-// message is announced with "outbox-updated". `log_text` is the warning written
-// on failure, with "{}" for the error text.
-void start_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
-                           OutboxItem row, std::string log_text);
+// The client to deliver through right now: the one in the slot, while its
+// WebSocket is up.
+std::shared_ptr<ServerClient> connected_server_client(AppState& state);
+
+// Claims a queued outbox row ("sending") and starts its delivery on the runtime;
+// nothing waits for it. Called with storage held, so no other path claims the
+// row meanwhile; a row no longer queued (sent, cancelled) is left alone. Once the service accepted
+// the post the row is sent, and its message "sent" when no other row of it still waits; a passing
+// failure queues the row again on the retry schedule (or drops it when its message went meanwhile);
+// a refusal gives the row up and its message becomes "failed". Every status change of the message
+// is announced with "outbox-updated". A failure is logged as `log_prefix` followed by the error
+// text.
+void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
+                           std::shared_ptr<ServerClient> client, OutboxItem row,
+                           std::string log_prefix);
 
 // "outbox-updated" {msg_id, status, chat_id} for a message whose status changed.
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,

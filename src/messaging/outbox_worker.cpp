@@ -19,9 +19,11 @@ bool deliverable_kind(const std::string& kind) {
     return kind == "direct" || kind == "file";
 }
 
-std::vector<OutboxItem> due_rows(AppState& state) {
+std::vector<OutboxItem> due_rows(App& app) {
+    // Due by the clock the worker waits on, so virtual time brings rows due as well.
+    const std::int64_t now = app.sleeper().unix_now();
     try {
-        return state.storage.lock()->due_outbox(outbox_pass_rows);
+        return app.app_state().storage.lock()->due_outbox(now, outbox_pass_rows);
     } catch (const Error& error) {
         log::lib()->warn("Outbox read failed: {}", error.what());
         return {};
@@ -30,31 +32,27 @@ std::vector<OutboxItem> due_rows(AppState& state) {
 
 void handle_row(const std::shared_ptr<App>& app, const OutboxItem& row) {
     AppState& state = app->app_state();
-    auto client = state.server_client.copy();
-    const bool online = client && client->ws_connected() && deliverable_kind(row.kind);
+    auto client = deliverable_kind(row.kind) ? connected_server_client(state) : nullptr;
     try {
         auto storage = state.storage.lock();
-        if (!online) {
-            storage->reschedule_outbox(row.id, row.attempts + 1,
-                                       app->sleeper().unix_now() + outbox_retry_delay(row.attempts),
-                                       "offline");
+        if (client) {
+            // Claimed under the storage lock: a send command or a cancel may have
+            // taken the row since it was read.
+            start_outbox_delivery(app, *storage, std::move(client), row, "Outbox retry failed: ");
             return;
         }
-        // Claimed under the storage lock: a send command or a cancel may have
-        // taken the row since it was read.
-        if (!storage->mark_outbox_sending(row.id))
-            return;
+        storage->reschedule_outbox(row.id, row.attempts + 1,
+                                   app->sleeper().unix_now() + outbox_retry_delay(row.attempts),
+                                   "offline");
     } catch (const Error& error) {
         log::lib()->warn("Outbox update failed: {}", error.what());
-        return;
     }
-    start_outbox_delivery(app, std::move(client), row, "Outbox retry failed: {}");
 }
 
 }  // namespace
 
 void run_outbox_pass(const std::shared_ptr<App>& app) {
-    for (const OutboxItem& row : due_rows(app->app_state()))
+    for (const OutboxItem& row : due_rows(*app))
         handle_row(app, row);
 }
 

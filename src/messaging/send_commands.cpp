@@ -8,8 +8,8 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
-#include "common/json_decode.hpp"
 #include "common/error.hpp"
+#include "common/json_decode.hpp"
 #include "common/log.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/message_cipher.hpp"
@@ -25,18 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t preview_bytes = 80;
-
-// The longest prefix of at most `limit` bytes that ends on a character boundary.
-std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 void require_authorised_contact(AppState& state, const std::string& peer_pk) {
     bool authorised = false;
     try {
@@ -46,14 +34,6 @@ void require_authorised_contact(AppState& state, const std::string& peer_pk) {
     }
     if (!authorised)
         throw Error("Контакт не авторизован. Сначала отправьте запрос и дождитесь принятия.");
-}
-
-// The client to deliver through right now, when the WebSocket is up.
-std::shared_ptr<ServerClient> connected_client(AppState& state) {
-    auto client = state.server_client.copy();
-    if (client && client->ws_connected())
-        return client;
-    return nullptr;
 }
 
 // What a sealed send stores: the message, its preview and its outbox row.
@@ -66,7 +46,7 @@ struct SealedSend {
     std::string preview;
     std::string plaintext;
     std::optional<std::int64_t> reply_to;
-    std::string failure_log;
+    std::string failure_log;  // put before the error text
 };
 
 // Stores the message with its outbox row in one transaction and, when online,
@@ -90,7 +70,7 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
         message.chat_id = chat_id;
         row.msg_id = storage.insert_message(message, send.preview, send.plaintext);
         row.id = storage.enqueue_outbox(send.outbox_kind, send.peer_pk, row.msg_id,
-                                        send.envelope_json, send.content_type);
+                                        send.envelope_json, send.content_type, message.timestamp);
         transaction.commit();
     }
     row.kind = send.outbox_kind;
@@ -98,15 +78,8 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
     row.payload = send.envelope_json;
     row.content_type = send.content_type;
 
-    if (auto client = connected_client(state)) {
-        try {
-            if (storage.mark_outbox_sending(row.id))
-                start_outbox_delivery(app, std::move(client), row, send.failure_log);
-        } catch (const Error& error) {
-            // The row stays queued for the worker.
-            log::lib()->warn("Could not claim outbox row {}: {}", row.id, error.what());
-        }
-    }
+    if (auto client = connected_server_client(state))
+        start_outbox_delivery(app, storage, std::move(client), row, send.failure_log);
     return row.msg_id;
 }
 
@@ -160,9 +133,9 @@ json send_message(const std::shared_ptr<App>& app, const CommandArgs& args) {
     seal_for_peer(state, send, bytes_of(text));
     send.content_type = "text";
     send.outbox_kind = "direct";
-    send.preview = "Вы: " + std::string(utf8_prefix(text, preview_bytes));
+    send.preview = own_text_preview(text);
     send.plaintext = text;
-    send.failure_log = "Server message send error: {}";
+    send.failure_log = "Server message send error: ";
     return store_sealed_send(app, state, send);
 }
 
@@ -186,7 +159,7 @@ json send_file(const std::shared_ptr<App>& app, const CommandArgs& args) {
     send.preview = "Вы: 📎 " + file_name;
     // The file record, so the chat can show the file without opening the envelope.
     send.plaintext = file_object.dump();
-    send.failure_log = "Server file send error: {}";
+    send.failure_log = "Server file send error: ";
     return store_sealed_send(app, state, send);
 }
 
@@ -206,7 +179,7 @@ json send_sticker(const std::shared_ptr<App>& app, const CommandArgs& args) {
     AppState& state = app->app_state();
     const std::string own_pk = own_public_key(state);
     // Stickers are not queued: without a connection one would never arrive.
-    auto client = connected_client(state);
+    auto client = connected_server_client(state);
     if (!client)
         throw Error("Нет подключения к серверу");
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -10,5 +11,8 @@ namespace lumora {
 // surrogates, nothing above U+10FFFF); otherwise throws lumora::Error naming the
 // offset of the first bad sequence.
 std::string utf8_text(std::span<const std::uint8_t> bytes);
+
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit);
 
 }  // namespace lumora

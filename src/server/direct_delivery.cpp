@@ -40,8 +40,8 @@ boost::asio::awaitable<std::string> direct_chat_id(ServerClient& client,
     if (auto cached = client.direct_chat(peer_pk))
         co_return *cached;
     RestCall call{"POST", client.url("/api/v1/chats/direct"), json{{"peer_pk", peer_pk}}};
-    const HttpResponse response = co_await accepted_answer(
-        client, std::move(call), create_failed_label, create_status_label);
+    const HttpResponse response =
+        co_await accepted_answer(client, std::move(call), create_failed_label, create_status_label);
     json answer;
     try {
         answer = parse_answer(response, "Parse chat response");
@@ -68,6 +68,23 @@ boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::stri
     RestCall call{"POST", client.url("/api/v1/chats/{}/messages", {chat_id}),
                   json{{"content", content}, {"type", content_type}}};
     co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
+}
+
+boost::asio::awaitable<std::string> create_group_chat(ServerClient& client, std::string name,
+                                                      std::vector<std::string> member_keys) {
+    RestCall call{"POST", client.url("/api/v1/chats/group"),
+                  json{{"members", member_keys}, {"name", name}}};
+    const HttpResponse response =
+        co_await strict_send(client, std::move(call), std::string_view("Create group"));
+    if (response.status < 200 || response.status > 299)
+        throw Error("Create group error: " + body_text(response.body));
+    const json answer = parse_answer(response, "Parse group");
+    // The id at the top level when the answer has one there, else inside `data`.
+    const json holder = answer.is_object() && answer.contains("id") ? answer : data_member(answer);
+    const auto id = holder.is_object() ? holder.find("id") : holder.end();
+    if (!holder.is_object() || id == holder.end() || !id->is_string())
+        throw Error("No group id in response");
+    co_return id->get<std::string>();
 }
 
 }  // namespace lumora

@@ -2,6 +2,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <string>
+#include <vector>
 
 #include "common/error.hpp"
 
@@ -29,5 +30,10 @@ bool is_retryable_status(unsigned status);
 // once the service accepted the post (2xx); throws DeliveryError otherwise.
 boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::string peer_pk,
                                                  std::string content, std::string content_type);
+
+// Asks the service for a group chat of the members; answers its id. Throws
+// lumora::Error with the failing step's text.
+boost::asio::awaitable<std::string> create_group_chat(ServerClient& client, std::string name,
+                                                      std::vector<std::string> member_keys);
 
 }  // namespace lumora

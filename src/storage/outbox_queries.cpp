@@ -40,13 +40,13 @@ std::optional<std::int64_t> outbox_message_id(Database& database, std::int64_t r
 
 std::int64_t Storage::enqueue_outbox(std::string_view kind, std::string_view target,
                                      std::int64_t message_id, std::string_view payload,
-                                     std::string_view content_type) {
+                                     std::string_view content_type, std::int64_t due_at) {
     database_
         .prepare(
             "INSERT INTO outbox (kind, target, msg_id, payload, content_type, status, attempts, "
             "next_retry_at, last_error, created_at, updated_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, 'queued', 0, ?6, NULL, ?6, ?6)")
-        .bind_all(kind, target, message_id, payload, content_type, unix_now())
+            "VALUES (?1, ?2, ?3, ?4, ?5, 'queued', 0, ?6, NULL, ?7, ?7)")
+        .bind_all(kind, target, message_id, payload, content_type, due_at, unix_now())
         .run();
     return database_.last_insert_rowid();
 }
@@ -59,10 +59,10 @@ std::vector<OutboxItem> Storage::list_outbox(std::string_view status, std::int64
     return read_rows(statement, map_outbox_row);
 }
 
-std::vector<OutboxItem> Storage::due_outbox(std::int64_t limit) {
+std::vector<OutboxItem> Storage::due_outbox(std::int64_t now, std::int64_t limit) {
     auto statement = database_.prepare(select_outbox(
         "WHERE status = 'queued' AND next_retry_at <= ?1 ORDER BY next_retry_at, id LIMIT ?2"));
-    statement.bind_all(unix_now(), limit);
+    statement.bind_all(now, limit);
     return read_rows(statement, map_outbox_row);
 }
 
@@ -104,6 +104,13 @@ void Storage::reschedule_outbox(std::int64_t row_id, std::int64_t attempts,
 
 void Storage::delete_outbox_for_message(std::int64_t message_id) {
     database_.prepare("DELETE FROM outbox WHERE msg_id = ?1").bind(1, message_id).run();
+}
+
+bool Storage::has_unsent_outbox(std::int64_t message_id) {
+    auto statement = database_.prepare(
+        "SELECT EXISTS (SELECT 1 FROM outbox WHERE msg_id = ?1 AND status <> 'sent')");
+    statement.bind(1, message_id);
+    return read_first_integer(statement).value_or(0) != 0;
 }
 
 void Storage::delete_unsent_outbox_for_message(std::int64_t message_id) {

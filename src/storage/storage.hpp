@@ -141,14 +141,16 @@ public:
 
     // Outbox. A row is "queued", "sending" while a delivery is under way, or
     // "sent" (kept for listing).
-    // Queues a row due now; returns its id.
+    // The schedule's times (due_at, now, next_retry_at) come from the caller's
+    // clock, the one its waits use; created_at and updated_at are wall time.
+    // Queues a row due at `due_at`; returns its id.
     std::int64_t enqueue_outbox(std::string_view kind, std::string_view target,
                                 std::int64_t message_id, std::string_view payload,
-                                std::string_view content_type);
+                                std::string_view content_type, std::int64_t due_at);
     // Rows with that status, most recently changed first.
     std::vector<OutboxItem> list_outbox(std::string_view status, std::int64_t limit);
-    // Queued rows due by now, longest waiting first; "sending" rows are skipped.
-    std::vector<OutboxItem> due_outbox(std::int64_t limit);
+    // Queued rows due by `now`, longest waiting first; "sending" rows are skipped.
+    std::vector<OutboxItem> due_outbox(std::int64_t now, std::int64_t limit);
     // Claims a queued row for a delivery; false when it is no longer queued.
     bool mark_outbox_sending(std::int64_t row_id);
     // Puts rows left "sending" (a delivery cut off by the end of the process)
@@ -159,6 +161,8 @@ public:
     void reschedule_outbox(std::int64_t row_id, std::int64_t attempts, std::int64_t next_retry_at,
                            const std::optional<std::string>& last_error);
     void delete_outbox_for_message(std::int64_t message_id);
+    // Whether a row of the message is not yet sent (queued or being sent).
+    bool has_unsent_outbox(std::int64_t message_id);
     // Removes the rows not yet sent of one message, or of every message of a chat.
     void delete_unsent_outbox_for_message(std::int64_t message_id);
     void delete_unsent_outbox_for_chat(std::int64_t chat_id);

@@ -152,14 +152,14 @@ TEST_F(ChatCommands, DeletingAChatDropsItsUnsentOutboxRowsButNoOtherChats) {
     const std::int64_t chat = storage()->get_or_create_direct_chat(peer);
     const std::int64_t queued = store_message(chat, own_key(), "queued", 10);
     const std::int64_t delivered = store_message(chat, own_key(), "delivered", 11);
-    storage()->enqueue_outbox("direct", peer, queued, "{}", "text");
+    storage()->enqueue_outbox("direct", peer, queued, "{}", "text", start_time);
     const std::int64_t sent_row =
-        storage()->enqueue_outbox("direct", peer, delivered, "{}", "text");
+        storage()->enqueue_outbox("direct", peer, delivered, "{}", "text", start_time);
     storage()->mark_outbox_sent(sent_row);
     storage()->add_reaction(queued, peer, "👍");
     const std::int64_t other = storage()->get_or_create_direct_chat("other");
     const std::int64_t kept = store_message(other, own_key(), "kept", 12);
-    storage()->enqueue_outbox("direct", "other", kept, "{}", "text");
+    storage()->enqueue_outbox("direct", "other", kept, "{}", "text", start_time);
 
     EXPECT_EQ(result("delete_chat", {{"chatId", chat}}), nullptr);
     EXPECT_EQ(ids(result("get_chats")), std::vector<std::int64_t>{other});
@@ -175,7 +175,7 @@ TEST_F(ChatCommands, DeletingAChatIsAllOrNothing) {
     start_with_identity();
     const std::int64_t chat = storage()->get_or_create_direct_chat(peer);
     const std::int64_t queued = store_message(chat, own_key(), "queued", 10);
-    storage()->enqueue_outbox("direct", peer, queued, "{}", "text");
+    storage()->enqueue_outbox("direct", peer, queued, "{}", "text", start_time);
     refuse("DELETE", "chats", "locked");
     EXPECT_EQ(failure("delete_chat", {{"chatId", chat}}), "locked");
     EXPECT_TRUE(storage()->get_message(queued));

@@ -52,10 +52,10 @@ TEST_F(MessageCommands, EditingADeletedOwnMessageGivesItContentAgainWhileStaysDe
 }
 
 TEST_F(MessageCommands, DeleteKeepsTheRowEmptyAndDropsItsUnsentOutboxRow) {
-    storage()->enqueue_outbox("direct", peer, own_, "{}", "text");
+    storage()->enqueue_outbox("direct", peer, own_, "{}", "text", start_time);
     const std::int64_t other_own = store_message(chat_, own_key(), "delivered", 12);
     const std::int64_t sent_row =
-        storage()->enqueue_outbox("direct", peer, other_own, "{}", "text");
+        storage()->enqueue_outbox("direct", peer, other_own, "{}", "text", start_time);
     storage()->mark_outbox_sent(sent_row);
 
     EXPECT_EQ(result("delete_message_cmd", {{"msgId", own_}, {"chatId", chat_}}), nullptr);
@@ -100,7 +100,7 @@ TEST_F(MessageCommands, AnUnreadableMessageCountsAsNotFound) {
 }
 
 TEST_F(MessageCommands, StorageFailuresAnswerTheirTextAndAnnounceNothing) {
-    storage()->enqueue_outbox("direct", peer, own_, "{}", "text");
+    storage()->enqueue_outbox("direct", peer, own_, "{}", "text", start_time);
     refuse("UPDATE", "messages", "disk I/O error");
     EXPECT_EQ(failure("edit_message_cmd", {{"msgId", own_}, {"chatId", chat_}, {"newText", "x"}}),
               "disk I/O error");

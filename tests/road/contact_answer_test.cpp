@@ -35,6 +35,7 @@ std::string header(const devserver::JournalEntry& entry, const std::string& name
 // The user (seed one) answers requests that Bob and Carol filed with the service.
 class ContactAnswers : public testing::MessagingCommandTest {
   protected:
+    void TearDown() override { EXPECT_TRUE(testing::client_tasks_ended(*app())); }
     void SetUp() override { start_with_identity(); }
 
     // The requester files a request for the user with the service, which the

@@ -1,3 +1,5 @@
+#include "messaging/peer_message_handler.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,9 @@
 #include "messaging/command_fixture.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
-#include "messaging/peer_message_handler.hpp"
+#include "road/eventually.hpp"
+#include "server/scripted_http_server.hpp"
+#include "server/server_client.hpp"
 
 namespace lumora {
 namespace {
@@ -20,7 +24,8 @@ const testing::SecretKey bob = testing::secret_key_from_seed(testing::seed_two);
 const testing::SecretKey carol = testing::secret_key_from_seed(testing::seed_three);
 
 std::string key_of(const testing::SecretKey& secret) {
-    const Identity identity = Identity::from_seed(std::span<const std::uint8_t, 32>(secret.data(), 32));
+    const Identity identity =
+        Identity::from_seed(std::span<const std::uint8_t, 32>(secret.data(), 32));
     return identity.public_key_base58();
 }
 
@@ -196,6 +201,36 @@ TEST_F(PeerMessages, AwayAndDoNotDisturbAnswerOncePerTenMinutes) {
     EXPECT_EQ(replies(), start + 2);
 }
 
+TEST_F(PeerMessages, TheAutomaticReplyIsPostedSealedForThePeerOutsideTheOutbox) {
+    testing::ScriptedHttpServer service;
+    ServerClientOptions options;
+    options.rest_base = service.base();
+    options.websocket_url = "ws://127.0.0.1:1/ws";
+    options.timeout = std::chrono::seconds(5);
+    auto client = std::make_shared<ServerClient>(options);
+    client->set_session("token-1", own_key());
+    client->remember_direct_chat(key_of(bob), "chat-b");
+    // The WebSocket is down: the reply does not wait for it.
+    *app()->app_state().server_client.lock() = client;
+    service.answer_next("201 Created", "{}");
+    storage()->set_setting("status", "dnd");
+    storage()->set_setting("dnd_message", "занят");
+
+    receive(sealed(testing::bytes_of("hi")));
+    ASSERT_TRUE(testing::eventually([&] { return service.requests().size() == 1; }));
+    const auto request = service.requests()[0];
+    EXPECT_EQ(request.target, "/api/v1/chats/chat-b/messages");
+    const json posted = json::parse(request.body);
+    EXPECT_EQ(posted["type"], "text");
+    const auto opened =
+        decrypt_message(bob, envelope_from_json_text(posted["content"].get<std::string>()));
+    EXPECT_EQ(std::string(opened.begin(), opened.end()), "занят");
+    ASSERT_EQ(own_replies().size(), 1u);
+    EXPECT_EQ(own_replies()[0].content, "занят");
+    for (const std::string status : {"queued", "sending", "sent"})
+        EXPECT_TRUE(storage()->list_outbox(status, 10).empty()) << status;
+}
+
 TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
     const std::vector<std::pair<std::string, bool>> cases{{"https://s/a.png", true},
                                                           {"http://s/b.png", true},
@@ -203,8 +238,9 @@ TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
                                                           {"file:///etc/passwd", false}};
     for (const auto& [url, kept] : cases) {
         const std::size_t before = messages().size();
-        handle_peer_message(app(), "sticker",
-                            {{"sender_pk", key_of(bob)}, {"sticker_id", nullptr}, {"sticker_url", url}});
+        handle_peer_message(
+            app(), "sticker",
+            {{"sender_pk", key_of(bob)}, {"sticker_id", nullptr}, {"sticker_url", url}});
         EXPECT_EQ(messages().size(), before + (kept ? 1 : 0)) << url;
     }
     EXPECT_EQ(messages()[0].plaintext, "");
@@ -212,7 +248,8 @@ TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
     const auto announced = events_named("new-message");
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_FALSE(announced[0].payload.contains("sender_name"));
-    handle_peer_message(app(), "sticker", {{"sender_pk", own_key()}, {"sticker_url", "https://s/c"}});
+    handle_peer_message(app(), "sticker",
+                        {{"sender_pk", own_key()}, {"sticker_url", "https://s/c"}});
     EXPECT_EQ(messages().size(), 2u);
 }
 

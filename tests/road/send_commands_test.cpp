@@ -119,22 +119,29 @@ TEST_F(SendCommands, OfflineSendWaitsQueuedAndTheWorkerPutsItOffOnTheSchedule) {
     EXPECT_EQ(row.next_retry_at, start_time + 2);
     EXPECT_TRUE(service_.requests().empty());
 
-    // Storage judges due-ness by the wall clock, which is past the virtual
-    // one here, so every pass finds the row due and the schedule shows in full.
+    // Each try comes due on the App's clock, not a second earlier.
     for (const std::int64_t delay : {5, 15, 45, 120, 300, 600, 600}) {
-        const std::int64_t attempts = rows("queued").at(0).attempts;
+        const OutboxItem before = rows("queued").at(0);
+        sleeper_->advance(std::chrono::seconds(before.next_retry_at - sleeper_->unix_now() - 1));
+        run_outbox_pass(app());
+        EXPECT_EQ(rows("queued").at(0).attempts, before.attempts) << "early, " << delay;
+        sleeper_->advance(std::chrono::seconds(1));
         run_outbox_pass(app());
         const OutboxItem later = rows("queued").at(0);
-        EXPECT_EQ(later.attempts, attempts + 1);
-        EXPECT_EQ(later.next_retry_at, start_time + delay) << attempts;
+        EXPECT_EQ(later.attempts, before.attempts + 1);
+        EXPECT_EQ(later.next_retry_at, before.next_retry_at + delay) << before.attempts;
         EXPECT_EQ(later.last_error, "offline");
     }
     EXPECT_TRUE(service_.requests().empty());
     EXPECT_EQ(message(id).status, "queued");
 
+    // Back online, the row still waits for its time.
     go_online();
     service_.answer_next("200 OK", R"({"id":"chat-1"})");
     service_.answer_next("200 OK", "{}");
+    run_outbox_pass(app());
+    EXPECT_EQ(message(id).status, "queued");
+    sleeper_->advance(std::chrono::seconds(600));
     run_outbox_pass(app());
     ASSERT_TRUE(eventually([&] { return message(id).status == "sent"; }));
     EXPECT_EQ(rows("sent").size(), 1u);
@@ -189,6 +196,36 @@ TEST_F(SendCommands, PassingFailuresQueueTheRowAgainAndRefusalsGiveItUp) {
                     EXPECT_NE(row.msg_id, id) << c.status_line;
         }
     }
+}
+
+TEST_F(SendCommands, AFailingDeliveryIsRetriedOnTheScheduleUntilTheServiceAccepts) {
+    go_online();
+    app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
+    for (int i = 0; i < 3; ++i)
+        service_.answer_next("503 Service Unavailable", "busy");
+    service_.answer_next("201 Created", "{}");
+    const std::int64_t id = send_text("persistent");
+    std::size_t tries = 0;
+    for (const std::int64_t delay : {2, 5, 15}) {
+        ++tries;
+        ASSERT_TRUE(eventually([&] {
+            const auto queued = rows("queued");
+            return queued.size() == 1 && queued[0].attempts == static_cast<std::int64_t>(tries);
+        })) << tries;
+        const OutboxItem row = rows("queued").at(0);
+        EXPECT_EQ(row.next_retry_at, sleeper_->unix_now() + delay);
+        EXPECT_EQ(row.last_error, "Send message error 503 Service Unavailable: busy");
+        EXPECT_EQ(message(id).status, "queued");
+        sleeper_->advance(std::chrono::seconds(delay - 1));
+        run_outbox_pass(app());
+        EXPECT_EQ(service_.requests().size(), tries) << "tried before its time";
+        sleeper_->advance(std::chrono::seconds(1));
+        run_outbox_pass(app());
+    }
+    ASSERT_TRUE(eventually([&] { return message(id).status == "sent"; }));
+    EXPECT_EQ(service_.requests().size(), 4u);
+    EXPECT_TRUE(rows("queued").empty());
+    EXPECT_EQ(rows("sent").size(), 1u);
 }
 
 TEST_F(SendCommands, AMessageDeletedDuringItsDeliveryIsNeverSentLater) {

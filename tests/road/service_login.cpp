@@ -1,5 +1,6 @@
 #include "road/service_login.hpp"
 
+#include "road/eventually.hpp"
 #include "server/challenge_login.hpp"
 #include "server/run_coroutine.hpp"
 
@@ -27,6 +28,12 @@ std::shared_ptr<ServerClient> logged_in_client(const devserver::DevServer& servi
     const std::string token = run_coroutine(exchange_challenge(*client, identity));
     client->store_login(ticket, token, identity);
     return client;
+}
+
+bool client_tasks_ended(App& app) {
+    const auto client = app.app_state().server_client.copy();
+    // Held by the slot and by this copy alone.
+    return !client || eventually([&] { return client.use_count() == 2; });
 }
 
 }  // namespace lumora::testing

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/app.hpp"
 #include "app/identity.hpp"
 #include "devserver/dev_server.hpp"
 #include "server/server_client.hpp"
@@ -18,5 +19,9 @@ ServerClientOptions service_client_options(const devserver::DevServer& service);
 // client's own challenge exchange. Its WebSocket is not connected.
 std::shared_ptr<ServerClient> logged_in_client(const devserver::DevServer& service,
                                                const Identity& identity);
+
+// Waits (bounded) until no task holds the App's server client any more, so no
+// answer of the service arrives once the App's runtime is gone.
+bool client_tasks_ended(App& app);
 
 }  // namespace lumora::testing

@@ -102,7 +102,7 @@ TEST_F(ChatQueries, DeleteChatTakesMessagesAndReactionsAndLeavesTheRest) {
     storage_.add_reaction(answer, "a", "❤");
     storage_.add_reaction(kept, "me", "👍");
     storage_.add_group_member("g", "a", "A", true);
-    storage_.enqueue_outbox("direct", "b", answer, "{}", "text");
+    storage_.enqueue_outbox("direct", "b", answer, "{}", "text", 0);
 
     storage_.delete_chat(chat);
 

@@ -14,12 +14,16 @@ std::vector<std::int64_t> ids_of(const std::vector<OutboxItem>& items) {
 }
 
 class OutboxQueries : public testing::StorageTest {
-protected:
+  protected:
+    // The schedule's clock, which callers supply, apart from the wall clock.
+    static constexpr std::int64_t t0 = 1'700'000'000;
+
     std::int64_t chat_ = storage_.get_or_create_direct_chat("peer");
     std::int64_t message_ = insert_message(chat_, "me", 1, "hi");
 
     std::int64_t enqueue(std::int64_t message_id) {
-        return storage_.enqueue_outbox("direct", "peer", message_id, "{\"envelope\":1}", "text");
+        return storage_.enqueue_outbox("direct", "peer", message_id, "{\"envelope\":1}", "text",
+                                       t0);
     }
     std::string status_of(std::int64_t row) {
         return text("SELECT status FROM outbox WHERE id = " + std::to_string(row));
@@ -29,9 +33,10 @@ protected:
 
 TEST_F(OutboxQueries, AQueuedRowIsDueAtOnce) {
     testing::NowWindow window;
-    auto id = storage_.enqueue_outbox("file", "peer", message_, "{\"e\":2}", "image");
+    auto id = storage_.enqueue_outbox("file", "peer", message_, "{\"e\":2}", "image", t0);
     window.close();
-    auto due = storage_.due_outbox(25);
+    EXPECT_TRUE(storage_.due_outbox(t0 - 1, 25).empty());
+    auto due = storage_.due_outbox(t0, 25);
     ASSERT_EQ(due.size(), 1u);
     const auto& row = due[0];
     EXPECT_EQ(row.id, id);
@@ -44,15 +49,16 @@ TEST_F(OutboxQueries, AQueuedRowIsDueAtOnce) {
     EXPECT_EQ(row.attempts, 0);
     EXPECT_EQ(row.last_error, std::nullopt);
     EXPECT_TRUE(window.holds(row.created_at));
-    EXPECT_EQ(row.next_retry_at, row.created_at);
+    EXPECT_EQ(row.next_retry_at, t0);
     EXPECT_EQ(row.updated_at, row.created_at);
 }
 
 TEST_F(OutboxQueries, ARescheduledRowWaitsUntilItsTime) {
     auto id = enqueue(message_);
-    auto now = unix_now();
+    const std::int64_t now = t0;
     storage_.reschedule_outbox(id, 3, now + 60, std::string("offline"));
-    EXPECT_TRUE(storage_.due_outbox(25).empty());
+    EXPECT_TRUE(storage_.due_outbox(now + 59, 25).empty());
+    EXPECT_EQ(ids_of(storage_.due_outbox(now + 60, 25)), (std::vector<std::int64_t>{id}));
     auto row = storage_.list_outbox("queued", 10).at(0);
     EXPECT_EQ(row.attempts, 3);
     EXPECT_EQ(row.next_retry_at, now + 60);
@@ -60,7 +66,7 @@ TEST_F(OutboxQueries, ARescheduledRowWaitsUntilItsTime) {
     EXPECT_EQ(row.status, "queued");
 
     storage_.reschedule_outbox(id, 4, now - 1, std::nullopt);
-    row = storage_.due_outbox(25).at(0);
+    row = storage_.due_outbox(now, 25).at(0);
     EXPECT_EQ(row.attempts, 4);
     EXPECT_EQ(row.last_error, std::nullopt);
     EXPECT_EQ(nlohmann::ordered_json(row)["last_error"], nullptr);
@@ -81,9 +87,9 @@ TEST_F(OutboxQueries, DueRowsAreTheEarliestQueuedOnesWithinTheLimit) {
     insert.reset();
     insert.bind_all(message_, "sending", std::int64_t{0}).run();
     insert.reset();
-    insert.bind_all(message_, "queued", unix_now() + 3600).run();
+    insert.bind_all(message_, "queued", std::int64_t{31}).run();
 
-    auto due = storage_.due_outbox(25);
+    auto due = storage_.due_outbox(30, 25);
     ASSERT_EQ(due.size(), 25u);
     for (std::size_t i = 0; i < due.size(); ++i) {
         EXPECT_EQ(due[i].next_retry_at, static_cast<std::int64_t>(i + 1));
@@ -97,7 +103,7 @@ TEST_F(OutboxQueries, ASentRowStaysListedWithItsAttempts) {
     testing::NowWindow window;
     storage_.mark_outbox_sent(id);
     window.close();
-    EXPECT_TRUE(storage_.due_outbox(25).empty());
+    EXPECT_TRUE(storage_.due_outbox(t0, 25).empty());
     EXPECT_TRUE(storage_.list_outbox("queued", 10).empty());
     auto sent = storage_.list_outbox("sent", 10);
     ASSERT_EQ(sent.size(), 1u);
@@ -139,11 +145,11 @@ TEST_F(OutboxQueries, ARowClaimedForSendingIsNotDueAndGoesBackWhenItFails) {
     EXPECT_TRUE(storage_.mark_outbox_sending(id));
     EXPECT_FALSE(storage_.mark_outbox_sending(id));  // claimed once only
     EXPECT_EQ(status_of(id), "sending");
-    EXPECT_TRUE(storage_.due_outbox(25).empty());
+    EXPECT_TRUE(storage_.due_outbox(t0, 25).empty());
 
     storage_.reschedule_outbox(id, 1, 0, std::string("timeout"));
     EXPECT_EQ(status_of(id), "queued");
-    EXPECT_EQ(ids_of(storage_.due_outbox(25)), (std::vector<std::int64_t>{id}));
+    EXPECT_EQ(ids_of(storage_.due_outbox(t0, 25)), (std::vector<std::int64_t>{id}));
 
     // A sent row is never claimed again.
     storage_.mark_outbox_sent(id);
@@ -165,7 +171,7 @@ TEST_F(OutboxQueries, RowsLeftSendingAreQueuedAgainAtStart) {
     EXPECT_EQ(status_of(interrupted), "queued");
     EXPECT_EQ(status_of(sent), "sent");
     EXPECT_EQ(status_of(queued), "queued");
-    EXPECT_EQ(storage_.due_outbox(25).size(), 2u);
+    EXPECT_EQ(storage_.due_outbox(t0, 25).size(), 2u);
 }
 
 TEST_F(OutboxQueries, UnsentRowsOfAMessageOrChatAreRemovedAndSentOnesStay) {
@@ -198,6 +204,18 @@ TEST_F(OutboxQueries, UnsentRowsOfAMessageOrChatAreRemovedAndSentOnesStay) {
     EXPECT_EQ(remaining(message_), "sent");
     EXPECT_EQ(remaining(second), "sent");
     EXPECT_EQ(remaining(elsewhere), "queued,sending,sent");
+}
+
+TEST_F(OutboxQueries, AMessageHasUnsentRowsUntilEveryRowIsSent) {
+    auto first = enqueue(message_);
+    auto second = enqueue(message_);
+    EXPECT_TRUE(storage_.has_unsent_outbox(message_));
+    storage_.mark_outbox_sent(first);
+    storage_.mark_outbox_sending(second);
+    EXPECT_TRUE(storage_.has_unsent_outbox(message_));
+    storage_.mark_outbox_sent(second);
+    EXPECT_FALSE(storage_.has_unsent_outbox(message_));
+    EXPECT_FALSE(storage_.has_unsent_outbox(999));
 }
 
 TEST_F(OutboxQueries, GivingUpRemovesTheRowAndFailsItsMessage) {

@@ -15,7 +15,7 @@ protected:
     void send(bool commit) {
         Transaction transaction(storage_.database());
         auto id = insert_message(chat_, "me", 10, "hello");
-        storage_.enqueue_outbox("direct", "peer", id, "{}", "text");
+        storage_.enqueue_outbox("direct", "peer", id, "{}", "text", 0);
         if (commit)
             transaction.commit();
     }
