@@ -17,13 +17,17 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::optional<std::string> HttpRequest::header(std::string_view name) const {
+std::optional<std::string> find_header(const HeaderList& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
         if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
             return value;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::header(std::string_view name) const {
+    return find_header(headers, name);
 }
 
 std::string_view HttpRequest::raw_path() const {

@@ -1,7 +1,5 @@
 #include "account/account_fixture.hpp"
 
-#include <strings.h>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <thread>
@@ -198,14 +196,6 @@ void AccountCommandTest::leave_client_without_token() {
 
 std::string AccountCommandTest::new_public_key() {
     return Identity::generate().public_key_base58();
-}
-
-std::optional<std::string> header(const devserver::JournalEntry& entry, const std::string& name) {
-    for (const auto& [key, value] : entry.headers) {
-        if (strcasecmp(key.c_str(), name.c_str()) == 0)
-            return value;
-    }
-    return std::nullopt;
 }
 
 std::string json_reader_text(const std::string& text) {

@@ -78,8 +78,6 @@ class AccountCommandTest : public ::testing::Test {
     TestApp app_;
 };
 
-std::optional<std::string> header(const devserver::JournalEntry& entry, const std::string& name);
-
 // What the JSON reader says of the text.
 std::string json_reader_text(const std::string& text);
 

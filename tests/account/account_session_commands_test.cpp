@@ -7,7 +7,6 @@ namespace {
 
 using nlohmann::json;
 using testing::AccountCommandTest;
-using testing::header;
 using testing::RouteCommand;
 
 class AccountSessionCommands : public AccountCommandTest {};
@@ -59,9 +58,9 @@ TEST_F(AccountSessionCommands, ListAndEndSessionsAtTheService) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(std::make_pair(requests[i].method, requests[i].target), expected[i]);
-        EXPECT_EQ(header(requests[i], "Authorization"), "Bearer " + token);
+        EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + token);
         EXPECT_EQ(requests[i].body, "");
-        EXPECT_EQ(header(requests[i], "Content-Type"), std::nullopt);
+        EXPECT_EQ(requests[i].header("Content-Type"), std::nullopt);
     }
 }
 
@@ -127,8 +126,8 @@ TEST_F(AccountSessionCommands, AProfileUpdateSendsOnlyTheGivenFields) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].method, "PATCH");
         EXPECT_EQ(requests[0].target, "/api/v1/users/me");
-        EXPECT_EQ(header(requests[0], "Authorization"), "Bearer " + token);
-        EXPECT_EQ(header(requests[0], "Content-Type"), "application/json");
+        EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
+        EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
         EXPECT_EQ(json::parse(requests[0].body), update.body);
     }
     EXPECT_TRUE(

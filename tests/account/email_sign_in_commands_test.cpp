@@ -10,7 +10,6 @@ namespace {
 
 using nlohmann::json;
 using testing::AccountCommandTest;
-using testing::header;
 using testing::RouteCommand;
 
 class EmailSignInCommands : public AccountCommandTest {
@@ -45,8 +44,8 @@ void expect_sign_in_request(const devserver::JournalEntry& request, const std::s
                             const json& body) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, path);
-    EXPECT_EQ(header(request, "Authorization"), std::nullopt);
-    EXPECT_EQ(header(request, "Content-Type"), "application/json");
+    EXPECT_EQ(request.header("Authorization"), std::nullopt);
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(json::parse(request.body), body);
 }
 

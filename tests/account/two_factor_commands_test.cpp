@@ -7,7 +7,6 @@ namespace {
 
 using nlohmann::json;
 using testing::AccountCommandTest;
-using testing::header;
 using testing::RouteCommand;
 
 class TwoFactorCommands : public AccountCommandTest {};
@@ -62,13 +61,13 @@ TEST_F(TwoFactorCommands, TheLifeCycleRunsAgainstTheService) {
         SCOPED_TRACE(i);
         EXPECT_EQ(requests[i].method, expected[i].method);
         EXPECT_EQ(requests[i].target, expected[i].target);
-        EXPECT_EQ(header(requests[i], "Authorization"), "Bearer " + token);
+        EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + token);
         if (expected[i].body) {
             EXPECT_EQ(json::parse(requests[i].body), *expected[i].body);
-            EXPECT_EQ(header(requests[i], "Content-Type"), "application/json");
+            EXPECT_EQ(requests[i].header("Content-Type"), "application/json");
         } else {
             EXPECT_EQ(requests[i].body, "");
-            EXPECT_EQ(header(requests[i], "Content-Type"), std::nullopt);
+            EXPECT_EQ(requests[i].header("Content-Type"), std::nullopt);
         }
     }
 }

@@ -72,11 +72,7 @@ TEST_F(ChatExtraCommands, EachSendsItsRequestAndAnswersNullOrTheDataMember) {
         } else {
             EXPECT_EQ(json::parse(requests[0].body), c.body);
         }
-        const auto authorization =
-            std::find_if(requests[0].headers.begin(), requests[0].headers.end(),
-                         [](const auto& header) { return header.first == "Authorization"; });
-        ASSERT_NE(authorization, requests[0].headers.end());
-        EXPECT_EQ(authorization->second, "Bearer " + user_token);
+        EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + user_token);
     }
 }
 

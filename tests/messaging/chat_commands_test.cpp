@@ -234,9 +234,7 @@ class DecryptMessageText : public ChatCommands {
         return sealed(testing::seed_two, recipient, text);
     }
     static std::string peer_key() {
-        const auto seed = testing::from_hex(testing::seed_two);
-        return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32))
-            .public_key_base58();
+        return testing::identity_from_seed(testing::seed_two).public_key_base58();
     }
 };
 

@@ -42,10 +42,7 @@ class MessagingCommandTest : public ::testing::Test {
     ~MessagingCommandTest() override { app_->runtime().stop(); }
 
     // The user's identity (RFC 8032's first seed) and profile.
-    static Identity own_identity() {
-        const Bytes seed = from_hex(seed_one);
-        return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32));
-    }
+    static Identity own_identity() { return identity_from_seed(seed_one); }
     static std::string own_key() { return own_identity().public_key_base58(); }
 
     void start_with_identity() { start(own_identity(), Profile{"me", own_key()}); }

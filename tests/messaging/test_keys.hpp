@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "app/identity.hpp"
 #include "common/hex.hpp"
 
 namespace lumora::testing {
@@ -29,6 +31,12 @@ inline SecretKey secret_key_from_seed(std::string_view seed_hex) {
     SecretKey secret_key{};
     crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
     return secret_key;
+}
+
+// The identity whose Ed25519 seed is the given hex text.
+inline Identity identity_from_seed(std::string_view seed_hex) {
+    const Bytes seed = from_hex(seed_hex);
+    return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32));
 }
 
 // Seeds of RFC 8032 section 7.1, tests 1 to 3.

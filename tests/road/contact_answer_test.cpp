@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/log.hpp"
 #include "messaging/command_fixture.hpp"
 #include "road/eventually.hpp"
@@ -15,22 +12,6 @@ namespace {
 
 using nlohmann::json;
 using testing::eventually;
-
-Identity identity_of(std::string_view seed_hex) {
-    const testing::Bytes seed = testing::from_hex(seed_hex);
-    return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32));
-}
-
-std::string header(const devserver::JournalEntry& entry, const std::string& name) {
-    for (const auto& [key, value] : entry.headers) {
-        std::string lower = key;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == name)
-            return value;
-    }
-    return "";
-}
 
 // The user (seed one) answers requests that Bob and Carol filed with the service.
 class ContactAnswers : public testing::MessagingCommandTest {
@@ -68,8 +49,8 @@ class ContactAnswers : public testing::MessagingCommandTest {
     }
 
     devserver::DevServer service_{testing::quiet_service_options()};
-    const Identity bob_ = identity_of(testing::seed_two);
-    const Identity carol_ = identity_of(testing::seed_three);
+    const Identity bob_ = testing::identity_from_seed(testing::seed_two);
+    const Identity carol_ = testing::identity_from_seed(testing::seed_three);
 };
 
 TEST_F(ContactAnswers, LocalAnswersReachTheService) {
@@ -96,7 +77,7 @@ TEST_F(ContactAnswers, LocalAnswersReachTheService) {
         ASSERT_TRUE(eventually([&] { return answers_sent().size() == 1; })) << c.command;
         const auto sent = answers_sent().at(0);
         EXPECT_EQ(sent.target, "/api/v1/contacts/requests/" + key + "/" + c.verb);
-        EXPECT_EQ(header(sent, "authorization"), bearer);
+        EXPECT_EQ(sent.header("Authorization"), bearer);
         ASSERT_TRUE(eventually([&] { return pending_at_service().empty(); })) << c.command;
 
         // Accepted, the two are contacts at the service, which refuses a second request.

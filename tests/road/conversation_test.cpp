@@ -103,6 +103,10 @@ TEST(Conversation, TwoUsersBecomeContactsAndWriteBothWaysOnlineAndOffline) {
     const std::int64_t sent_text =
         alice.result("send_message", {{"recipientPk", bob.key()}, {"text", text}})
             .get<std::int64_t>();
+    // Two sends are two deliveries with no order between them: the picture goes
+    // once the text has arrived, so Bob's chat holds them in this order.
+    ASSERT_TRUE(
+        eventually([&] { return count_from(bob.chat_with(alice.key()), alice.key()) == 1; }));
     alice.result("send_file", {{"recipientPk", bob.key()},
                                {"fileName", "cat.png"},
                                {"mimeType", "image/png"},

@@ -20,11 +20,6 @@ namespace {
 using nlohmann::json;
 using testing::eventually;
 
-Identity identity_of(std::string_view seed_hex) {
-    const testing::Bytes seed = testing::from_hex(seed_hex);
-    return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32));
-}
-
 // The user (seed one) writes to a group of Bob, Carol and Dave through the service.
 class GroupCommands : public testing::MessagingCommandTest {
   protected:
@@ -100,8 +95,8 @@ class GroupCommands : public testing::MessagingCommandTest {
     }
 
     devserver::DevServer service_{testing::quiet_service_options()};
-    const Identity bob_ = identity_of(testing::seed_two);
-    const Identity carol_ = identity_of(testing::seed_three);
+    const Identity bob_ = testing::identity_from_seed(testing::seed_two);
+    const Identity carol_ = testing::identity_from_seed(testing::seed_three);
     const Identity dave_ = Identity::generate();
 };
 

@@ -23,9 +23,7 @@ const std::string unauthorised =
     "Контакт не авторизован. Сначала отправьте запрос и дождитесь принятия.";
 
 std::string peer_key() {
-    const testing::Bytes seed = testing::from_hex(testing::seed_two);
-    return Identity::from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32))
-        .public_key_base58();
+    return testing::identity_from_seed(testing::seed_two).public_key_base58();
 }
 
 class SendCommands : public MessagingCommandTest {

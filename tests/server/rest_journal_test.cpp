@@ -2,9 +2,6 @@
 // journal saw it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/error.hpp"
 #include "run_coroutine.hpp"
 #include "server/rest_call.hpp"
@@ -16,19 +13,6 @@ namespace {
 
 using nlohmann::json;
 using testing::run_coroutine;
-
-std::optional<std::string> header(const devserver::JournalEntry& entry, std::string name) {
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    for (const auto& [key, value] : entry.headers) {
-        if (lower(key) == lower(name))
-            return value;
-    }
-    return std::nullopt;
-}
 
 class RestJournalTest : public ::testing::Test {
   protected:
@@ -112,13 +96,13 @@ TEST_F(RestJournalTest, ABodyAndItsContentTypeGoOnlyWithCallsThatSendOne) {
         const std::string label = std::string(c.method) + (c.body ? " with body" : "");
         EXPECT_EQ(entry.method, c.method);
         if (c.body) {
-            EXPECT_EQ(header(entry, "Content-Type"), "application/json") << label;
+            EXPECT_EQ(entry.header("Content-Type"), "application/json") << label;
             EXPECT_EQ(json::parse(entry.body), *c.body) << label;
         } else {
-            EXPECT_EQ(header(entry, "Content-Type"), std::nullopt) << label;
+            EXPECT_EQ(entry.header("Content-Type"), std::nullopt) << label;
             EXPECT_EQ(entry.body, "") << label;
         }
-        EXPECT_EQ(header(entry, "Authorization"),
+        EXPECT_EQ(entry.header("Authorization"),
                   c.with_token ? std::optional<std::string>("Bearer tok-7") : std::nullopt)
             << label;
     }

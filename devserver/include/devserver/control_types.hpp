@@ -15,6 +15,10 @@ struct JournalEntry {
     std::string target;  // the raw path and query, undecoded
     HeaderList headers;
     std::string body;
+
+    std::optional<std::string> header(std::string_view name) const {
+        return find_header(headers, name);
+    }
 };
 
 // The answer to give to the next request on one route instead of the real one.

@@ -11,6 +11,9 @@ namespace lumora::devserver {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// The first header of that name, compared without regard to case.
+std::optional<std::string> find_header(const HeaderList& headers, std::string_view name);
+
 // One HTTP request as the routes see it, apart from the network code.
 struct HttpRequest {
     std::string method;                        // "GET", "POST", ...
