@@ -67,7 +67,7 @@ function chatFixtures() {
   };
 }
 
-export default function registerChatSuites({ openPage, calls, expectHealthy, screenshots }) {
+export default function registerChatSuites({ openPage, calls, expectHealthy, dispatchUntilShown, screenshots }) {
   // The bubble whose own text holds the given text (not a reply quote of it).
   const bubble = (page, text) => page.locator('.chat-bubble').filter({ has: page.locator('.bubble-text', { hasText: text }) });
   const openChat = async (extra = {}) => {
@@ -212,13 +212,14 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, scr
     it('keeps the draft of a chat across a switch to another chat and back', async () => {
       const { page, errors, context } = await openChat();
       await composer(page).fill('недописанное письмо');
-      const openFromToast = async (chatId, name) => {
-        await page.evaluate(
-          ([id, sender]) => window.__lumoraDispatchEvent('new-message', { chat_id: id, msg_id: 900 + id, sender_pk: sender, sender_name: sender, preview: 'новое' }),
-          [chatId, name],
-        );
-        await page.getByRole('status').filter({ hasText: name }).click();
-      };
+      const openFromToast = (chatId, name) =>
+        dispatchUntilShown(page, {
+          event: 'new-message',
+          payload: { chat_id: chatId, msg_id: 900 + chatId, sender_pk: name, sender_name: name, preview: 'новое' },
+          selector: '[role=status]',
+          text: name,
+          click: true,
+        });
       await openFromToast(8, 'Peer8');
       await page.locator('.chat-title', { hasText: 'Peer8' }).waitFor();
       assert.equal(await composer(page).inputValue(), '');

@@ -93,6 +93,28 @@ async function expectHealthy(page, errors) {
   assert.deepEqual(errors, []);
 }
 
+// Dispatches a native event and waits inside the page for an element matching
+// the selector that holds the text, clicking it when asked. A toast lives five
+// seconds, which a loaded machine can outlast between two polls from outside.
+const dispatchUntilShown = (page, { event, payload, selector, text, click = false }) =>
+  page.evaluate(
+    (wanted) =>
+      new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          const found = [...document.querySelectorAll(wanted.selector)].find((element) =>
+            element.textContent.includes(wanted.text),
+          );
+          if (!found) return;
+          observer.disconnect();
+          if (wanted.click) found.click();
+          resolve();
+        });
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        window.__lumoraDispatchEvent(wanted.event, wanted.payload);
+      }),
+    { event, payload, selector, text, click },
+  );
+
 const rootVariable = (page, name) =>
   page.evaluate((variable) => getComputedStyle(document.documentElement).getPropertyValue(variable).trim().toUpperCase(), name);
 
@@ -135,10 +157,12 @@ describe('the shell in the browser', () => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
     assert.equal(await rootVariable(page, '--bg-primary'), '#1A1A1A');
     assert.equal(await page.evaluate(() => localStorage.getItem('lumora_theme')), 'dark');
-    await page.evaluate(() =>
-      window.__lumoraDispatchEvent('contact-request', { sender_pk: 'Fox1', nickname: 'Лиса' }),
-    );
-    await page.getByText('Лиса хочет добавить вас в контакты').waitFor();
+    await dispatchUntilShown(page, {
+      event: 'contact-request',
+      payload: { sender_pk: 'Fox1', nickname: 'Лиса' },
+      selector: '[role=status]',
+      text: 'Лиса хочет добавить вас в контакты',
+    });
     assert.equal((await calls(page, 'get_contact_requests')).length >= 2, true);
     await page.screenshot({ path: join(screenshots, 'shell-dark.png') });
     await expectHealthy(page, errors);
@@ -153,10 +177,12 @@ describe('the shell in the browser', () => {
     await page.waitForFunction(() => localStorage.getItem('lumora_theme') === 'light');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.equal(await rootVariable(page, '--bg-primary'), '#F4FFF7');
-    await page.evaluate(() =>
-      window.__lumoraDispatchEvent('gift-received', { gift_name: 'Роза', from_name: 'Лиса', message: '' }),
-    );
-    await page.getByText('Подарок: Роза').waitFor();
+    await dispatchUntilShown(page, {
+      event: 'gift-received',
+      payload: { gift_name: 'Роза', from_name: 'Лиса', message: '' },
+      selector: '[role=status]',
+      text: 'Подарок: Роза',
+    });
     await page.screenshot({ path: join(screenshots, 'shell-light.png') });
     await expectHealthy(page, errors);
     await context.close();
@@ -268,4 +294,4 @@ describe('colours of themes, skins and high contrast', () => {
   }
 });
 
-for (const registerSuites of viewSuites) registerSuites({ openPage, calls, expectHealthy, baseFixtures, screenshots });
+for (const registerSuites of viewSuites) registerSuites({ openPage, calls, expectHealthy, dispatchUntilShown, baseFixtures, screenshots });
