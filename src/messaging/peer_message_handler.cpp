@@ -17,6 +17,7 @@
 #include "messaging/utf8_text.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
+#include "storage/database.hpp"
 #include "storage/storage.hpp"
 
 namespace lumora {
@@ -149,6 +150,8 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
                                      std::string_view preview, std::string_view plaintext) {
     try {
         auto storage = state.storage.lock();
+        // One commit for the chat, the message and its unread count.
+        Transaction transaction(storage->database());
         Stored stored;
         stored.silent = is_blocked(*storage, draft.sender_key);
         stored.chat_id = storage->get_or_create_direct_chat(draft.sender_key);
@@ -163,6 +166,7 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
             } catch (const Error&) {
             }
         }
+        transaction.commit();
         return stored;
     } catch (const Error& error) {
         log::lib()->warn("Incoming message not stored: {}", error.what());

@@ -1,0 +1,34 @@
+// A text arriving from an accepted contact: opening the envelope, storing the
+// message, counting it unread and telling the page and the desktop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_app.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "messaging/message_cipher.hpp"
+#include "messaging/peer_message_handler.hpp"
+#include "messaging/test_keys.hpp"
+
+namespace lumora::bench {
+namespace {
+
+void IncomingDirectText(benchmark::State& state) {
+    BenchApp app;
+    const testing::SecretKey peer = testing::secret_key_from_seed(testing::seed_two);
+    int sent = 0;
+    for (auto _ : state) {
+        // A repeated envelope is dropped as a duplicate, so each one is new;
+        // sealing it is the peer's work and stays outside the measurement.
+        state.PauseTiming();
+        const nlohmann::json payload = envelope_to_json_value(
+            encrypt_message(peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent))));
+        state.ResumeTiming();
+        handle_peer_message(app.app(), "message", payload);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(IncomingDirectText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumora::bench

@@ -1,0 +1,71 @@
+// The synchronous message commands as the page invokes them: each does its
+// storage work (and, for a send, the sealing) on the calling thread.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_app.hpp"
+
+namespace lumora::bench {
+namespace {
+
+// A text to an accepted contact while offline: sealing, then the message and
+// its outbox row in one transaction.
+void SendMessageWhileOffline(benchmark::State& state) {
+    BenchApp app;
+    const nlohmann::json args = {{"recipientPk", app.peer_key},
+                                 {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("send_message", args));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SendMessageWhileOffline)->Arg(20)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The newest page of 50 of a chat holding the given number of messages.
+void GetMessagesNewestPage(benchmark::State& state) {
+    BenchApp app;
+    app.store_history(app.peer_chat, static_cast<int>(state.range(0)), "weather");
+    const nlohmann::json args = {{"chatId", app.peer_chat}, {"limit", 50}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("get_messages", args));
+}
+BENCHMARK(GetMessagesNewestPage)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
+
+// An older page, reached by paging back from the middle of a long history.
+void GetMessagesOlderPage(benchmark::State& state) {
+    BenchApp app;
+    app.store_history(app.peer_chat, 50'000, "weather");
+    const std::int64_t middle = BenchApp::history_start + 25'000;
+    const nlohmann::json args = {{"chatId", app.peer_chat}, {"limit", 50}, {"before", middle}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("get_messages", args));
+}
+BENCHMARK(GetMessagesOlderPage)->Unit(benchmark::kMicrosecond);
+
+// The chat list with its previews and unread counts.
+void GetChats(benchmark::State& state) {
+    BenchApp app;
+    {
+        auto storage = app.storage();
+        for (int i = 0; i < state.range(0); ++i)
+            storage->get_or_create_group_chat("group-" + std::to_string(i), "Группа");
+    }
+    app.store_history(app.peer_chat, 1'000, "weather");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("get_chats", nlohmann::json::object()));
+}
+BENCHMARK(GetChats)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// A word search over every stored text.
+void SearchMessages(benchmark::State& state) {
+    BenchApp app;
+    app.store_history(app.peer_chat, static_cast<int>(state.range(0)), "weather");
+    app.store_history(app.peer_chat, 10, "umbrella");
+    const nlohmann::json args = {{"query", "umbrella"}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("search_messages", args));
+}
+BENCHMARK(SearchMessages)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumora::bench
