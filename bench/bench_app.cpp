@@ -18,15 +18,19 @@ testing::TestAppOptions messaging_options() {
     return options;
 }
 
+Contact online_contact(std::string public_key, std::string nickname) {
+    Contact contact;
+    contact.public_key = std::move(public_key);
+    contact.nickname = std::move(nickname);
+    contact.status = "online";
+    return contact;
+}
+
 std::int64_t register_user_and_peer(testing::TestApp& app, const std::string& own_key,
                                     const std::string& peer_key) {
     app.register_state(testing::identity_from_seed(testing::seed_one), Profile{"me", own_key});
     auto storage = app.app->app_state().storage.lock();
-    Contact contact;
-    contact.public_key = peer_key;
-    contact.nickname = "bob";
-    contact.status = "online";
-    storage->upsert_contact(contact);
+    storage->upsert_contact(online_contact(peer_key, "bob"));
     return storage->get_or_create_direct_chat(peer_key);
 }
 
@@ -52,6 +56,14 @@ nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json
         std::exit(EXIT_FAILURE);
     }
     return std::move(answer->value);
+}
+
+void BenchApp::add_contacts(int count) {
+    auto storage = this->storage();
+    Transaction transaction(storage->database());
+    for (int i = 0; i < count; ++i)
+        storage->upsert_contact(online_contact("contact-" + std::to_string(i), "Контакт"));
+    transaction.commit();
 }
 
 void BenchApp::store_history(std::int64_t chat_id, int count, const std::string& word) {

@@ -29,6 +29,9 @@ class BenchApp {
     static constexpr std::int64_t history_start = 1'700'000'000;
     void store_history(std::int64_t chat_id, int count, const std::string& word);
 
+    // Adds count accepted contacts besides the peer.
+    void add_contacts(int count);
+
     Guarded<Storage>::Locked storage() { return app_.app->app_state().storage.lock(); }
     const std::shared_ptr<App>& app() const { return app_.app; }
 

@@ -13,8 +13,10 @@
 namespace lumora::bench {
 namespace {
 
+// The argument is how many other contacts the user has.
 void IncomingDirectText(benchmark::State& state) {
     BenchApp app;
+    app.add_contacts(static_cast<int>(state.range(0)));
     const testing::SecretKey peer = testing::secret_key_from_seed(testing::seed_two);
     int sent = 0;
     for (auto _ : state) {
@@ -28,7 +30,7 @@ void IncomingDirectText(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(IncomingDirectText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IncomingDirectText)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumora::bench

@@ -102,14 +102,11 @@ std::string preview_of(const std::string& text) {
 }
 
 std::string sender_name(AppState& state, const std::string& sender_pk) {
-    std::vector<Contact> contacts;
     try {
-        contacts = state.storage.lock()->list_contacts();
+        if (auto name = state.storage.lock()->contact_name(sender_pk))
+            return *name;
     } catch (const Error&) {
     }
-    for (const Contact& contact : contacts)
-        if (contact.public_key == sender_pk)
-            return contact.local_alias.value_or(contact.nickname);
     return std::string(unknown_sender);
 }
 

@@ -63,6 +63,15 @@ bool Storage::is_known_unblocked_contact(std::string_view public_key) {
     return statement.bind(1, public_key).step();
 }
 
+std::optional<std::string> Storage::contact_name(std::string_view public_key) {
+    auto statement = database_.prepare(
+        "SELECT coalesce(local_alias, nickname) FROM contacts "
+        "WHERE public_key = ?1 AND is_blocked = 0");
+    if (!statement.bind(1, public_key).step())
+        return std::nullopt;
+    return std::string(statement.column_text(0));
+}
+
 bool Storage::is_blocked_contact(std::string_view public_key) {
     auto statement = database_.prepare(
         "SELECT 1 FROM contacts WHERE public_key = ?1 AND coalesce(is_blocked, 0) <> 0");

@@ -47,6 +47,8 @@ public:
     void upsert_contact(const Contact& contact);
     void delete_contact(std::string_view public_key);
     bool is_known_unblocked_contact(std::string_view public_key);
+    // How the user knows an unblocked contact: its alias, else its nickname.
+    std::optional<std::string> contact_name(std::string_view public_key);
     bool is_blocked_contact(std::string_view public_key);
     void set_contact_avatar(std::string_view public_key, std::string_view avatar_data);
     void set_contact_folder(std::string_view public_key, const std::optional<std::string>& folder);

@@ -131,6 +131,22 @@ TEST_F(ContactQueries, BlockedAndUnblockedChecks) {
     }
 }
 
+TEST_F(ContactQueries, TheNameOfAContactIsItsAliasElseItsNicknameAndBlockedOnesHaveNone) {
+    storage_.upsert_contact(contact("aliased", "Лиса"));
+    storage_.upsert_contact(contact("plain", "Медведь"));
+    storage_.upsert_contact(contact("blocked", "Волк"));
+    storage_.update_contact_local("aliased", std::string("Лисичка"), std::nullopt, false, false);
+    storage_.update_contact_local("blocked", std::nullopt, std::nullopt, false, true);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"aliased", "Лисичка"},
+        {"plain", "Медведь"},
+        {"blocked", std::nullopt},
+        {"stranger", std::nullopt},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(storage_.contact_name(key), name) << key;
+}
+
 TEST_F(ContactQueries, LocalFieldsFolderAvatarAndPresence) {
     storage_.upsert_contact(contact("pk", "n"));
     storage_.update_contact_local("pk", std::string("alias"), std::string("notes"), true, false);
