@@ -229,7 +229,12 @@ json delete_group(const std::shared_ptr<App>& app, const CommandArgs& args) {
         });
         if (!admin)
             throw Error("Not group admin");
+        // Copies still waiting would reach members after the group is gone here.
+        Transaction transaction(storage->database());
+        if (const auto chat_id = storage->find_group_chat(group_id))
+            storage->delete_unsent_outbox_for_chat(*chat_id);
         storage->delete_group(group_id);
+        transaction.commit();
     }
     emit_to_ui(*app, "group-dissolved", {{"group_id", group_id}});
     return nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/identity.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
@@ -51,11 +52,13 @@ std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage
     std::vector<std::uint8_t> bytes;
     try {
         auto identity = state.identity.lock();
-        if (!*identity) {
-            log::lib()->debug("Envelope dropped: no identity to check it with");
-            return std::nullopt;
-        }
-        bytes = decrypt_message((*identity)->signing_key(), envelope);
+        // Without an identity nothing opens, yet the signature still proves the sender:
+        // a throwaway key lets the check run and then fails the opening.
+        std::optional<Identity> throwaway;
+        if (!*identity)
+            throwaway = Identity::generate();
+        const Identity& opener = *identity ? **identity : *throwaway;
+        bytes = decrypt_message(opener.signing_key(), envelope);
     } catch (const Error& error) {
         const std::string_view text = error.what();
         // These come only after the signature was checked.

@@ -1,9 +1,14 @@
 #include "server/contact_request_commands.hpp"
 
+#include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/command_args.hpp"
@@ -35,10 +40,49 @@ boost::asio::awaitable<void> add_contact(ServerClient& client, std::string conta
     require_success(response, "Add contact error");
 }
 
+constexpr std::array<const char*, 4> request_members{"from_pk", "nickname", "avatar_url",
+                                                     "message"};
+
+bool is_request_member(const std::string& key) {
+    return std::find(request_members.begin(), request_members.end(), key) != request_members.end();
+}
+
+// The listed requests as JSON. A request naming one of its members twice is refused:
+// the JSON reader alone would keep the last silently.
+json parse_request_list(const std::string& body) {
+    // Per open container: whether it is an object, and the request members seen in it.
+    std::vector<std::pair<bool, std::set<std::string>>> open;
+    const auto refuse_repeats = [&open](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                open.push_back({true, {}});
+                break;
+            case json::parse_event_t::array_start:
+                open.push_back({false, {}});
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                open.pop_back();
+                break;
+            case json::parse_event_t::key: {
+                const std::string key = parsed.get<std::string>();
+                const bool in_request = open.size() == 2 && !open[0].first && open[1].first;
+                if (in_request && is_request_member(key) && !open[1].second.insert(key).second)
+                    throw Error("duplicate field `" + key + "`");
+                break;
+            }
+            default:
+                break;
+        }
+        return true;
+    };
+    return json::parse(body, refuse_repeats);
+}
+
 // One request as the service lists it: an object, or an array of the four
 // values in member order.
 ordered_json read_request(const json& value) {
-    static constexpr const char* names[] = {"from_pk", "nickname", "avatar_url", "message"};
+    const auto& names = request_members;
     json object = value;
     if (value.is_array()) {
         if (value.size() != 4)
@@ -119,7 +163,7 @@ boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr
     if (response.status < 200 || response.status > 299)
         throw Error("Get contact requests error: " + status_text(response.status));
     try {
-        const json body = json::parse(response.body);
+        const json body = parse_request_list(response.body);
         if (!body.is_array())
             throw Error("invalid type, expected a sequence");
         ordered_json records = ordered_json::array();

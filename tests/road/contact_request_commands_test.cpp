@@ -105,7 +105,8 @@ TEST_F(ContactRequestCommands, ListedRequestsAreReadStrictly) {
 
     const std::vector<std::string> broken{R"([{"from_pk":"bob","nickname":"Bob"}])",
                                           R"([{"from_pk":"bob","nickname":"Bob","avatar_url":null}])",
-                                          R"({"data":[]})", R"([] x)"};
+                                          R"({"data":[]})", R"([] x)",
+                                          R"([{"from_pk":"bob","nickname":"Bob","avatar_url":"","from_pk":"eve"}])"};
     for (const auto& body : broken) {
         service_.answer_next("200 OK", body);
         EXPECT_TRUE(failure("server_get_contact_requests").starts_with("Parse contact requests: "))

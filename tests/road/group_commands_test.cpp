@@ -354,5 +354,20 @@ TEST_F(GroupCommands, LeavingKeepsTheChatAndDissolvingNeedsTheAdmin) {
         EXPECT_NE(listed.id, chat);
 }
 
+TEST_F(GroupCommands, DissolvingDropsTheCopiesStillWaiting) {
+    start();
+    const std::string group_id = create(member_keys());
+    result("send_group_message", {{"groupId", group_id}, {"text", "before the end"}});
+    ASSERT_EQ(rows("queued").size(), 3u);
+    result("delete_group", {{"groupId", group_id}});
+    EXPECT_TRUE(rows("queued").empty());
+
+    go_online();
+    sleeper_->advance(std::chrono::seconds(2));
+    run_outbox_pass(app());
+    EXPECT_TRUE(rows("sending").empty());
+    EXPECT_TRUE(rows("sent").empty());
+}
+
 }  // namespace
 }  // namespace lumora

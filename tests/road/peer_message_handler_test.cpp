@@ -130,6 +130,20 @@ TEST_F(PeerMessages, UnprovenOwnAndRepeatedEnvelopesAreDroppedButUnreadableOnesK
     EXPECT_EQ(events_named("new-message").size(), 2u);
 }
 
+TEST_F(PeerMessages, WithoutAnIdentityGenuineEnvelopesAreKeptUnopened) {
+    *app()->app_state().identity.lock() = std::nullopt;
+    EncryptedMessage forged = sealed(testing::bytes_of("I am bob"), carol);
+    forged.sender_pk = key_of(bob);
+    receive(forged);
+    EXPECT_TRUE(messages().empty());
+
+    receive(sealed(testing::bytes_of("hi")));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].plaintext, "[сообщение]");
+    ASSERT_EQ(events_named("new-message").size(), 1u);
+    EXPECT_EQ(events_named("new-message")[0].payload["preview"], "[сообщение]");
+}
+
 TEST_F(PeerMessages, PreviewsStopAtAHundredCharacters) {
     const std::string hundred(100, 'x');
     std::string long_cyrillic;
