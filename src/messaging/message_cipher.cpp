@@ -68,6 +68,40 @@ Bytes decode_base64_or_throw(std::string_view text) {
     return std::move(*bytes);
 }
 
+// An envelope whose signature proves its sender, decoded.
+struct VerifiedEnvelope {
+    PublicKey sender_key;
+    PublicKey ephemeral_public;
+    Bytes nonce;
+    Bytes ciphertext;
+};
+
+VerifiedEnvelope verify(const EncryptedMessage& envelope) {
+    p::initialise();
+    VerifiedEnvelope verified;
+    verified.sender_key = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
+    // Stricter than decompression alone: small-order keys are refused here too.
+    if (!p::ed25519_is_valid_point(verified.sender_key)) {
+        throw Error("Bad sender key: signature error: Cannot decompress Edwards point");
+    }
+    verified.ephemeral_public =
+        decode_envelope_key(envelope.ephemeral_pk, "Bad ephemeral key length");
+
+    verified.nonce = decode_base64_or_throw(envelope.nonce);
+    verified.ciphertext = decode_base64_or_throw(envelope.ciphertext);
+    const Bytes signature = decode_base64_or_throw(envelope.signature);
+    if (signature.size() != p::signature_size)
+        throw Error("Bad signature length");
+    if (!p::ed25519_verify(verified.sender_key,
+                           std::span<const std::uint8_t, p::signature_size>(signature),
+                           signed_bytes(verified.ephemeral_public, verified.nonce,
+                                        verified.ciphertext))) {
+        throw Error("Signature verification failed");
+    }
+    return verified;
+}
+
+
 }  // namespace
 
 EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
@@ -131,26 +165,13 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     };
 }
 
+void verify_envelope_sender(const EncryptedMessage& envelope) {
+    verify(envelope);
+}
+
 std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_key,
                                           const EncryptedMessage& envelope) {
-    p::initialise();
-    const PublicKey sender_key = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
-    // Stricter than decompression alone: small-order keys are refused here too.
-    if (!p::ed25519_is_valid_point(sender_key)) {
-        throw Error("Bad sender key: signature error: Cannot decompress Edwards point");
-    }
-    const PublicKey ephemeral_public =
-        decode_envelope_key(envelope.ephemeral_pk, "Bad ephemeral key length");
-
-    const Bytes nonce = decode_base64_or_throw(envelope.nonce);
-    const Bytes ciphertext = decode_base64_or_throw(envelope.ciphertext);
-    const Bytes signature = decode_base64_or_throw(envelope.signature);
-    if (signature.size() != p::signature_size)
-        throw Error("Bad signature length");
-    if (!p::ed25519_verify(sender_key, std::span<const std::uint8_t, p::signature_size>(signature),
-                           signed_bytes(ephemeral_public, nonce, ciphertext))) {
-        throw Error("Signature verification failed");
-    }
+    const auto [sender_key, ephemeral_public, nonce, ciphertext] = verify(envelope);
 
     SecretBytes<p::key_size> own_secret;
     p::ed25519_secret_to_x25519(recipient_secret_key, own_secret.span());

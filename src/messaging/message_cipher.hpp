@@ -27,6 +27,10 @@ EncryptedMessage encrypt_message(primitives::Ed25519SecretKey sender_secret_key,
                                  std::span<const std::uint8_t> plaintext, RandomSource& random,
                                  std::int64_t timestamp);
 
+// Checks that the envelope's signature is its sender's. Throws lumora::Error with the
+// texts decrypt_message gives for the same faults.
+void verify_envelope_sender(const EncryptedMessage& envelope);
+
 // Checks the sender's signature and opens the envelope with the recipient's identity
 // key. Throws lumora::Error with the user-facing text; nothing partial is returned.
 std::vector<std::uint8_t> decrypt_message(primitives::Ed25519SecretKey recipient_secret_key,

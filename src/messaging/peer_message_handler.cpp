@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/identity.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
@@ -52,13 +51,12 @@ std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage
     std::vector<std::uint8_t> bytes;
     try {
         auto identity = state.identity.lock();
-        // Without an identity nothing opens, yet the signature still proves the sender:
-        // a throwaway key lets the check run and then fails the opening.
-        std::optional<Identity> throwaway;
-        if (!*identity)
-            throwaway = Identity::generate();
-        const Identity& opener = *identity ? **identity : *throwaway;
-        bytes = decrypt_message(opener.signing_key(), envelope);
+        if (!*identity) {
+            // Nothing opens without an identity, yet the signature still proves the sender.
+            verify_envelope_sender(envelope);
+            return std::string(unreadable_text);
+        }
+        bytes = decrypt_message((*identity)->signing_key(), envelope);
     } catch (const Error& error) {
         const std::string_view text = error.what();
         // These come only after the signature was checked.

@@ -68,6 +68,15 @@ std::string decrypt_error(const testing::SecretKey& recipient, const EncryptedMe
     return "(opened)";
 }
 
+std::string verify_error(const EncryptedMessage& envelope) {
+    try {
+        verify_envelope_sender(envelope);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(verified)";
+}
+
 std::string encrypt_error(std::string_view recipient_pk) {
     try {
         encrypt_message(alice, recipient_pk, bytes_of("hello"));
@@ -244,11 +253,16 @@ TEST(MessageCipher, RefusesEveryTamperedField) {
          "Decryption failed — wrong key or tampered message"},
     };
     const auto original = envelope_from_json_text(frozen_envelope);
+    EXPECT_EQ(verify_error(original), "(verified)");
     for (const auto& c : cases) {
         auto envelope = original;
         c.tamper(envelope);
         ASSERT_NE(envelope, original) << c.name;
         EXPECT_EQ(decrypt_error(bob, envelope), c.error) << c.name;
+        // The sender check alone stops at the same fault, unless only the opening fails.
+        const bool fails_when_opened =
+            c.error == "Bad nonce length" || c.error.starts_with("Decryption failed");
+        EXPECT_EQ(verify_error(envelope), fails_when_opened ? "(verified)" : c.error) << c.name;
     }
 }
 
