@@ -102,6 +102,27 @@ describe('composer', () => {
     ]);
   });
 
+  it('ends typing for the earlier peer when typing goes on in another chat, and on every send', async () => {
+    mount(chat(1, { peer_key: 'first' }));
+    type('a');
+    show(chat(2, { peer_key: 'second' }));
+    type('b');
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    localStorage.setItem('lumora_draft_3', 'из черновика');
+    show(chat(3, { peer_key: 'third' }));
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    expect(bridge.callsOf('send_typing')).toEqual([
+      { recipientPk: 'first', isTyping: true },
+      { recipientPk: 'first', isTyping: false },
+      { recipientPk: 'second', isTyping: true },
+      { recipientPk: 'second', isTyping: false },
+      { recipientPk: 'third', isTyping: false },
+    ]);
+    expect(bridge.callsOf('send_message').map((args) => args.recipientPk)).toEqual(['second', 'third']);
+  });
+
   it('keeps drafts across a chat switch and drops a draft emptied', () => {
     mount(chat(1));
     type('недописанное');
@@ -232,6 +253,9 @@ describe('chat view', () => {
     expect(screen.getByText('↓ 1 новых')).toBeTruthy();
     act(() => store.setState({ messages: page(7) }));
     expect(screen.getByText('↓ 2 новых')).toBeTruthy();
+    // A reload of a full page drops the oldest as the newest arrives.
+    act(() => store.setState({ messages: page(7, 2) }));
+    expect(screen.getByText('↓ 3 новых')).toBeTruthy();
     list.scrollTop = 1550;
     fireEvent.scroll(list);
     expect(screen.queryByText(/новых|Вниз/)).toBeNull();

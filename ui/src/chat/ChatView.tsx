@@ -114,7 +114,8 @@ function OpenChat({ chat }: { chat: Chat }) {
     };
   }, [chat.id, chat.group_id, isGroup, store]);
 
-  // Following the end of the list as it grows, or counting what was missed.
+  // Following the end of the list as it grows, or counting what was missed. A
+  // new last message counts too: a reload of a full page keeps the count at 50.
   const count = messages.length;
   const lastId = messages.at(-1)?.id;
   const lastIdSeen = useRef<number | undefined>(undefined);
@@ -137,7 +138,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     } else {
       setChanges((value) => value + 1);
     }
-  }, [count]);
+  }, [count, lastId]);
 
   const loadOlder = useCallback(async () => {
     const list = listRef.current;

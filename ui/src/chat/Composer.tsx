@@ -94,12 +94,15 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     };
   }, []);
 
-  const stopTyping = () => {
+  // Ends the typing shown to the peer typed to last, and to the given one.
+  const stopTyping = (peer: string | null = null) => {
     clearTimeout(typingTimer.current);
     typingTimer.current = undefined;
-    const peer = typingPeer.current;
+    const typedTo = typingPeer.current;
     typingPeer.current = null;
-    if (peer) store.getState().sendTyping(peer, false).catch(() => {});
+    for (const target of new Set([typedTo, peer])) {
+      if (target) store.getState().sendTyping(target, false).catch(() => {});
+    }
   };
 
   // The end of typing still reaches the peer when the view closes.
@@ -110,10 +113,12 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const signalTyping = () => {
     if (!chat.peer_key) return;
     const peer = chat.peer_key;
+    // Typing on in another chat: the earlier peer still hears the end.
+    if (typingPeer.current && typingPeer.current !== peer) stopTyping();
     store.getState().sendTyping(peer, true).catch(() => {});
     clearTimeout(typingTimer.current);
     typingPeer.current = peer;
-    typingTimer.current = setTimeout(stopTyping, TYPING_IDLE_MS);
+    typingTimer.current = setTimeout(() => stopTyping(), TYPING_IDLE_MS);
   };
 
   const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
@@ -128,7 +133,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     const trimmed = text.trim();
     if (!trimmed || sending) return;
     setSending(true);
-    if (chat.peer_key) stopTyping();
+    if (chat.peer_key) stopTyping(chat.peer_key);
     try {
       if (isGroup) {
         if (!chat.group_id) return;
