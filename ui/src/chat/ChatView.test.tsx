@@ -169,6 +169,18 @@ describe('composer', () => {
     alert.mockRestore();
   });
 
+  it('keeps the text typed to a new contact when a first file turns the placeholder into the stored chat', async () => {
+    bridge.answer('get_chats', [chat(7, { peer_key: 'new' })]);
+    mount(chat(-2, { peer_key: 'new' }));
+    type('подпись к файлу');
+    fireEvent.change(screen.getByTestId('attach-input'), { target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] } });
+    await vi.waitFor(() => expect(state().activeChat?.id).toBe(7), WAIT);
+    expect(composer().value).toBe('подпись к файлу');
+    show(chat(8, { peer_key: 'other' }));
+    expect(composer().value).toBe('');
+    expect(localStorage.getItem('lumora_draft_7')).toBe('подпись к файлу');
+  });
+
   it('edits the newest own message that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {
     bridge.fail('edit_message_cmd', 'сервер недоступен');
     mount(chat(1), [

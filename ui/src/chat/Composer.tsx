@@ -58,6 +58,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
   const latestText = useRef('');
   const heldChatId = useRef<number | null>(null);
+  const heldPeerKey = useRef<string | null>(null);
   const typingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const typingPeer = useRef<string | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -74,8 +75,12 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   useEffect(() => {
     const previous = heldChatId.current;
     if (previous !== null && isStoredChatId(previous)) saveDraft(previous, latestText.current);
+    // A new contact's placeholder that a first file turned into the stored chat
+    // is the same conversation: what is typed there stays.
+    const adopted = previous !== null && !isStoredChatId(previous) && heldPeerKey.current === chat.peer_key;
     heldChatId.current = chat.id;
-    changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
+    heldPeerKey.current = chat.peer_key;
+    if (!adopted) changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
     setSending(false);
     setEmojiOpen(false);
     setCandidates([]);
