@@ -64,12 +64,18 @@ export function useOnboardingFlow() {
     [goTo],
   );
 
-  // Runs one button's work with the busy flag held.
+  // Runs one button's work with the busy flag held. Enter in a field still
+  // reaches here while the button is disabled, and a second run would invoke
+  // the command again (a second identity, a second sign-in).
+  const busyRef = useRef(false);
   const run = useCallback(async (work: () => Promise<void>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
     setBusy(true);
     try {
       await work();
     } finally {
+      busyRef.current = false;
       setBusy(false);
     }
   }, []);
