@@ -36,6 +36,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 function show(open: Chat, messages: StoredMessage[] = [], texts: Record<number, string> = {}) {
@@ -121,6 +122,38 @@ describe('composer', () => {
       { recipientPk: 'third', isTyping: false },
     ]);
     expect(bridge.callsOf('send_message').map((args) => args.recipientPk)).toEqual(['second', 'third']);
+  });
+
+  it('keeps the stop button of a running recording after typing and after a switch to a group', async () => {
+    const stopTrack = vi.fn();
+    Object.defineProperty(navigator, 'mediaDevices', {
+      configurable: true,
+      value: { getUserMedia: async () => ({ getTracks: () => [{ stop: stopTrack }] }) },
+    });
+    vi.stubGlobal(
+      'MediaRecorder',
+      class {
+        static isTypeSupported = () => true;
+        state = 'inactive';
+        mimeType = 'audio/webm';
+        onstop: (() => void) | null = null;
+        start() {
+          this.state = 'recording';
+        }
+        stop() {
+          this.state = 'inactive';
+          this.onstop?.();
+        }
+      },
+    );
+    mount(chat(1, { peer_key: 'peer' }));
+    fireEvent.click(screen.getByTitle('Голосовое сообщение'));
+    await screen.findByTitle('Остановить (0с)', {}, WAIT);
+    type('пока пишу');
+    show(chat(2, { chat_type: 'group', peer_key: null, group_id: 'g' }));
+    fireEvent.click(screen.getByTitle('Остановить (0с)'));
+    await vi.waitFor(() => expect(stopTrack).toHaveBeenCalled(), WAIT);
+    expect(screen.queryByTitle(/Остановить|Голосовое сообщение/)).toBeNull();
   });
 
   it('keeps drafts across a chat switch and drops a draft emptied', () => {

@@ -294,7 +294,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             </span>
           ) : null}
         </div>
-        {blank && peerKey ? (
+        {/* A running recording can always be stopped, whatever was typed or opened since. */}
+        {voice.recording || (blank && peerKey) ? (
           <button
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}

@@ -127,7 +127,11 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
     recording,
     seconds,
     pending,
-    toggle: (peerKey: string) => (recording ? stop() : void start(peerKey)),
+    // Stopping needs no peer; a recording starts only for one.
+    toggle: (peerKey: string | null) => {
+      if (recording) stop();
+      else if (peerKey) void start(peerKey);
+    },
     retry: () => pending && void send(pending),
     discard: () => setPending(null),
   };
