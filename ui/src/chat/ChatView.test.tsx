@@ -270,6 +270,9 @@ describe('chat view', () => {
     await vi.waitFor(() => expect(screen.queryByText('⏳ Загрузка…')).toBeNull(), WAIT);
     expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200 }]);
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
+    // A new message reloads the newest page only: the older ones can be paged in again.
+    act(() => store.setState({ messages: page(50, 201) }));
+    expect(screen.getByText('↑ Загрузить ещё')).toBeTruthy();
   });
 
   it('shows no paging after a short first page, and the placeholder for an empty chat', () => {

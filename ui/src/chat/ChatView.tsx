@@ -131,6 +131,9 @@ function OpenChat({ chat }: { chat: Chat }) {
     if (firstPage) {
       firstPageOf.current = null;
       setHasMore(count >= MESSAGE_PAGE_SIZE);
+    } else if (count >= MESSAGE_PAGE_SIZE) {
+      // A reload brings back only the newest page: what was paged in is gone again.
+      setHasMore(true);
     }
     if (stickToEnd.current) {
       endRef.current?.scrollIntoView({ behavior: firstPage ? 'auto' : 'smooth', block: 'end' });
