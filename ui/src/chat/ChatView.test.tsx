@@ -36,6 +36,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 function show(open: Chat, messages: StoredMessage[] = [], texts: Record<number, string> = {}) {
@@ -102,6 +103,59 @@ describe('composer', () => {
     ]);
   });
 
+  it('ends typing for the earlier peer when typing goes on in another chat, and on every send', async () => {
+    mount(chat(1, { peer_key: 'first' }));
+    type('a');
+    show(chat(2, { peer_key: 'second' }));
+    type('b');
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    localStorage.setItem('lumora_draft_3', 'из черновика');
+    show(chat(3, { peer_key: 'third' }));
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    expect(bridge.callsOf('send_typing')).toEqual([
+      { recipientPk: 'first', isTyping: true },
+      { recipientPk: 'first', isTyping: false },
+      { recipientPk: 'second', isTyping: true },
+      { recipientPk: 'second', isTyping: false },
+      { recipientPk: 'third', isTyping: false },
+    ]);
+    expect(bridge.callsOf('send_message').map((args) => args.recipientPk)).toEqual(['second', 'third']);
+  });
+
+  it('keeps the stop button of a running recording after typing and after a switch to a group', async () => {
+    const stopTrack = vi.fn();
+    Object.defineProperty(navigator, 'mediaDevices', {
+      configurable: true,
+      value: { getUserMedia: async () => ({ getTracks: () => [{ stop: stopTrack }] }) },
+    });
+    vi.stubGlobal(
+      'MediaRecorder',
+      class {
+        static isTypeSupported = () => true;
+        state = 'inactive';
+        mimeType = 'audio/webm';
+        onstop: (() => void) | null = null;
+        start() {
+          this.state = 'recording';
+        }
+        stop() {
+          this.state = 'inactive';
+          this.onstop?.();
+        }
+      },
+    );
+    mount(chat(1, { peer_key: 'peer' }));
+    fireEvent.click(screen.getByTitle('Голосовое сообщение'));
+    await screen.findByTitle('Остановить (0с)', {}, WAIT);
+    type('пока пишу');
+    show(chat(2, { chat_type: 'group', peer_key: null, group_id: 'g' }));
+    fireEvent.click(screen.getByTitle('Остановить (0с)'));
+    await vi.waitFor(() => expect(stopTrack).toHaveBeenCalled(), WAIT);
+    expect(screen.queryByTitle(/Остановить|Голосовое сообщение/)).toBeNull();
+  });
+
   it('keeps drafts across a chat switch and drops a draft emptied', () => {
     mount(chat(1));
     type('недописанное');
@@ -146,6 +200,18 @@ describe('composer', () => {
       { recipientPk: 'peer', fileName: 'raw', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
     ]);
     alert.mockRestore();
+  });
+
+  it('keeps the text typed to a new contact when a first file turns the placeholder into the stored chat', async () => {
+    bridge.answer('get_chats', [chat(7, { peer_key: 'new' })]);
+    mount(chat(-2, { peer_key: 'new' }));
+    type('подпись к файлу');
+    fireEvent.change(screen.getByTestId('attach-input'), { target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] } });
+    await vi.waitFor(() => expect(state().activeChat?.id).toBe(7), WAIT);
+    expect(composer().value).toBe('подпись к файлу');
+    show(chat(8, { peer_key: 'other' }));
+    expect(composer().value).toBe('');
+    expect(localStorage.getItem('lumora_draft_7')).toBe('подпись к файлу');
   });
 
   it('edits the newest own message that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {
@@ -204,6 +270,9 @@ describe('chat view', () => {
     await vi.waitFor(() => expect(screen.queryByText('⏳ Загрузка…')).toBeNull(), WAIT);
     expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200 }]);
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
+    // A new message reloads the newest page only: the older ones can be paged in again.
+    act(() => store.setState({ messages: page(50, 201) }));
+    expect(screen.getByText('↑ Загрузить ещё')).toBeTruthy();
   });
 
   it('shows no paging after a short first page, and the placeholder for an empty chat', () => {
@@ -232,6 +301,9 @@ describe('chat view', () => {
     expect(screen.getByText('↓ 1 новых')).toBeTruthy();
     act(() => store.setState({ messages: page(7) }));
     expect(screen.getByText('↓ 2 новых')).toBeTruthy();
+    // A reload of a full page drops the oldest as the newest arrives.
+    act(() => store.setState({ messages: page(7, 2) }));
+    expect(screen.getByText('↓ 3 новых')).toBeTruthy();
     list.scrollTop = 1550;
     fireEvent.scroll(list);
     expect(screen.queryByText(/новых|Вниз/)).toBeNull();

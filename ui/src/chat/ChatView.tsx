@@ -114,7 +114,8 @@ function OpenChat({ chat }: { chat: Chat }) {
     };
   }, [chat.id, chat.group_id, isGroup, store]);
 
-  // Following the end of the list as it grows, or counting what was missed.
+  // Following the end of the list as it grows, or counting what was missed. A
+  // new last message counts too: a reload of a full page keeps the count at 50.
   const count = messages.length;
   const lastId = messages.at(-1)?.id;
   const lastIdSeen = useRef<number | undefined>(undefined);
@@ -130,6 +131,9 @@ function OpenChat({ chat }: { chat: Chat }) {
     if (firstPage) {
       firstPageOf.current = null;
       setHasMore(count >= MESSAGE_PAGE_SIZE);
+    } else if (count >= MESSAGE_PAGE_SIZE) {
+      // A reload brings back only the newest page: what was paged in is gone again.
+      setHasMore(true);
     }
     if (stickToEnd.current) {
       endRef.current?.scrollIntoView({ behavior: firstPage ? 'auto' : 'smooth', block: 'end' });
@@ -137,7 +141,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     } else {
       setChanges((value) => value + 1);
     }
-  }, [count]);
+  }, [count, lastId]);
 
   const loadOlder = useCallback(async () => {
     const list = listRef.current;

@@ -58,6 +58,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
   const latestText = useRef('');
   const heldChatId = useRef<number | null>(null);
+  const heldPeerKey = useRef<string | null>(null);
   const typingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const typingPeer = useRef<string | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -74,8 +75,12 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   useEffect(() => {
     const previous = heldChatId.current;
     if (previous !== null && isStoredChatId(previous)) saveDraft(previous, latestText.current);
+    // A new contact's placeholder that a first file turned into the stored chat
+    // is the same conversation: what is typed there stays.
+    const adopted = previous !== null && !isStoredChatId(previous) && heldPeerKey.current === chat.peer_key;
     heldChatId.current = chat.id;
-    changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
+    heldPeerKey.current = chat.peer_key;
+    if (!adopted) changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
     setSending(false);
     setEmojiOpen(false);
     setCandidates([]);
@@ -94,12 +99,15 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     };
   }, []);
 
-  const stopTyping = () => {
+  // Ends the typing shown to the peer typed to last, and to the given one.
+  const stopTyping = (peer: string | null = null) => {
     clearTimeout(typingTimer.current);
     typingTimer.current = undefined;
-    const peer = typingPeer.current;
+    const typedTo = typingPeer.current;
     typingPeer.current = null;
-    if (peer) store.getState().sendTyping(peer, false).catch(() => {});
+    for (const target of new Set([typedTo, peer])) {
+      if (target) store.getState().sendTyping(target, false).catch(() => {});
+    }
   };
 
   // The end of typing still reaches the peer when the view closes.
@@ -110,10 +118,12 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const signalTyping = () => {
     if (!chat.peer_key) return;
     const peer = chat.peer_key;
+    // Typing on in another chat: the earlier peer still hears the end.
+    if (typingPeer.current && typingPeer.current !== peer) stopTyping();
     store.getState().sendTyping(peer, true).catch(() => {});
     clearTimeout(typingTimer.current);
     typingPeer.current = peer;
-    typingTimer.current = setTimeout(stopTyping, TYPING_IDLE_MS);
+    typingTimer.current = setTimeout(() => stopTyping(), TYPING_IDLE_MS);
   };
 
   const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
@@ -128,7 +138,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     const trimmed = text.trim();
     if (!trimmed || sending) return;
     setSending(true);
-    if (chat.peer_key) stopTyping();
+    if (chat.peer_key) stopTyping(chat.peer_key);
     try {
       if (isGroup) {
         if (!chat.group_id) return;
@@ -284,7 +294,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             </span>
           ) : null}
         </div>
-        {blank && peerKey ? (
+        {/* A running recording can always be stopped, whatever was typed or opened since. */}
+        {voice.recording || (blank && peerKey) ? (
           <button
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}

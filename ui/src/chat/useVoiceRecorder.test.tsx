@@ -102,6 +102,27 @@ describe('voice notes', () => {
     expect(hook.result.current.recording).toBe(false);
   });
 
+  it('starts one recorder for presses while the microphone is asked for, and none once the view is gone', async () => {
+    vi.stubGlobal('MediaRecorder', fakeRecorder(['audio/webm'], 400));
+    const getUserMedia = navigator.mediaDevices.getUserMedia as ReturnType<typeof vi.fn>;
+    const grants: Array<() => void> = [];
+    getUserMedia.mockImplementation(() => new Promise((resolve) => grants.push(() => resolve({ getTracks: () => [track] }))));
+    const hook = renderHook(() => useVoiceRecorder({ alert: vi.fn(), onSent: vi.fn() }));
+    act(() => hook.result.current.toggle('peer'));
+    act(() => hook.result.current.toggle('peer'));
+    await act(async () => grants.forEach((grant) => grant()));
+    expect(getUserMedia).toHaveBeenCalledTimes(1);
+    await act(async () => hook.result.current.toggle('peer'));
+    await vi.waitFor(() => expect(bridge.callsOf('send_file')).toHaveLength(1), WAIT);
+
+    track.stop.mockClear();
+    act(() => hook.result.current.toggle('peer'));
+    hook.unmount();
+    await act(async () => grants.at(-1)?.());
+    expect(track.stop).toHaveBeenCalled();
+    expect(bridge.callsOf('send_file')).toHaveLength(1);
+  });
+
   it('keeps a note that failed to send until it is sent again or dropped', async () => {
     vi.stubGlobal('MediaRecorder', fakeRecorder(['audio/webm'], 400));
     bridge.fail('send_file', 'нет связи');

@@ -34,6 +34,8 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
   const [seconds, setSeconds] = useState(0);
   const [pending, setPending] = useState<PendingVoiceNote | null>(null);
   const current = useRef<Recording | null>(null);
+  const askingMicrophone = useRef(false);
+  const mounted = useRef(true);
   const timer = useRef<ReturnType<typeof setInterval> | undefined>(undefined);
   const callbacks = useRef({ alert, onSent });
   callbacks.current = { alert, onSent };
@@ -72,11 +74,20 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
 
   const start = useCallback(
     async (peerKey: string) => {
+      // A second press while the microphone is asked for would start a recorder nobody can stop.
+      if (askingMicrophone.current) return;
+      askingMicrophone.current = true;
       let stream: MediaStream;
       try {
         stream = await navigator.mediaDevices.getUserMedia({ audio: true });
       } catch {
         callbacks.current.alert(NO_MICROPHONE_ALERT);
+        return;
+      } finally {
+        askingMicrophone.current = false;
+      }
+      if (!mounted.current) {
+        for (const track of stream.getTracks()) track.stop();
         return;
       }
       const requested = requestedVoiceType((type) => MediaRecorder.isTypeSupported(type));
@@ -104,13 +115,23 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
   );
 
   // A recording still running when the view closes is finished and sent.
-  useEffect(() => stop, [stop]);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      stop();
+    };
+  }, [stop]);
 
   return {
     recording,
     seconds,
     pending,
-    toggle: (peerKey: string) => (recording ? stop() : void start(peerKey)),
+    // Stopping needs no peer; a recording starts only for one.
+    toggle: (peerKey: string | null) => {
+      if (recording) stop();
+      else if (peerKey) void start(peerKey);
+    },
     retry: () => pending && void send(pending),
     discard: () => setPending(null),
   };
