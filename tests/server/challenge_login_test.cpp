@@ -10,8 +10,8 @@ namespace {
 
 using devserver::ScriptedAnswer;
 using nlohmann::json;
+using testing::challenge_path;
 
-constexpr const char* challenge_path = "/api/v1/auth/challenge";
 constexpr const char* verify_path = "/api/v1/auth/verify";
 
 bool is_lower_hex(const std::string& text) {

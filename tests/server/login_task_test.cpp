@@ -11,8 +11,7 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-constexpr const char* challenge_path = "/api/v1/auth/challenge";
+using testing::challenge_path;
 
 class LoginTaskTest : public ::testing::Test {
   protected:

@@ -15,6 +15,9 @@
 
 namespace lumora::testing {
 
+// Where a login starts: the tests count and refuse requests by it.
+inline constexpr const char* challenge_path = "/api/v1/auth/challenge";
+
 // An in-process devserver for the session tests: plain or TLS with the test
 // certificates (issued for 127.0.0.1 by the test CA), the clock frozen, no pings.
 devserver::DevServerOptions dev_server_options(bool tls = false);

@@ -7,8 +7,7 @@ namespace lumora {
 namespace {
 
 using std::chrono::seconds;
-
-constexpr const char* challenge_path = "/api/v1/auth/challenge";
+using testing::challenge_path;
 
 class SignOutSessionTest : public ::testing::Test {
   protected:
