@@ -99,13 +99,19 @@ async function expectHealthy(page, errors) {
 const dispatchUntilShown = (page, { event, payload, selector, text, click = false }) =>
   page.evaluate(
     (wanted) =>
-      new Promise((resolve) => {
+      new Promise((resolve, reject) => {
+        // As long as Playwright's own waits, so a missing element fails its test by name.
+        const timeout = setTimeout(() => {
+          observer.disconnect();
+          reject(new Error(`no ${wanted.selector} holding "${wanted.text}" after ${wanted.event}`));
+        }, 30_000);
         const observer = new MutationObserver(() => {
           const found = [...document.querySelectorAll(wanted.selector)].find((element) =>
             element.textContent.includes(wanted.text),
           );
           if (!found) return;
           observer.disconnect();
+          clearTimeout(timeout);
           if (wanted.click) found.click();
           resolve();
         });
