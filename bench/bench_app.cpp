@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "app/invocation.hpp"
-#include "messaging/messaging_commands.hpp"
-#include "messaging/test_keys.hpp"
+#include "messaging/registration.hpp"
+#include "support/test_keys.hpp"
 #include "storage/database.hpp"
 
 namespace lumora::bench {

@@ -8,7 +8,7 @@
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/peer_message_handler.hpp"
-#include "messaging/test_keys.hpp"
+#include "support/test_keys.hpp"
 
 namespace lumora::bench {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/app_state.hpp"
 #include "app/command_handlers.hpp"
 #include "app/environment.hpp"
+#include "app/frame_handlers.hpp"
 #include "app/invocation.hpp"
 #include "app/key_ring.hpp"
 #include "app/shell.hpp"
@@ -27,6 +28,7 @@ struct AppServices {
     std::shared_ptr<Sleeper> sleeper;
     std::shared_ptr<const Environment> environment;
     CommandHandlers commands;
+    FrameHandlers frames;
     SubsystemHooks hooks;
     std::size_t runtime_threads = Runtime::default_thread_count();
 };
@@ -47,6 +49,7 @@ class App : public std::enable_shared_from_this<App> {
     Sleeper& sleeper() { return *services_.sleeper; }
     const Environment& environment() const { return *services_.environment; }
     const CommandHandlers& commands() const { return services_.commands; }
+    const FrameHandlers& frames() const { return services_.frames; }
     const SubsystemHooks& hooks() const { return services_.hooks; }
     Runtime& runtime() { return runtime_; }
 

@@ -8,7 +8,6 @@
 #include "common/base58_text.hpp"
 #include "common/log.hpp"
 #include "common/secret.hpp"
-#include "server/session_commands.hpp"
 
 namespace lumora {
 namespace {

@@ -2,13 +2,9 @@
 
 #include <ostream>
 
-#include "app/command_registration.hpp"
 #include "app/context_thread.hpp"
-#include "app/secret_service_key_ring.hpp"
 #include "app/setup.hpp"
 #include "app/subsystem_hooks.hpp"
-#include "messaging/outbox_worker.hpp"
-#include "server/session_commands.hpp"
 
 namespace lumora {
 namespace {
@@ -33,17 +29,6 @@ void setup_and_serve(const std::shared_ptr<App>& app) {
 }
 
 }  // namespace
-
-AppServices production_services() {
-    AppServices services;
-    services.key_ring = std::make_shared<SecretServiceKeyRing>();
-    services.sleeper = std::make_shared<SystemSleeper>();
-    services.environment = std::make_shared<ProcessEnvironment>();
-    services.commands = all_command_handlers();
-    install_session_hooks(services.hooks);
-    services.hooks.outbox_worker = outbox_worker;
-    return services;
-}
 
 int run(const Launcher& launcher, AppServices services, std::ostream& diagnostics) {
     std::shared_ptr<const AppConfiguration> configuration;

@@ -21,10 +21,6 @@ struct Launcher {
 
 inline constexpr int startup_failure_status = 101;
 
-// The services of the real program: the Secret Service key ring, real time, the
-// process environment, every command handler built so far and the subsystem hooks.
-AppServices production_services();
-
 // Builds the configuration, the shell and the App, and runs the event loop with
 // setup_app as its setup step and the dispatcher as its command handler. Returns
 // the exit status: 0 when the loop ends, startup_failure_status after writing the

@@ -25,4 +25,9 @@ void start_server_session(const std::shared_ptr<App>& app) {
                          hooks.server_login_task(app, std::move(*identity), std::move(client)));
 }
 
+void end_server_session(App& app) {
+    if (const auto& end = app.hooks().end_server_session)
+        end(app);
+}
+
 }  // namespace lumora

@@ -12,4 +12,8 @@ class App;
 // supplies no client and login task. Called with no AppState mutex held.
 void start_server_session(const std::shared_ptr<App>& app);
 
+// Ends the server session of the identity being signed out, through the server
+// subsystem's hook; does nothing while there is none.
+void end_server_session(App& app);
+
 }  // namespace lumora

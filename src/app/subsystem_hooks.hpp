@@ -24,6 +24,9 @@ struct SubsystemHooks {
     std::function<boost::asio::awaitable<void>(std::shared_ptr<App> app, Identity identity,
                                                std::shared_ptr<ServerClient> client)>
         server_login_task;
+    // Ends the session of the identity being signed out: its logins store
+    // nothing, the live chain stops, token and identity copy are forgotten.
+    std::function<void(App& app)> end_server_session;
 };
 
 }  // namespace lumora

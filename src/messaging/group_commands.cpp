@@ -22,7 +22,7 @@
 #include "messaging/random_source.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
-#include "server/ui_events.hpp"
+#include "app/ui_events.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -207,7 +207,7 @@ json leave_group(const std::shared_ptr<App>& app, const CommandArgs& args) {
         }
         storage->remove_group_member(group_id, profile->public_key);
     }
-    emit_to_ui(*app, "group-left",
+    emit_to_ui(*app, events::group_left,
                {{"chat_id", chat_id ? json(*chat_id) : json(nullptr)}, {"group_id", group_id}});
     return nullptr;
 }
@@ -236,7 +236,7 @@ json delete_group(const std::shared_ptr<App>& app, const CommandArgs& args) {
         storage->delete_group(group_id);
         transaction.commit();
     }
-    emit_to_ui(*app, "group-dissolved", {{"group_id", group_id}});
+    emit_to_ui(*app, events::group_dissolved, {{"group_id", group_id}});
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "app/ui_events.hpp"
 #include "app/command_handlers.hpp"
 #include "common/error.hpp"
 #include "messaging/command_support.hpp"
@@ -45,7 +46,7 @@ json edit_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args) 
         // search finds the message by what it says now.
         storage->edit_message(message_id, new_text);
     }
-    app->shell().emit("message-edited", {{"message_id", message_id}, {"new_content", new_text}});
+    emit_to_ui(*app, events::message_edited, {{"message_id", message_id}, {"new_content", new_text}});
     return nullptr;
 }
 
@@ -64,7 +65,7 @@ json delete_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args
         storage->soft_delete_message(message_id);
         transaction.commit();
     }
-    app->shell().emit("message-deleted", {{"message_id", message_id}});
+    emit_to_ui(*app, events::message_deleted, {{"message_id", message_id}});
     return nullptr;
 }
 

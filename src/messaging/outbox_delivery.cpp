@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/ui_events.hpp"
 #include "common/log.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
@@ -112,7 +113,7 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
                              const std::string& status) {
     try {
-        app.shell().emit("outbox-updated",
+        emit_to_ui(app, events::outbox_updated,
                          {{"msg_id", message_id}, {"status", status}, {"chat_id", chat_id}});
     } catch (const std::exception&) {
         // The page may be gone; the stored status stands.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/ui_events.hpp"
 #include "app/command_handlers.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
@@ -37,7 +38,7 @@ json change_own_reaction(const std::shared_ptr<App>& app, const CommandArgs& arg
         else
             storage->remove_reaction(message_id, own_key, emoji);
     }
-    app->shell().emit("reaction-update",
+    emit_to_ui(*app, events::reaction_update,
                       {{"action", change == ReactionChange::add ? "add" : "remove"},
                        {"emoji", emoji},
                        {"message_id", message_id},

@@ -11,7 +11,7 @@
 #include "app/command_handlers.hpp"
 #include "common/json_decode.hpp"
 #include "server/rest_call.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

@@ -8,13 +8,12 @@
 
 #include "app/app.hpp"
 #include "common/log.hpp"
-#include "messaging/server_event_dispatch.hpp"
-#include "server/outgoing_frame_queue.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/outgoing_frame_queue.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
-#include "server/ui_events.hpp"
-#include "server/websocket_connection.hpp"
+#include "app/ui_events.hpp"
+#include "net/websocket_connection.hpp"
 
 namespace lumora {
 namespace {
@@ -49,7 +48,7 @@ ChainId take_over_locked(App& app, ServerClient& client) {
     if (replaced) {
         client.set_ws_connected(false);
         replaced->close();
-        emit_to_ui(app, "server-disconnected", nullptr);
+        emit_to_ui(app, events::server_disconnected, nullptr);
     }
     return chain;
 }
@@ -73,7 +72,7 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
             if (!is_live(*client, chain))
                 co_return;
             log::server()->info("Server re-auth OK");
-            emit_to_ui(*app, "server-authenticated", nullptr);
+            emit_to_ui(*app, events::server_authenticated, nullptr);
             app->runtime().spawn("server websocket",
                                  run_server_ws(app, client, std::move(token), chain));
             co_return;
@@ -85,7 +84,7 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
         if (!is_live(*client, chain))
             co_return;
         log::server()->warn("Server re-auth failed (retry in {}s): {}", delay.count(), failure);
-        emit_to_ui(*app, "server-connecting", {{"retry_in", delay.count()}});
+        emit_to_ui(*app, events::server_connecting, {{"retry_in", delay.count()}});
         co_await app->sleeper().async_sleep(delay);
         delay = std::min(delay * 2, longest_relogin_delay);
     }
@@ -126,7 +125,7 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
         // A frame that fails its handler (storage, decryption) is lost alone; the
         // connection reads on.
         try {
-            handle_server_event(app, message.data, client->options().peer_message);
+            app->frames().dispatch(app, message.data);
         } catch (const std::exception& error) {
             log::server()->warn("Server WS event not handled: {}", error.what());
         }
@@ -173,7 +172,7 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(true);
         slot.connection = connection;
         slot.sender = queue;
-        emit_to_ui(*app, "server-connected", nullptr);
+        emit_to_ui(*app, events::server_connected, nullptr);
     }
     log::server()->info("Server WS connected");
     boost::asio::co_spawn(connection->executor(), ws_writer_task(queue, connection, client, chain),
@@ -190,7 +189,7 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(false);
         slot.connection.reset();
         slot.sender.reset();
-        emit_to_ui(*app, "server-disconnected", nullptr);
+        emit_to_ui(*app, events::server_disconnected, nullptr);
     }
     // The writer sends what was queued, then closes the socket.
     queue->finish();

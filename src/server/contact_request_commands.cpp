@@ -17,7 +17,7 @@
 #include "common/json_decode.hpp"
 #include "common/log.hpp"
 #include "server/rest_call.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 #include "storage/storage.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "common/error.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace lumora {
 

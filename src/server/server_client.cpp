@@ -2,9 +2,9 @@
 
 #include "build_endpoints.hpp"
 #include "common/error.hpp"
-#include "server/outgoing_frame_queue.hpp"
-#include "server/rest_conventions.hpp"
-#include "server/websocket_connection.hpp"
+#include "net/outgoing_frame_queue.hpp"
+#include "net/rest_conventions.hpp"
+#include "net/websocket_connection.hpp"
 
 namespace lumora {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/identity.hpp"
-#include "server/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace lumora {
 
@@ -30,11 +30,6 @@ struct ServerClientOptions {
     std::chrono::milliseconds timeout{std::chrono::seconds(20)};
     // Certificates to verify the service against instead of the system's bundle.
     std::optional<std::string> ca_file;
-    // Where relayed chat messages, stickers and contact requests go: the
-    // incoming peer-message handler. Empty: they are dropped.
-    std::function<void(const std::shared_ptr<App>& app, const std::string& type,
-                       const nlohmann::json& payload)>
-        peer_message;
 
     static ServerClientOptions build_defaults();
 };

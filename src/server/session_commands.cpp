@@ -4,12 +4,11 @@
 #include "app/command_handlers.hpp"
 #include "app/subsystem_hooks.hpp"
 #include "common/error.hpp"
-#include "messaging/peer_message_handler.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
 #include "server/session_task.hpp"
-#include "server/ui_events.hpp"
+#include "app/ui_events.hpp"
 
 namespace lumora {
 namespace {
@@ -32,7 +31,7 @@ nlohmann::ordered_json server_disconnect(const std::shared_ptr<App>& app, const 
         client->set_ws_connected(false);
         client->clear_token();
     }
-    emit_to_ui(*app, "server-disconnected", nullptr);
+    emit_to_ui(*app, events::server_disconnected, nullptr);
     return nullptr;
 }
 
@@ -63,7 +62,7 @@ std::shared_ptr<ServerClient> ensure_server_client(App& app) {
     return *slot;
 }
 
-void end_server_session(App& app) {
+void forget_server_session(App& app) {
     if (auto client = app.app_state().server_client.copy()) {
         client->forget_session();
         stop_connection_chain(app, *client);
@@ -78,12 +77,9 @@ void register_session_commands(CommandHandlers& handlers) {
 }
 
 void install_session_hooks(SubsystemHooks& hooks) {
-    hooks.create_server_client = [] {
-        ServerClientOptions options = ServerClientOptions::build_defaults();
-        options.peer_message = handle_peer_message;
-        return std::make_shared<ServerClient>(std::move(options));
-    };
+    hooks.create_server_client = [] { return std::make_shared<ServerClient>(); };
     hooks.server_login_task = server_login_task;
+    hooks.end_server_session = forget_server_session;
 }
 
 }  // namespace lumora

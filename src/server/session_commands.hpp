@@ -12,7 +12,7 @@ class ServerClient;
 // `server_connect`, `server_disconnect` and `server_status`.
 void register_session_commands(CommandHandlers& handlers);
 
-// The server client and login task that start-up uses.
+// The server client, login task and sign-out step that start-up uses.
 void install_session_hooks(SubsystemHooks& hooks);
 
 // A new client as start-up makes it, not yet in the server-client slot.
@@ -24,6 +24,6 @@ std::shared_ptr<ServerClient> ensure_server_client(App& app);
 // Ends the server session of the identity being signed out: its logins store
 // nothing, the live chain stops, the client forgets token and identity copy, and
 // the setting `server_token` is cleared.
-void end_server_session(App& app);
+void forget_server_session(App& app);
 
 }  // namespace lumora

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

@@ -10,7 +10,7 @@
 #include "common/base58.hpp"
 #include "common/error.hpp"
 #include "server/rest_call.hpp"
-#include "server/rest_conventions.hpp"
+#include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 #include "server/server_user.hpp"
 #include "storage/storage.hpp"

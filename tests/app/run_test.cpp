@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_registration.hpp"
+#include "program/registrations.hpp"
 #include "app/database_key.hpp"
 #include "app/memory_key_ring.hpp"
 #include "support/answer_probe.hpp"

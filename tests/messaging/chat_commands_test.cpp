@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "messaging/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "messaging/message_cipher.hpp"
 
 namespace lumora {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/hex.hpp"
-#include "test_keys.hpp"
+#include "support/test_keys.hpp"
 
 namespace lumora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "messaging/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 
 namespace lumora {
 namespace {

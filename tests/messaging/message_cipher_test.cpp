@@ -9,7 +9,7 @@
 #include "common/base58.hpp"
 #include "common/base64.hpp"
 #include "common/error.hpp"
-#include "test_keys.hpp"
+#include "support/test_keys.hpp"
 
 namespace lumora {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "messaging/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 
 namespace lumora {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
-#include "storage_fixture.hpp"
+#include "support/storage_fixture.hpp"
 
 namespace lumora {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/error.hpp"
-#include "storage_fixture.hpp"
+#include "support/storage_fixture.hpp"
 
 namespace lumora {
 namespace {

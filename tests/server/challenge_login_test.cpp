@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "common/hex.hpp"
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

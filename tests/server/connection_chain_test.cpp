@@ -5,7 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/log.hpp"
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 #include "support/log_capture.hpp"
 
 namespace lumora {
@@ -178,12 +178,12 @@ TEST_F(ConnectionChainTest, AnOutsideStartReplacesTheLiveChain) {
 
 TEST(ConnectionChainHandlers, AFrameWhoseHandlerFailsIsLostAlone) {
     devserver::DevServer server(testing::dev_server_options());
-    const auto failing_handler = [](ServerClientOptions& options) {
-        options.peer_message = [](const std::shared_ptr<App>&, const std::string&, const json&) {
-            throw Error("database is locked");
-        };
-    };
-    testing::SessionUser user(server, {.nickname = "ann", .adjust_client = failing_handler});
+    FrameHandlers frames;
+    frames.add("contact_request", [](const std::shared_ptr<App>&, std::string_view, const json&) {
+        throw Error("database is locked");
+    });
+    frames.add_pass_through("poll_update", events::poll_update);
+    testing::SessionUser user(server, {.nickname = "ann", .frames = std::move(frames)});
     ASSERT_TRUE(user.app().call("server_connect").resolved);
     ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
     server.push_text(user.public_key(),

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

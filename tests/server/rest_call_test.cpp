@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
-#include "run_coroutine.hpp"
-#include "scripted_http_server.hpp"
+#include "support/run_coroutine.hpp"
+#include "support/scripted_http_server.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

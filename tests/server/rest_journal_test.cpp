@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
-#include "run_coroutine.hpp"
+#include "support/run_coroutine.hpp"
 #include "server/rest_call.hpp"
 #include "server/server_client.hpp"
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

@@ -1,7 +1,7 @@
 // Signing out ends the identity's server session for good.
 #include <gtest/gtest.h>
 
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

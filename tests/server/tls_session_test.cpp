@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/log.hpp"
-#include "session_fixture.hpp"
+#include "support/session_fixture.hpp"
 #include "support/log_capture.hpp"
 
 namespace lumora {

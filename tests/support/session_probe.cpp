@@ -3,6 +3,7 @@
 #include <condition_variable>
 
 #include "server/server_client.hpp"
+#include "server/session_commands.hpp"
 
 namespace lumora::testing {
 
@@ -37,6 +38,8 @@ SubsystemHooks SessionProbe::hooks() {
         state->changed.notify_all();
         co_return;
     };
+    // The real end of a session, so that sign-out's effect on the client shows.
+    hooks.end_server_session = forget_server_session;
     return hooks;
 }
 

@@ -16,6 +16,7 @@ TestApp::TestApp(TestAppOptions options)
                          sleeper,
                          std::make_shared<FixedEnvironment>(std::move(options.environment)),
                          std::move(options.commands),
+                         std::move(options.frames),
                          std::move(options.hooks),
                          2};
     app = App::create(std::move(services));

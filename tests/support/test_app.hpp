@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/memory_key_ring.hpp"
+#include "program/registrations.hpp"
 #include "support/answer_probe.hpp"
 #include "support/recording_shell.hpp"
 #include "support/temp_dir.hpp"
@@ -25,6 +26,8 @@ class FixedConfiguration final : public AppConfiguration {
 
 struct TestAppOptions {
     CommandHandlers commands{};
+    // The service's frames reach every subsystem, as in the program.
+    FrameHandlers frames = all_frame_handlers();
     SubsystemHooks hooks{};
     // Environment variables besides HOME, which is always the home folder.
     std::map<std::string, std::string> environment{};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/event_names.hpp"
+
+namespace lumora {
+
+class App;
+
+// Handles the payload of one incoming frame type. It may throw: the caller logs
+// the failure and drops that frame alone.
+using FrameHandler = std::function<void(const std::shared_ptr<App>& app, std::string_view type,
+                                        const nlohmann::json& payload)>;
+
+// The handlers of the service's WebSocket frames, by frame type. Each subsystem
+// adds the types it understands at start-up, as it adds its commands.
+class FrameHandlers {
+  public:
+    // Throws std::logic_error for a type added twice: a mistake in the program.
+    void add(std::string_view type, FrameHandler handler);
+    // The payload goes to the page unchanged as `event`.
+    void add_pass_through(std::string_view type, EventName event);
+    // The page gets {payload, type} as `event`, so several types can share it.
+    void add_wrapped(std::string_view type, EventName event);
+
+    const FrameHandler* find(std::string_view type) const;
+
+    // One text frame {type, payload}, in arrival order. A frame that is no such
+    // object, or of a type nobody added, is dropped.
+    void dispatch(const std::shared_ptr<App>& app, std::string_view frame) const;
+
+  private:
+    std::map<std::string, FrameHandler, std::less<>> handlers_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,117 @@
+// The service's frames about chats and contacts, turned into what the rest of the
+// program sees: an event to the page, reshaped where needed, or an inner message
+// for the incoming peer-message handler.
+#include "app/app.hpp"
+#include "app/frame_handlers.hpp"
+#include "app/ui_events.hpp"
+#include "common/log.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "messaging/registration.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+// A payload member read as text: its string value, or the default when the payload
+// is no object, lacks the member or holds something else there.
+std::string text_member(const json& payload, const char* name, const std::string& fallback) {
+    if (!payload.is_object())
+        return fallback;
+    const auto it = payload.find(name);
+    return it != payload.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+void relayed_message(const std::shared_ptr<App>& app, const json& payload,
+                     const PeerMessageHandler& peer_message) {
+    const std::string sender_pk = text_member(payload, "sender_pk", "");
+    if (sender_pk.empty())
+        return;
+    const std::string content = text_member(payload, "content", "");
+    const std::string type = text_member(payload, "type", "text");
+    if (type == "gift") {
+        emit_to_ui(*app, events::gift_received, payload);
+    } else if (type == "sticker") {
+        const auto it = payload.find("sticker_id");
+        const json sticker_id = it != payload.end() && it->is_string() ? *it : json(nullptr);
+        peer_message(
+            app, "sticker",
+            {{"sender_pk", sender_pk}, {"sticker_id", sticker_id}, {"sticker_url", content}});
+    } else if (type == "nudge") {
+        emit_to_ui(*app, events::nudge, {{"sender_pk", sender_pk}});
+    } else {
+        json envelope;
+        try {
+            envelope = envelope_to_json_value(envelope_from_json_text(content));
+        } catch (const std::exception&) {
+            return;  // not a sealed message
+        }
+        peer_message(app, "message", envelope);
+    }
+}
+
+void presence(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
+    const std::string user_pk = text_member(payload, "user_pk", "");
+    if (user_pk.empty())
+        return;
+    emit_to_ui(*app, events::contact_status,
+               {{"avatar", ""},
+                {"pk", user_pk},
+                {"status", text_member(payload, "status", "offline")},
+                {"status_text", ""}});
+}
+
+// The requester learns that the peer accepted: only a key the user asked for
+// becomes a contact, so a peer cannot add itself by claiming acceptance.
+void contact_accepted(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
+    const std::string from_pk = text_member(payload, "from_pk", "");
+    if (from_pk.empty())
+        return;
+    const std::string nickname = text_member(payload, "nickname", "");
+    try {
+        auto storage = app->app_state().storage.lock();
+        if (storage->has_pending_outgoing_request(from_pk)) {
+            Contact contact;
+            contact.public_key = from_pk;
+            contact.nickname = nickname;
+            contact.status = "offline";
+            contact.added_at = app->sleeper().unix_now();
+            storage->upsert_contact(contact);
+            storage->set_request_status(from_pk, "accepted");
+        }
+    } catch (const std::exception& error) {
+        log::server()->warn("Cannot store the accepted contact: {}", error.what());
+    }
+    emit_to_ui(*app, events::contact_accepted, {{"nickname", nickname}, {"pk", from_pk}});
+}
+
+void contact_request(const std::shared_ptr<App>& app, const json& payload,
+                     const PeerMessageHandler& peer_message) {
+    const std::string from_pk = text_member(payload, "from_pk", "");
+    if (from_pk.empty())
+        return;
+    peer_message(app, "contact_request",
+                 {{"nickname", text_member(payload, "nickname", "Неизвестный")},
+                  {"sender_pk", from_pk}});
+}
+
+}  // namespace
+
+void register_messaging_frames(FrameHandlers& frames, PeerMessageHandler peer_message) {
+    frames.add("message", [peer_message](const std::shared_ptr<App>& app, std::string_view,
+                                         const json& payload) {
+        relayed_message(app, payload, peer_message);
+    });
+    frames.add("presence", presence);
+    frames.add("contact_accept", contact_accepted);
+    frames.add("contact_request", [peer_message](const std::shared_ptr<App>& app,
+                                                 std::string_view, const json& payload) {
+        contact_request(app, payload, peer_message);
+    });
+    frames.add_pass_through("read", events::read_receipt_server);
+    frames.add_pass_through("gift", events::gift_received);
+    frames.add_pass_through("pin_update", events::pin_update);
+    frames.add_pass_through("poll_update", events::poll_update);
+}
+
+}  // namespace lumora

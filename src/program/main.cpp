@@ -1,0 +1,33 @@
+// The program: the core's start-up on the GTK desktop shell.
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "app/run.hpp"
+#include "app/tray.hpp"
+#include "config/app_config.hpp"
+#include "program/production_services.hpp"
+#include "shell/gtk_shell.hpp"
+
+int main(int argc, char** argv) {
+    lumora::ShellOptions options;
+    for (int i = 0; i < argc; ++i) {
+        options.command_line.emplace_back(argv[i]);
+        // Only a program started for WebKitWebDriver lets automation drive its windows.
+        if (i > 0 && std::strcmp(argv[i], "--automation") == 0) {
+            options.automation = true;
+        }
+    }
+    lumora::Launcher launcher{
+        .generate_context =
+            [] { return std::make_shared<const lumora::AppConfig>(lumora::generate_context()); },
+        .build_shell = [options](const std::shared_ptr<const lumora::AppConfiguration>& config)
+            -> std::shared_ptr<lumora::Shell> {
+            return std::make_shared<lumora::GtkShell>(
+                dynamic_cast<const lumora::AppConfig&>(*config), options);
+        },
+    };
+    auto services = lumora::production_services();
+    services.hooks.build_tray = lumora::build_tray;
+    return lumora::run(launcher, std::move(services), std::cerr);
+}

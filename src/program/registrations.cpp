@@ -1,0 +1,26 @@
+#include "program/registrations.hpp"
+
+#include "app/registration.hpp"
+#include "messaging/registration.hpp"
+#include "org/registration.hpp"
+#include "server/registration.hpp"
+
+namespace lumora {
+
+CommandHandlers all_command_handlers() {
+    CommandHandlers handlers;
+    register_app_commands(handlers);
+    register_messaging_commands(handlers);
+    register_server_commands(handlers);
+    return handlers;
+}
+
+FrameHandlers all_frame_handlers() {
+    FrameHandlers frames;
+    register_messaging_frames(frames);
+    register_server_frames(frames);
+    register_org_frames(frames);
+    return frames;
+}
+
+}  // namespace lumora

@@ -1,0 +1,2 @@
+# Sending, the outbox and incoming messages run against the in-process devserver.
+target_link_libraries(${program} PRIVATE lumora_service_test_support)

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "messaging/registration.hpp"
+#include "org/registration.hpp"
+#include "server/registration.hpp"
+
+#include "common/log.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using testing::RecordingShell;
+
+struct PeerMessage {
+    std::string type;
+    json payload;
+};
+
+// The program's frame table, with the peer messages caught on their way to
+// the incoming-message handler.
+class ServerEventDispatchTest : public ::testing::Test {
+  protected:
+    ServerEventDispatchTest() : app_(options(handed_)) { app_.register_state(); }
+
+    static testing::TestAppOptions options(std::vector<PeerMessage>& handed) {
+        testing::TestAppOptions options;
+        options.frames = FrameHandlers{};
+        register_messaging_frames(
+            options.frames,
+            [&handed](const std::shared_ptr<App>&, const std::string& type, const json& payload) {
+                handed.push_back({type, payload});
+            });
+        register_server_frames(options.frames);
+        register_org_frames(options.frames);
+        return options;
+    }
+
+    void dispatch(const json& frame) { dispatch_text(frame.dump()); }
+    void dispatch_text(const std::string& text) { app_.app->frames().dispatch(app_.app, text); }
+    std::vector<RecordingShell::Event> events() const { return app_.shell->events(); }
+    Guarded<Storage>::Locked storage() { return app_.app->app_state().storage.lock(); }
+
+    std::vector<PeerMessage> handed_;
+    testing::TestApp app_;
+};
+
+const json some_payload = {{"chat_id", "c1"}, {"n", 7}};
+
+TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
+    const struct {
+        std::string type;
+        json payload;
+        std::string event;
+        json emitted;
+    } cases[] = {
+        {"typing", some_payload, "typing", some_payload},
+        {"call_invite", some_payload, "call-invite", some_payload},
+        {"call_answer", some_payload, "call-answer", some_payload},
+        {"call_ice", some_payload, "call-ice", some_payload},
+        {"call_hangup", some_payload, "call-hangup", some_payload},
+        {"pin_update", some_payload, "pin-update", some_payload},
+        {"poll_update", some_payload, "poll-update", some_payload},
+        {"org_typing", some_payload, "org-typing", some_payload},
+        {"org_message", some_payload, "org-message", some_payload},
+        {"org_message_updated", some_payload, "org-message-updated", some_payload},
+        {"org_message_deleted", some_payload, "org-message-deleted", some_payload},
+        {"org_reaction", some_payload, "org-reaction", some_payload},
+        {"org_pin_update", some_payload, "org-pin-update", some_payload},
+        {"org_file_uploaded", some_payload, "org-file-uploaded", some_payload},
+        {"org_file_deleted", some_payload, "org-file-deleted", some_payload},
+        {"org_calendar_created", some_payload, "org-calendar-created", some_payload},
+        {"org_calendar_updated", some_payload, "org-calendar-updated", some_payload},
+        {"org_calendar_deleted", some_payload, "org-calendar-deleted", some_payload},
+        {"org_calendar_rsvp", some_payload, "org-calendar-rsvp", some_payload},
+        {"read", some_payload, "read-receipt-server", some_payload},
+        {"gift", some_payload, "gift-received", some_payload},
+        {"org_task_created",
+         some_payload,
+         "org-task-update",
+         {{"type", "org_task_created"}, {"payload", some_payload}}},
+        {"org_task_updated",
+         some_payload,
+         "org-task-update",
+         {{"type", "org_task_updated"}, {"payload", some_payload}}},
+        {"org_task_deleted", 5, "org-task-update", {{"type", "org_task_deleted"}, {"payload", 5}}},
+        {"org_meeting_started",
+         some_payload,
+         "org-meeting-update",
+         {{"type", "org_meeting_started"}, {"payload", some_payload}}},
+        {"org_meeting_join",
+         some_payload,
+         "org-meeting-update",
+         {{"type", "org_meeting_join"}, {"payload", some_payload}}},
+        {"org_meeting_leave",
+         some_payload,
+         "org-meeting-update",
+         {{"type", "org_meeting_leave"}, {"payload", some_payload}}},
+        {"org_meeting_ended",
+         some_payload,
+         "org-meeting-update",
+         {{"type", "org_meeting_ended"}, {"payload", some_payload}}},
+        {"org_meeting_offer",
+         some_payload,
+         "org-meeting-signal",
+         {{"type", "org_meeting_offer"}, {"payload", some_payload}}},
+        {"org_meeting_answer",
+         some_payload,
+         "org-meeting-signal",
+         {{"type", "org_meeting_answer"}, {"payload", some_payload}}},
+        {"org_meeting_ice",
+         some_payload,
+         "org-meeting-signal",
+         {{"type", "org_meeting_ice"}, {"payload", some_payload}}},
+        {"presence",
+         {{"user_pk", "PK1"}},
+         "contact-status",
+         {{"pk", "PK1"}, {"status", "offline"}, {"status_text", ""}, {"avatar", ""}}},
+        {"presence",
+         {{"user_pk", "PK1"}, {"status", "online"}, {"status_text", "x"}},
+         "contact-status",
+         {{"pk", "PK1"}, {"status", "online"}, {"status_text", ""}, {"avatar", ""}}},
+        {"contact_accept",
+         {{"from_pk", "PK2"}},
+         "contact-accepted",
+         {{"pk", "PK2"}, {"nickname", ""}}},
+        {"message",
+         {{"sender_pk", "PK3"}, {"type", "nudge"}, {"content", ""}},
+         "nudge",
+         {{"sender_pk", "PK3"}}},
+        {"message",
+         {{"sender_pk", "PK3"}, {"type", "gift"}, {"content", "g"}},
+         "gift-received",
+         {{"sender_pk", "PK3"}, {"type", "gift"}, {"content", "g"}}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = events().size();
+        dispatch({{"type", c.type}, {"payload", c.payload}, {"extra", true}});
+        const auto all = events();
+        ASSERT_EQ(all.size(), before + 1) << c.type;
+        EXPECT_EQ(all.back().name, c.event) << c.type;
+        EXPECT_EQ(all.back().payload, c.emitted) << c.type;
+    }
+    EXPECT_TRUE(handed_.empty());
+}
+
+TEST_F(ServerEventDispatchTest, RelayedMessagesGoToThePeerMessageHandler) {
+    const EncryptedMessage envelope{1, "SENDER", "EPH", "bm9uY2U=", "Y3Q=", "c2ln", 1700000000};
+    const json sealed = json::parse(envelope_to_json_text(envelope));
+    const struct {
+        json payload;
+        std::string type;
+        json handed;
+    } cases[] = {
+        {{{"sender_pk", "OUTER"}, {"content", envelope_to_json_text(envelope)}}, "message", sealed},
+        {{{"sender_pk", "OUTER"}, {"type", "text"}, {"content", envelope_to_json_text(envelope)}},
+         "message",
+         sealed},
+        {{{"sender_pk", "S"}, {"type", "sticker"}, {"sticker_id", "st1"}, {"content", "u"}},
+         "sticker",
+         {{"sender_pk", "S"}, {"sticker_id", "st1"}, {"sticker_url", "u"}}},
+        {{{"sender_pk", "S"}, {"type", "sticker"}, {"content", "u"}},
+         "sticker",
+         {{"sender_pk", "S"}, {"sticker_id", nullptr}, {"sticker_url", "u"}}},
+    };
+    for (const auto& c : cases) {
+        handed_.clear();
+        dispatch({{"type", "message"}, {"payload", c.payload}});
+        ASSERT_EQ(handed_.size(), 1u) << c.payload;
+        EXPECT_EQ(handed_[0].type, c.type);
+        EXPECT_EQ(handed_[0].payload, c.handed);
+    }
+
+    handed_.clear();
+    dispatch({{"type", "contact_request"}, {"payload", {{"from_pk", "R"}}}});
+    dispatch({{"type", "contact_request"}, {"payload", {{"from_pk", "R"}, {"nickname", "Ann"}}}});
+    ASSERT_EQ(handed_.size(), 2u);
+    EXPECT_EQ(handed_[0].type, "contact_request");
+    EXPECT_EQ(handed_[0].payload, (json{{"sender_pk", "R"}, {"nickname", "Неизвестный"}}));
+    EXPECT_EQ(handed_[1].payload, (json{{"sender_pk", "R"}, {"nickname", "Ann"}}));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ServerEventDispatchTest, UnusableFramesAreDroppedSilently) {
+    testing::LogCapture logs({lumora::log::server()});
+    for (const std::string text : {
+             "not json",
+             "[1,2]",
+             R"({"payload":{}})",
+             R"({"type":7,"payload":{}})",
+             R"({"type":"ping"})",
+             R"({"type":"typing"})",
+             R"({"type":"ping","payload":{}})",
+             R"({"type":"message","payload":{"content":"x"}})",
+             R"({"type":"message","payload":{"sender_pk":"","type":"nudge"}})",
+             R"({"type":"message","payload":{"sender_pk":"S","content":"not an envelope"}})",
+             R"({"type":"message","payload":{"sender_pk":"S","content":"{\"version\":1}"}})",
+             R"({"type":"presence","payload":{"status":"online"}})",
+             R"({"type":"presence","payload":{"user_pk":5}})",
+             R"({"type":"contact_accept","payload":{}})",
+             R"({"type":"contact_request","payload":{"nickname":"x"}})",
+         }) {
+        dispatch_text(text);
+    }
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(handed_.empty());
+    EXPECT_TRUE(logs.messages("lumoramsg_lib::server").empty());
+}
+
+TEST_F(ServerEventDispatchTest, UnknownTypesOnlyLogAtDebug) {
+    testing::LogCapture logs({lumora::log::server()});
+    dispatch({{"type", "Typing"}, {"payload", some_payload}});
+    dispatch({{"type", "org_meeting_hand"}, {"payload", some_payload}});
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(logs.messages("lumoramsg_lib::server"),
+              (std::vector<std::string>{"Unknown server WS event: Typing",
+                                        "Unknown server WS event: org_meeting_hand"}));
+}
+
+TEST_F(ServerEventDispatchTest, AcceptanceStoresOnlyAContactTheUserAskedFor) {
+    storage()->add_contact_request("ASKED", "", "outgoing");
+    dispatch(
+        {{"type", "contact_accept"}, {"payload", {{"from_pk", "ASKED"}, {"nickname", "Bea"}}}});
+    dispatch(
+        {{"type", "contact_accept"}, {"payload", {{"from_pk", "STRANGER"}, {"nickname", "Eve"}}}});
+
+    const auto contacts = storage()->list_contacts();
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].public_key, "ASKED");
+    EXPECT_EQ(contacts[0].nickname, "Bea");
+    EXPECT_EQ(contacts[0].status, "offline");
+    EXPECT_EQ(contacts[0].added_at, app_.sleeper->unix_now());
+    EXPECT_FALSE(storage()->has_pending_outgoing_request("ASKED"));
+    EXPECT_TRUE(storage()->is_known_unblocked_contact("ASKED"));
+    EXPECT_FALSE(storage()->is_known_unblocked_contact("STRANGER"));
+
+    const auto all = events();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].payload, (json{{"pk", "ASKED"}, {"nickname", "Bea"}}));
+    EXPECT_EQ(all[1].payload, (json{{"pk", "STRANGER"}, {"nickname", "Eve"}}));
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,158 @@
+#include "messaging/outbox_worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/memory_key_ring.hpp"
+#include "support/command_test_shell.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/virtual_sleeper.hpp"
+
+namespace lumora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Virtual time for the worker thread, and a way to end the worker, whose loop
+// never returns by itself: once stopping, its next wait throws.
+class WorkerClock final : public Sleeper {
+  public:
+    struct Stopped {};
+
+    std::int64_t unix_now() override { return time.unix_now(); }
+    void sleep_for(Duration duration) override {
+        if (stopping_)
+            throw Stopped{};
+        time.sleep_for(duration);
+        if (stopping_)
+            throw Stopped{};
+    }
+    boost::asio::awaitable<void> async_sleep(Duration duration) override {
+        return time.async_sleep(duration);
+    }
+    void stop(const std::atomic<bool>& ended) {
+        stopping_ = true;
+        while (!ended) {
+            time.advance(24h);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    testing::VirtualSleeper time{1'700'000'000};
+
+  private:
+    std::atomic<bool> stopping_{false};
+};
+
+class OutboxWorkerThread : public ::testing::Test {
+  protected:
+    static constexpr std::int64_t start_time = 1'700'000'000;
+
+    OutboxWorkerThread() {
+        AppServices services{std::make_shared<testing::CommandTestShell>(),
+                             std::make_shared<testing::FixedConfiguration>(),
+                             std::make_shared<MemoryKeyRing>(),
+                             clock_,
+                             std::make_shared<FixedEnvironment>(std::map<std::string, std::string>{
+                                 {"HOME", dir_.path().string()}}),
+                             {},
+                             {},
+                             {},
+                             1};
+        app_ = App::create(std::move(services));
+        app_->manage_app_state(std::make_unique<AppState>(
+            std::nullopt, std::nullopt, Storage::open(dir_.file("lumoramsg.db"), DatabaseKey{3})));
+        auto storage = app_->app_state().storage.lock();
+        StoredMessage message;
+        message.chat_id = storage->get_or_create_direct_chat("peer");
+        message.sender_key = "me";
+        message.content = "{}";
+        message.content_type = "text";
+        message.timestamp = start_time;
+        message.status = "queued";
+        message_ = storage->insert_message(message, "x", "x");
+    }
+    ~OutboxWorkerThread() override {
+        if (worker_.joinable()) {
+            clock_->stop(worker_ended_);
+            worker_.join();
+        }
+        app_->runtime().stop();
+    }
+
+    std::int64_t enqueue(std::int64_t due_at) {
+        return app_->app_state().storage.lock()->enqueue_outbox("direct", "peer", message_, "{}",
+                                                                "text", due_at);
+    }
+    OutboxItem row(std::int64_t id) {
+        auto storage = app_->app_state().storage.lock();
+        for (const std::string status : {"queued", "sending", "sent"})
+            for (const auto& item : storage->list_outbox(status, 100))
+                if (item.id == id)
+                    return item;
+        throw std::runtime_error("no outbox row " + std::to_string(id));
+    }
+    void start_worker() {
+        worker_ = std::thread([this] {
+            try {
+                outbox_worker(app_);
+            } catch (const WorkerClock::Stopped&) {
+            }
+            worker_ended_ = true;
+        });
+    }
+    // Lets the clock run to the worker's next pass and waits until it is asleep again.
+    void next_pass(std::chrono::seconds by) {
+        clock_->time.advance(by);
+        ASSERT_TRUE(clock_->time.wait_for_pending(1));
+    }
+
+    testing::TempDir dir_;
+    std::shared_ptr<WorkerClock> clock_ = std::make_shared<WorkerClock>();
+    std::shared_ptr<App> app_;
+    std::int64_t message_ = 0;
+    std::atomic<bool> worker_ended_{false};
+    std::thread worker_;
+};
+
+TEST_F(OutboxWorkerThread, RequeuesInterruptedDeliveriesAndJudgesDueRowsByItsClock) {
+    const std::int64_t interrupted = enqueue(start_time);
+    const std::int64_t later = enqueue(start_time + 100);
+    const std::int64_t delivered = enqueue(start_time);
+    {
+        auto storage = app_->app_state().storage.lock();
+        storage->mark_outbox_sending(interrupted);
+        storage->mark_outbox_sending(delivered);
+        storage->mark_outbox_sent(delivered);
+    }
+    start_worker();
+    ASSERT_TRUE(clock_->time.wait_for_pending(1));
+    EXPECT_EQ(row(interrupted).status, "queued");
+    EXPECT_EQ(row(delivered).status, "sent");
+    EXPECT_EQ(row(later).status, "queued");
+
+    // Offline, the first pass puts the requeued row off; the later one is not due yet.
+    next_pass(2s);
+    EXPECT_EQ(row(interrupted).attempts, 1);
+    EXPECT_EQ(row(interrupted).next_retry_at, start_time + 2 + 2);
+    EXPECT_EQ(row(interrupted).last_error, "offline");
+    EXPECT_EQ(row(later).attempts, 0);
+
+    // At its time on the worker's clock the later row comes due too.
+    next_pass(98s);
+    EXPECT_EQ(row(later).attempts, 1);
+    EXPECT_EQ(row(later).next_retry_at, start_time + 100 + 2);
+    EXPECT_EQ(row(interrupted).attempts, 2);
+    EXPECT_EQ(row(interrupted).next_retry_at, start_time + 100 + 5);
+    EXPECT_EQ(row(delivered).status, "sent");
+    for (const auto wait : clock_->time.requested())
+        EXPECT_EQ(wait, 2s);
+}
+
+}  // namespace
+}  // namespace lumora

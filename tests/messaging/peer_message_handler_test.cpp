@@ -1,0 +1,282 @@
+#include "messaging/peer_message_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/command_fixture.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "messaging/message_cipher.hpp"
+#include "support/eventually.hpp"
+#include "support/scripted_http_server.hpp"
+#include "server/server_client.hpp"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using testing::Bytes;
+using testing::CommandTestShell;
+using testing::MessagingCommandTest;
+
+// Bob writes to the user (seed one); Carol is a third party.
+const testing::SecretKey bob = testing::secret_key_from_seed(testing::seed_two);
+const testing::SecretKey carol = testing::secret_key_from_seed(testing::seed_three);
+
+std::string key_of(const testing::SecretKey& secret) {
+    const Identity identity =
+        Identity::from_seed(std::span<const std::uint8_t, 32>(secret.data(), 32));
+    return identity.public_key_base58();
+}
+
+class PeerMessages : public MessagingCommandTest {
+  protected:
+    void SetUp() override {
+        start_with_identity();
+        Contact contact;
+        contact.public_key = key_of(bob);
+        contact.nickname = "bob";
+        contact.status = "online";
+        storage()->upsert_contact(contact);
+        chat_ = storage()->get_or_create_direct_chat(key_of(bob));
+    }
+
+    EncryptedMessage sealed(const Bytes& plaintext, const testing::SecretKey& from = bob,
+                            const std::string& to = own_key()) {
+        return encrypt_message(from, to, plaintext);
+    }
+    void receive(const EncryptedMessage& envelope) {
+        handle_peer_message(app(), "message", envelope_to_json_value(envelope));
+    }
+    std::vector<StoredMessage> messages() { return storage()->list_messages(chat_, -1); }
+    // The automatic replies, oldest first.
+    std::vector<StoredMessage> own_replies() {
+        std::vector<StoredMessage> replies;
+        for (const auto& message : messages())
+            if (message.sender_key == own_key())
+                replies.push_back(message);
+        std::sort(replies.begin(), replies.end(),
+                  [](const auto& a, const auto& b) { return a.id < b.id; });
+        return replies;
+    }
+    std::vector<CommandTestShell::Event> events_named(const std::string& name) {
+        std::vector<CommandTestShell::Event> found;
+        for (const auto& event : shell_->events())
+            if (event.name == name)
+                found.push_back(event);
+        return found;
+    }
+
+    std::int64_t chat_ = 0;
+};
+
+TEST_F(PeerMessages, OpenedTextsAndFilesAreStoredAnnouncedAndCounted) {
+    struct Case {
+        Bytes plaintext;
+        std::string content_type;
+        std::string display;
+    };
+    const std::string picture = R"({"data":"AA==","file_name":"a.png","mime_type":"image/png"})";
+    const std::string no_data = R"({"file_name":"a.png"})";
+    const std::vector<Case> cases{
+        {testing::bytes_of("привет"), "text", "привет"},
+        {testing::bytes_of(picture), "image", "[a.png]"},
+        {testing::bytes_of(R"({"data":"","file_name":"v.ogg","mime_type":"audio/ogg"})"), "audio",
+         "[v.ogg]"},
+        {testing::bytes_of(R"({"data":"","file_name":7})"), "file", "[файл]"},
+        {testing::bytes_of(no_data), "text", no_data},
+        {Bytes{0xff, 0xfe}, "text", "[сообщение]"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        receive(sealed(cases[i].plaintext));
+        const StoredMessage stored = messages().back();
+        EXPECT_EQ(stored.content_type, cases[i].content_type) << i;
+        EXPECT_EQ(stored.status, "delivered");
+        EXPECT_EQ(stored.sender_key, key_of(bob));
+        EXPECT_EQ(storage()->list_chats().at(0).last_message, cases[i].display) << i;
+        const auto announced = events_named("new-message").back().payload;
+        EXPECT_EQ(announced["preview"], cases[i].display) << i;
+        EXPECT_EQ(announced["sender_name"], "bob");
+        EXPECT_EQ(announced["msg_id"], stored.id);
+    }
+    // A file keeps its record in the plain text column.
+    EXPECT_EQ(messages()[1].plaintext, picture);
+    EXPECT_EQ(storage()->list_chats().at(0).unread_count, static_cast<std::int64_t>(cases.size()));
+    EXPECT_EQ(shell_->tray_updates().size(), cases.size());
+}
+
+TEST_F(PeerMessages, UnprovenOwnAndRepeatedEnvelopesAreDroppedButUnreadableOnesKept) {
+    // Sealed by Bob for Carol: genuine, but not for us.
+    receive(sealed(testing::bytes_of("not yours"), bob, key_of(carol)));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].plaintext, "[сообщение]");
+
+    // Carol's envelope relabelled as Bob's: its signature does not match.
+    EncryptedMessage forged = sealed(testing::bytes_of("I am bob"), carol);
+    forged.sender_pk = key_of(bob);
+    receive(forged);
+    EncryptedMessage bad_base64 = sealed(testing::bytes_of("x"));
+    bad_base64.signature = "!!";
+    receive(bad_base64);
+    // Our own envelope echoed back.
+    receive(encrypt_message(testing::secret_key_from_seed(testing::seed_one), key_of(bob),
+                            testing::bytes_of("mine")));
+    EXPECT_EQ(messages().size(), 1u);
+
+    const EncryptedMessage once = sealed(testing::bytes_of("once"));
+    receive(once);
+    receive(once);
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(events_named("new-message").size(), 2u);
+}
+
+TEST_F(PeerMessages, WithoutAnIdentityGenuineEnvelopesAreKeptUnopened) {
+    *app()->app_state().identity.lock() = std::nullopt;
+    EncryptedMessage forged = sealed(testing::bytes_of("I am bob"), carol);
+    forged.sender_pk = key_of(bob);
+    receive(forged);
+    EXPECT_TRUE(messages().empty());
+
+    receive(sealed(testing::bytes_of("hi")));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].plaintext, "[сообщение]");
+    ASSERT_EQ(events_named("new-message").size(), 1u);
+    EXPECT_EQ(events_named("new-message")[0].payload["preview"], "[сообщение]");
+}
+
+TEST_F(PeerMessages, PreviewsStopAtAHundredCharacters) {
+    const std::string hundred(100, 'x');
+    std::string long_cyrillic;
+    for (int i = 0; i < 101; ++i)
+        long_cyrillic += "ж";
+    receive(sealed(testing::bytes_of(hundred)));
+    receive(sealed(testing::bytes_of(long_cyrillic)));
+    const auto announced = events_named("new-message");
+    EXPECT_EQ(announced[0].payload["preview"], hundred);
+    EXPECT_EQ(announced[1].payload["preview"], long_cyrillic.substr(0, 200) + "...");
+}
+
+TEST_F(PeerMessages, BlockedSendersAreStoredSilently) {
+    storage()->update_contact_local(key_of(bob), std::nullopt, std::nullopt, false, true);
+    storage()->set_setting("status", "away");
+    receive(sealed(testing::bytes_of("hi")));
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(storage()->list_chats().at(0).unread_count, 0);
+    EXPECT_TRUE(events_named("new-message").empty());
+    EXPECT_TRUE(shell_->tray_updates().empty());
+}
+
+TEST_F(PeerMessages, AwayAndDoNotDisturbAnswerOncePerTenMinutes) {
+    struct Case {
+        std::string status;
+        std::optional<std::string> stored_text;
+        std::optional<std::string> reply;
+    };
+    const std::vector<Case> cases{{"away", "back soon", "back soon"},
+                                  {"dnd", std::nullopt, "Не беспокоить — отвечу позже."},
+                                  {"away", "", ""},
+                                  {"online", "x", std::nullopt},
+                                  {"busy", "x", std::nullopt}};
+    for (const auto& c : cases) {
+        storage()->set_setting("status", c.status);
+        if (c.stored_text)
+            storage()->set_setting(c.status == "dnd" ? "dnd_message" : "away_message",
+                                   *c.stored_text);
+        app()->app_state().auto_reply_log.lock()->clear();
+        const std::size_t before = own_replies().size();
+        receive(sealed(testing::bytes_of("ping " + c.status)));
+        const auto after = own_replies();
+        if (!c.reply) {
+            EXPECT_EQ(after.size(), before) << c.status;
+            continue;
+        }
+        ASSERT_EQ(after.size(), before + 1) << c.status;
+        EXPECT_EQ(after.back().content, *c.reply);
+        EXPECT_EQ(after.back().status, "sent");
+        EXPECT_EQ(storage()->list_chats().at(0).last_message, "Вы: " + *c.reply);
+    }
+
+    storage()->set_setting("status", "away");
+    app()->app_state().auto_reply_log.lock()->clear();
+    const auto replies = [&] { return own_replies().size(); };
+    const std::size_t start = replies();
+    receive(sealed(testing::bytes_of("a")));
+    sleeper_->advance(std::chrono::seconds(600));
+    receive(sealed(testing::bytes_of("b")));
+    EXPECT_EQ(replies(), start + 1);
+    sleeper_->advance(std::chrono::seconds(1));
+    receive(sealed(testing::bytes_of("c")));
+    EXPECT_EQ(replies(), start + 2);
+
+    // Hidden from Bob: never an answer.
+    storage()->set_setting("stealth_list", "other," + key_of(bob));
+    sleeper_->advance(std::chrono::hours(1));
+    receive(sealed(testing::bytes_of("d")));
+    EXPECT_EQ(replies(), start + 2);
+}
+
+TEST_F(PeerMessages, TheAutomaticReplyIsPostedSealedForThePeerOutsideTheOutbox) {
+    testing::ScriptedHttpServer service;
+    ServerClientOptions options;
+    options.rest_base = service.base();
+    options.websocket_url = "ws://127.0.0.1:1/ws";
+    options.timeout = std::chrono::seconds(5);
+    auto client = std::make_shared<ServerClient>(options);
+    client->set_session("token-1", own_key());
+    client->remember_direct_chat(key_of(bob), "chat-b");
+    // The WebSocket is down: the reply does not wait for it.
+    *app()->app_state().server_client.lock() = client;
+    service.answer_next("201 Created", "{}");
+    storage()->set_setting("status", "dnd");
+    storage()->set_setting("dnd_message", "занят");
+
+    receive(sealed(testing::bytes_of("hi")));
+    ASSERT_TRUE(testing::eventually([&] { return service.requests().size() == 1; }));
+    const auto request = service.requests()[0];
+    EXPECT_EQ(request.target, "/api/v1/chats/chat-b/messages");
+    const json posted = json::parse(request.body);
+    EXPECT_EQ(posted["type"], "text");
+    const auto opened =
+        decrypt_message(bob, envelope_from_json_text(posted["content"].get<std::string>()));
+    EXPECT_EQ(std::string(opened.begin(), opened.end()), "занят");
+    ASSERT_EQ(own_replies().size(), 1u);
+    EXPECT_EQ(own_replies()[0].content, "занят");
+    for (const std::string status : {"queued", "sending", "sent"})
+        EXPECT_TRUE(storage()->list_outbox(status, 10).empty()) << status;
+}
+
+TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
+    const std::vector<std::pair<std::string, bool>> cases{{"https://s/a.png", true},
+                                                          {"http://s/b.png", true},
+                                                          {"javascript:alert(1)", false},
+                                                          {"file:///etc/passwd", false}};
+    for (const auto& [url, kept] : cases) {
+        const std::size_t before = messages().size();
+        handle_peer_message(
+            app(), "sticker",
+            {{"sender_pk", key_of(bob)}, {"sticker_id", nullptr}, {"sticker_url", url}});
+        EXPECT_EQ(messages().size(), before + (kept ? 1 : 0)) << url;
+    }
+    EXPECT_EQ(messages()[0].plaintext, "");
+    EXPECT_EQ(storage()->list_chats().at(0).last_message, "[Стикер]");
+    const auto announced = events_named("new-message");
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_FALSE(announced[0].payload.contains("sender_name"));
+    handle_peer_message(app(), "sticker",
+                        {{"sender_pk", own_key()}, {"sticker_url", "https://s/c"}});
+    EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(PeerMessages, RepeatedContactRequestsKeepOnePendingRow) {
+    const json request{{"sender_pk", "dave-key"}, {"nickname", 5}};
+    handle_peer_message(app(), "contact_request", request);
+    handle_peer_message(app(), "contact_request", request);
+    handle_peer_message(app(), "contact_request", {{"nickname", "nobody"}});
+    const auto requests = storage()->list_incoming_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].nickname, "Неизвестный");
+    EXPECT_EQ(events_named("contact-request").size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,122 @@
+#include "support/scripted_http_server.hpp"
+
+#include <algorithm>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+#include <cctype>
+#include <sstream>
+
+namespace lumora::testing {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+ScriptedHttpServer::ScriptedHttpServer()
+    : acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedHttpServer::~ScriptedHttpServer() {
+    boost::system::error_code ignored;
+    // A loopback connection wakes the blocking accept so the thread can see the end.
+    stopping_ = true;
+    {
+        tcp::socket poke(context_);
+        poke.connect(acceptor_.local_endpoint(ignored), ignored);
+    }
+    thread_.join();
+}
+
+std::string ScriptedHttpServer::base() const {
+    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
+}
+
+void ScriptedHttpServer::answer_next(const std::string& status_line, const std::string& body,
+                                     const std::string& content_type) {
+    std::ostringstream answer;
+    answer << "HTTP/1.1 " << status_line << "\r\nContent-Type: " << content_type
+           << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
+           << body;
+    std::lock_guard lock(mutex_);
+    answers_.push_back(answer.str());
+}
+
+void ScriptedHttpServer::stall_next() {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::nullopt);
+}
+
+std::vector<ScriptedHttpServer::Request> ScriptedHttpServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void ScriptedHttpServer::serve() {
+    while (true) {
+        boost::system::error_code error;
+        tcp::socket socket(context_);
+        acceptor_.accept(socket, error);
+        if (error || stopping_)
+            return;
+        handle(std::move(socket));
+    }
+}
+
+void ScriptedHttpServer::handle(tcp::socket socket) {
+    boost::system::error_code error;
+    std::string data;
+    const std::size_t head_end =
+        asio::read_until(socket, asio::dynamic_buffer(data), "\r\n\r\n", error);
+    if (error)
+        return;
+    Request request;
+    std::istringstream head(data.substr(0, head_end));
+    std::string line;
+    std::getline(head, line);
+    std::istringstream request_line(line);
+    request_line >> request.method >> request.target;
+    std::size_t content_length = 0;
+    while (std::getline(head, line) && line != "\r") {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+        if (name == "content-length")
+            content_length = std::stoul(value);
+        request.headers[name] = value;
+    }
+    request.body = data.substr(head_end);
+    if (request.body.size() < content_length) {
+        std::string rest(content_length - request.body.size(), '\0');
+        asio::read(socket, asio::buffer(rest), error);
+        request.body += rest;
+    }
+    std::optional<std::string> answer;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        if (!answers_.empty()) {
+            answer = answers_.front();
+            answers_.pop_front();
+        } else {
+            answer =
+                "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: "
+                "close\r\n\r\n";
+        }
+        if (!answer) {
+            stalled_.push_back(std::move(socket));
+            return;
+        }
+    }
+    asio::write(socket, asio::buffer(*answer), error);
+    socket.shutdown(tcp::socket::shutdown_both, error);
+}
+
+}  // namespace lumora::testing
