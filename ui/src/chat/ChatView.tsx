@@ -2,9 +2,9 @@
 // paging, and the composer. What happens to single messages (menu, reactions,
 // editing) is state of this view.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+import { shakePage } from '../local/nudgeShake';
 import { openChatWindow, sendNudge } from '../native/commands';
 import type { Chat, GroupMember, StoredMessage } from '../native/records';
-import { shakePage } from '../shell/nudgeShake';
 import { isDeleted } from '../store/displayText';
 import { MESSAGE_PAGE_SIZE } from '../store/messageSlice';
 import { isStoredChatId } from '../store/selection';

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type RefObject } from 'react';
+import { loadDraft, saveDraft } from '../local/drafts';
 import type { Chat, GroupMember } from '../native/records';
 import { playSentSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
@@ -6,7 +7,6 @@ import type { AppStore } from '../store/appStore';
 import { isStoredChatId } from '../store/selection';
 import { useAppStore } from '../store/StoreContext';
 import { sendAttachment } from './attachments';
-import { loadDraft, saveDraft } from './drafts';
 import { COMPOSER_EMOJI } from './emoji';
 import { Icon } from './icons';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';

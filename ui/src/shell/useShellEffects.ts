@@ -1,6 +1,8 @@
 // Everything global to a window that App installs on mount and removes on
 // teardown, in the order the window needs it.
 import { useEffect } from 'react';
+import { shakePage } from '../local/nudgeShake';
+import { isWindowVisible } from '../local/visibility';
 import { serverStatus } from '../native/commands';
 import { listenNative, type NativeEventName } from '../native/events';
 import { notifyDesktopWhenHidden } from '../notify/desktopNotification';
@@ -13,8 +15,6 @@ import { documentTitle } from './documentTitle';
 import { createEventHandlers, type IncomingCall } from './eventWiring';
 import { hotkeyAction, type HotkeyCommand } from './hotkeys';
 import { startIdleTimer } from './idleTimer';
-import { shakePage } from './nudgeShake';
-import { isWindowVisible } from './visibility';
 
 export const POLL_INTERVAL_MS = 30_000;
 

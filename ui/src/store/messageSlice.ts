@@ -1,7 +1,7 @@
 import type { StateCreator } from 'zustand';
+import { isWindowVisible } from '../local/visibility';
 import * as native from '../native/commands';
 import type { Reaction, StoredMessage } from '../native/records';
-import { isWindowVisible } from '../shell/visibility';
 import { DELETED_TEXT, displayTextsOf } from './displayText';
 import { clearedMessageState, isStoredChatId } from './selection';
 import type { AppState, MessageSlice } from './types';

@@ -1,8 +1,8 @@
 import type { StateCreator } from 'zustand';
+import { clearIdleAway } from '../local/idleAway';
 import * as native from '../native/commands';
 import type { Contact, IdentityRecord } from '../native/records';
 import { readLocal } from '../prefs/localPrefs';
-import { clearIdleAway } from '../shell/idleAway';
 import type { AppState, PeopleSlice, Presence, StoreIdentity } from './types';
 
 export const TYPING_TIMEOUT_MS = 4000;
