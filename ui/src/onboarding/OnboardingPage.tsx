@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 import { KeysStep } from './KeysStep';
 import './onboarding.css';
 import { BackButton, onEnter, PrimaryButton, Step, StepError, StepHeading } from './StepParts';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 import { useAppStore } from '../store/StoreContext';
 import { statusDotColor, statusLabel } from './presence';
 import { StatusMenu } from './StatusMenu';
