@@ -4,7 +4,7 @@ import '@fontsource/vt323/latin-400.css';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
-import './chat/register';
+import { buildShellViews } from './features';
 
 // The same theme decision as the page's early script, in case it could not run.
 try {
@@ -17,4 +17,4 @@ try {
 }
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<App />);
+if (root) createRoot(root).render(<App views={buildShellViews()} />);

@@ -1,15 +1,9 @@
 // What a window does with each native event that concerns the whole interface.
 import type { NativeEventMap, NativeEventName } from '../native/events';
-import type { Contact, SessionDescription } from '../native/records';
+import type { Contact } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
-
-export interface IncomingCall {
-  fromPk: string;
-  fromName: string;
-  callType: string;
-  offer: SessionDescription | undefined;
-}
+import type { IncomingCall } from '../viewSlots/shellViews';
 
 export interface Sounds {
   message(): void;

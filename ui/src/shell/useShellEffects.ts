@@ -11,8 +11,9 @@ import { playIfEnabled } from '../notify/soundsEnabled';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
 import { applyThemeAtStart, followSystemTheme } from '../theme/theme';
+import type { IncomingCall } from '../viewSlots/shellViews';
 import { documentTitle } from './documentTitle';
-import { createEventHandlers, type IncomingCall } from './eventWiring';
+import { createEventHandlers } from './eventWiring';
 import { hotkeyAction, type HotkeyCommand } from './hotkeys';
 import { startIdleTimer } from './idleTimer';
 
