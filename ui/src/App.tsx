@@ -4,7 +4,7 @@ import { PopOutChat } from './shell/PopOutChat';
 import { TitleBar } from './shell/TitleBar';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
 import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
-import { createAppStore, type AppStore } from './store/appStore';
+import { createAppStore, type AppSlice, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
 import './styles/index.css';
@@ -13,13 +13,15 @@ import { ViewsProvider } from './viewSlots/ViewsContext';
 
 export interface AppProps {
   views: ShellViews;
+  // The feature folders' parts of the store, beside its own.
+  slices?: readonly AppSlice[];
   // The page address's query; a chat pop-out carries ?chat=<id>.
   search?: string;
 }
 
 // The root view of every window: the main window or a chat pop-out.
-export function App({ views, search = window.location.search }: AppProps) {
-  const [store] = useState(createAppStore);
+export function App({ views, slices, search = window.location.search }: AppProps) {
+  const [store] = useState(() => createAppStore(slices));
   const [popOutChatId] = useState(() => readPopOutChatId(search));
   return (
     <StoreProvider store={store}>

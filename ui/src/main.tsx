@@ -4,7 +4,7 @@ import '@fontsource/vt323/latin-400.css';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
-import { buildShellViews } from './features';
+import { buildShellViews, featureSlices } from './features';
 
 // The same theme decision as the page's early script, in case it could not run.
 try {
@@ -17,4 +17,4 @@ try {
 }
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<App views={buildShellViews()} />);
+if (root) createRoot(root).render(<App views={buildShellViews()} slices={featureSlices} />);

@@ -3,8 +3,9 @@ import type { Chat, Reaction, StoredMessage } from '../native/records';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
 import { setPageVisibility } from '../test/visibility';
-import { createAppStore, type AppStore } from './appStore';
+import { createAppStore, type AppSlice, type AppStore } from './appStore';
 import { placeholderChat } from './selection';
+import type { AppState } from './types';
 
 let bridge: FakeBridge;
 let store: AppStore;
@@ -450,5 +451,28 @@ describe('toasts', () => {
     ]);
     state().removeToast(2);
     expect(state().toasts.map((t) => t.id)).toEqual([1, 3]);
+  });
+});
+
+describe('feature slices', () => {
+  interface TabCloser {
+    closeAllLabel: string;
+    closeAllTabs(): void;
+  }
+
+  it('joins a feature slice beside the store slices, reading and driving the shared state', () => {
+    const tabCloser: AppSlice<TabCloser> = (_set, get) => ({
+      closeAllLabel: 'Закрыть все',
+      closeAllTabs: () => {
+        for (const { id } of get().openTabs) get().closeTab(id);
+      },
+    });
+    const featureStore = createAppStore([tabCloser]);
+    const featureState = () => featureStore.getState() as AppState & TabCloser;
+    for (const id of [1, 2, 3]) featureState().openTab(chat(id));
+    featureState().closeAllTabs();
+    expect(featureState().openTabs).toEqual([]);
+    expect(featureState().recentlyClosedTabs.map((tab) => tab.id)).toEqual([3, 2, 1]);
+    expect(featureState().closeAllLabel).toBe('Закрыть все');
   });
 });

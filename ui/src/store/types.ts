@@ -120,4 +120,10 @@ export interface UiSlice {
   setServerConnected(connected: boolean): void;
 }
 
-export type AppState = PeopleSlice & ChatSlice & MessageSlice & UiSlice;
+// The slices the store makes itself.
+export type CoreState = PeopleSlice & ChatSlice & MessageSlice & UiSlice;
+
+// Everything a window's store holds. A feature folder that adds a slice (see
+// AppSlice) declares its members here from its own folder, by declaration merging:
+//   declare module '../store/types' { interface AppState extends SettingsSlice {} }
+export interface AppState extends CoreState {}
