@@ -7,7 +7,6 @@ import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/use
 import { createAppStore, type AppSlice, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
-import './styles/index.css';
 import type { IncomingCall, ShellViews } from './viewSlots/shellViews';
 import { ViewsProvider } from './viewSlots/ViewsContext';
 

@@ -1,5 +1,7 @@
 import '@fontsource/share-tech-mono/latin-400.css';
 import '@fontsource/vt323/latin-400.css';
+// The base styles come before every view's own, which may refine them.
+import './styles/index.css';
 
 import { createRoot } from 'react-dom/client';
 
