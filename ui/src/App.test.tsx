@@ -83,10 +83,7 @@ describe('main window', () => {
       vi.advanceTimersByTime(30_000);
       await settle();
     });
-    expect([bridge.callsOf('get_contacts').length, bridge.callsOf('get_chats').length]).toEqual([
-      before[0] + 1,
-      before[1] + 1,
-    ]);
+    expect([bridge.callsOf('get_contacts').length, bridge.callsOf('get_chats').length]).toEqual([before[0] + 1, before[1] + 1]);
     expect(bridge.callsOf('get_contact_requests')).toHaveLength(1);
   });
 

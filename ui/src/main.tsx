@@ -11,8 +11,7 @@ import { buildShellViews, featureSlices } from './features';
 // The same theme decision as the page's early script, in case it could not run.
 try {
   const stored = localStorage.getItem('lumora_theme');
-  const dark =
-    stored === 'dark' || (stored === null && window.matchMedia('(prefers-color-scheme: dark)').matches);
+  const dark = stored === 'dark' || (stored === null && window.matchMedia('(prefers-color-scheme: dark)').matches);
   document.documentElement.setAttribute('data-theme', dark ? 'dark' : 'light');
 } catch {
   // The early script's choice stands.

@@ -90,16 +90,10 @@ export function MainLayout() {
         )}
       </main>
       {addPrefill ? (
-        <AddContactDialog
-          prefillPk={addPrefill.pk}
-          prefillNick={addPrefill.nick}
-          onClose={() => setAddPrefill(null)}
-        />
+        <AddContactDialog prefillPk={addPrefill.pk} prefillNick={addPrefill.nick} onClose={() => setAddPrefill(null)} />
       ) : null}
       {groupDialogOpen && CreateGroupDialog ? <CreateGroupDialog onClose={() => setGroupDialogOpen(false)} /> : null}
-      {channelDialogOpen && CreateChannelDialog ? (
-        <CreateChannelDialog onClose={() => setChannelDialogOpen(false)} />
-      ) : null}
+      {channelDialogOpen && CreateChannelDialog ? <CreateChannelDialog onClose={() => setChannelDialogOpen(false)} /> : null}
     </div>
   );
 }

@@ -133,10 +133,7 @@ export function OnboardingPage() {
     case 'totp':
       body = (
         <Step>
-          <StepHeading
-            title="Двухфакторная аутентификация"
-            explain="Введите 6-значный код из приложения-аутентификатора"
-          />
+          <StepHeading title="Двухфакторная аутентификация" explain="Введите 6-значный код из приложения-аутентификатора" />
           <input
             autoFocus
             className="onboarding-totp"

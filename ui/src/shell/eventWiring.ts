@@ -81,8 +81,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       else if (status === 'offline' && previous === 'online') playSound(sounds.offline);
     },
 
-    'reaction-update': ({ message_id, sender_pk, emoji, action }) =>
-      state().updateReaction(message_id, sender_pk, emoji, action),
+    'reaction-update': ({ message_id, sender_pk, emoji, action }) => state().updateReaction(message_id, sender_pk, emoji, action),
 
     'message-edited': ({ message_id, new_content }) => state().applyMessageEdit(message_id, new_content),
 

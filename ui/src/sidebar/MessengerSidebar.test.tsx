@@ -14,7 +14,12 @@ let bridge: FakeBridge;
 
 const fox = contact('KeyFox', { nickname: 'Лиса', local_alias: 'Рыжая', notes: 'из леса', is_favorite: false });
 const request = (id: number, nickname: string): ContactRequest => ({
-  id, public_key: `Key${id}`, nickname, direction: 'incoming', status: 'pending', created_at: id,
+  id,
+  public_key: `Key${id}`,
+  nickname,
+  direction: 'incoming',
+  status: 'pending',
+  created_at: id,
 });
 
 // A contact menu that offers its callbacks as buttons.

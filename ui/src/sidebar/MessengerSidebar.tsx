@@ -114,7 +114,10 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
 
   const closeRequest = () => {
     setRequestOpen(false);
-    store.getState().loadContactRequests().catch(() => {});
+    store
+      .getState()
+      .loadContactRequests()
+      .catch(() => {});
   };
 
   const {
@@ -144,7 +147,12 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
             onChange={(event) => setSidebarSearch(event.target.value)}
           />
           {FileTransferWindow ? (
-            <button type="button" className="sidebar-search-button" title="Передача файлов" onClick={() => setFileTransfersOpen(true)}>
+            <button
+              type="button"
+              className="sidebar-search-button"
+              title="Передача файлов"
+              onClick={() => setFileTransfersOpen(true)}
+            >
               📎
             </button>
           ) : null}

@@ -30,9 +30,7 @@ export function SidebarHeader({ shortId, onAddContact, onSettings }: SidebarHead
 
   return (
     <header className="sidebar-header">
-      <div className="own-avatar">
-        {myAvatar ? <img src={myAvatar} alt="" /> : <BearLogo size={36} />}
-      </div>
+      <div className="own-avatar">{myAvatar ? <img src={myAvatar} alt="" /> : <BearLogo size={36} />}</div>
       <div className="own-name">
         <div className="own-nickname truncate">{identity?.nickname || 'Lumora'}</div>
         {shortId ? <div className="own-short-id">@{shortId}</div> : <div className="own-short-id none">нет ID</div>}

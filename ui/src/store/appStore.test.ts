@@ -80,9 +80,9 @@ describe('chat selection', () => {
 
   it('drops reactions that arrive after another chat was selected', async () => {
     const late = deferred<Reaction[]>();
-    bridge.answer('get_messages', [message(1)]).answer('get_reactions', (args: { chatId: number }) =>
-      args.chatId === 1 ? late.promise : [],
-    );
+    bridge
+      .answer('get_messages', [message(1)])
+      .answer('get_reactions', (args: { chatId: number }) => (args.chatId === 1 ? late.promise : []));
     state().setActiveChat(chat(1));
     await settle(30);
     state().switchTab(chat(1).id);
@@ -385,7 +385,11 @@ describe('identity', () => {
 describe('own status', () => {
   it.each([
     ['a blank text saves only the status', '   ', []],
-    ['a text also goes to the profile, trimmed', ' на обеде ', [{ nickname: null, avatarUrl: null, statusText: 'на обеде', customId: null }]],
+    [
+      'a text also goes to the profile, trimmed',
+      ' на обеде ',
+      [{ nickname: null, avatarUrl: null, statusText: 'на обеде', customId: null }],
+    ],
   ])('%s', async (_, text, profileCalls) => {
     bridge.answer('server_update_profile', null);
     state().setMyStatus('away', text);
@@ -427,9 +431,7 @@ describe('search', () => {
 
   it('keeps only the answer of the latest query and gives an empty result on failure', async () => {
     const first = deferred<unknown[]>();
-    bridge.answer('search_messages', (args: { query: string }) =>
-      args.query === 'пер' ? first.promise : [{ msg_id: 2 }],
-    );
+    bridge.answer('search_messages', (args: { query: string }) => (args.query === 'пер' ? first.promise : [{ msg_id: 2 }]));
     const older = state().searchMessages('пер');
     await state().searchMessages('привет');
     first.resolve([{ msg_id: 1 }]);

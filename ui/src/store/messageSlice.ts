@@ -91,9 +91,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
       } else if (activeChat) {
         // The first message to a placeholder created the stored chat.
         await get().loadChats().catch(ignore);
-        const stored = get().chats.find(
-          (chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk,
-        );
+        const stored = get().chats.find((chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk);
         if (stored) get().adoptStoredChat(activeChat.id, stored);
       }
       get().loadChats().catch(ignore);

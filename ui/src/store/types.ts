@@ -1,4 +1,13 @@
-import type { Chat, Contact, ContactRequest, GroupMember, IdentityRecord, Reaction, SearchHit, StoredMessage } from '../native/records';
+import type {
+  Chat,
+  Contact,
+  ContactRequest,
+  GroupMember,
+  IdentityRecord,
+  Reaction,
+  SearchHit,
+  StoredMessage,
+} from '../native/records';
 
 export type Page = 'onboarding' | 'main' | 'settings';
 
