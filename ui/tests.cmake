@@ -1,5 +1,6 @@
 # The web UI's own tests, run from ui/: the unit tests under Vitest and jsdom,
-# and the browser tests that drive Chromium against a fresh build of the UI.
+# the browser tests that drive Chromium against a fresh build of the UI, and
+# Prettier's check of the sources' formatting.
 if(NOT LUMORA_BUILD_TESTS)
   return()
 endif()
@@ -21,3 +22,8 @@ add_test(NAME ui_browser_tests
 set_tests_properties(ui_browser_tests PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+
+add_test(NAME ui_format_check
+  COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts .prettierrc
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_format_check PROPERTIES TIMEOUT 120)

@@ -1,11 +1,11 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import type { ShellViews } from './shell/views';
 import { installFakeAudio } from './test/fakeAudio';
 import { installFakeBridge, settle, type FakeBridge } from './test/fakeBridge';
 import { chat, contact, settings } from './test/fixtures';
 import { setPageVisibility } from './test/visibility';
+import type { ShellViews } from './viewSlots/shellViews';
 
 let bridge: FakeBridge;
 
@@ -83,10 +83,7 @@ describe('main window', () => {
       vi.advanceTimersByTime(30_000);
       await settle();
     });
-    expect([bridge.callsOf('get_contacts').length, bridge.callsOf('get_chats').length]).toEqual([
-      before[0] + 1,
-      before[1] + 1,
-    ]);
+    expect([bridge.callsOf('get_contacts').length, bridge.callsOf('get_chats').length]).toEqual([before[0] + 1, before[1] + 1]);
     expect(bridge.callsOf('get_contact_requests')).toHaveLength(1);
   });
 

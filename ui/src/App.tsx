@@ -2,25 +2,25 @@ import { useCallback, useState } from 'react';
 import { ToastStack } from './notify/ToastStack';
 import { PopOutChat } from './shell/PopOutChat';
 import { TitleBar } from './shell/TitleBar';
-import type { IncomingCall } from './shell/eventWiring';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
 import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
-import { shellViews, type ShellViews } from './shell/views';
-import { ViewsProvider } from './shell/viewsContext';
-import { createAppStore, type AppStore } from './store/appStore';
+import { createAppStore, type AppSlice, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
-import './styles/index.css';
+import type { IncomingCall, ShellViews } from './viewSlots/shellViews';
+import { ViewsProvider } from './viewSlots/ViewsContext';
 
 export interface AppProps {
-  views?: ShellViews;
+  views: ShellViews;
+  // The feature folders' parts of the store, beside its own.
+  slices?: readonly AppSlice[];
   // The page address's query; a chat pop-out carries ?chat=<id>.
   search?: string;
 }
 
 // The root view of every window: the main window or a chat pop-out.
-export function App({ views = shellViews, search = window.location.search }: AppProps) {
-  const [store] = useState(createAppStore);
+export function App({ views, slices, search = window.location.search }: AppProps) {
+  const [store] = useState(() => createAppStore(slices));
   const [popOutChatId] = useState(() => readPopOutChatId(search));
   return (
     <StoreProvider store={store}>

@@ -34,16 +34,33 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions 
   const direct = chat.chat_type === 'direct';
   const avatar = direct ? contact?.avatar_data : null;
   return (
-    <div className="chat-header" style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '10px 14px', borderBottom: '1px solid var(--divider)' }}>
+    <div
+      className="chat-header"
+      style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '10px 14px', borderBottom: '1px solid var(--divider)' }}
+    >
       <div style={{ position: 'relative', width: 40, height: 40, flexShrink: 0 }}>
         {avatar ? (
           <img src={avatar} alt="" style={{ width: 40, height: 40, borderRadius: '50%', objectFit: 'cover' }} />
         ) : (
-          <div style={{ width: 40, height: 40, borderRadius: '50%', background: 'var(--accent)', color: '#000', display: 'flex', alignItems: 'center', justifyContent: 'center', fontWeight: 'bold' }}>
+          <div
+            style={{
+              width: 40,
+              height: 40,
+              borderRadius: '50%',
+              background: 'var(--accent)',
+              color: '#000',
+              display: 'flex',
+              alignItems: 'center',
+              justifyContent: 'center',
+              fontWeight: 'bold',
+            }}
+          >
             {title.charAt(0).toUpperCase()}
           </div>
         )}
-        {direct && contact ? <span className={`status-dot ${contact.status}`} style={{ position: 'absolute', right: 0, bottom: 0 }} /> : null}
+        {direct && contact ? (
+          <span className={`status-dot ${contact.status}`} style={{ position: 'absolute', right: 0, bottom: 0 }} />
+        ) : null}
       </div>
       <div style={{ flex: 1, minWidth: 0 }}>
         <div className="chat-title truncate" style={{ fontWeight: 'bold' }}>

@@ -21,14 +21,23 @@ export function ChatSearchBar({ query, matchCount, current, inputRef, onQuery, o
     }
   };
   return (
-    <div className="chat-search-bar" style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 14px', borderBottom: '1px solid var(--divider)' }}>
+    <div
+      className="chat-search-bar"
+      style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 14px', borderBottom: '1px solid var(--divider)' }}
+    >
       <input
         ref={inputRef}
         value={query}
         placeholder="Поиск по сообщениям..."
         onChange={(event) => onQuery(event.target.value)}
         onKeyDown={onKeyDown}
-        style={{ flex: 1, background: 'var(--input-bg)', color: 'var(--text-primary)', border: '1px solid var(--input-border)', padding: '4px 8px' }}
+        style={{
+          flex: 1,
+          background: 'var(--input-bg)',
+          color: 'var(--text-primary)',
+          border: '1px solid var(--input-border)',
+          padding: '4px 8px',
+        }}
       />
       {matchCount > 0 ? (
         <span className="search-count" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>

@@ -206,7 +206,9 @@ describe('composer', () => {
     bridge.answer('get_chats', [chat(7, { peer_key: 'new' })]);
     mount(chat(-2, { peer_key: 'new' }));
     type('подпись к файлу');
-    fireEvent.change(screen.getByTestId('attach-input'), { target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] } });
+    fireEvent.change(screen.getByTestId('attach-input'), {
+      target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] },
+    });
     await vi.waitFor(() => expect(state().activeChat?.id).toBe(7), WAIT);
     expect(composer().value).toBe('подпись к файлу');
     show(chat(8, { peer_key: 'other' }));

@@ -2,9 +2,9 @@
 // paging, and the composer. What happens to single messages (menu, reactions,
 // editing) is state of this view.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+import { shakePage } from '../local/nudgeShake';
 import { openChatWindow, sendNudge } from '../native/commands';
 import type { Chat, GroupMember, StoredMessage } from '../native/records';
-import { shakePage } from '../shell/nudgeShake';
 import { isDeleted } from '../store/displayText';
 import { MESSAGE_PAGE_SIZE } from '../store/messageSlice';
 import { isStoredChatId } from '../store/selection';
@@ -261,7 +261,9 @@ function OpenChat({ chat }: { chat: Chat }) {
       setEdit((current) => (current?.messageId === edit.messageId ? null : current));
     } catch (error) {
       setEdit((current) =>
-        current?.messageId === edit.messageId ? { ...current, error: `Не удалось изменить сообщение: ${String(error)}` } : current,
+        current?.messageId === edit.messageId
+          ? { ...current, error: `Не удалось изменить сообщение: ${String(error)}` }
+          : current,
       );
     }
   };
@@ -341,7 +343,8 @@ function OpenChat({ chat }: { chat: Chat }) {
     headerActions.push({
       title: 'Покинуть группу',
       icon: 'leave',
-      run: () => setConfirmation({ text: 'Покинуть группу?', action: () => void store.getState().leaveGroup(groupId).catch(ignore) }),
+      run: () =>
+        setConfirmation({ text: 'Покинуть группу?', action: () => void store.getState().leaveGroup(groupId).catch(ignore) }),
     });
     if (amAdmin) {
       headerActions.push({
@@ -396,7 +399,14 @@ function OpenChat({ chat }: { chat: Chat }) {
   return (
     <div
       className="chat-view"
-      style={{ position: 'relative', display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0, background: 'var(--bg-chat)' }}
+      style={{
+        position: 'relative',
+        display: 'flex',
+        flexDirection: 'column',
+        height: '100%',
+        minHeight: 0,
+        background: 'var(--bg-chat)',
+      }}
       onDragEnter={(event) => {
         event.preventDefault();
         setDragDepth((depth) => depth + 1);
@@ -421,92 +431,118 @@ function OpenChat({ chat }: { chat: Chat }) {
         />
       ) : null}
       <div style={{ flex: 1, minHeight: 0, position: 'relative', display: 'flex', flexDirection: 'column' }}>
-      <div ref={listRef} className="message-list" onScroll={onScroll} style={{ flex: 1, overflowY: 'auto', padding: '12px 0 8px', position: 'relative' }}>
-        {hasMore ? (
-          <div style={{ textAlign: 'center', marginBottom: 8 }}>
-            <button type="button" disabled={loadingOlder} style={{ opacity: loadingOlder ? 0.5 : 1 }} onClick={() => void loadOlder()}>
-              {loadingOlder ? '⏳ Загрузка…' : '↑ Загрузить ещё'}
-            </button>
-          </div>
-        ) : null}
-        {messages.length === 0 ? (
-          <div className="chat-placeholder" style={{ textAlign: 'center', color: 'var(--text-muted)', marginTop: 40 }}>
-            <div style={{ fontSize: 28 }}>🔒</div>
-            Сообщения зашифрованы E2E.
-            <br />
-            Напишите первое сообщение!
-          </div>
-        ) : null}
-        {groups.map((group) => (
-          <div key={group.key} className="day-group">
-            <div className="date-separator">
-              <span>{group.label}</span>
+        <div
+          ref={listRef}
+          className="message-list"
+          onScroll={onScroll}
+          style={{ flex: 1, overflowY: 'auto', padding: '12px 0 8px', position: 'relative' }}
+        >
+          {hasMore ? (
+            <div style={{ textAlign: 'center', marginBottom: 8 }}>
+              <button
+                type="button"
+                disabled={loadingOlder}
+                style={{ opacity: loadingOlder ? 0.5 : 1 }}
+                onClick={() => void loadOlder()}
+              >
+                {loadingOlder ? '⏳ Загрузка…' : '↑ Загрузить ещё'}
+              </button>
             </div>
-            {group.items.map((message) => {
-              if (message.content_type === 'system') {
+          ) : null}
+          {messages.length === 0 ? (
+            <div className="chat-placeholder" style={{ textAlign: 'center', color: 'var(--text-muted)', marginTop: 40 }}>
+              <div style={{ fontSize: 28 }}>🔒</div>
+              Сообщения зашифрованы E2E.
+              <br />
+              Напишите первое сообщение!
+            </div>
+          ) : null}
+          {groups.map((group) => (
+            <div key={group.key} className="day-group">
+              <div className="date-separator">
+                <span>{group.label}</span>
+              </div>
+              {group.items.map((message) => {
+                if (message.content_type === 'system') {
+                  return (
+                    <div
+                      key={message.id}
+                      ref={register(message.id)}
+                      className="system-line"
+                      style={{
+                        textAlign: 'center',
+                        fontSize: 12,
+                        fontStyle: 'italic',
+                        color: 'var(--text-muted)',
+                        margin: '4px 0',
+                      }}
+                    >
+                      {message.content}
+                    </div>
+                  );
+                }
+                const { quote, sender } = replyOf(message);
+                const isMatch = matchIds.has(message.id);
+                const editing = edit?.messageId === message.id;
                 return (
-                  <div key={message.id} ref={register(message.id)} className="system-line" style={{ textAlign: 'center', fontSize: 12, fontStyle: 'italic', color: 'var(--text-muted)', margin: '4px 0' }}>
-                    {message.content}
+                  <div key={message.id} ref={register(message.id)}>
+                    <MessageBubble
+                      message={message}
+                      isMine={message.sender_key === ownKey}
+                      text={texts[message.id] ?? ''}
+                      reactions={reactions[message.id] ?? []}
+                      ownKey={ownKey}
+                      edit={
+                        editing && edit
+                          ? {
+                              text: edit.text,
+                              error: edit.error,
+                              onChange: (text) => setEdit({ ...edit, text }),
+                              onSubmit: () => void submitEdit(),
+                              onCancel: () => setEdit(null),
+                            }
+                          : null
+                      }
+                      onContextMenu={(event) => openMenu(message, event)}
+                      onToggleReaction={(emoji) => toggleReaction(message.id, emoji)}
+                      pickerOpen={pickerFor === message.id}
+                      onTogglePicker={() => {
+                        setMenu(null);
+                        setPickerFor((current) => (current === message.id ? null : message.id));
+                      }}
+                      replyQuote={quote}
+                      replySender={sender}
+                      onJumpToReply={message.reply_to ? () => jumpTo(message.reply_to as number) : undefined}
+                      searchQuery={isMatch ? search.query : undefined}
+                      searchCurrent={currentId === message.id}
+                    />
                   </div>
                 );
-              }
-              const { quote, sender } = replyOf(message);
-              const isMatch = matchIds.has(message.id);
-              const editing = edit?.messageId === message.id;
-              return (
-                <div key={message.id} ref={register(message.id)}>
-                  <MessageBubble
-                    message={message}
-                    isMine={message.sender_key === ownKey}
-                    text={texts[message.id] ?? ''}
-                    reactions={reactions[message.id] ?? []}
-                    ownKey={ownKey}
-                    edit={
-                      editing && edit
-                        ? {
-                            text: edit.text,
-                            error: edit.error,
-                            onChange: (text) => setEdit({ ...edit, text }),
-                            onSubmit: () => void submitEdit(),
-                            onCancel: () => setEdit(null),
-                          }
-                        : null
-                    }
-                    onContextMenu={(event) => openMenu(message, event)}
-                    onToggleReaction={(emoji) => toggleReaction(message.id, emoji)}
-                    pickerOpen={pickerFor === message.id}
-                    onTogglePicker={() => {
-                      setMenu(null);
-                      setPickerFor((current) => (current === message.id ? null : message.id));
-                    }}
-                    replyQuote={quote}
-                    replySender={sender}
-                    onJumpToReply={message.reply_to ? () => jumpTo(message.reply_to as number) : undefined}
-                    searchQuery={isMatch ? search.query : undefined}
-                    searchCurrent={currentId === message.id}
-                  />
-                </div>
-              );
-            })}
-          </div>
-        ))}
-        {peerTyping ? (
-          <div className="chat-row theirs typing-indicator">
-            <div className="chat-bubble theirs" style={{ display: 'flex', gap: 4, padding: '10px 12px' }}>
-              {[0, 0.2, 0.4].map((delay) => (
-                <span key={delay} className="typing-dot" style={{ animationDelay: `${delay}s` }} />
-              ))}
+              })}
             </div>
-          </div>
+          ))}
+          {peerTyping ? (
+            <div className="chat-row theirs typing-indicator">
+              <div className="chat-bubble theirs" style={{ display: 'flex', gap: 4, padding: '10px 12px' }}>
+                {[0, 0.2, 0.4].map((delay) => (
+                  <span key={delay} className="typing-dot" style={{ animationDelay: `${delay}s` }} />
+                ))}
+              </div>
+            </div>
+          ) : null}
+          <div ref={endRef} style={{ height: 1 }} />
+        </div>
+        {/* Kept above the composer whatever its height (reply bar, emoji panel). */}
+        {!atEnd ? (
+          <button
+            type="button"
+            className="jump-to-end"
+            onClick={scrollToEnd}
+            style={{ position: 'absolute', right: 16, bottom: 8, zIndex: 30 }}
+          >
+            ↓ {changes > 0 ? `${changes > 99 ? '99+' : changes} новых` : 'Вниз'}
+          </button>
         ) : null}
-        <div ref={endRef} style={{ height: 1 }} />
-      </div>
-      {/* Kept above the composer whatever its height (reply bar, emoji panel). */}
-      {!atEnd ? (
-        <button type="button" className="jump-to-end" onClick={scrollToEnd} style={{ position: 'absolute', right: 16, bottom: 8, zIndex: 30 }}>
-          ↓ {changes > 0 ? `${changes > 99 ? '99+' : changes} новых` : 'Вниз'}
-        </button>
-      ) : null}
       </div>
       <Composer
         store={store}
@@ -518,7 +554,21 @@ function OpenChat({ chat }: { chat: Chat }) {
         inputRef={composerInput}
       />
       {dragDepth > 0 ? (
-        <div className="drop-overlay" style={{ position: 'absolute', inset: 0, pointerEvents: 'none', background: 'rgba(0,200,80,0.12)', border: '2px dashed var(--accent)', borderRadius: 8, display: 'flex', alignItems: 'center', justifyContent: 'center', zIndex: 40 }}>
+        <div
+          className="drop-overlay"
+          style={{
+            position: 'absolute',
+            inset: 0,
+            pointerEvents: 'none',
+            background: 'rgba(0,200,80,0.12)',
+            border: '2px dashed var(--accent)',
+            borderRadius: 8,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+            zIndex: 40,
+          }}
+        >
           📎 Перетащите файл для отправки
         </div>
       ) : null}

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type RefObject } from 'react';
+import { loadDraft, saveDraft } from '../local/drafts';
 import type { Chat, GroupMember } from '../native/records';
 import { playSentSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
@@ -6,7 +7,6 @@ import type { AppStore } from '../store/appStore';
 import { isStoredChatId } from '../store/selection';
 import { useAppStore } from '../store/StoreContext';
 import { sendAttachment } from './attachments';
-import { loadDraft, saveDraft } from './drafts';
 import { COMPOSER_EMOJI } from './emoji';
 import { Icon } from './icons';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
@@ -106,21 +106,31 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     const typedTo = typingPeer.current;
     typingPeer.current = null;
     for (const target of new Set([typedTo, peer])) {
-      if (target) store.getState().sendTyping(target, false).catch(() => {});
+      if (target)
+        store
+          .getState()
+          .sendTyping(target, false)
+          .catch(() => {});
     }
   };
 
   // The end of typing still reaches the peer when the view closes.
-  useEffect(() => () => {
-    if (typingTimer.current !== undefined) stopTyping();
-  }, []);
+  useEffect(
+    () => () => {
+      if (typingTimer.current !== undefined) stopTyping();
+    },
+    [],
+  );
 
   const signalTyping = () => {
     if (!chat.peer_key) return;
     const peer = chat.peer_key;
     // Typing on in another chat: the earlier peer still hears the end.
     if (typingPeer.current && typingPeer.current !== peer) stopTyping();
-    store.getState().sendTyping(peer, true).catch(() => {});
+    store
+      .getState()
+      .sendTyping(peer, true)
+      .catch(() => {});
     clearTimeout(typingTimer.current);
     typingPeer.current = peer;
     typingTimer.current = setTimeout(() => stopTyping(), TYPING_IDLE_MS);
@@ -240,7 +250,11 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         </div>
       ) : null}
       {voice.pending ? (
-        <div className="voice-failed" role="alert" style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 12px', color: 'var(--busy)', fontSize: 12 }}>
+        <div
+          className="voice-failed"
+          role="alert"
+          style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 12px', color: 'var(--busy)', fontSize: 12 }}
+        >
           <span style={{ flex: 1 }}>Голосовое сообщение не отправлено: {voice.pending.error}</span>
           <button type="button" onClick={voice.retry}>
             Повторить
@@ -275,10 +289,25 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         >
           <Icon name="smiley" />
         </button>
-        <button type="button" className="chat-icon-button" title="Вставить блок кода" style={{ fontSize: 12 }} onClick={insertCodeBlock}>
+        <button
+          type="button"
+          className="chat-icon-button"
+          title="Вставить блок кода"
+          style={{ fontSize: 12 }}
+          onClick={insertCodeBlock}
+        >
           {'</>'}
         </button>
-        <div style={{ flex: 1, position: 'relative', borderRadius: 20, background: 'var(--input-compose-bg)', border: '1px solid var(--input-border)', padding: '6px 12px' }}>
+        <div
+          style={{
+            flex: 1,
+            position: 'relative',
+            borderRadius: 20,
+            background: 'var(--input-compose-bg)',
+            border: '1px solid var(--input-border)',
+            padding: '6px 12px',
+          }}
+        >
           <textarea
             ref={inputRef}
             rows={1}
@@ -286,10 +315,34 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             placeholder="Сообщение"
             onChange={onChange}
             onKeyDown={onKeyDown}
-            style={{ width: '100%', resize: 'none', border: 'none', outline: 'none', background: 'transparent', color: 'var(--text-primary)', fontSize: 14, lineHeight: 1.45, maxHeight: MAX_INPUT_HEIGHT, boxSizing: 'border-box', fontFamily: 'inherit', padding: 0, boxShadow: 'none' }}
+            style={{
+              width: '100%',
+              resize: 'none',
+              border: 'none',
+              outline: 'none',
+              background: 'transparent',
+              color: 'var(--text-primary)',
+              fontSize: 14,
+              lineHeight: 1.45,
+              maxHeight: MAX_INPUT_HEIGHT,
+              boxSizing: 'border-box',
+              fontFamily: 'inherit',
+              padding: 0,
+              boxShadow: 'none',
+            }}
           />
           {text.length > 800 ? (
-            <span className="char-counter" style={{ position: 'absolute', right: 10, bottom: 2, fontSize: 10, fontFamily: 'monospace', color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)' }}>
+            <span
+              className="char-counter"
+              style={{
+                position: 'absolute',
+                right: 10,
+                bottom: 2,
+                fontSize: 10,
+                fontFamily: 'monospace',
+                color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)',
+              }}
+            >
               {text.length}/1000
             </span>
           ) : null}
@@ -311,7 +364,16 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
           title="Отправить"
           disabled={blank || sending}
           onClick={() => void send()}
-          style={{ width: 40, height: 40, borderRadius: '50%', border: 'none', flexShrink: 0, background: blank ? 'var(--bg-tertiary)' : 'var(--accent)', color: blank ? 'var(--text-muted)' : '#000', cursor: blank ? 'default' : 'pointer' }}
+          style={{
+            width: 40,
+            height: 40,
+            borderRadius: '50%',
+            border: 'none',
+            flexShrink: 0,
+            background: blank ? 'var(--bg-tertiary)' : 'var(--accent)',
+            color: blank ? 'var(--text-muted)' : '#000',
+            cursor: blank ? 'default' : 'pointer',
+          }}
         >
           <svg viewBox="0 0 24 24" width={18} height={18} aria-hidden>
             <path d="M2 21 L23 12 L2 3 L2 10 L17 12 L2 14 Z" fill="currentColor" />
@@ -319,7 +381,20 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         </button>
       </div>
       {candidates.length > 0 ? (
-        <div className="mention-list" style={{ position: 'absolute', bottom: 80, left: 12, right: 12, maxHeight: 200, overflowY: 'auto', background: 'var(--bg-secondary)', border: '1px solid var(--border)', zIndex: 20 }}>
+        <div
+          className="mention-list"
+          style={{
+            position: 'absolute',
+            bottom: 80,
+            left: 12,
+            right: 12,
+            maxHeight: 200,
+            overflowY: 'auto',
+            background: 'var(--bg-secondary)',
+            border: '1px solid var(--border)',
+            zIndex: 20,
+          }}
+        >
           {candidates.map((candidate) => (
             <div
               key={candidate.publicKey}
@@ -330,7 +405,18 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
               }}
               style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '4px 10px', cursor: 'pointer' }}
             >
-              <span style={{ width: 28, height: 28, borderRadius: '50%', background: 'var(--accent)', color: '#000', display: 'inline-flex', alignItems: 'center', justifyContent: 'center' }}>
+              <span
+                style={{
+                  width: 28,
+                  height: 28,
+                  borderRadius: '50%',
+                  background: 'var(--accent)',
+                  color: '#000',
+                  display: 'inline-flex',
+                  alignItems: 'center',
+                  justifyContent: 'center',
+                }}
+              >
                 {candidate.name.charAt(0).toUpperCase()}
               </span>
               @{candidate.name}

@@ -8,12 +8,27 @@ export function ConfirmDialog({ confirmation, onClose }: { confirmation: Confirm
     <div
       className="confirm-backdrop"
       onClick={onClose}
-      style={{ position: 'fixed', inset: 0, zIndex: 900, background: 'rgba(0,0,0,0.5)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
+      style={{
+        position: 'fixed',
+        inset: 0,
+        zIndex: 900,
+        background: 'rgba(0,0,0,0.5)',
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
     >
       <div
         role="dialog"
         onClick={(event) => event.stopPropagation()}
-        style={{ minWidth: 280, maxWidth: 360, background: 'var(--bg-secondary)', border: '1px solid var(--border)', padding: 16, color: 'var(--text-primary)' }}
+        style={{
+          minWidth: 280,
+          maxWidth: 360,
+          background: 'var(--bg-secondary)',
+          border: '1px solid var(--border)',
+          padding: 16,
+          color: 'var(--text-primary)',
+        }}
       >
         <div style={{ marginBottom: 14 }}>{confirmation.text}</div>
         <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8 }}>

@@ -30,43 +30,93 @@ function bubble(fields: Partial<StoredMessage>, text: string, isMine = false) {
 
 describe('message bubble kinds', () => {
   const cases: Array<[string, Partial<StoredMessage>, string, (c: HTMLElement) => void]> = [
-    ['a file message with a store placeholder shows the placeholder', { content_type: 'file' }, '[не удалось расшифровать]', (c) => {
-      expect(c.querySelector('.bubble-text')?.textContent).toBe('[не удалось расшифровать]');
-    }],
-    ['a voice note sent as a file plays', { content_type: 'file' }, record({ mime_type: 'audio/webm', file_name: 'voice_1.webm' }), (c) => {
-      expect(c.querySelector('audio')?.getAttribute('src')).toBe('data:audio/webm;base64,AAAA');
-    }],
-    ['an image without data is a download link to #', { content_type: 'image' }, record({ mime_type: 'image/png', data: '', file_name: 'p.png' }), (c) => {
-      const link = c.querySelector('a') as HTMLAnchorElement;
-      expect(link.getAttribute('href')).toBe('#');
-      expect(link.textContent).toContain('p.png');
-    }],
-    ['an image with data is a picture', { content_type: 'image' }, record({ mime_type: 'image/png', file_name: 'p.png' }), (c) => {
-      expect(c.querySelector('img')?.getAttribute('src')).toBe('data:image/png;base64,AAAA');
-      expect(c.querySelector('img')?.getAttribute('alt')).toBe('p.png');
-    }],
-    ['a peer file downloads under a safe name and type', { content_type: 'file' }, record({ file_name: '../../.profile', mime_type: 'text/html;x="<b>"' }), (c) => {
-      const link = c.querySelector('a') as HTMLAnchorElement;
-      expect(link.getAttribute('download')).toBe('profile');
-      expect(link.getAttribute('href')).toBe('data:text/html;base64,AAAA');
-    }],
-    ['a malformed type falls back to octet-stream', { content_type: 'file' }, record({ mime_type: 'image png' }), (c) => {
-      expect(c.querySelector('a')?.getAttribute('href')).toBe('data:application/octet-stream;base64,AAAA');
-    }],
-    ['a deleted sticker is a faded text bubble without the picture', { content_type: 'sticker', is_deleted: 1 }, '[Сообщение удалено]', (c) => {
-      expect(c.querySelector('img')).toBeNull();
-      expect(c.querySelector('.chat-bubble')?.classList.contains('deleted')).toBe(true);
-      expect(c.querySelector('.bubble-text')?.textContent).toBe('[Сообщение удалено]');
-    }],
-    ['a sticker shows its picture', { content_type: 'sticker' }, 'https://s.example/st.webp', (c) => {
-      expect(c.querySelector('img[alt="sticker"]')?.getAttribute('src')).toBe('https://s.example/st.webp');
-    }],
-    ['an unknown text is still being decrypted', {}, '', (c) => {
-      expect(c.querySelector('.bubble-text')?.textContent).toBe('расшифровка...');
-    }],
-    ['an edited text carries its mark', { edited_at: 5 }, 'текст', (c) => {
-      expect(c.querySelector('.bubble-meta')?.textContent).toContain('изм.');
-    }],
+    [
+      'a file message with a store placeholder shows the placeholder',
+      { content_type: 'file' },
+      '[не удалось расшифровать]',
+      (c) => {
+        expect(c.querySelector('.bubble-text')?.textContent).toBe('[не удалось расшифровать]');
+      },
+    ],
+    [
+      'a voice note sent as a file plays',
+      { content_type: 'file' },
+      record({ mime_type: 'audio/webm', file_name: 'voice_1.webm' }),
+      (c) => {
+        expect(c.querySelector('audio')?.getAttribute('src')).toBe('data:audio/webm;base64,AAAA');
+      },
+    ],
+    [
+      'an image without data is a download link to #',
+      { content_type: 'image' },
+      record({ mime_type: 'image/png', data: '', file_name: 'p.png' }),
+      (c) => {
+        const link = c.querySelector('a') as HTMLAnchorElement;
+        expect(link.getAttribute('href')).toBe('#');
+        expect(link.textContent).toContain('p.png');
+      },
+    ],
+    [
+      'an image with data is a picture',
+      { content_type: 'image' },
+      record({ mime_type: 'image/png', file_name: 'p.png' }),
+      (c) => {
+        expect(c.querySelector('img')?.getAttribute('src')).toBe('data:image/png;base64,AAAA');
+        expect(c.querySelector('img')?.getAttribute('alt')).toBe('p.png');
+      },
+    ],
+    [
+      'a peer file downloads under a safe name and type',
+      { content_type: 'file' },
+      record({ file_name: '../../.profile', mime_type: 'text/html;x="<b>"' }),
+      (c) => {
+        const link = c.querySelector('a') as HTMLAnchorElement;
+        expect(link.getAttribute('download')).toBe('profile');
+        expect(link.getAttribute('href')).toBe('data:text/html;base64,AAAA');
+      },
+    ],
+    [
+      'a malformed type falls back to octet-stream',
+      { content_type: 'file' },
+      record({ mime_type: 'image png' }),
+      (c) => {
+        expect(c.querySelector('a')?.getAttribute('href')).toBe('data:application/octet-stream;base64,AAAA');
+      },
+    ],
+    [
+      'a deleted sticker is a faded text bubble without the picture',
+      { content_type: 'sticker', is_deleted: 1 },
+      '[Сообщение удалено]',
+      (c) => {
+        expect(c.querySelector('img')).toBeNull();
+        expect(c.querySelector('.chat-bubble')?.classList.contains('deleted')).toBe(true);
+        expect(c.querySelector('.bubble-text')?.textContent).toBe('[Сообщение удалено]');
+      },
+    ],
+    [
+      'a sticker shows its picture',
+      { content_type: 'sticker' },
+      'https://s.example/st.webp',
+      (c) => {
+        expect(c.querySelector('img[alt="sticker"]')?.getAttribute('src')).toBe('https://s.example/st.webp');
+      },
+    ],
+    [
+      'an unknown text is still being decrypted',
+      {},
+      '',
+      (c) => {
+        expect(c.querySelector('.bubble-text')?.textContent).toBe('расшифровка...');
+      },
+    ],
+    [
+      'an edited text carries its mark',
+      { edited_at: 5 },
+      'текст',
+      (c) => {
+        expect(c.querySelector('.bubble-meta')?.textContent).toContain('изм.');
+      },
+    ],
   ];
   for (const [name, fields, text, check] of cases) it(name, () => check(bubble(fields, text)));
 

@@ -99,7 +99,15 @@ function EditBox({ edit }: { edit: EditState }) {
         value={edit.text}
         onChange={(event) => edit.onChange(event.target.value)}
         onKeyDown={onKeyDown}
-        style={{ minWidth: 200, width: '100%', fontSize: 13, boxSizing: 'border-box', background: 'var(--input-bg)', color: 'var(--text-primary)', border: '1px solid var(--input-border)' }}
+        style={{
+          minWidth: 200,
+          width: '100%',
+          fontSize: 13,
+          boxSizing: 'border-box',
+          background: 'var(--input-bg)',
+          color: 'var(--text-primary)',
+          border: '1px solid var(--input-border)',
+        }}
       />
       {edit.error ? (
         <div role="alert" style={{ color: 'var(--busy)', fontSize: 12 }}>

@@ -20,7 +20,10 @@ export function dayLabel(timestampSeconds: number, now: Date): string {
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
   if (key === localDate(yesterday)) return 'Вчера';
   const withYear = day.getFullYear() !== now.getFullYear();
-  return day.toLocaleDateString('ru-RU', withYear ? { day: 'numeric', month: 'long', year: 'numeric' } : { day: 'numeric', month: 'long' });
+  return day.toLocaleDateString(
+    'ru-RU',
+    withYear ? { day: 'numeric', month: 'long', year: 'numeric' } : { day: 'numeric', month: 'long' },
+  );
 }
 
 // Groups in the order their date first occurs; every item of a date joins its group.

@@ -23,7 +23,13 @@ export function deliveryMarkOf(status: MessageStatus | string): DeliveryMarkInfo
   }
 }
 
-const stroke = { fill: 'none', stroke: 'currentColor', strokeWidth: 1.6, strokeLinecap: 'round', strokeLinejoin: 'round' } as const;
+const stroke = {
+  fill: 'none',
+  stroke: 'currentColor',
+  strokeWidth: 1.6,
+  strokeLinecap: 'round',
+  strokeLinejoin: 'round',
+} as const;
 
 function shapePaths(shape: MarkShape) {
   switch (shape) {
@@ -57,7 +63,14 @@ function shapePaths(shape: MarkShape) {
 export function DeliveryMark({ status }: { status: MessageStatus | string }) {
   const mark = deliveryMarkOf(status);
   return (
-    <svg className={`bubble-tick ${mark.className}`} viewBox="0 0 16 11" width={16} height={11} role="img" aria-label={mark.title}>
+    <svg
+      className={`bubble-tick ${mark.className}`}
+      viewBox="0 0 16 11"
+      width={16}
+      height={11}
+      role="img"
+      aria-label={mark.title}
+    >
       <title>{mark.title}</title>
       {shapePaths(mark.shape)}
     </svg>

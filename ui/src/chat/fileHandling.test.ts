@@ -13,7 +13,8 @@ describe('file records from peers', () => {
     ['', 'application/octet-stream'],
     ['image/png\nX: y', 'application/octet-stream'],
   ];
-  for (const [given, used] of mimeCases) it(`type ${JSON.stringify(given)} → ${used}`, () => expect(safeMimeType(given)).toBe(used));
+  for (const [given, used] of mimeCases)
+    it(`type ${JSON.stringify(given)} → ${used}`, () => expect(safeMimeType(given)).toBe(used));
 
   const nameCases: Array<[string, string]> = [
     ['report.pdf', 'report.pdf'],
@@ -24,10 +25,15 @@ describe('file records from peers', () => {
     ['a\u0000b\u001f.txt', 'ab.txt'],
     [`${'я'.repeat(300)}.tar.gz`, `${'я'.repeat(117)}.gz`],
   ];
-  for (const [given, saved] of nameCases) it(`name ${JSON.stringify(given.slice(0, 20))} → ${saved.slice(0, 20)}`, () => expect(downloadName(given)).toBe(saved));
+  for (const [given, saved] of nameCases)
+    it(`name ${JSON.stringify(given.slice(0, 20))} → ${saved.slice(0, 20)}`, () => expect(downloadName(given)).toBe(saved));
 
   it('parses records and refuses what is not one', () => {
-    expect(parseFileRecord('{"file_name":"a.png","mime_type":"image/png","data":"AAAA"}')).toEqual({ file_name: 'a.png', mime_type: 'image/png', data: 'AAAA' });
+    expect(parseFileRecord('{"file_name":"a.png","mime_type":"image/png","data":"AAAA"}')).toEqual({
+      file_name: 'a.png',
+      mime_type: 'image/png',
+      data: 'AAAA',
+    });
     expect(parseFileRecord('[Сообщение удалено]')).toBeNull();
     expect(parseFileRecord('[1,2]')).toBeNull();
     expect(parseFileRecord('{"file_name":5}')).toEqual({ file_name: '', mime_type: '', data: '' });
@@ -42,7 +48,13 @@ describe('file records from peers', () => {
 
 describe('voice note format', () => {
   const cases: Array<[string, string[], string, string | undefined, { mimeType: string; extension: string } | null]> = [
-    ['webm where supported', ['audio/webm', 'audio/mp4'], 'audio/webm;codecs=opus', 'audio/webm', { mimeType: 'audio/webm', extension: 'webm' }],
+    [
+      'webm where supported',
+      ['audio/webm', 'audio/mp4'],
+      'audio/webm;codecs=opus',
+      'audio/webm',
+      { mimeType: 'audio/webm', extension: 'webm' },
+    ],
     ['ogg next', ['audio/ogg'], 'audio/ogg', 'audio/ogg', { mimeType: 'audio/ogg', extension: 'ogg' }],
     ['mp4 as in WebKit', ['audio/mp4', 'video/mp4'], 'audio/mp4', 'audio/mp4', { mimeType: 'audio/mp4', extension: 'm4a' }],
     ['the default when none is supported', [], 'audio/x-wav', undefined, { mimeType: 'audio/x-wav', extension: 'wav' }],
@@ -56,10 +68,12 @@ describe('voice note format', () => {
   }
 
   it('treats a support check that throws as unsupported', () => {
-    expect(requestedVoiceType((type) => {
-      if (type === 'audio/webm') throw new Error('no');
-      return type === 'audio/mp4';
-    })).toBe('audio/mp4');
+    expect(
+      requestedVoiceType((type) => {
+        if (type === 'audio/webm') throw new Error('no');
+        return type === 'audio/mp4';
+      }),
+    ).toBe('audio/mp4');
   });
 });
 

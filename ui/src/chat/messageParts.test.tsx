@@ -32,7 +32,13 @@ describe('delivery marks', () => {
   }
 });
 
-const member = (public_key: string, nickname: string): GroupMember => ({ group_id: 'g', public_key, nickname, is_admin: false, joined_at: 1 });
+const member = (public_key: string, nickname: string): GroupMember => ({
+  group_id: 'g',
+  public_key,
+  nickname,
+  is_admin: false,
+  joined_at: 1,
+});
 
 describe('mentions', () => {
   const members = [member('me', 'Андрей'), member('a', 'Анна'), member('b', 'Антон'), member('c', 'Борис')];
@@ -66,7 +72,11 @@ describe('reaction pills', () => {
 
 describe('in-chat search', () => {
   it('matches in any letter case and skips a blank query', () => {
-    const messages = [message(1, { plaintext: 'Привет, Мир' }), message(2, { plaintext: 'нет' }), message(3, { plaintext: null })];
+    const messages = [
+      message(1, { plaintext: 'Привет, Мир' }),
+      message(2, { plaintext: 'нет' }),
+      message(3, { plaintext: null }),
+    ];
     expect(findMatches(messages, { 3: 'мир тесен' }, 'МИР')).toEqual([0, 2]);
     expect(findMatches(messages, {}, '   ')).toEqual([]);
   });
@@ -109,6 +119,8 @@ describe('chat title and status line', () => {
     expect(chatTitle(direct, contact('ABCDEFGHIJKLMNOP', { local_alias: 'Мишка' }), [])).toBe('Мишка');
     expect(chatTitle(direct, contact('ABCDEFGHIJKLMNOP', { nickname: 'bear' }), [])).toBe('bear');
     expect(chatTitle(direct, undefined, [])).toBe('ABCDEFGHIJKL...');
-    expect(chatTitle(chat(2, { chat_type: 'group', group_name: null }), undefined, [member('a', 'x'), member('b', 'y')])).toBe('Группа (2)');
+    expect(chatTitle(chat(2, { chat_type: 'group', group_name: null }), undefined, [member('a', 'x'), member('b', 'y')])).toBe(
+      'Группа (2)',
+    );
   });
 });

@@ -38,15 +38,27 @@ describe('rich text rendering', () => {
     ['blank-only line is a line', '   ', '<div>   </div>'],
     ['inline code is kept literal', 'x `*a*` y', '<div>x <code>*a*</code> y</div>'],
     ['italic between digits', '2*3*4', '<div>2<em>3</em>4</div>'],
-    ['bold with a link inside', '**see https://a.example/x**', '<div><strong>see <a https://a.example/x>https://a.example/x</a></strong></div>'],
+    [
+      'bold with a link inside',
+      '**see https://a.example/x**',
+      '<div><strong>see <a https://a.example/x>https://a.example/x</a></strong></div>',
+    ],
     ['bold inside strike keeps asterisks', '~~a **b** c~~', '<div><s>a **b** c</s></div>'],
     ['address ends before a parenthesis', '(https://a.example/p)', '<div>(<a https://a.example/p>https://a.example/p</a>)</div>'],
     ['full stop stays in the link', 'https://a.example/p.', '<div><a https://a.example/p.>https://a.example/p.</a></div>'],
     ['picture address with capitals and query', 'https://a.example/c.PNG?w=1', '<div><img https://a.example/c.PNG?w=1></div>'],
     ['data picture text is one picture', 'data:image/png;base64,AAAA and more', '<img data:image/png;base64,AAAA and more>'],
-    ['hostile markup stays text', '<img src=x onerror=alert(1)><script>alert(2)</script>', '<div><img src=x onerror=alert(1)><script>alert(2)</script></div>'],
+    [
+      'hostile markup stays text',
+      '<img src=x onerror=alert(1)><script>alert(2)</script>',
+      '<div><img src=x onerror=alert(1)><script>alert(2)</script></div>',
+    ],
     ['javascript address is not a link', 'javascript:alert(1)', '<div>javascript:alert(1)</div>'],
-    ['quote in an address ends it', 'https://a.example/"onmouseover="x', '<div><a https://a.example/>https://a.example/</a>"onmouseover="x</div>'],
+    [
+      'quote in an address ends it',
+      'https://a.example/"onmouseover="x',
+      '<div><a https://a.example/>https://a.example/</a>"onmouseover="x</div>',
+    ],
   ];
   for (const [name, text, expected] of cases) {
     it(name, () => expect(rendered(text)).toBe(expected));

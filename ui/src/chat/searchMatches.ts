@@ -4,7 +4,11 @@ export const shownText = (message: StoredMessage, texts: Readonly<Record<number,
   texts[message.id] ?? message.plaintext ?? '';
 
 // Positions of the loaded messages whose shown text holds the query, in any letter case.
-export function findMatches(messages: readonly StoredMessage[], texts: Readonly<Record<number, string>>, query: string): number[] {
+export function findMatches(
+  messages: readonly StoredMessage[],
+  texts: Readonly<Record<number, string>>,
+  query: string,
+): number[] {
   if (!query.trim()) return [];
   const wanted = query.toLowerCase();
   const positions: number[] = [];

@@ -42,7 +42,12 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
 
   const send = useCallback(async (note: Omit<PendingVoiceNote, 'error'>) => {
     try {
-      await sendFile({ recipientPk: note.peerKey, fileName: note.fileName, mimeType: note.mimeType, dataBase64: note.dataBase64 });
+      await sendFile({
+        recipientPk: note.peerKey,
+        fileName: note.fileName,
+        mimeType: note.mimeType,
+        dataBase64: note.dataBase64,
+      });
       setPending(null);
       callbacks.current.onSent(note.peerKey);
     } catch (error) {
@@ -58,7 +63,12 @@ export function useVoiceRecorder({ alert, onSent }: VoiceRecorderOptions) {
       const blob = new Blob(done.chunks, { type: format.mimeType });
       if (blob.size < MIN_VOICE_BYTES) return;
       const dataBase64 = await readAsBase64(blob);
-      await send({ peerKey: done.peerKey, fileName: `voice_${Date.now()}.${format.extension}`, mimeType: format.mimeType, dataBase64 });
+      await send({
+        peerKey: done.peerKey,
+        fileName: `voice_${Date.now()}.${format.extension}`,
+        mimeType: format.mimeType,
+        dataBase64,
+      });
     },
     [send],
   );

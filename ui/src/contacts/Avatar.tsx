@@ -1,7 +1,12 @@
 import { avatarColor } from './avatarColor';
 
 // A contact's round picture, or the first letter of its name on its colour.
-export function ContactAvatar({ name, publicKey, picture, status }: {
+export function ContactAvatar({
+  name,
+  publicKey,
+  picture,
+  status,
+}: {
   name: string;
   publicKey: string;
   picture: string | null;

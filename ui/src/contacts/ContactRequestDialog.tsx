@@ -14,8 +14,14 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
     } catch {
       return;
     }
-    await store.getState().loadContacts().catch(() => {});
-    await store.getState().loadChats().catch(() => {});
+    await store
+      .getState()
+      .loadContacts()
+      .catch(() => {});
+    await store
+      .getState()
+      .loadChats()
+      .catch(() => {});
     onClose();
   };
   const reject = async () => {
@@ -36,7 +42,12 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
         </div>
         <div className="request-key">
           <code>{request.public_key}</code>
-          <button type="button" className="onboarding-link" title="Копировать ключ" onClick={() => void copyText(request.public_key)}>
+          <button
+            type="button"
+            className="onboarding-link"
+            title="Копировать ключ"
+            onClick={() => void copyText(request.public_key)}
+          >
             📋
           </button>
         </div>

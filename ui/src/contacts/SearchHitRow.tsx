@@ -1,7 +1,12 @@
 import type { SearchHit } from '../native/records';
 import { formatListTime } from './formatListTime';
 
-export function SearchHitRow({ hit, title, preview, onClick }: {
+export function SearchHitRow({
+  hit,
+  title,
+  preview,
+  onClick,
+}: {
   hit: SearchHit;
   title: string;
   preview: string;

@@ -1,6 +1,6 @@
 import './contacts.css';
 import { useMemo, useState } from 'react';
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 import { useAppStore } from '../store/StoreContext';
 import { MIN_USER_QUERY_LENGTH, searchUsers } from './userSearch';
 

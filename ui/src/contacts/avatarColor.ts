@@ -1,6 +1,16 @@
 const PALETTE = [
-  '#FF6B6B', '#FF8E53', '#FFD93D', '#6BCB77', '#2AABEE', '#845EC2',
-  '#FF9671', '#F9F871', '#00C9A7', '#C34B4B', '#4D8B31', '#3D5A80',
+  '#FF6B6B',
+  '#FF8E53',
+  '#FFD93D',
+  '#6BCB77',
+  '#2AABEE',
+  '#845EC2',
+  '#FF9671',
+  '#F9F871',
+  '#00C9A7',
+  '#C34B4B',
+  '#4D8B31',
+  '#3D5A80',
 ];
 
 // A stable colour per text. h itself is never reduced (it stays an exact

@@ -8,9 +8,7 @@ const seconds = (date: Date) => date.getTime() / 1000;
 describe('formatListTime', () => {
   it('shows the time of day for today, even just after midnight', () => {
     const early = new Date(2023, 10, 14, 0, 5);
-    expect(formatListTime(seconds(early), now)).toBe(
-      early.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }),
-    );
+    expect(formatListTime(seconds(early), now)).toBe(early.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }));
     expect(formatListTime(seconds(early), now)).toMatch(/05/);
   });
 

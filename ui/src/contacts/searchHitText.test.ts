@@ -5,8 +5,16 @@ import { chat, contact } from '../test/fixtures';
 import { searchHitPreview, searchHitTitle } from './searchHitText';
 
 const hit = (fields: Partial<SearchHit>): SearchHit => ({
-  msg_id: 1, chat_id: 1, sender_key: 'peer', plaintext: 'text', timestamp: 1, content_type: 'text',
-  chat_type: 'direct', peer_key: null, group_id: null, ...fields,
+  msg_id: 1,
+  chat_id: 1,
+  sender_key: 'peer',
+  plaintext: 'text',
+  timestamp: 1,
+  content_type: 'text',
+  chat_type: 'direct',
+  peer_key: null,
+  group_id: null,
+  ...fields,
 });
 const contacts = [contact('KeyFox', { nickname: 'Лиса', local_alias: 'Рыжая' }), contact('KeyOwl', { nickname: 'Сова' })];
 const chats = [chat(3, { chat_type: 'group', group_id: 'group-0123456789abc' })];

@@ -1,4 +1,4 @@
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 
 const FEATURES = [
   ['🔒', 'E2E шифрование'],

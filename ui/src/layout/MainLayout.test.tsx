@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { ShellViews } from '../shell/views';
-import { ViewsProvider } from '../shell/viewsContext';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle } from '../test/fakeBridge';
 import { chat, settings } from '../test/fixtures';
+import type { ShellViews } from '../viewSlots/shellViews';
+import { ViewsProvider } from '../viewSlots/ViewsContext';
 import { MainLayout } from './MainLayout';
 
 let store: AppStore;

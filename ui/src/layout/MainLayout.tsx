@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import { AddContactDialog } from '../contacts/AddContactDialog';
 import type { Invitation } from '../contacts/invitation';
-import { useShellViews } from '../shell/viewsContext';
 import { MessengerSidebar } from '../sidebar/MessengerSidebar';
 import { useAppStore } from '../store/StoreContext';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { EmptyState } from './EmptyState';
 import './layout.css';
 import { useSplitter } from './useSplitter';
@@ -90,16 +90,10 @@ export function MainLayout() {
         )}
       </main>
       {addPrefill ? (
-        <AddContactDialog
-          prefillPk={addPrefill.pk}
-          prefillNick={addPrefill.nick}
-          onClose={() => setAddPrefill(null)}
-        />
+        <AddContactDialog prefillPk={addPrefill.pk} prefillNick={addPrefill.nick} onClose={() => setAddPrefill(null)} />
       ) : null}
       {groupDialogOpen && CreateGroupDialog ? <CreateGroupDialog onClose={() => setGroupDialogOpen(false)} /> : null}
-      {channelDialogOpen && CreateChannelDialog ? (
-        <CreateChannelDialog onClose={() => setChannelDialogOpen(false)} />
-      ) : null}
+      {channelDialogOpen && CreateChannelDialog ? <CreateChannelDialog onClose={() => setChannelDialogOpen(false)} /> : null}
     </div>
   );
 }

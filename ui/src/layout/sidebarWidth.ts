@@ -5,8 +5,7 @@ export const DEFAULT_SIDEBAR_WIDTH = 260;
 export const MIN_SIDEBAR_WIDTH = 180;
 export const MAX_SIDEBAR_WIDTH = 420;
 
-export const clampSidebarWidth = (width: number) =>
-  Math.min(MAX_SIDEBAR_WIDTH, Math.max(MIN_SIDEBAR_WIDTH, width));
+export const clampSidebarWidth = (width: number) => Math.min(MAX_SIDEBAR_WIDTH, Math.max(MIN_SIDEBAR_WIDTH, width));
 
 export function storedSidebarWidth(): number {
   const stored = Number.parseInt(readLocal(SIDEBAR_WIDTH_KEY) ?? '', 10);

@@ -22,23 +22,20 @@ import type {
 
 // Identity, windows and tray.
 export const getIdentity = () => invoke<IdentityRecord>('get_identity');
-export const createIdentity = (nickname: string) =>
-  invoke<IdentityRecord>('create_identity', { nickname });
+export const createIdentity = (nickname: string) => invoke<IdentityRecord>('create_identity', { nickname });
 export const exportKeys = () => invoke<string>('export_keys');
 // The nickname names the identity restored for a signed-in account.
 export const importKeys = (encoded: string, nickname?: string) =>
   invoke<IdentityRecord>('import_keys', nickname === undefined ? { encoded } : { encoded, nickname });
 export const signOut = () => invoke<null>('sign_out');
 export const openChatWindow = (chatId: number) => invoke<null>('open_chat_window', { chatId });
-export const setTrayUpdateBadge = (version: string) =>
-  invoke<null>('set_tray_update_badge', { version });
+export const setTrayUpdateBadge = (version: string) => invoke<null>('set_tray_update_badge', { version });
 export const fixUpdatePermissions = () => invoke<string>('fix_update_permissions');
 
 // Settings, status and the stealth list.
 export const getSettings = () => invoke<Settings>('get_settings');
 export const saveSettings = (settings: Settings) => invoke<null>('save_settings', { settings });
-export const setStatus = (status: string, text: string) =>
-  invoke<null>('set_status', { status, text });
+export const setStatus = (status: string, text: string) => invoke<null>('set_status', { status, text });
 export const getStealthList = () => invoke<string[]>('get_stealth_list');
 export const addStealth = (pk: string) => invoke<null>('add_stealth', { pk });
 export const removeStealth = (pk: string) => invoke<null>('remove_stealth', { pk });
@@ -60,21 +57,16 @@ export const getSafetyNumber = (peerPk: string) => invoke<string>('get_safety_nu
 export const getContactRequests = () => invoke<ContactRequest[]>('get_contact_requests');
 export const acceptContactRequest = (publicKey: string, nickname: string) =>
   invoke<null>('accept_contact_request', { publicKey, nickname });
-export const rejectContactRequest = (publicKey: string) =>
-  invoke<null>('reject_contact_request', { publicKey });
+export const rejectContactRequest = (publicKey: string) => invoke<null>('reject_contact_request', { publicKey });
 export const sendContactRequest = (recipientPk: string, nickname: string) =>
   invoke<null>('send_contact_request', { recipientPk, nickname });
 
 // Chats, messages and reactions.
 export const getChats = () => invoke<Chat[]>('get_chats');
 export const getMessages = (chatId: number, limit: number, before?: number) =>
-  invoke<StoredMessage[]>(
-    'get_messages',
-    before === undefined ? { chatId, limit } : { chatId, limit, before },
-  );
+  invoke<StoredMessage[]>('get_messages', before === undefined ? { chatId, limit } : { chatId, limit, before });
 export const markRead = (chatId: number) => invoke<null>('mark_read', { chatId });
-export const decryptMessageText = (encryptedJson: string) =>
-  invoke<string>('decrypt_message_text', { encryptedJson });
+export const decryptMessageText = (encryptedJson: string) => invoke<string>('decrypt_message_text', { encryptedJson });
 export const getReactions = (chatId: number) => invoke<Reaction[]>('get_reactions', { chatId });
 export interface OutgoingText {
   recipientPk: string;
@@ -95,8 +87,7 @@ export const sendSticker = (recipientPk: string, stickerId: string, stickerUrl: 
   invoke<number>('send_sticker', { recipientPk, stickerId, stickerUrl });
 export const editMessage = (msgId: number, chatId: number, newText: string) =>
   invoke<null>('edit_message_cmd', { msgId, chatId, newText });
-export const deleteMessage = (msgId: number, chatId: number) =>
-  invoke<null>('delete_message_cmd', { msgId, chatId });
+export const deleteMessage = (msgId: number, chatId: number) => invoke<null>('delete_message_cmd', { msgId, chatId });
 export const addReaction = (msgId: number, chatId: number, emoji: string) =>
   invoke<null>('add_reaction_cmd', { msgId, chatId, emoji });
 export const removeReaction = (msgId: number, chatId: number, emoji: string) =>
@@ -106,18 +97,14 @@ export const searchMessages = (query: string, limit?: number) =>
 export const deleteChat = (chatId: number) => invoke<null>('delete_chat', { chatId });
 
 // Groups.
-export const createGroup = (name: string, memberPks: string[]) =>
-  invoke<string>('create_group', { name, memberPks });
-export const sendGroupMessage = (groupId: string, text: string) =>
-  invoke<null>('send_group_message', { groupId, text });
-export const getGroupMembers = (groupId: string) =>
-  invoke<GroupMember[]>('get_group_members', { groupId });
+export const createGroup = (name: string, memberPks: string[]) => invoke<string>('create_group', { name, memberPks });
+export const sendGroupMessage = (groupId: string, text: string) => invoke<null>('send_group_message', { groupId, text });
+export const getGroupMembers = (groupId: string) => invoke<GroupMember[]>('get_group_members', { groupId });
 export const leaveGroup = (groupId: string) => invoke<null>('leave_group', { groupId });
 export const deleteGroup = (groupId: string) => invoke<null>('delete_group', { groupId });
 
 // Outbox.
-export const getOutbox = (status: string, limit: number) =>
-  invoke<OutboxItem[]>('get_outbox', { status, limit });
+export const getOutbox = (status: string, limit: number) => invoke<OutboxItem[]>('get_outbox', { status, limit });
 export const cancelOutbox = (msgId: number) => invoke<null>('cancel_outbox', { msgId });
 
 // Server session and account.
@@ -133,8 +120,7 @@ export const serverTotpSetup = () => invoke<TotpSetup>('server_totp_setup');
 export const serverTotpEnable = (code: string) => invoke<null>('server_totp_enable', { code });
 export const serverTotpDisable = (code: string) => invoke<null>('server_totp_disable', { code });
 export const serverListSessions = () => invoke<ServerSession[]>('server_list_sessions');
-export const serverRevokeSession = (sessionToken: string) =>
-  invoke<null>('server_revoke_session', { sessionToken });
+export const serverRevokeSession = (sessionToken: string) => invoke<null>('server_revoke_session', { sessionToken });
 export const serverRevokeAllSessions = () => invoke<null>('server_revoke_all_sessions');
 export interface ProfileChange {
   nickname: string | null;
@@ -142,17 +128,14 @@ export interface ProfileChange {
   statusText: string | null;
   customId: string | null;
 }
-export const serverUpdateProfile = (change: ProfileChange) =>
-  invoke<null>('server_update_profile', { ...change });
+export const serverUpdateProfile = (change: ProfileChange) => invoke<null>('server_update_profile', { ...change });
 
 // Chat extras on the server.
-export const sendTyping = (recipientPk: string, isTyping: boolean) =>
-  invoke<null>('send_typing', { recipientPk, isTyping });
+export const sendTyping = (recipientPk: string, isTyping: boolean) => invoke<null>('send_typing', { recipientPk, isTyping });
 export const sendNudge = (recipientPk: string) => invoke<null>('send_nudge', { recipientPk });
 export const serverPinMessage = (chatServerId: string, messageId: string) =>
   invoke<null>('server_pin_message', { chatServerId, messageId });
-export const serverUnpinMessage = (chatServerId: string) =>
-  invoke<null>('server_unpin_message', { chatServerId });
+export const serverUnpinMessage = (chatServerId: string) => invoke<null>('server_unpin_message', { chatServerId });
 export interface PollDraft {
   chatServerId: string;
   question: string;
@@ -167,9 +150,6 @@ export const serverVotePoll = (pollId: string, optionIndices: number[]) =>
 // Call signalling.
 export const sendCallInvite = (toPk: string, callType: string, offer: SessionDescription) =>
   invoke<null>('send_call_invite', { toPk, callType, offer });
-export const sendCallAnswer = (toPk: string, answer: SessionDescription) =>
-  invoke<null>('send_call_answer', { toPk, answer });
-export const sendCallIce = (toPk: string, candidate: unknown) =>
-  invoke<null>('send_call_ice', { toPk, candidate });
-export const sendCallHangup = (toPk: string, reason: string) =>
-  invoke<null>('send_call_hangup', { toPk, reason });
+export const sendCallAnswer = (toPk: string, answer: SessionDescription) => invoke<null>('send_call_answer', { toPk, answer });
+export const sendCallIce = (toPk: string, candidate: unknown) => invoke<null>('send_call_ice', { toPk, candidate });
+export const sendCallHangup = (toPk: string, reason: string) => invoke<null>('send_call_hangup', { toPk, reason });

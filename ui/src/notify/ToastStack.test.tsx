@@ -33,11 +33,7 @@ describe('toast stack', () => {
     add('второй');
     act(() => vi.advanceTimersByTime(400));
     add('третий');
-    expect(screen.getAllByRole('status').map((node) => node.textContent?.slice(2, 8))).toEqual([
-      'первый',
-      'второй',
-      'третий',
-    ]);
+    expect(screen.getAllByRole('status').map((node) => node.textContent?.slice(2, 8))).toEqual(['первый', 'второй', 'третий']);
     act(() => vi.advanceTimersByTime(4200));
     expect(titles()).toEqual(['второй', 'третий']);
     act(() => vi.advanceTimersByTime(400));

@@ -1,4 +1,4 @@
-import { isWindowVisible } from '../shell/visibility';
+import { isWindowVisible } from '../local/visibility';
 
 // Shows a desktop notification through the shell; the service is loaded on
 // first use. Nothing is asked of the user, and a failure is dropped.

@@ -38,9 +38,36 @@ describe('sounds', () => {
   });
 
   it.each([
-    ['sent', playSentSound, [['set', 1100, 10], ['exponential', 500, 10.07]], 10.1, 200],
-    ['online', playOnlineSound, [['set', 660, 10], ['linear', 990, 10.2]], 10.4, 600],
-    ['offline', playOfflineSound, [['set', 660, 10], ['linear', 440, 10.18]], 10.35, 500],
+    [
+      'sent',
+      playSentSound,
+      [
+        ['set', 1100, 10],
+        ['exponential', 500, 10.07],
+      ],
+      10.1,
+      200,
+    ],
+    [
+      'online',
+      playOnlineSound,
+      [
+        ['set', 660, 10],
+        ['linear', 990, 10.2],
+      ],
+      10.4,
+      600,
+    ],
+    [
+      'offline',
+      playOfflineSound,
+      [
+        ['set', 660, 10],
+        ['linear', 440, 10.18],
+      ],
+      10.35,
+      500,
+    ],
   ] as const)('the %s sound glides its tone and closes in time', (_, play, frequency, stop, closeAfter) => {
     play();
     const context = only();

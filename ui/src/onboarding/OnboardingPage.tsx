@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 import { KeysStep } from './KeysStep';
 import './onboarding.css';
 import { BackButton, onEnter, PrimaryButton, Step, StepError, StepHeading } from './StepParts';
@@ -133,10 +133,7 @@ export function OnboardingPage() {
     case 'totp':
       body = (
         <Step>
-          <StepHeading
-            title="Двухфакторная аутентификация"
-            explain="Введите 6-значный код из приложения-аутентификатора"
-          />
+          <StepHeading title="Двухфакторная аутентификация" explain="Введите 6-значный код из приложения-аутентификатора" />
           <input
             autoFocus
             className="onboarding-totp"

@@ -4,8 +4,7 @@ import type { StoreIdentity } from '../store/types';
 // What the device must hold before a signed-in account can be used: its key
 // pair signs every message, so the account's key must be the device's.
 export type DeviceCheck =
-  | { kind: 'ready'; identity: StoreIdentity }
-  | { kind: 'restore'; account: StoreIdentity; replacesKey: boolean };
+  { kind: 'ready'; identity: StoreIdentity } | { kind: 'restore'; account: StoreIdentity; replacesKey: boolean };
 
 export function accountIdentity(user: ServerUser): StoreIdentity {
   return {

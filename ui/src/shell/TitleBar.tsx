@@ -1,10 +1,5 @@
 import type { MouseEvent } from 'react';
-import {
-  closeWindow,
-  minimizeWindow,
-  startDraggingWindow,
-  toggleMaximizeWindow,
-} from '../bridge/windowControls';
+import { closeWindow, minimizeWindow, startDraggingWindow, toggleMaximizeWindow } from '../bridge/windowControls';
 
 const ignore = () => {};
 

@@ -67,201 +67,293 @@ interface Row {
 }
 
 const rows: Array<[string, Row]> = [
-  ['new-message for another chat: toast and sound, no page notification', {
-    event: 'new-message',
-    payload: { chat_id: 2, msg_id: 5, sender_pk: 'friend', sender_name: 'Дружище', preview: 'привет' },
-    arrange: () => selectChat(chat(1)),
-    toasts: [{ type: 'message', title: 'Дружище', body: 'привет', chatId: 2, senderPk: 'friend' }],
-    sounds: ['message'],
-    then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
-  }],
-  ['new-message for the active chat reloads it quietly', {
-    event: 'new-message',
-    payload: { chat_id: 1, msg_id: 5, sender_pk: 'peer-1', sender_name: 'x', preview: 'y' },
-    arrange: () => selectChat(chat(1)),
-    then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
-  }],
-  ['new-message for an open placeholder selects the stored chat', {
-    event: 'new-message',
-    payload: { chat_id: 9, msg_id: 5, sender_pk: 'peer-9', sender_name: 'x', preview: 'y' },
-    arrange: () => {
-      state().setActiveChat(placeholderChat('peer-9'));
-      bridge.answer('get_chats', [chat(9, { peer_key: 'peer-9' })]);
+  [
+    'new-message for another chat: toast and sound, no page notification',
+    {
+      event: 'new-message',
+      payload: { chat_id: 2, msg_id: 5, sender_pk: 'friend', sender_name: 'Дружище', preview: 'привет' },
+      arrange: () => selectChat(chat(1)),
+      toasts: [{ type: 'message', title: 'Дружище', body: 'привет', chatId: 2, senderPk: 'friend' }],
+      sounds: ['message'],
+      then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
     },
-    then: () => {
-      expect(state().activeChat?.id).toBe(9);
-      expect(bridge.callsOf('get_messages')).toContainEqual({ chatId: 9, limit: 50 });
+  ],
+  [
+    'new-message for the active chat reloads it quietly',
+    {
+      event: 'new-message',
+      payload: { chat_id: 1, msg_id: 5, sender_pk: 'peer-1', sender_name: 'x', preview: 'y' },
+      arrange: () => selectChat(chat(1)),
+      then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
     },
-  }],
-  ['contact-request', {
-    event: 'contact-request',
-    payload: { sender_pk: 'stranger', nickname: 'Незнакомец' },
-    toasts: [{ type: 'request', title: 'Запрос контакта', body: 'Незнакомец хочет добавить вас в контакты', senderPk: 'stranger' }],
-    sounds: ['message'],
-    notifications: [['Запрос контакта', 'Незнакомец хочет добавить вас в контакты']],
-    then: () => expect(bridge.callsOf('get_contact_requests')).toHaveLength(1),
-  }],
-  ['contact-accepted reloads the contacts', {
-    event: 'contact-accepted',
-    payload: { pk: 'new', nickname: 'Новый' },
-    then: () => expect(bridge.callsOf('get_contacts')).toHaveLength(1),
-  }],
-  ['navigate', {
-    event: 'navigate',
-    payload: 'settings',
-    then: () => expect(context.navigate).toHaveBeenCalledWith('settings'),
-  }],
-  ['tray-status-change', {
-    event: 'tray-status-change',
-    payload: 'dnd',
-    then: () => {
-      expect(state().myStatus).toBe('dnd');
-      expect(bridge.callsOf('set_status')).toEqual([{ status: 'dnd', text: '' }]);
+  ],
+  [
+    'new-message for an open placeholder selects the stored chat',
+    {
+      event: 'new-message',
+      payload: { chat_id: 9, msg_id: 5, sender_pk: 'peer-9', sender_name: 'x', preview: 'y' },
+      arrange: () => {
+        state().setActiveChat(placeholderChat('peer-9'));
+        bridge.answer('get_chats', [chat(9, { peer_key: 'peer-9' })]);
+      },
+      then: () => {
+        expect(state().activeChat?.id).toBe(9);
+        expect(bridge.callsOf('get_messages')).toContainEqual({ chatId: 9, limit: 50 });
+      },
     },
-  }],
-  ['typing', {
-    event: 'typing',
-    payload: { sender_pk: 'friend', is_typing: true },
-    then: () => expect(state().typingUsers).toEqual({ friend: true }),
-  }],
-  ['contact-status away to online plays the online sound', {
-    event: 'contact-status',
-    payload: { pk: 'friend', status: 'online', status_text: '', avatar: '' },
-    sounds: ['online'],
-    then: () => expect(state().contacts[0].status).toBe('online'),
-  }],
-  ['contact-status online to offline plays the offline sound', {
-    event: 'contact-status',
-    payload: { pk: 'pal', status: 'offline', status_text: '', avatar: '' },
-    sounds: ['offline'],
-  }],
-  ['contact-status away to offline plays nothing', {
-    event: 'contact-status',
-    payload: { pk: 'friend', status: 'offline', status_text: '', avatar: '' },
-    then: () => expect(state().contacts[0].status).toBe('offline'),
-  }],
-  ['reaction-update', {
-    event: 'reaction-update',
-    payload: { message_id: 1, sender_pk: 'friend', emoji: '👍', action: 'add' },
-    then: () => expect(state().reactions[1].map((r) => r.emoji)).toEqual(['👍']),
-  }],
-  ['message-edited', {
-    event: 'message-edited',
-    payload: { message_id: 1, new_content: 'исправлено' },
-    arrange: () => selectChat(chat(1)),
-    then: () => expect(state().decryptedMessages[1]).toBe('исправлено'),
-  }],
-  ['message-deleted', {
-    event: 'message-deleted',
-    payload: { message_id: 1 },
-    arrange: () => selectChat(chat(1)),
-    then: () => expect(state().decryptedMessages[1]).toBe('[Сообщение удалено]'),
-  }],
-  ['group-left reloads the chats', {
-    event: 'group-left',
-    payload: { group_id: 'g', chat_id: 4 },
-    then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
-  }],
-  ['group-dissolved of the active group deselects it', {
-    event: 'group-dissolved',
-    payload: { group_id: 'g1' },
-    arrange: () => selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' })),
-    then: () => {
-      expect(state().activeChat).toBeNull();
-      expect(bridge.callsOf('get_chats')).toHaveLength(1);
+  ],
+  [
+    'contact-request',
+    {
+      event: 'contact-request',
+      payload: { sender_pk: 'stranger', nickname: 'Незнакомец' },
+      toasts: [
+        { type: 'request', title: 'Запрос контакта', body: 'Незнакомец хочет добавить вас в контакты', senderPk: 'stranger' },
+      ],
+      sounds: ['message'],
+      notifications: [['Запрос контакта', 'Незнакомец хочет добавить вас в контакты']],
+      then: () => expect(bridge.callsOf('get_contact_requests')).toHaveLength(1),
     },
-  }],
-  ['outbox-updated sets the status of the loaded message and reloads the chats', {
-    event: 'outbox-updated',
-    payload: { msg_id: 2, status: 'delivered' },
-    arrange: () => selectChat(chat(1)),
-    then: () => {
-      expect(state().messages[1].status).toBe('delivered');
-      expect(bridge.callsOf('get_chats')).toHaveLength(1);
+  ],
+  [
+    'contact-accepted reloads the contacts',
+    {
+      event: 'contact-accepted',
+      payload: { pk: 'new', nickname: 'Новый' },
+      then: () => expect(bridge.callsOf('get_contacts')).toHaveLength(1),
     },
-  }],
-  ['server-connected', {
-    event: 'server-connected',
-    payload: null,
-    then: () => expect(state().serverConnected).toBe(true),
-  }],
-  ['server-disconnected', {
-    event: 'server-disconnected',
-    payload: null,
-    arrange: () => state().setServerConnected(true),
-    then: () => expect(state().serverConnected).toBe(false),
-  }],
-  ['server-auth-failed', {
-    event: 'server-auth-failed',
-    payload: null,
-    arrange: () => state().setServerConnected(true),
-    then: () => expect(state().serverConnected).toBe(false),
-  }],
-  ['gift-received with a message', {
-    event: 'gift-received',
-    payload: { gift_name: 'Роза', from_name: 'Друг', message: 'с праздником' },
-    toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг: с праздником' }],
-  }],
-  ['gift-received without a message', {
-    event: 'gift-received',
-    payload: { gift_name: 'Роза', from_name: 'Друг', message: '' },
-    toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг' }],
-  }],
-  ['call-invite from a contact', {
-    event: 'call-invite',
-    payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0' } },
-    toasts: [{ type: 'message', title: '📞 Входящий звонок', body: 'Дружище' }],
-    notifications: [['📞 Входящий звонок', 'Дружище звонит вам']],
-    then: () =>
-      expect(context.showIncomingCall).toHaveBeenCalledWith({
-        fromPk: 'friend',
-        fromName: 'Дружище',
-        callType: 'audio',
-        offer: { type: 'offer', sdp: 'v=0' },
-      }),
-  }],
-  ...(['stranger', 'blocked', undefined].map((from_pk) => [`call-invite from ${from_pk ?? 'nobody'} is ignored`, {
-    event: 'call-invite',
-    payload: { from_pk, call_type: 'video', data: {} },
-    then: () => expect(context.showIncomingCall).not.toHaveBeenCalled(),
-  }]) as Array<[string, Row]>),
-  ['nudge from a contact', {
-    event: 'nudge',
-    payload: { sender_pk: 'pal' },
-    toasts: [{ type: 'message', title: '🔔 Жужжалка!', body: 'Приятель вас разбудил!', senderPk: 'pal' }],
-    sounds: ['nudge'],
-    notifications: [['🔔 Жужжалка!', 'Приятель вас разбудил!']],
-    then: () => expect(context.shakeWindow).toHaveBeenCalledTimes(1),
-  }],
-  ['nudge from a stranger is ignored', {
-    event: 'nudge',
-    payload: { sender_pk: 'stranger' },
-    then: () => expect(context.shakeWindow).not.toHaveBeenCalled(),
-  }],
-  ['read-receipt marks the own messages of the peer chat read', {
-    event: 'read-receipt',
-    payload: { peer_pk: 'peer-1' },
-    arrange: () => selectChat(chat(1)),
-    then: () => expect(state().messages.map((m) => m.status)).toEqual(['sent', 'read']),
-  }],
-  ['group-invite reloads the chats', {
-    event: 'group-invite',
-    payload: { group_id: 'g' },
-    then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
-  }],
-  ['group-message for another chat', {
-    event: 'group-message',
-    payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
-    toasts: [{ type: 'message', title: 'Друг', body: 'всем привет', chatId: 4 }],
-    sounds: ['message'],
-    notifications: [['Друг', 'всем привет']],
-  }],
-  ['group-message for the active group reloads it', {
-    event: 'group-message',
-    payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
-    arrange: () => selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' })),
-    then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
-  }],
+  ],
+  [
+    'navigate',
+    {
+      event: 'navigate',
+      payload: 'settings',
+      then: () => expect(context.navigate).toHaveBeenCalledWith('settings'),
+    },
+  ],
+  [
+    'tray-status-change',
+    {
+      event: 'tray-status-change',
+      payload: 'dnd',
+      then: () => {
+        expect(state().myStatus).toBe('dnd');
+        expect(bridge.callsOf('set_status')).toEqual([{ status: 'dnd', text: '' }]);
+      },
+    },
+  ],
+  [
+    'typing',
+    {
+      event: 'typing',
+      payload: { sender_pk: 'friend', is_typing: true },
+      then: () => expect(state().typingUsers).toEqual({ friend: true }),
+    },
+  ],
+  [
+    'contact-status away to online plays the online sound',
+    {
+      event: 'contact-status',
+      payload: { pk: 'friend', status: 'online', status_text: '', avatar: '' },
+      sounds: ['online'],
+      then: () => expect(state().contacts[0].status).toBe('online'),
+    },
+  ],
+  [
+    'contact-status online to offline plays the offline sound',
+    {
+      event: 'contact-status',
+      payload: { pk: 'pal', status: 'offline', status_text: '', avatar: '' },
+      sounds: ['offline'],
+    },
+  ],
+  [
+    'contact-status away to offline plays nothing',
+    {
+      event: 'contact-status',
+      payload: { pk: 'friend', status: 'offline', status_text: '', avatar: '' },
+      then: () => expect(state().contacts[0].status).toBe('offline'),
+    },
+  ],
+  [
+    'reaction-update',
+    {
+      event: 'reaction-update',
+      payload: { message_id: 1, sender_pk: 'friend', emoji: '👍', action: 'add' },
+      then: () => expect(state().reactions[1].map((r) => r.emoji)).toEqual(['👍']),
+    },
+  ],
+  [
+    'message-edited',
+    {
+      event: 'message-edited',
+      payload: { message_id: 1, new_content: 'исправлено' },
+      arrange: () => selectChat(chat(1)),
+      then: () => expect(state().decryptedMessages[1]).toBe('исправлено'),
+    },
+  ],
+  [
+    'message-deleted',
+    {
+      event: 'message-deleted',
+      payload: { message_id: 1 },
+      arrange: () => selectChat(chat(1)),
+      then: () => expect(state().decryptedMessages[1]).toBe('[Сообщение удалено]'),
+    },
+  ],
+  [
+    'group-left reloads the chats',
+    {
+      event: 'group-left',
+      payload: { group_id: 'g', chat_id: 4 },
+      then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
+    },
+  ],
+  [
+    'group-dissolved of the active group deselects it',
+    {
+      event: 'group-dissolved',
+      payload: { group_id: 'g1' },
+      arrange: () => selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' })),
+      then: () => {
+        expect(state().activeChat).toBeNull();
+        expect(bridge.callsOf('get_chats')).toHaveLength(1);
+      },
+    },
+  ],
+  [
+    'outbox-updated sets the status of the loaded message and reloads the chats',
+    {
+      event: 'outbox-updated',
+      payload: { msg_id: 2, status: 'delivered' },
+      arrange: () => selectChat(chat(1)),
+      then: () => {
+        expect(state().messages[1].status).toBe('delivered');
+        expect(bridge.callsOf('get_chats')).toHaveLength(1);
+      },
+    },
+  ],
+  [
+    'server-connected',
+    {
+      event: 'server-connected',
+      payload: null,
+      then: () => expect(state().serverConnected).toBe(true),
+    },
+  ],
+  [
+    'server-disconnected',
+    {
+      event: 'server-disconnected',
+      payload: null,
+      arrange: () => state().setServerConnected(true),
+      then: () => expect(state().serverConnected).toBe(false),
+    },
+  ],
+  [
+    'server-auth-failed',
+    {
+      event: 'server-auth-failed',
+      payload: null,
+      arrange: () => state().setServerConnected(true),
+      then: () => expect(state().serverConnected).toBe(false),
+    },
+  ],
+  [
+    'gift-received with a message',
+    {
+      event: 'gift-received',
+      payload: { gift_name: 'Роза', from_name: 'Друг', message: 'с праздником' },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг: с праздником' }],
+    },
+  ],
+  [
+    'gift-received without a message',
+    {
+      event: 'gift-received',
+      payload: { gift_name: 'Роза', from_name: 'Друг', message: '' },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг' }],
+    },
+  ],
+  [
+    'call-invite from a contact',
+    {
+      event: 'call-invite',
+      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0' } },
+      toasts: [{ type: 'message', title: '📞 Входящий звонок', body: 'Дружище' }],
+      notifications: [['📞 Входящий звонок', 'Дружище звонит вам']],
+      then: () =>
+        expect(context.showIncomingCall).toHaveBeenCalledWith({
+          fromPk: 'friend',
+          fromName: 'Дружище',
+          callType: 'audio',
+          offer: { type: 'offer', sdp: 'v=0' },
+        }),
+    },
+  ],
+  ...(['stranger', 'blocked', undefined].map((from_pk) => [
+    `call-invite from ${from_pk ?? 'nobody'} is ignored`,
+    {
+      event: 'call-invite',
+      payload: { from_pk, call_type: 'video', data: {} },
+      then: () => expect(context.showIncomingCall).not.toHaveBeenCalled(),
+    },
+  ]) as Array<[string, Row]>),
+  [
+    'nudge from a contact',
+    {
+      event: 'nudge',
+      payload: { sender_pk: 'pal' },
+      toasts: [{ type: 'message', title: '🔔 Жужжалка!', body: 'Приятель вас разбудил!', senderPk: 'pal' }],
+      sounds: ['nudge'],
+      notifications: [['🔔 Жужжалка!', 'Приятель вас разбудил!']],
+      then: () => expect(context.shakeWindow).toHaveBeenCalledTimes(1),
+    },
+  ],
+  [
+    'nudge from a stranger is ignored',
+    {
+      event: 'nudge',
+      payload: { sender_pk: 'stranger' },
+      then: () => expect(context.shakeWindow).not.toHaveBeenCalled(),
+    },
+  ],
+  [
+    'read-receipt marks the own messages of the peer chat read',
+    {
+      event: 'read-receipt',
+      payload: { peer_pk: 'peer-1' },
+      arrange: () => selectChat(chat(1)),
+      then: () => expect(state().messages.map((m) => m.status)).toEqual(['sent', 'read']),
+    },
+  ],
+  [
+    'group-invite reloads the chats',
+    {
+      event: 'group-invite',
+      payload: { group_id: 'g' },
+      then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
+    },
+  ],
+  [
+    'group-message for another chat',
+    {
+      event: 'group-message',
+      payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
+      toasts: [{ type: 'message', title: 'Друг', body: 'всем привет', chatId: 4 }],
+      sounds: ['message'],
+      notifications: [['Друг', 'всем привет']],
+    },
+  ],
+  [
+    'group-message for the active group reloads it',
+    {
+      event: 'group-message',
+      payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
+      arrange: () => selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' })),
+      then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
+    },
+  ],
 ];
 
 describe('native events', () => {

@@ -1,15 +1,9 @@
 // What a window does with each native event that concerns the whole interface.
 import type { NativeEventMap, NativeEventName } from '../native/events';
-import type { Contact, SessionDescription } from '../native/records';
+import type { Contact } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
-
-export interface IncomingCall {
-  fromPk: string;
-  fromName: string;
-  callType: string;
-  offer: SessionDescription | undefined;
-}
+import type { IncomingCall } from '../viewSlots/shellViews';
 
 export interface Sounds {
   message(): void;
@@ -87,8 +81,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       else if (status === 'offline' && previous === 'online') playSound(sounds.offline);
     },
 
-    'reaction-update': ({ message_id, sender_pk, emoji, action }) =>
-      state().updateReaction(message_id, sender_pk, emoji, action),
+    'reaction-update': ({ message_id, sender_pk, emoji, action }) => state().updateReaction(message_id, sender_pk, emoji, action),
 
     'message-edited': ({ message_id, new_content }) => state().applyMessageEdit(message_id, new_content),
 

@@ -1,4 +1,4 @@
-import { clearIdleAway, isIdleAway, markIdleAway } from './idleAway';
+import { clearIdleAway, isIdleAway, markIdleAway } from '../local/idleAway';
 
 export const IDLE_TIMEOUT_MS = 300_000;
 

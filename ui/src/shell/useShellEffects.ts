@@ -1,6 +1,8 @@
 // Everything global to a window that App installs on mount and removes on
 // teardown, in the order the window needs it.
 import { useEffect } from 'react';
+import { shakePage } from '../local/nudgeShake';
+import { isWindowVisible } from '../local/visibility';
 import { serverStatus } from '../native/commands';
 import { listenNative, type NativeEventName } from '../native/events';
 import { notifyDesktopWhenHidden } from '../notify/desktopNotification';
@@ -9,12 +11,11 @@ import { playIfEnabled } from '../notify/soundsEnabled';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
 import { applyThemeAtStart, followSystemTheme } from '../theme/theme';
+import type { IncomingCall } from '../viewSlots/shellViews';
 import { documentTitle } from './documentTitle';
-import { createEventHandlers, type IncomingCall } from './eventWiring';
+import { createEventHandlers } from './eventWiring';
 import { hotkeyAction, type HotkeyCommand } from './hotkeys';
 import { startIdleTimer } from './idleTimer';
-import { shakePage } from './nudgeShake';
-import { isWindowVisible } from './visibility';
 
 export const POLL_INTERVAL_MS = 30_000;
 

@@ -1,12 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ContactRequest } from '../native/records';
-import type { ShellViews } from '../shell/views';
-import { ViewsProvider } from '../shell/viewsContext';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, settings } from '../test/fixtures';
+import type { ShellViews } from '../viewSlots/shellViews';
+import { ViewsProvider } from '../viewSlots/ViewsContext';
 import { MessengerSidebar } from './MessengerSidebar';
 
 let store: AppStore;
@@ -14,7 +14,12 @@ let bridge: FakeBridge;
 
 const fox = contact('KeyFox', { nickname: 'Лиса', local_alias: 'Рыжая', notes: 'из леса', is_favorite: false });
 const request = (id: number, nickname: string): ContactRequest => ({
-  id, public_key: `Key${id}`, nickname, direction: 'incoming', status: 'pending', created_at: id,
+  id,
+  public_key: `Key${id}`,
+  nickname,
+  direction: 'incoming',
+  status: 'pending',
+  created_at: id,
 });
 
 // A contact menu that offers its callbacks as buttons.

@@ -8,9 +8,9 @@ import type { Invitation } from '../contacts/invitation';
 import { UserSearchDialog } from '../contacts/UserSearchDialog';
 import { getSettings } from '../native/commands';
 import type { Chat, Contact } from '../native/records';
-import { useShellViews } from '../shell/viewsContext';
 import { placeholderChat } from '../store/selection';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { moveToFolder, removeContact, toggleFavorite } from './contactCommands';
 import { RequestBanner } from './RequestBanner';
 import { SidebarHeader } from './SidebarHeader';
@@ -114,7 +114,10 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
 
   const closeRequest = () => {
     setRequestOpen(false);
-    store.getState().loadContactRequests().catch(() => {});
+    store
+      .getState()
+      .loadContactRequests()
+      .catch(() => {});
   };
 
   const {
@@ -144,7 +147,12 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
             onChange={(event) => setSidebarSearch(event.target.value)}
           />
           {FileTransferWindow ? (
-            <button type="button" className="sidebar-search-button" title="Передача файлов" onClick={() => setFileTransfersOpen(true)}>
+            <button
+              type="button"
+              className="sidebar-search-button"
+              title="Передача файлов"
+              onClick={() => setFileTransfersOpen(true)}
+            >
               📎
             </button>
           ) : null}

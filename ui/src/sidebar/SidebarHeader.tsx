@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { BearLogo } from '../BearLogo';
+import { BearLogo } from '../brand/BearLogo';
 import { useAppStore } from '../store/StoreContext';
 import { statusDotColor, statusLabel } from './presence';
 import { StatusMenu } from './StatusMenu';
@@ -30,9 +30,7 @@ export function SidebarHeader({ shortId, onAddContact, onSettings }: SidebarHead
 
   return (
     <header className="sidebar-header">
-      <div className="own-avatar">
-        {myAvatar ? <img src={myAvatar} alt="" /> : <BearLogo size={36} />}
-      </div>
+      <div className="own-avatar">{myAvatar ? <img src={myAvatar} alt="" /> : <BearLogo size={36} />}</div>
       <div className="own-name">
         <div className="own-nickname truncate">{identity?.nickname || 'Lumora'}</div>
         {shortId ? <div className="own-short-id">@{shortId}</div> : <div className="own-short-id none">нет ID</div>}

@@ -6,9 +6,7 @@ interface StatusMenuProps {
   onChoose(status: string, text: string): void;
 }
 
-const Dot = ({ status }: { status: string }) => (
-  <span className="presence-dot" style={{ background: statusDotColor(status) }} />
-);
+const Dot = ({ status }: { status: string }) => <span className="presence-dot" style={{ background: statusDotColor(status) }} />;
 
 export function StatusMenu({ current, onChoose }: StatusMenuProps) {
   const [customText, setCustomText] = useState('');

@@ -3,8 +3,9 @@ import type { Chat, Reaction, StoredMessage } from '../native/records';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
 import { setPageVisibility } from '../test/visibility';
-import { createAppStore, type AppStore } from './appStore';
+import { createAppStore, type AppSlice, type AppStore } from './appStore';
 import { placeholderChat } from './selection';
+import type { AppState } from './types';
 
 let bridge: FakeBridge;
 let store: AppStore;
@@ -79,9 +80,9 @@ describe('chat selection', () => {
 
   it('drops reactions that arrive after another chat was selected', async () => {
     const late = deferred<Reaction[]>();
-    bridge.answer('get_messages', [message(1)]).answer('get_reactions', (args: { chatId: number }) =>
-      args.chatId === 1 ? late.promise : [],
-    );
+    bridge
+      .answer('get_messages', [message(1)])
+      .answer('get_reactions', (args: { chatId: number }) => (args.chatId === 1 ? late.promise : []));
     state().setActiveChat(chat(1));
     await settle(30);
     state().switchTab(chat(1).id);
@@ -384,7 +385,11 @@ describe('identity', () => {
 describe('own status', () => {
   it.each([
     ['a blank text saves only the status', '   ', []],
-    ['a text also goes to the profile, trimmed', ' на обеде ', [{ nickname: null, avatarUrl: null, statusText: 'на обеде', customId: null }]],
+    [
+      'a text also goes to the profile, trimmed',
+      ' на обеде ',
+      [{ nickname: null, avatarUrl: null, statusText: 'на обеде', customId: null }],
+    ],
   ])('%s', async (_, text, profileCalls) => {
     bridge.answer('server_update_profile', null);
     state().setMyStatus('away', text);
@@ -426,9 +431,7 @@ describe('search', () => {
 
   it('keeps only the answer of the latest query and gives an empty result on failure', async () => {
     const first = deferred<unknown[]>();
-    bridge.answer('search_messages', (args: { query: string }) =>
-      args.query === 'пер' ? first.promise : [{ msg_id: 2 }],
-    );
+    bridge.answer('search_messages', (args: { query: string }) => (args.query === 'пер' ? first.promise : [{ msg_id: 2 }]));
     const older = state().searchMessages('пер');
     await state().searchMessages('привет');
     first.resolve([{ msg_id: 1 }]);
@@ -450,5 +453,28 @@ describe('toasts', () => {
     ]);
     state().removeToast(2);
     expect(state().toasts.map((t) => t.id)).toEqual([1, 3]);
+  });
+});
+
+describe('feature slices', () => {
+  interface TabCloser {
+    closeAllLabel: string;
+    closeAllTabs(): void;
+  }
+
+  it('joins a feature slice beside the store slices, reading and driving the shared state', () => {
+    const tabCloser: AppSlice<TabCloser> = (_set, get) => ({
+      closeAllLabel: 'Закрыть все',
+      closeAllTabs: () => {
+        for (const { id } of get().openTabs) get().closeTab(id);
+      },
+    });
+    const featureStore = createAppStore([tabCloser]);
+    const featureState = () => featureStore.getState() as AppState & TabCloser;
+    for (const id of [1, 2, 3]) featureState().openTab(chat(id));
+    featureState().closeAllTabs();
+    expect(featureState().openTabs).toEqual([]);
+    expect(featureState().recentlyClosedTabs.map((tab) => tab.id)).toEqual([3, 2, 1]);
+    expect(featureState().closeAllLabel).toBe('Закрыть все');
   });
 });

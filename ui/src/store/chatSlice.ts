@@ -1,8 +1,8 @@
 import type { StateCreator } from 'zustand';
-import { removeDraft } from '../chat/drafts';
+import { removeDraft } from '../local/drafts';
 import * as native from '../native/commands';
 import type { Chat } from '../native/records';
-import { isWindowVisible } from '../shell/visibility';
+import { isWindowVisible } from '../local/visibility';
 import { CLOSED_TABS_KEPT, clearedMessageState, isStoredChatId, moveItem, withTab } from './selection';
 import type { AppState, ChatSlice } from './types';
 

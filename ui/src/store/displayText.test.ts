@@ -15,13 +15,33 @@ describe('display text of a stored message', () => {
   it.each<[string, Partial<StoredMessage>, boolean, string]>([
     ['deleted, even with a plaintext', { is_deleted: 1, plaintext: 'secret' }, true, '[Сообщение удалено]'],
     ['deleted by the page itself', { is_deleted: true, plaintext: 'secret' }, true, '[Сообщение удалено]'],
-    ['a sticker shows its content', { content_type: 'sticker', content: 'https://s/1.png', plaintext: 'x' }, true, 'https://s/1.png'],
-    ['a system message shows its content', { content_type: 'system', content: 'Вы покинули группу', plaintext: null }, true, 'Вы покинули группу'],
+    [
+      'a sticker shows its content',
+      { content_type: 'sticker', content: 'https://s/1.png', plaintext: 'x' },
+      true,
+      'https://s/1.png',
+    ],
+    [
+      'a system message shows its content',
+      { content_type: 'system', content: 'Вы покинули группу', plaintext: null },
+      true,
+      'Вы покинули группу',
+    ],
     ['a text with its plaintext', { content: envelope, plaintext: 'привет' }, true, 'привет'],
-    ['a file message shows its file record', { content_type: 'file', content: envelope, plaintext: '{"file_name":"a.txt"}' }, true, '{"file_name":"a.txt"}'],
+    [
+      'a file message shows its file record',
+      { content_type: 'file', content: envelope, plaintext: '{"file_name":"a.txt"}' },
+      true,
+      '{"file_name":"a.txt"}',
+    ],
     ['no plaintext: decrypted by the native side', { content: envelope, plaintext: null }, true, 'decrypted'],
     ['an undecryptable envelope', { content: envelope, plaintext: '' }, false, '[не удалось расшифровать]'],
-    ['undecryptable other content is shown trimmed', { content: '  old plain text \n', plaintext: null }, false, 'old plain text'],
+    [
+      'undecryptable other content is shown trimmed',
+      { content: '  old plain text \n', plaintext: null },
+      false,
+      'old plain text',
+    ],
     ['a brace without the ciphertext field is shown trimmed', { content: ' {"note":1} ', plaintext: null }, false, '{"note":1}'],
   ])('%s', async (_, fields, decrypts, expected) => {
     if (decrypts) bridge.answer('decrypt_message_text', 'decrypted');

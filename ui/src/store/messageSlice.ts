@@ -1,7 +1,7 @@
 import type { StateCreator } from 'zustand';
+import { isWindowVisible } from '../local/visibility';
 import * as native from '../native/commands';
 import type { Reaction, StoredMessage } from '../native/records';
-import { isWindowVisible } from '../shell/visibility';
 import { DELETED_TEXT, displayTextsOf } from './displayText';
 import { clearedMessageState, isStoredChatId } from './selection';
 import type { AppState, MessageSlice } from './types';
@@ -91,9 +91,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
       } else if (activeChat) {
         // The first message to a placeholder created the stored chat.
         await get().loadChats().catch(ignore);
-        const stored = get().chats.find(
-          (chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk,
-        );
+        const stored = get().chats.find((chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk);
         if (stored) get().adoptStoredChat(activeChat.id, stored);
       }
       get().loadChats().catch(ignore);

@@ -1,8 +1,8 @@
 import type { StateCreator } from 'zustand';
+import { clearIdleAway } from '../local/idleAway';
 import * as native from '../native/commands';
 import type { Contact, IdentityRecord } from '../native/records';
 import { readLocal } from '../prefs/localPrefs';
-import { clearIdleAway } from '../shell/idleAway';
 import type { AppState, PeopleSlice, Presence, StoreIdentity } from './types';
 
 export const TYPING_TIMEOUT_MS = 4000;
@@ -28,9 +28,7 @@ function withPresence(contact: Contact, presence: Presence | undefined): Contact
 
 // Presence belongs to the identity it was learnt for.
 function identityFields(state: AppState, identity: StoreIdentity | null) {
-  return state.identity?.public_key === identity?.public_key
-    ? { identity }
-    : { identity, presence: {} };
+  return state.identity?.public_key === identity?.public_key ? { identity } : { identity, presence: {} };
 }
 
 export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (set, get) => ({
@@ -89,9 +87,7 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
       if (picture) presence.avatar = picture;
       return {
         presence: { ...state.presence, [publicKey]: presence },
-        contacts: state.contacts.map((contact) =>
-          contact.public_key === publicKey ? withPresence(contact, presence) : contact,
-        ),
+        contacts: state.contacts.map((contact) => (contact.public_key === publicKey ? withPresence(contact, presence) : contact)),
       };
     }),
 
@@ -127,9 +123,7 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
     native.setStatus(status, text).catch(() => {});
     const statusText = text.trim();
     if (statusText) {
-      native
-        .serverUpdateProfile({ nickname: null, avatarUrl: null, statusText, customId: null })
-        .catch(() => {});
+      native.serverUpdateProfile({ nickname: null, avatarUrl: null, statusText, customId: null }).catch(() => {});
     }
   },
 

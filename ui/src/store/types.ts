@@ -1,4 +1,13 @@
-import type { Chat, Contact, ContactRequest, GroupMember, IdentityRecord, Reaction, SearchHit, StoredMessage } from '../native/records';
+import type {
+  Chat,
+  Contact,
+  ContactRequest,
+  GroupMember,
+  IdentityRecord,
+  Reaction,
+  SearchHit,
+  StoredMessage,
+} from '../native/records';
 
 export type Page = 'onboarding' | 'main' | 'settings';
 
@@ -120,4 +129,10 @@ export interface UiSlice {
   setServerConnected(connected: boolean): void;
 }
 
-export type AppState = PeopleSlice & ChatSlice & MessageSlice & UiSlice;
+// The slices the store makes itself.
+export type CoreState = PeopleSlice & ChatSlice & MessageSlice & UiSlice;
+
+// Everything a window's store holds. A feature folder that adds a slice (see
+// AppSlice) declares its members here from its own folder, by declaration merging:
+//   declare module '../store/types' { interface AppState extends SettingsSlice {} }
+export interface AppState extends CoreState {}

@@ -18,9 +18,7 @@ export const createUiSlice: StateCreator<AppState, [], [], UiSlice> = (set) => {
     },
     removeToast: (id) =>
       set((state) =>
-        state.toasts.some((toast) => toast.id === id)
-          ? { toasts: state.toasts.filter((toast) => toast.id !== id) }
-          : state,
+        state.toasts.some((toast) => toast.id === id) ? { toasts: state.toasts.filter((toast) => toast.id !== id) } : state,
       ),
     setServerConnected: (connected) => set({ serverConnected: connected }),
   };

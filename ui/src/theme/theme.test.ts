@@ -1,13 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { settings } from '../test/fixtures';
-import {
-  applyThemeAtStart,
-  applyThemeSetting,
-  chooseHighContrast,
-  chooseScale,
-  followSystemTheme,
-} from './theme';
+import { applyThemeAtStart, applyThemeSetting, chooseHighContrast, chooseScale, followSystemTheme } from './theme';
 
 const root = document.documentElement;
 

@@ -35,27 +35,65 @@ function history() {
       sender_key: index % 3 === 0 ? ME : PEER,
     }),
   );
-  newest[48] = storedMessage(148, { sender_key: ME, timestamp: newest[48].timestamp, plaintext: 'моё последнее', status: 'delivered' });
+  newest[48] = storedMessage(148, {
+    sender_key: ME,
+    timestamp: newest[48].timestamp,
+    plaintext: 'моё последнее',
+    status: 'delivered',
+  });
   newest[49] = storedMessage(149, {
     timestamp: newest[49].timestamp,
     plaintext: '**важно** <img src=x onerror="window.__hacked=1"> см. https://example.org/a',
     reply_to: 148,
   });
-  const older = Array.from({ length: 7 }, (_, index) => storedMessage(50 + index, { timestamp: todayNoon - 40 * DAY + index * 60, plaintext: `старое ${index}` }));
+  const older = Array.from({ length: 7 }, (_, index) =>
+    storedMessage(50 + index, { timestamp: todayNoon - 40 * DAY + index * 60, plaintext: `старое ${index}` }),
+  );
   return { newest, older, firstTimestamp: newest[0].timestamp };
 }
 
 function chatFixtures() {
   const { newest, older, firstTimestamp } = history();
-  const chatRow = (id, peer) => ({ id, chat_type: 'direct', peer_key: peer, group_id: null, created_at: 1, last_message: null, last_message_time: null, unread_count: 0, group_name: null });
+  const chatRow = (id, peer) => ({
+    id,
+    chat_type: 'direct',
+    peer_key: peer,
+    group_id: null,
+    created_at: 1,
+    last_message: null,
+    last_message_time: null,
+    unread_count: 0,
+    group_name: null,
+  });
   return {
     get_contacts: {
       result: [
-        { id: 1, public_key: PEER, nickname: 'Лиса', local_alias: null, status: 'online', status_text: null, last_seen: null, notes: null, is_blocked: false, is_favorite: false, added_at: 1, verified: true, avatar_data: null, local_folder: null },
+        {
+          id: 1,
+          public_key: PEER,
+          nickname: 'Лиса',
+          local_alias: null,
+          status: 'online',
+          status_text: null,
+          last_seen: null,
+          notes: null,
+          is_blocked: false,
+          is_favorite: false,
+          added_at: 1,
+          verified: true,
+          avatar_data: null,
+          local_folder: null,
+        },
       ],
     },
     get_chats: { result: [chatRow(7, PEER), chatRow(8, 'Peer8')] },
-    get_messages: { result: newest, cases: [{ args: { chatId: 7, before: firstTimestamp }, result: older }, { args: { chatId: 8 }, result: [] }] },
+    get_messages: {
+      result: newest,
+      cases: [
+        { args: { chatId: 7, before: firstTimestamp }, result: older },
+        { args: { chatId: 8 }, result: [] },
+      ],
+    },
     mark_read: { result: null },
     get_reactions: { result: [] },
     send_message: { result: 200 },
@@ -123,9 +161,10 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await page.screenshot({ path: join(screenshots, 'chat-reply.png') });
       await composer(page).press('Enter');
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'send_message'));
-      assert.deepEqual((await calls(page, 'send_message')).map((c) => c.args), [
-        { recipientPk: PEER, text: 'согласна', replyTo: 101, expireAfter: null, scheduledAt: null },
-      ]);
+      assert.deepEqual(
+        (await calls(page, 'send_message')).map((c) => c.args),
+        [{ recipientPk: PEER, text: 'согласна', replyTo: 101, expireAfter: null, scheduledAt: null }],
+      );
       assert.equal(await page.locator('.reply-bar').count(), 0);
 
       await bubble(page, 'моё последнее').click({ button: 'right' });
@@ -134,8 +173,13 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await box.fill('моё исправленное');
       await box.press('Enter');
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'edit_message_cmd'));
-      assert.deepEqual((await calls(page, 'edit_message_cmd')).map((c) => c.args), [{ msgId: 148, chatId: 7, newText: 'моё исправленное' }]);
-      await page.evaluate(() => window.__lumoraDispatchEvent('message-edited', { message_id: 148, new_content: 'моё исправленное' }));
+      assert.deepEqual(
+        (await calls(page, 'edit_message_cmd')).map((c) => c.args),
+        [{ msgId: 148, chatId: 7, newText: 'моё исправленное' }],
+      );
+      await page.evaluate(() =>
+        window.__lumoraDispatchEvent('message-edited', { message_id: 148, new_content: 'моё исправленное' }),
+      );
       await bubble(page, 'моё исправленное').locator('.bubble-meta', { hasText: 'изм.' }).waitFor();
 
       await bubble(page, 'моё исправленное').click({ button: 'right' });
@@ -143,7 +187,10 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await page.getByText('Удалить это сообщение?').waitFor();
       await page.getByText('Подтвердить').click();
       await bubble(page, '[Сообщение удалено]').waitFor();
-      assert.deepEqual((await calls(page, 'delete_message_cmd')).map((c) => c.args), [{ msgId: 148, chatId: 7 }]);
+      assert.deepEqual(
+        (await calls(page, 'delete_message_cmd')).map((c) => c.args),
+        [{ msgId: 148, chatId: 7 }],
+      );
       await expectHealthy(page, errors);
       await context.close();
     });
@@ -154,8 +201,14 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await target.locator('.reaction-button').click();
       await page.locator('.reaction-picker').getByText('🔥').first().click();
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'add_reaction_cmd'));
-      assert.deepEqual((await calls(page, 'add_reaction_cmd')).map((c) => c.args), [{ msgId: 140, chatId: 7, emoji: '🔥' }]);
-      await page.evaluate((me) => window.__lumoraDispatchEvent('reaction-update', { message_id: 140, sender_pk: me, emoji: '🔥', action: 'add' }), ME);
+      assert.deepEqual(
+        (await calls(page, 'add_reaction_cmd')).map((c) => c.args),
+        [{ msgId: 140, chatId: 7, emoji: '🔥' }],
+      );
+      await page.evaluate(
+        (me) => window.__lumoraDispatchEvent('reaction-update', { message_id: 140, sender_pk: me, emoji: '🔥', action: 'add' }),
+        ME,
+      );
       await page.locator('.reaction-pill.mine', { hasText: '🔥 1' }).waitFor();
 
       await page.keyboard.press('Control+f');
@@ -176,11 +229,21 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
 
     it('sends an attached file and a recorded voice note', async () => {
       const { page, errors, context } = await openChat();
-      await page.locator('[data-testid="attach-input"]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+      await page
+        .locator('[data-testid="attach-input"]')
+        .setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'send_file'));
-      assert.deepEqual((await calls(page, 'send_file')).map((c) => c.args), [
-        { recipientPk: PEER, fileName: 'notes.txt', mimeType: 'text/plain', dataBase64: Buffer.from('hello').toString('base64') },
-      ]);
+      assert.deepEqual(
+        (await calls(page, 'send_file')).map((c) => c.args),
+        [
+          {
+            recipientPk: PEER,
+            fileName: 'notes.txt',
+            mimeType: 'text/plain',
+            dataBase64: Buffer.from('hello').toString('base64'),
+          },
+        ],
+      );
 
       await page.getByTitle('Голосовое сообщение').click();
       await page.getByTitle('Остановить (1с)').waitFor();

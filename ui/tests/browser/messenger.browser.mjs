@@ -14,16 +14,41 @@ const OWL = 'G1ARTWkfEhddTTmNyBvzHPWzwpYSfbciDFpybL5sAHPp';
 const ELK = '3hvdQke7rBxSkkWaxUN5mZriTK5huCRWBvAv7qnmopuA';
 
 const contact = (public_key, nickname, fields = {}) => ({
-  id: 1, public_key, nickname, local_alias: null, status: 'offline', status_text: null, last_seen: null, notes: null,
-  is_blocked: false, is_favorite: false, added_at: 1_700_000_000, verified: false, avatar_data: null, local_folder: null,
+  id: 1,
+  public_key,
+  nickname,
+  local_alias: null,
+  status: 'offline',
+  status_text: null,
+  last_seen: null,
+  notes: null,
+  is_blocked: false,
+  is_favorite: false,
+  added_at: 1_700_000_000,
+  verified: false,
+  avatar_data: null,
+  local_folder: null,
   ...fields,
 });
 const chat = (id, fields) => ({
-  id, chat_type: 'direct', peer_key: null, group_id: null, created_at: 1_700_000_000, last_message: null,
-  last_message_time: null, unread_count: 0, group_name: null, ...fields,
+  id,
+  chat_type: 'direct',
+  peer_key: null,
+  group_id: null,
+  created_at: 1_700_000_000,
+  last_message: null,
+  last_message_time: null,
+  unread_count: 0,
+  group_name: null,
+  ...fields,
 });
 const request = (id, public_key, nickname) => ({
-  id, public_key, nickname, direction: 'incoming', status: 'pending', created_at: 1_700_000_000 + id,
+  id,
+  public_key,
+  nickname,
+  direction: 'incoming',
+  status: 'pending',
+  created_at: 1_700_000_000 + id,
 });
 
 const fixtures = {
@@ -40,13 +65,28 @@ const fixtures = {
   get_chats: {
     result: [
       chat(7, { peer_key: OWL, last_message: 'Ух!', last_message_time: 1_700_000_000, unread_count: 150 }),
-      chat(9, { chat_type: 'group', group_id: 'grp-forest-council', group_name: 'Лесной совет', last_message: 'Собрание в полночь' }),
+      chat(9, {
+        chat_type: 'group',
+        group_id: 'grp-forest-council',
+        group_name: 'Лесной совет',
+        last_message: 'Собрание в полночь',
+      }),
     ],
   },
   get_contact_requests: { result: [request(3, ELK, 'Рысь'), request(2, 'KeyBoar', 'Кабан'), request(1, 'KeyMoose', 'Лось')] },
   search_messages: {
     result: [
-      { msg_id: 41, chat_id: 7, sender_key: OWN, plaintext: 'лисий хвост '.repeat(8), timestamp: 1_700_000_100, content_type: 'text', chat_type: 'direct', peer_key: OWL, group_id: null },
+      {
+        msg_id: 41,
+        chat_id: 7,
+        sender_key: OWN,
+        plaintext: 'лисий хвост '.repeat(8),
+        timestamp: 1_700_000_100,
+        content_type: 'text',
+        chat_type: 'direct',
+        peer_key: OWL,
+        group_id: null,
+      },
     ],
   },
   get_messages: { result: [] },
@@ -71,22 +111,32 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
   const argsOf = async (page, cmd) => (await calls(page, cmd)).map((call) => call.args);
   const rowNames = (page) => page.locator('[data-contact] .row-name').allTextContents();
   const listTexts = (page) =>
-    page.locator('.contact-list > *, .contact-list > div > *').evaluateAll((nodes) =>
-      nodes
-        .filter((node) => node.matches('.section-header, [data-contact], [data-group]'))
-        .map((node) => (node.matches('.section-header') ? `# ${node.textContent.trim()}` : node.querySelector('.row-name').textContent)),
-    );
+    page
+      .locator('.contact-list > *, .contact-list > div > *')
+      .evaluateAll((nodes) =>
+        nodes
+          .filter((node) => node.matches('.section-header, [data-contact], [data-group]'))
+          .map((node) =>
+            node.matches('.section-header') ? `# ${node.textContent.trim()}` : node.querySelector('.row-name').textContent,
+          ),
+      );
 
   describe('messenger sidebar and contact list', () => {
     for (const colorScheme of ['dark', 'light']) {
       it(`lists favourites, folders and groups with the request banner (${colorScheme})`, async () => {
         const { page, errors, context } = await mainPage({}, { colorScheme });
         assert.deepEqual(await listTexts(page), [
-          '# Избранные', 'Лиса✓',
-          '# ▾ Работа', 'Волк',
-          '# ▾ Семья', 'Ёж',
-          '# ▾ Все контакты', 'Сова', 'Барсук',
-          '# Группы', 'Лесной совет',
+          '# Избранные',
+          'Лиса✓',
+          '# ▾ Работа',
+          'Волк',
+          '# ▾ Семья',
+          'Ёж',
+          '# ▾ Все контакты',
+          'Сова',
+          'Барсук',
+          '# Группы',
+          'Лесной совет',
         ]);
         await page.getByText('Рысь хочет добавить вас').waitFor();
         assert.equal(await page.locator('.pending-requests').textContent(), '1 запрос');
@@ -119,7 +169,10 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
       // Earlier texts may have been searched too on a slow machine, never one character.
       const queries = (await argsOf(page, 'search_messages')).map((args) => args.query);
       assert.equal(queries.at(-1), 'лис');
-      assert.ok(queries.every((query) => query.length >= 2), queries.join());
+      assert.ok(
+        queries.every((query) => query.length >= 2),
+        queries.join(),
+      );
       const hit = page.locator('[data-hit="41"]');
       assert.equal(await hit.locator('.row-name').textContent(), 'Сова');
       assert.equal(await hit.locator('.row-preview').textContent(), `Вы: ${'лисий хвост '.repeat(8).slice(0, 60)}…`);

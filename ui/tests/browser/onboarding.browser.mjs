@@ -119,9 +119,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await answerInTurn(page, 'get_identity', [{ result: { nickname: 'Медведь', public_key: NEW_KEY, has_identity: true } }]);
       await page.getByPlaceholder('Пароль').press('Enter');
       await onMainPage(page);
-      assert.deepEqual(await argsOf(page, 'server_email_login'), [
-        { emailOrUsername: 'bear@example.org', password: ' secret ' },
-      ]);
+      assert.deepEqual(await argsOf(page, 'server_email_login'), [{ emailOrUsername: 'bear@example.org', password: ' secret ' }]);
       assert.equal(await page.evaluate(() => localStorage.getItem('lumora_email')), 'bear@example.org');
       assert.deepEqual(await argsOf(page, 'import_keys'), []);
       await expectHealthy(page, errors);

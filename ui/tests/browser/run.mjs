@@ -20,7 +20,21 @@ const baseFixtures = {
   get_identity: { result: { nickname: 'Медведь', public_key: 'BearKey111', has_identity: true } },
   get_settings: { result: { theme: 'system', theme_skin: 'terminal', notify_sounds: true, status: 'online', avatar_data: '' } },
   get_contacts: { result: [] },
-  get_chats: { result: [{ id: 7, chat_type: 'direct', peer_key: 'Peer7', group_id: null, created_at: 1, last_message: null, last_message_time: null, unread_count: 2, group_name: null }] },
+  get_chats: {
+    result: [
+      {
+        id: 7,
+        chat_type: 'direct',
+        peer_key: 'Peer7',
+        group_id: null,
+        created_at: 1,
+        last_message: null,
+        last_message_time: null,
+        unread_count: 2,
+        group_name: null,
+      },
+    ],
+  },
   get_contact_requests: { result: [] },
   server_status: { result: { connected: true, authenticated: true, public_key: 'BearKey111' } },
   set_status: { result: null },
@@ -300,4 +314,5 @@ describe('colours of themes, skins and high contrast', () => {
   }
 });
 
-for (const registerSuites of viewSuites) registerSuites({ openPage, calls, expectHealthy, dispatchUntilShown, baseFixtures, screenshots });
+for (const registerSuites of viewSuites)
+  registerSuites({ openPage, calls, expectHealthy, dispatchUntilShown, baseFixtures, screenshots });

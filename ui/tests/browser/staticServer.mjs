@@ -22,14 +22,14 @@ export function inlineScriptHashes(page) {
 
 export function contentSecurityPolicy(hashes) {
   return [
-    'default-src \'self\'',
-    ['script-src \'self\'', ...hashes].join(' '),
-    'style-src \'self\' \'unsafe-inline\'',
-    'img-src \'self\' data: blob: http: https:',
-    'media-src \'self\' data: blob:',
-    'font-src \'self\'',
-    'frame-src \'none\'',
-    'connect-src \'none\'',
+    "default-src 'self'",
+    ["script-src 'self'", ...hashes].join(' '),
+    "style-src 'self' 'unsafe-inline'",
+    "img-src 'self' data: blob: http: https:",
+    "media-src 'self' data: blob:",
+    "font-src 'self'",
+    "frame-src 'none'",
+    "connect-src 'none'",
   ].join('; ');
 }
 

@@ -1,5 +1,5 @@
 import { createContext, useContext, type ReactNode } from 'react';
-import type { ShellViews } from './views';
+import type { ShellViews } from './shellViews';
 
 // The views of this window, as App was given them, for the views that place
 // others (the main layout, the sidebar).

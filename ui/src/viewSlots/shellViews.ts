@@ -1,12 +1,18 @@
-// The views that the shell places. Each later view registers here as it lands;
-// until then its slot stays empty, and navigating to its page keeps the
-// current page.
+// The slots in which the shell and the views that place others (the main
+// layout, the sidebar) show the views of this build. Only their types live
+// here: the views come from the feature folders, gathered in features.ts, so
+// nothing here depends on a view. A slot stays empty until its view lands, and
+// navigating to a page without a view keeps the current page.
 import type { ComponentType } from 'react';
-import { MainLayout } from '../layout/MainLayout';
-import type { Contact } from '../native/records';
-import { OnboardingPage } from '../onboarding/OnboardingPage';
+import type { Contact, SessionDescription } from '../native/records';
 import type { Page } from '../store/types';
-import type { IncomingCall } from './eventWiring';
+
+export interface IncomingCall {
+  fromPk: string;
+  fromName: string;
+  callType: string;
+  offer: SessionDescription | undefined;
+}
 
 export interface ShellViews {
   pages: Partial<Record<Page, ComponentType>>;
@@ -37,10 +43,3 @@ export interface ContactMenuProps {
   onToggleFavorite(): void;
   onDelete(): void;
 }
-
-export const shellViews: ShellViews = {
-  pages: {
-    onboarding: OnboardingPage,
-    main: MainLayout,
-  },
-};

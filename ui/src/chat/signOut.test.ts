@@ -1,20 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../test/fakeBridge';
-import { loadDraft, saveDraft } from './drafts';
 import { signOutAndForgetDrafts } from './signOut';
 
 beforeEach(() => localStorage.clear());
 
-describe('drafts', () => {
-  it('stores a text as typed and removes a blank one', () => {
-    saveDraft(3, '  черновик \n');
-    expect(localStorage.getItem('lumora_draft_3')).toBe('  черновик \n');
-    expect(loadDraft(3)).toBe('  черновик \n');
-    saveDraft(3, ' \n ');
-    expect(localStorage.getItem('lumora_draft_3')).toBeNull();
-    expect(loadDraft(3)).toBe('');
-  });
-
+describe('sign-out', () => {
   it('forgets every draft on sign-out, and none when the sign-out is refused', async () => {
     localStorage.setItem('lumora_draft_1', 'a');
     localStorage.setItem('lumora_draft_22', 'b');
