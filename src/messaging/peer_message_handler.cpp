@@ -57,18 +57,18 @@ std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage
             return std::string(unreadable_text);
         }
         bytes = decrypt_message((*identity)->signing_key(), envelope);
-    } catch (const Error& error) {
-        const std::string_view text = error.what();
-        // These come only after the signature was checked.
-        if (text.starts_with("Decryption failed") || text.starts_with("HKDF error") ||
-            text == "Bad nonce length")
+    } catch (const CipherError& error) {
+        // Both come only after the signature proved the sender.
+        if (error.kind() == CipherError::Kind::unopenable ||
+            error.kind() == CipherError::Kind::key_derivation)
             return std::string(unreadable_text);
-        log::lib()->debug("Envelope dropped: {}", text);
+        log::lib()->debug("Envelope dropped: {}", error.what());
         return std::nullopt;
     }
     try {
         return utf8_text(bytes);
     } catch (const Error&) {
+        // Proven but no text: shown like any genuine envelope that cannot be opened.
         return std::string(unreadable_text);
     }
 }
@@ -106,7 +106,8 @@ std::string sender_name(AppState& state, const std::string& sender_pk) {
     try {
         if (auto name = state.storage.lock()->contact_name(sender_pk))
             return *name;
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Sender name not read: {}", error.what());
     }
     return std::string(unknown_sender);
 }
@@ -114,15 +115,18 @@ std::string sender_name(AppState& state, const std::string& sender_pk) {
 void emit(App& app, const std::string& event, const json& payload) {
     try {
         app.shell().emit(event, payload);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log::lib()->debug("Event {} not shown: {}", event, error.what());
     }
 }
 
 void refresh_tray(App& app) {
+    // At least the message just stored is unread.
     std::uint32_t total = 1;
     try {
         total = app.app_state().storage.lock()->total_unread();
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Unread total not read: {}", error.what());
     }
     update_tray_badge(app, total);
 }
@@ -130,7 +134,8 @@ void refresh_tray(App& app) {
 bool is_blocked(Storage& storage, const std::string& key) {
     try {
         return storage.is_blocked_contact(key);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Blocked mark not read, sender taken as unblocked: {}", error.what());
         return false;
     }
 }
@@ -161,7 +166,9 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
         if (!stored.silent) {
             try {
                 storage->bump_unread(stored.chat_id);
-            } catch (const Error&) {
+            } catch (const Error& error) {
+                // The message itself is worth more than its count.
+                log::lib()->warn("Unread count not raised: {}", error.what());
             }
         }
         transaction.commit();
@@ -190,7 +197,9 @@ std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) 
         auto setting = [&](std::string_view key, std::string_view fallback) {
             try {
                 return storage->get_setting(key).value_or(std::string(fallback));
-            } catch (const Error&) {
+            } catch (const Error& error) {
+                log::lib()->warn("Setting {} not read for the automatic reply: {}", key,
+                                 error.what());
                 return std::string(fallback);
             }
         };
@@ -233,7 +242,8 @@ void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk
             return;
         const std::vector<std::uint8_t> bytes(text->begin(), text->end());
         envelope = envelope_to_json_text(encrypt_message((*identity)->signing_key(), peer_pk, bytes));
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Automatic reply not sealed: {}", error.what());
         return;
     }
     StoredMessage reply;
@@ -247,9 +257,12 @@ void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk
         reply.chat_id = storage->get_or_create_direct_chat(peer_pk);
         try {
             storage->insert_message(reply, "Вы: " + *text, *text);
-        } catch (const Error&) {
+        } catch (const Error& error) {
+            // The peer still gets the answer; only the user's copy is missing.
+            log::lib()->warn("Automatic reply not stored: {}", error.what());
         }
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Automatic reply not sent, no chat: {}", error.what());
         return;
     }
     if (auto client = state.server_client.copy())
@@ -262,7 +275,8 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     EncryptedMessage envelope;
     try {
         envelope = envelope_from_json_value(payload);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log::lib()->debug("Envelope dropped: {}", error.what());
         return;
     }
     if (envelope.sender_pk == own_key(state))
@@ -295,7 +309,8 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     send_auto_reply(app, envelope.sender_pk);
     try {
         app->shell().notify(name, preview);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log::lib()->debug("Desktop notification not shown: {}", error.what());
     }
     refresh_tray(*app);
 }
