@@ -18,4 +18,9 @@ std::string own_public_key(AppState& state) {
     return (*profile)->public_key;
 }
 
+std::string own_public_key_or_empty(AppState& state) {
+    auto profile = state.profile.lock();
+    return *profile ? (*profile)->public_key : std::string();
+}
+
 }  // namespace lumora

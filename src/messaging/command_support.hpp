@@ -20,6 +20,8 @@ std::string own_text_preview(std::string_view text);
 // A copy of the own public key, taken from the profile and released at once.
 // Throws lumora::Error "No identity" while no profile is loaded.
 std::string own_public_key(AppState& state);
+// The same for paths that never fail: empty while no profile is loaded.
+std::string own_public_key_or_empty(AppState& state);
 
 // A list of row records as the page receives it.
 template <class Record>

@@ -16,6 +16,7 @@ namespace {
 namespace p = primitives;
 using Bytes = std::vector<std::uint8_t>;
 using PublicKey = std::array<std::uint8_t, p::key_size>;
+using Kind = CipherError::Kind;
 
 const std::string decryption_failed_text = "Decryption failed — wrong key or tampered message";
 
@@ -37,7 +38,7 @@ void derive_message_key(p::ConstKey shared_secret, p::ConstKey sender, p::ConstK
     const auto* info = reinterpret_cast<const std::uint8_t*>(message_key_context.data());
     if (auto failure =
             p::hkdf_sha256(shared_secret, salt, {info, message_key_context.size()}, message_key)) {
-        throw Error(failure_prefix + *failure);
+        throw CipherError(Kind::key_derivation, failure_prefix + *failure);
     }
 }
 
@@ -53,9 +54,14 @@ Bytes signed_bytes(std::span<const std::uint8_t> ephemeral_public,
 }
 
 PublicKey decode_envelope_key(std::string_view text, const char* bad_length_text) {
-    const Bytes bytes = decode_base58_text(text);
+    Bytes bytes;
+    try {
+        bytes = decode_base58_text(text);
+    } catch (const Error& error) {
+        throw CipherError(Kind::unproven_sender, error.what());
+    }
     if (bytes.size() != p::key_size)
-        throw Error(bad_length_text);
+        throw CipherError(Kind::unproven_sender, bad_length_text);
     PublicKey key{};
     std::copy(bytes.begin(), bytes.end(), key.begin());
     return key;
@@ -64,7 +70,7 @@ PublicKey decode_envelope_key(std::string_view text, const char* bad_length_text
 Bytes decode_base64_or_throw(std::string_view text) {
     auto bytes = base64_decode(text);
     if (!bytes)
-        throw Error("Invalid base64 char");
+        throw CipherError(Kind::unproven_sender, "Invalid base64 char");
     return std::move(*bytes);
 }
 
@@ -82,7 +88,8 @@ VerifiedEnvelope verify(const EncryptedMessage& envelope) {
     verified.sender_key = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
     // Stricter than decompression alone: small-order keys are refused here too.
     if (!p::ed25519_is_valid_point(verified.sender_key)) {
-        throw Error("Bad sender key: signature error: Cannot decompress Edwards point");
+        throw CipherError(Kind::unproven_sender,
+                          "Bad sender key: signature error: Cannot decompress Edwards point");
     }
     verified.ephemeral_public =
         decode_envelope_key(envelope.ephemeral_pk, "Bad ephemeral key length");
@@ -91,12 +98,12 @@ VerifiedEnvelope verify(const EncryptedMessage& envelope) {
     verified.ciphertext = decode_base64_or_throw(envelope.ciphertext);
     const Bytes signature = decode_base64_or_throw(envelope.signature);
     if (signature.size() != p::signature_size)
-        throw Error("Bad signature length");
+        throw CipherError(Kind::unproven_sender, "Bad signature length");
     if (!p::ed25519_verify(verified.sender_key,
                            std::span<const std::uint8_t, p::signature_size>(signature),
                            signed_bytes(verified.ephemeral_public, verified.nonce,
                                         verified.ciphertext))) {
-        throw Error("Signature verification failed");
+        throw CipherError(Kind::unproven_sender, "Signature verification failed");
     }
     return verified;
 }
@@ -119,10 +126,11 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     try {
         recipient_bytes = decode_base58_text(recipient_pk);
     } catch (const Error& error) {
-        throw Error(std::string("Invalid recipient key: ") + error.what());
+        throw CipherError(Kind::invalid_recipient,
+                          std::string("Invalid recipient key: ") + error.what());
     }
     if (recipient_bytes.size() != p::key_size)
-        throw Error("Key length mismatch");
+        throw CipherError(Kind::invalid_recipient, "Key length mismatch");
     const p::ConstKey recipient_key(recipient_bytes.data(), p::key_size);
 
     // A key off the prime-order group, or a shared secret of zeros, would leave the
@@ -130,7 +138,7 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     const std::string invalid_recipient_text = "Invalid recipient key: not a valid public key";
     PublicKey recipient_x25519{};
     if (!p::ed25519_public_to_x25519(recipient_key, recipient_x25519)) {
-        throw Error(invalid_recipient_text);
+        throw CipherError(Kind::invalid_recipient, invalid_recipient_text);
     }
 
     SecretBytes<p::key_size> ephemeral_secret;
@@ -140,7 +148,7 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
 
     SecretBytes<p::key_size> shared_secret;
     if (!p::x25519(ephemeral_secret.span(), recipient_x25519, shared_secret.span())) {
-        throw Error(invalid_recipient_text);
+        throw CipherError(Kind::invalid_recipient, invalid_recipient_text);
     }
 
     const auto sender_key = own_public_key(sender_secret_key);
@@ -177,18 +185,18 @@ std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_k
     p::ed25519_secret_to_x25519(recipient_secret_key, own_secret.span());
     SecretBytes<p::key_size> shared_secret;
     if (!p::x25519(own_secret.span(), ephemeral_public, shared_secret.span())) {
-        throw Error(decryption_failed_text);
+        throw CipherError(Kind::unopenable, decryption_failed_text);
     }
     SecretBytes<p::key_size> message_key;
     derive_message_key(shared_secret.span(), sender_key, own_public_key(recipient_secret_key),
                        message_key.span(), "HKDF error: ");
 
     if (nonce.size() != p::nonce_size)
-        throw Error("Bad nonce length");
+        throw CipherError(Kind::unopenable, "Bad nonce length");
     auto plaintext = p::chacha20poly1305_open(
         message_key.span(), std::span<const std::uint8_t, p::nonce_size>(nonce), ciphertext, {});
     if (!plaintext)
-        throw Error(decryption_failed_text);
+        throw CipherError(Kind::unopenable, decryption_failed_text);
     return std::move(*plaintext);
 }
 

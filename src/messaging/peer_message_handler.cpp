@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/tray.hpp"
+#include "app/ui_events.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
+#include "messaging/auto_reply.hpp"
+#include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
-#include "messaging/settings.hpp"
-#include "messaging/stealth_list.hpp"
-#include "app/tray.hpp"
 #include "messaging/utf8_text.hpp"
-#include "server/direct_delivery.hpp"
-#include "server/server_client.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -29,7 +28,6 @@ constexpr std::string_view unreadable_text = "[сообщение]";
 constexpr std::string_view unknown_sender = "Неизвестный";
 constexpr std::string_view sticker_preview = "[Стикер]";
 constexpr std::size_t preview_characters = 100;
-constexpr std::int64_t auto_reply_window = 600;
 
 std::string text_member(const json& object, const char* key, std::string_view fallback = "") {
     if (object.is_object()) {
@@ -38,11 +36,6 @@ std::string text_member(const json& object, const char* key, std::string_view fa
             return member->get<std::string>();
     }
     return std::string(fallback);
-}
-
-std::string own_key(AppState& state) {
-    auto profile = state.profile.lock();
-    return *profile ? (*profile)->public_key : std::string();
 }
 
 // The opened text, "[сообщение]" for a genuine envelope that cannot be opened,
@@ -57,18 +50,18 @@ std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage
             return std::string(unreadable_text);
         }
         bytes = decrypt_message((*identity)->signing_key(), envelope);
-    } catch (const Error& error) {
-        const std::string_view text = error.what();
-        // These come only after the signature was checked.
-        if (text.starts_with("Decryption failed") || text.starts_with("HKDF error") ||
-            text == "Bad nonce length")
+    } catch (const CipherError& error) {
+        // Both come only after the signature proved the sender.
+        if (error.kind() == CipherError::Kind::unopenable ||
+            error.kind() == CipherError::Kind::key_derivation)
             return std::string(unreadable_text);
-        log::lib()->debug("Envelope dropped: {}", text);
+        log::lib()->debug("Envelope dropped: {}", error.what());
         return std::nullopt;
     }
     try {
         return utf8_text(bytes);
     } catch (const Error&) {
+        // Proven but no text: shown like any genuine envelope that cannot be opened.
         return std::string(unreadable_text);
     }
 }
@@ -106,23 +99,19 @@ std::string sender_name(AppState& state, const std::string& sender_pk) {
     try {
         if (auto name = state.storage.lock()->contact_name(sender_pk))
             return *name;
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Sender name not read: {}", error.what());
     }
     return std::string(unknown_sender);
 }
 
-void emit(App& app, const std::string& event, const json& payload) {
-    try {
-        app.shell().emit(event, payload);
-    } catch (const std::exception&) {
-    }
-}
-
 void refresh_tray(App& app) {
+    // At least the message just stored is unread.
     std::uint32_t total = 1;
     try {
         total = app.app_state().storage.lock()->total_unread();
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Unread total not read: {}", error.what());
     }
     update_tray_badge(app, total);
 }
@@ -130,7 +119,8 @@ void refresh_tray(App& app) {
 bool is_blocked(Storage& storage, const std::string& key) {
     try {
         return storage.is_blocked_contact(key);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        log::lib()->warn("Blocked mark not read, sender taken as unblocked: {}", error.what());
         return false;
     }
 }
@@ -161,7 +151,9 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
         if (!stored.silent) {
             try {
                 storage->bump_unread(stored.chat_id);
-            } catch (const Error&) {
+            } catch (const Error& error) {
+                // The message itself is worth more than its count.
+                log::lib()->warn("Unread count not raised: {}", error.what());
             }
         }
         transaction.commit();
@@ -172,100 +164,16 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
     }
 }
 
-boost::asio::awaitable<void> deliver_auto_reply_task(std::shared_ptr<ServerClient> client,
-                                                     std::string peer_pk, std::string content) {
-    try {
-        co_await send_direct_message(*client, std::move(peer_pk), std::move(content), "text");
-    } catch (const DeliveryError&) {
-        // An automatic reply is a courtesy; a lost one is not worth a record.
-    }
-}
-
-std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) {
-    AppState& state = app.app_state();
-    std::string status, away, dnd;
-    std::vector<std::string> stealth;
-    {
-        auto storage = state.storage.lock();
-        auto setting = [&](std::string_view key, std::string_view fallback) {
-            try {
-                return storage->get_setting(key).value_or(std::string(fallback));
-            } catch (const Error&) {
-                return std::string(fallback);
-            }
-        };
-        status = setting("status", "");
-        away = setting("away_message", default_away_message);
-        dnd = setting("dnd_message", default_dnd_message);
-        stealth = read_stealth_list(*storage);
-    }
-    std::optional<std::string> text;
-    if (status == "away")
-        text = away;
-    else if (status == "dnd")
-        text = dnd;
-    if (!text)
-        return std::nullopt;
-    for (const std::string& hidden_from : stealth)
-        if (hidden_from == peer_pk)
-            return std::nullopt;
-    const std::int64_t now = app.sleeper().unix_now();
-    auto log = state.auto_reply_log.lock();
-    auto& last = (*log)[peer_pk];
-    if (now - last <= auto_reply_window)
-        return std::nullopt;
-    last = now;
-    return text;
-}
-
-void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk) {
-    const auto text = due_reply_text(*app, peer_pk);
-    if (!text)
-        return;
-    AppState& state = app->app_state();
-    const std::string own_pk = own_key(state);
-    if (own_pk.empty())
-        return;
-    std::string envelope;
-    try {
-        auto identity = state.identity.lock();
-        if (!*identity)
-            return;
-        const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-        envelope = envelope_to_json_text(encrypt_message((*identity)->signing_key(), peer_pk, bytes));
-    } catch (const Error&) {
-        return;
-    }
-    StoredMessage reply;
-    reply.sender_key = own_pk;
-    reply.content = *text;
-    reply.content_type = "text";
-    reply.timestamp = app->sleeper().unix_now();
-    reply.status = "sent";
-    try {
-        auto storage = state.storage.lock();
-        reply.chat_id = storage->get_or_create_direct_chat(peer_pk);
-        try {
-            storage->insert_message(reply, "Вы: " + *text, *text);
-        } catch (const Error&) {
-        }
-    } catch (const Error&) {
-        return;
-    }
-    if (auto client = state.server_client.copy())
-        app->runtime().spawn("deliver_auto_reply_task",
-                             deliver_auto_reply_task(std::move(client), peer_pk, envelope));
-}
-
 void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     AppState& state = app->app_state();
     EncryptedMessage envelope;
     try {
         envelope = envelope_from_json_value(payload);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log::lib()->debug("Envelope dropped: {}", error.what());
         return;
     }
-    if (envelope.sender_pk == own_key(state))
+    if (envelope.sender_pk == own_public_key_or_empty(state))
         return;
     const auto text = open_envelope(state, envelope);
     if (!text)
@@ -286,7 +194,7 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
 
     const std::string name = sender_name(state, envelope.sender_pk);
     const std::string preview = preview_of(classified.display);
-    emit(*app, "new-message",
+    emit_to_ui(*app, events::new_message,
          {{"chat_id", stored->chat_id},
           {"msg_id", stored->message_id},
           {"sender_pk", envelope.sender_pk},
@@ -295,7 +203,8 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     send_auto_reply(app, envelope.sender_pk);
     try {
         app->shell().notify(name, preview);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log::lib()->debug("Desktop notification not shown: {}", error.what());
     }
     refresh_tray(*app);
 }
@@ -309,7 +218,8 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
     StoredMessage draft;
     draft.sender_key = text_member(payload, "sender_pk");
     draft.content = text_member(payload, "sticker_url");
-    if (draft.sender_key.empty() || draft.sender_key == own_key(state) || !is_web_url(draft.content))
+    if (draft.sender_key.empty() || draft.sender_key == own_public_key_or_empty(state) ||
+        !is_web_url(draft.content))
         return;
     draft.content_type = "sticker";
     draft.timestamp = app->sleeper().unix_now();
@@ -318,7 +228,7 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
         store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"));
     if (!stored || stored->silent)
         return;
-    emit(*app, "new-message",
+    emit_to_ui(*app, events::new_message,
          {{"chat_id", stored->chat_id},
           {"msg_id", stored->message_id},
           {"sender_pk", draft.sender_key},
@@ -336,7 +246,7 @@ void handle_contact_request(const std::shared_ptr<App>& app, const json& payload
     } catch (const Error& error) {
         log::lib()->warn("Contact request not stored: {}", error.what());
     }
-    emit(*app, "contact-request", {{"sender_pk", sender_pk}, {"nickname", nickname}});
+    emit_to_ui(*app, events::contact_request, {{"sender_pk", sender_pk}, {"nickname", nickname}});
 }
 
 }  // namespace

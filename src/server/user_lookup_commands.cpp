@@ -56,11 +56,7 @@ bool is_user_asked_for(const std::string& asked, const ServerUser& user) {
 // look-up has succeeded already: a storage failure does not undo it.
 void record_verified_mark(App& app, const ServerUser& user) {
     try {
-        auto storage = app.app_state().storage.lock();
-        storage->database()
-            .prepare("UPDATE contacts SET verified=?1 WHERE public_key=?2")
-            .bind_all(user.is_verified, user.public_key)
-            .run();
+        app.app_state().storage.lock()->set_contact_verified(user.public_key, user.is_verified);
     } catch (const std::exception&) {
     }
 }

@@ -91,6 +91,12 @@ void Storage::set_contact_folder(std::string_view public_key,
         .run();
 }
 
+void Storage::set_contact_verified(std::string_view public_key, bool verified) {
+    database_.prepare("UPDATE contacts SET verified = ?2 WHERE public_key = ?1")
+        .bind_all(public_key, verified)
+        .run();
+}
+
 void Storage::update_contact_local(std::string_view public_key,
                                    const std::optional<std::string>& local_alias,
                                    const std::optional<std::string>& notes, bool is_favorite,

@@ -52,6 +52,8 @@ public:
     bool is_blocked_contact(std::string_view public_key);
     void set_contact_avatar(std::string_view public_key, std::string_view avatar_data);
     void set_contact_folder(std::string_view public_key, const std::optional<std::string>& folder);
+    // The service's verified mark, for a blocked contact too.
+    void set_contact_verified(std::string_view public_key, bool verified);
     void update_contact_local(std::string_view public_key,
                               const std::optional<std::string>& local_alias,
                               const std::optional<std::string>& notes, bool is_favorite,

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "common/base58.hpp"
@@ -86,6 +87,19 @@ std::string encrypt_error(std::string_view recipient_pk) {
     return "(sealed)";
 }
 
+using Kind = CipherError::Kind;
+
+// The kind of the cipher's refusal; nothing when the call went through. Any other
+// exception escapes and fails the test.
+std::optional<Kind> refusal_kind(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CipherError& error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
 TEST(MessageCipher, FixedRandomnessGivesTheIndependentlyComputedEnvelope) {
     auto random = frozen_randomness();
     const auto envelope =
@@ -121,6 +135,8 @@ TEST(MessageCipher, OnlyTheRecipientCanOpen) {
     const auto envelope = encrypt_message(alice, public_text(bob), bytes_of("for bob"));
     EXPECT_EQ(decrypt_error(alice, envelope), "Decryption failed — wrong key or tampered message");
     EXPECT_EQ(decrypt_error(carol, envelope), "Decryption failed — wrong key or tampered message");
+    EXPECT_EQ(refusal_kind([&] { decrypt_message(carol, envelope); }), Kind::unopenable);
+    EXPECT_EQ(refusal_kind([&] { verify_envelope_sender(envelope); }), std::nullopt);
 }
 
 TEST(MessageCipher, RefusesRecipientKeysItCannotSealFor) {
@@ -148,8 +164,12 @@ TEST(MessageCipher, RefusesRecipientKeysItCannotSealFor) {
          "Invalid recipient key: not a valid public key"},
         {std::string(32, '1'), "Invalid recipient key: not a valid public key"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(encrypt_error(c.recipient_pk), c.error) << c.recipient_pk;
+        EXPECT_EQ(refusal_kind([&] { encrypt_message(alice, c.recipient_pk, bytes_of("hello")); }),
+                  Kind::invalid_recipient)
+            << c.recipient_pk;
+    }
 }
 
 // Signs the envelope's fields again with alice's key, as a sender who built the
@@ -263,6 +283,13 @@ TEST(MessageCipher, RefusesEveryTamperedField) {
         const bool fails_when_opened =
             c.error == "Bad nonce length" || c.error.starts_with("Decryption failed");
         EXPECT_EQ(verify_error(envelope), fails_when_opened ? "(verified)" : c.error) << c.name;
+        // Only a fault past the signature check leaves the sender proven.
+        EXPECT_EQ(refusal_kind([&] { decrypt_message(bob, envelope); }),
+                  fails_when_opened ? Kind::unopenable : Kind::unproven_sender)
+            << c.name;
+        EXPECT_EQ(refusal_kind([&] { verify_envelope_sender(envelope); }),
+                  fails_when_opened ? std::nullopt : std::optional(Kind::unproven_sender))
+            << c.name;
     }
 }
 

@@ -176,6 +176,30 @@ TEST_F(ContactQueries, LocalFieldsFolderAvatarAndPresence) {
     EXPECT_TRUE(window.holds(*c.last_seen));
 }
 
+TEST_F(ContactQueries, TheVerifiedMarkChangesOnlyThatContactBlockedOrNot) {
+    storage_.upsert_contact(contact("pk", "n"));
+    storage_.upsert_contact(contact("other", "n"));
+    storage_.upsert_contact(contact("blocked", "n"));
+    storage_.update_contact_local("blocked", std::nullopt, std::nullopt, false, true);
+    const auto verified_of = [&](const std::string& key) {
+        return integer("SELECT verified FROM contacts WHERE public_key = '" + key + "'");
+    };
+
+    storage_.set_contact_verified("pk", true);
+    storage_.set_contact_verified("blocked", true);
+    storage_.set_contact_verified("stranger", true);  // no such contact: no error, no row
+    EXPECT_EQ(verified_of("pk"), 1);
+    EXPECT_EQ(verified_of("other"), 0);
+    EXPECT_EQ(verified_of("blocked"), 1);
+    EXPECT_EQ(integer("SELECT count(*) FROM contacts"), 3);
+
+    const Contact before = storage_.list_contacts().at(0);
+    storage_.set_contact_verified("pk", false);
+    Contact expected = before;
+    expected.verified = false;
+    EXPECT_EQ(storage_.list_contacts().at(0), expected) << "nothing but the mark changes";
+}
+
 TEST_F(ContactQueries, DeleteRemovesOnlyTheContactRow) {
     storage_.upsert_contact(contact("pk", "n"));
     storage_.upsert_contact(contact("other", "n"));
