@@ -99,7 +99,7 @@ void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk
     reply.content = *text;
     reply.content_type = "text";
     reply.timestamp = app->sleeper().unix_now();
-    reply.status = "sent";
+    reply.status = to_string(DeliveryStatus::sent);
     try {
         auto storage = state.storage.lock();
         reply.chat_id = storage->get_or_create_direct_chat(peer_pk);

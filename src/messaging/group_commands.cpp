@@ -149,7 +149,7 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
     message.content_type = "text";
     message.timestamp = app->sleeper().unix_now();
     // Sent once every member's copy was accepted; with no one to send to, at once.
-    message.status = copies.empty() ? "sent" : "queued";
+    message.status = to_string(copies.empty() ? DeliveryStatus::sent : DeliveryStatus::queued);
 
     auto storage = state.storage.lock();
     std::vector<OutboxItem> rows;

@@ -36,14 +36,14 @@ json cancel_outbox(const std::shared_ptr<App>& app, const CommandArgs& args) {
         // A message already accepted by the service stays as it is.
         if (removed_unsent) {
             if (auto message = storage->get_message(message_id)) {
-                storage->set_message_status(message_id, "failed");
+                storage->set_message_status(message_id, DeliveryStatus::failed);
                 failed_in_chat = message->chat_id;
             }
         }
         transaction.commit();
     }
     if (failed_in_chat)
-        announce_message_status(*app, message_id, *failed_in_chat, "failed");
+        announce_message_status(*app, message_id, *failed_in_chat, DeliveryStatus::failed);
     return nullptr;
 }
 

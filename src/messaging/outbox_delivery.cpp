@@ -20,7 +20,7 @@ constexpr std::int64_t retry_ceiling = 600;
 // What the delivery's outcome made of the message: its chat and new status.
 struct StatusChange {
     std::int64_t chat_id = 0;
-    std::string status;
+    DeliveryStatus status;
 };
 
 std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row) {
@@ -28,14 +28,16 @@ std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& r
     storage.mark_outbox_sent(row.id);
     const auto message = storage.get_message(row.msg_id);
     // A message with copies for several members is sent once the last one is.
-    const bool all_accepted = message && !message->is_deleted && message->status == "queued" &&
-                              !storage.has_unsent_outbox(row.msg_id);
+    const bool all_accepted =
+        message && !message->is_deleted &&
+        delivery_status_from_string(message->status) == DeliveryStatus::queued &&
+        !storage.has_unsent_outbox(row.msg_id);
     if (all_accepted)
-        storage.set_message_status(row.msg_id, "sent");
+        storage.set_message_status(row.msg_id, DeliveryStatus::sent);
     transaction.commit();
     if (!all_accepted)
         return std::nullopt;
-    return StatusChange{message->chat_id, "sent"};
+    return StatusChange{message->chat_id, DeliveryStatus::sent};
 }
 
 void record_passing_failure(Storage& storage, Sleeper& sleeper, const OutboxItem& row,
@@ -54,9 +56,9 @@ void record_passing_failure(Storage& storage, Sleeper& sleeper, const OutboxItem
 std::optional<StatusChange> record_refusal(Storage& storage, const OutboxItem& row) {
     const auto message = storage.get_message(row.msg_id);
     storage.give_up_outbox(row.id);
-    if (!message || message->status == "failed")
+    if (!message || delivery_status_from_string(message->status) == DeliveryStatus::failed)
         return std::nullopt;
-    return StatusChange{message->chat_id, "failed"};
+    return StatusChange{message->chat_id, DeliveryStatus::failed};
 }
 
 boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
@@ -111,13 +113,11 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
 }
 
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
-                             const std::string& status) {
-    try {
-        emit_to_ui(app, events::outbox_updated,
-                         {{"msg_id", message_id}, {"status", status}, {"chat_id", chat_id}});
-    } catch (const std::exception&) {
-        // The page may be gone; the stored status stands.
-    }
+                             DeliveryStatus status) {
+    emit_to_ui(app, events::outbox_updated,
+               {{"msg_id", message_id},
+                {"status", std::string(to_string(status))},
+                {"chat_id", chat_id}});
 }
 
 }  // namespace lumora

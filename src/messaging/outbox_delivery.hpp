@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "storage/delivery_status.hpp"
 #include "storage/records.hpp"
 
 namespace lumora {
@@ -34,6 +35,6 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
 
 // "outbox-updated" {msg_id, status, chat_id} for a message whose status changed.
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
-                             const std::string& status);
+                             DeliveryStatus status);
 
 }  // namespace lumora

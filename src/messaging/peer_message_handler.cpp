@@ -185,7 +185,7 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     draft.content = envelope_to_json_text(envelope);
     draft.content_type = classified.content_type;
     draft.timestamp = envelope.timestamp;
-    draft.status = "delivered";
+    draft.status = to_string(DeliveryStatus::delivered);
     // A file keeps its record, so the chat can show it without opening the envelope.
     const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
     const auto stored = store_incoming(state, draft, classified.display, plaintext);
@@ -223,7 +223,7 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
         return;
     draft.content_type = "sticker";
     draft.timestamp = app->sleeper().unix_now();
-    draft.status = "delivered";
+    draft.status = to_string(DeliveryStatus::delivered);
     const auto stored =
         store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"));
     if (!stored || stored->silent)

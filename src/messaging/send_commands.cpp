@@ -61,7 +61,7 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
     message.content = send.envelope_json;
     message.content_type = send.content_type;
     message.timestamp = app->sleeper().unix_now();
-    message.status = "queued";
+    message.status = to_string(DeliveryStatus::queued);
     message.reply_to = send.reply_to;
 
     OutboxItem row;
@@ -189,7 +189,7 @@ json send_sticker(const std::shared_ptr<App>& app, const CommandArgs& args) {
     message.content = sticker_url;
     message.content_type = "sticker";
     message.timestamp = app->sleeper().unix_now();
-    message.status = "sent";
+    message.status = to_string(DeliveryStatus::sent);
     {
         auto storage = state.storage.lock();
         message.chat_id = storage->get_or_create_direct_chat(peer_pk);

@@ -136,9 +136,9 @@ void Storage::soft_delete_message(std::int64_t message_id) {
         .run();
 }
 
-void Storage::set_message_status(std::int64_t message_id, std::string_view status) {
+void Storage::set_message_status(std::int64_t message_id, DeliveryStatus status) {
     database_.prepare("UPDATE messages SET status = ?2 WHERE id = ?1")
-        .bind_all(message_id, status)
+        .bind_all(message_id, to_string(status))
         .run();
 }
 

@@ -134,7 +134,7 @@ void Storage::give_up_outbox(std::int64_t row_id) {
     if (!message_id)
         return;
     database_.prepare("DELETE FROM outbox WHERE id = ?1").bind(1, row_id).run();
-    set_message_status(*message_id, "failed");
+    set_message_status(*message_id, DeliveryStatus::failed);
     transaction.commit();
 }
 

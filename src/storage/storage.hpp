@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/database.hpp"
+#include "storage/delivery_status.hpp"
 #include "storage/records.hpp"
 
 namespace lumora {
@@ -120,7 +121,7 @@ public:
                              std::string_view new_content);
     // Keeps the row, marked deleted, with empty content and no plaintext.
     void soft_delete_message(std::int64_t message_id);
-    void set_message_status(std::int64_t message_id, std::string_view status);
+    void set_message_status(std::int64_t message_id, DeliveryStatus status);
     // Messages that are not deleted and contain the query as literal text,
     // newest first: a text message by its plain text, a file, picture or voice
     // message by its file name. ASCII letters match in any case.

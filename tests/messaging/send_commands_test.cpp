@@ -322,7 +322,7 @@ TEST_F(SendCommands, CancelFailsOnlyAMessageStillWaiting) {
                                            ? rows("queued").at(0).id
                                            : rows("queued").at(1).id;
     storage()->mark_outbox_sent(delivered_row);
-    storage()->set_message_status(delivered, "sent");
+    storage()->set_message_status(delivered, DeliveryStatus::sent);
 
     result("cancel_outbox", {{"msgId", waiting}});
     result("cancel_outbox", {{"msgId", delivered}});

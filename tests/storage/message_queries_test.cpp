@@ -188,7 +188,7 @@ TEST_F(MessageQueries, EditReplacesContentAndPlaintext) {
 
 TEST_F(MessageQueries, SoftDeleteKeepsTheRowWithoutItsText) {
     auto id = insert_message(chat_, "peer", 1, "secret words");
-    storage_.set_message_status(id, "read");
+    storage_.set_message_status(id, DeliveryStatus::read);
     storage_.edit_message(id, "edited words");
     auto edited_at = storage_.get_message(id).value().edited_at;
 
@@ -220,9 +220,25 @@ TEST_F(MessageQueries, PlaintextThatIsNotTextReadsAsAbsent) {
 
 TEST_F(MessageQueries, StatusChanges) {
     auto id = insert_message(chat_, "me", 1, "x");
-    storage_.set_message_status(id, "failed");
+    storage_.set_message_status(id, DeliveryStatus::failed);
     EXPECT_EQ(storage_.get_message(id).value().status, "failed");
-    storage_.set_message_status(999, "read");  // no such message: no error
+    storage_.set_message_status(999, DeliveryStatus::read);  // no such message: no error
+}
+
+TEST_F(MessageQueries, AStatusOutsideTheKnownOnesIsReadAndPassedOnAsStored) {
+    const std::string unknown[] = {"seen", "Sent", ""};
+    for (const auto& status : unknown) {
+        auto id = insert_message(chat_, "me", 1, "x");
+        storage_.database()
+            .prepare("UPDATE messages SET status = ?2 WHERE id = ?1")
+            .bind_all(id, status)
+            .run();
+        // A peer's read receipt takes only sent and delivered messages.
+        storage_.mark_read_by_peer("peer");
+        const StoredMessage stored = storage_.get_message(id).value();
+        EXPECT_EQ(stored.status, status);
+        EXPECT_EQ(nlohmann::ordered_json(stored)["status"], status);
+    }
 }
 
 TEST_F(MessageQueries, RedeliveredContentIsRecognisedPerChat) {
