@@ -6,11 +6,13 @@ namespace lumora::json_decode {
 namespace {
 
 [[noreturn]] void refuse_type(const nlohmann::json& value, std::string_view expected) {
-    throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
+    throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected),
+                      Fault::type);
 }
 
 [[noreturn]] void refuse_value(const nlohmann::json& value, std::string_view expected) {
-    throw DecodeError("invalid value: " + describe(value) + ", expected " + std::string(expected));
+    throw DecodeError("invalid value: " + describe(value) + ", expected " + std::string(expected),
+                      Fault::value);
 }
 
 // An integer in [min, max]; floats are refused even when whole, as a JSON reader
@@ -90,17 +92,6 @@ nlohmann::json any(const nlohmann::json& value) {
 
 std::vector<std::uint8_t> bytes(const nlohmann::json& value) {
     return list(value, u8);
-}
-
-RecordReader::RecordReader(const nlohmann::json& value, std::string_view record_name)
-    : value_(value) {
-    if (!value.is_object())
-        refuse_type(value, "struct " + std::string(record_name));
-}
-
-const nlohmann::json* RecordReader::find(std::string_view name) const {
-    auto it = value_.find(name);
-    return it == value_.end() ? nullptr : &*it;
 }
 
 }  // namespace lumora::json_decode

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -15,10 +13,19 @@
 // byte); these refuse every value outside the type instead, with a reader message.
 namespace lumora::json_decode {
 
+// What a decoder refused a value for: its JSON type, or a value of that type that the
+// decoded type does not take (a number out of range, a record without a field).
+enum class Fault { type, value };
+
 // A value that does not decode; its text is the reader's message.
 class DecodeError : public Error {
   public:
-    using Error::Error;
+    DecodeError(const std::string& text, Fault fault) : Error(text), fault_(fault) {}
+
+    Fault fault() const noexcept { return fault_; }
+
+  private:
+    Fault fault_;
 };
 
 // "string \"abc\"", "integer `-1`", "floating point `1.5`", "boolean `true`",
@@ -40,42 +47,13 @@ template <class Decode>
 auto list(const nlohmann::json& value, Decode element)
     -> std::vector<std::invoke_result_t<Decode, const nlohmann::json&>> {
     if (!value.is_array())
-        throw DecodeError("invalid type: " + describe(value) + ", expected a sequence");
+        throw DecodeError("invalid type: " + describe(value) + ", expected a sequence",
+                          Fault::type);
     std::vector<std::invoke_result_t<Decode, const nlohmann::json&>> result;
     result.reserve(value.size());
     for (const auto& item : value)
         result.push_back(element(item));
     return result;
 }
-
-// Reads the fields of a record (a JSON object); members no field reads are ignored.
-class RecordReader {
-  public:
-    // Throws DecodeError when the value is not an object.
-    RecordReader(const nlohmann::json& value, std::string_view record_name);
-
-    template <class Decode>
-    auto field(std::string_view name, Decode decode) const {
-        const nlohmann::json* member = find(name);
-        if (member == nullptr)
-            throw DecodeError("missing field `" + std::string(name) + "`");
-        return decode(*member);
-    }
-
-    // Nothing when the member is absent or null.
-    template <class Decode>
-    auto optional_field(std::string_view name, Decode decode) const
-        -> std::optional<std::invoke_result_t<Decode, const nlohmann::json&>> {
-        const nlohmann::json* member = find(name);
-        if (member == nullptr || member->is_null())
-            return std::nullopt;
-        return decode(*member);
-    }
-
-  private:
-    const nlohmann::json* find(std::string_view name) const;
-
-    const nlohmann::json& value_;
-};
 
 }  // namespace lumora::json_decode

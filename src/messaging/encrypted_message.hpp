@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "common/json_record_table.hpp"
 
 namespace lumora {
 
@@ -20,6 +23,18 @@ struct EncryptedMessage {
 
     bool operator==(const EncryptedMessage&) const = default;
 };
+
+// Peers write the envelope as an object or as the array of its values in field order.
+constexpr auto json_record_table(std::type_identity<EncryptedMessage>) {
+    using namespace json_record;
+    return table(Options{.array_form = true}, required("version", &EncryptedMessage::version),
+                 required("sender_pk", &EncryptedMessage::sender_pk),
+                 required("ephemeral_pk", &EncryptedMessage::ephemeral_pk),
+                 required("nonce", &EncryptedMessage::nonce),
+                 required("ciphertext", &EncryptedMessage::ciphertext),
+                 required("signature", &EncryptedMessage::signature),
+                 required("timestamp", &EncryptedMessage::timestamp));
+}
 
 // The fields in declared order, compact: the form stored and sent to peers.
 std::string envelope_to_json_text(const EncryptedMessage& envelope);

@@ -1,58 +1,52 @@
 #include "messaging/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
-#include <variant>
 
 #include "common/error.hpp"
-#include "messaging/json_record.hpp"
+#include "common/json_record.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
 namespace lumora {
 namespace {
 
-struct Field {
-    std::string_view name;
-    std::variant<std::string Settings::*, bool Settings::*> member;
-    // Answered in place of an empty or missing text.
-    std::string_view default_when_empty = {};
+// Answered in place of an empty or missing text row.
+struct EmptyRowDefault {
+    std::string_view field;
+    std::string_view text;
 };
 
-const std::array<Field, 18> fields = {{
-    {"nickname", &Settings::nickname},
-    {"public_key", &Settings::public_key},
-    {"status", &Settings::status},
-    {"status_text", &Settings::status_text},
-    {"lan_enabled", &Settings::lan_enabled},
-    {"notify_sounds", &Settings::notify_sounds},
-    {"theme", &Settings::theme, default_theme},
-    {"avatar_data", &Settings::avatar_data},
-    {"custom_id", &Settings::custom_id},
-    {"auto_response", &Settings::auto_response},
-    {"history_enabled", &Settings::history_enabled},
-    {"allow_list", &Settings::allow_list},
-    {"deny_list", &Settings::deny_list},
-    {"invisible_list", &Settings::invisible_list},
-    {"ignore_list", &Settings::ignore_list},
-    {"away_message", &Settings::away_message, default_away_message},
-    {"dnd_message", &Settings::dnd_message, default_dnd_message},
-    {"theme_skin", &Settings::theme_skin, default_theme_skin},
+constexpr std::array<EmptyRowDefault, 4> empty_row_defaults = {{
+    {"theme", default_theme},
+    {"away_message", default_away_message},
+    {"dnd_message", default_dnd_message},
+    {"theme_skin", default_theme_skin},
 }};
 
-const std::array<std::string_view, 18> field_names = [] {
-    std::array<std::string_view, 18> names{};
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        names[i] = fields[i].name;
-    return names;
-}();
+std::string default_for_empty_row(std::string_view field) {
+    const auto found =
+        std::find_if(empty_row_defaults.begin(), empty_row_defaults.end(),
+                     [&](const EmptyRowDefault& entry) { return entry.field == field; });
+    return found == empty_row_defaults.end() ? std::string() : std::string(found->text);
+}
 
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+void set_from_row(std::string& member, std::string_view field, const std::string& stored) {
+    member = stored.empty() ? default_for_empty_row(field) : stored;
+}
+
+void set_from_row(bool& member, std::string_view, const std::string& stored) {
+    member = stored != "false";
+}
+
+std::string row_text(const std::string& member) {
+    return member;
+}
+
+std::string row_text(bool member) {
+    return member ? "true" : "false";
+}
 
 std::optional<std::string> read_row(Storage& storage, std::string_view key) {
     try {
@@ -66,44 +60,19 @@ std::optional<std::string> read_row(Storage& storage, std::string_view key) {
 }  // namespace
 
 nlohmann::ordered_json settings_to_json(const Settings& settings) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    for (const auto& field : fields) {
-        std::visit([&](auto member) { json[std::string(field.name)] = settings.*member; },
-                   field.member);
-    }
-    return json;
+    return json_record::write(settings);
 }
 
 Settings settings_from_json(const nlohmann::json& value) {
-    const auto values = json_record::field_values(value, field_names);
-    Settings settings;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::visit(Overloaded{
-                       [&](std::string Settings::*member) {
-                           settings.*member = json_record::read_string(*values[i], fields[i].name);
-                       },
-                       [&](bool Settings::*member) {
-                           settings.*member = json_record::read_flag(*values[i], fields[i].name);
-                       },
-                   },
-                   fields[i].member);
-    }
-    return settings;
+    return json_record::read<Settings>(value);
 }
 
 Settings read_settings(Storage& storage) {
     Settings settings;
-    for (const auto& field : fields) {
-        const std::string stored = read_row(storage, field.name).value_or("");
-        std::visit(Overloaded{
-                       [&](std::string Settings::*member) {
-                           settings.*member =
-                               stored.empty() ? std::string(field.default_when_empty) : stored;
-                       },
-                       [&](bool Settings::*member) { settings.*member = stored != "false"; },
-                   },
-                   field.member);
-    }
+    json_record::for_each_field<Settings>([&](const auto& field) {
+        set_from_row(settings.*field.member, field.name,
+                     read_row(storage, field.name).value_or(""));
+    });
     return settings;
 }
 
@@ -111,26 +80,18 @@ void write_settings(Storage& storage, const Settings& settings) {
     std::optional<Error> first_failure;
     // One commit for the whole record; a failed write fails only its own statement.
     Transaction transaction(storage.database());
-    for (const auto& field : fields) {
+    json_record::for_each_field<Settings>([&](const auto& field) {
         if (field.name == "public_key")
-            continue;
+            return;
         if (field.name == "avatar_data" && settings.avatar_data.empty())
-            continue;
-        const std::string value =
-            std::visit(Overloaded{
-                           [&](std::string Settings::*member) { return settings.*member; },
-                           [&](bool Settings::*member) {
-                               return std::string(settings.*member ? "true" : "false");
-                           },
-                       },
-                       field.member);
+            return;
         try {
-            storage.set_setting(field.name, value);
+            storage.set_setting(field.name, row_text(settings.*field.member));
         } catch (const Error& error) {
             if (!first_failure)
                 first_failure = error;
         }
-    }
+    });
     try {
         transaction.commit();
     } catch (const Error& error) {

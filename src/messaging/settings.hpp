@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "common/json_record_table.hpp"
 
 namespace lumora {
 
@@ -37,10 +40,32 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// The record of the settings page, also read as the array of its values in field order.
+// The fields name the settings rows too.
+constexpr auto json_record_table(std::type_identity<Settings>) {
+    using namespace json_record;
+    return table(
+        Options{.array_form = true}, required("nickname", &Settings::nickname),
+        required("public_key", &Settings::public_key), required("status", &Settings::status),
+        required("status_text", &Settings::status_text),
+        required("lan_enabled", &Settings::lan_enabled),
+        required("notify_sounds", &Settings::notify_sounds), required("theme", &Settings::theme),
+        required("avatar_data", &Settings::avatar_data),
+        required("custom_id", &Settings::custom_id),
+        required("auto_response", &Settings::auto_response),
+        required("history_enabled", &Settings::history_enabled),
+        required("allow_list", &Settings::allow_list), required("deny_list", &Settings::deny_list),
+        required("invisible_list", &Settings::invisible_list),
+        required("ignore_list", &Settings::ignore_list),
+        required("away_message", &Settings::away_message),
+        required("dnd_message", &Settings::dnd_message),
+        required("theme_skin", &Settings::theme_skin));
+}
+
 // The 18 fields in declared order.
 nlohmann::ordered_json settings_to_json(const Settings& settings);
 // An object with every field once and of its type (other members ignored), or an
-// array of the 18 values in field order; throws lumora::Error naming the fault.
+// array of the 18 values in field order; throws json_decode::DecodeError naming the fault.
 Settings settings_from_json(const nlohmann::json& value);
 
 // Every field from its row. A missing row, or one that cannot be read, gives the

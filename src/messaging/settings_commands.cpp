@@ -4,8 +4,6 @@
 
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
-#include "common/error.hpp"
-#include "common/json_decode.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
 #include "messaging/safety_number.hpp"
@@ -18,25 +16,14 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The record reader's faults become argument errors, refused before anything
-// is written.
-Settings decode_settings(const json& value) {
-    try {
-        return settings_from_json(value);
-    } catch (const json_decode::DecodeError&) {
-        throw;
-    } catch (const Error& error) {
-        throw json_decode::DecodeError(error.what());
-    }
-}
-
 json get_settings(const std::shared_ptr<App>& app, const CommandArgs&) {
     const Settings settings = read_settings(*app->app_state().storage.lock());
     return json(settings_to_json(settings));
 }
 
 json save_settings(const std::shared_ptr<App>& app, const CommandArgs& args) {
-    const Settings settings = args.required("settings", decode_settings);
+    // The record reader's refusals are argument errors, refused before anything is written.
+    const Settings settings = args.required("settings", settings_from_json);
     write_settings(*app->app_state().storage.lock(), settings);
     return nullptr;
 }

@@ -1,12 +1,10 @@
 #include "server/contact_request_commands.hpp"
 
-#include <algorithm>
-#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
 #include "common/error.hpp"
-#include "common/json_decode.hpp"
+#include "common/json_record.hpp"
 #include "common/log.hpp"
 #include "server/rest_call.hpp"
 #include "net/rest_conventions.hpp"
@@ -40,77 +38,43 @@ boost::asio::awaitable<void> add_contact(ServerClient& client, std::string conta
     require_success(response, "Add contact error");
 }
 
-constexpr std::array<const char*, 4> request_members{"from_pk", "nickname", "avatar_url",
-                                                     "message"};
+// A request to become the user's contact, as the service lists it.
+struct ServerContactRequest {
+    std::string from_pk;
+    std::string nickname;
+    std::string avatar_url;
+    std::optional<std::string> message;
+};
 
-bool is_request_member(const std::string& key) {
-    return std::find(request_members.begin(), request_members.end(), key) != request_members.end();
+// The texts the page has always shown for a list the service answered wrongly.
+constexpr json_record::Wording request_wording{
+    .not_a_record = "invalid type, expected struct ServerContactRequest",
+    .wrong_length =
+        "invalid length {length}, expected struct ServerContactRequest with {count} "
+        "elements",
+    .not_a_list = "invalid type, expected a sequence",
+    .wrong_type = "invalid type for `{field}`, expected {expected}",
+};
+
+// An object, or an array of the four values in field order; each field is checked in
+// its turn.
+constexpr auto json_record_table(std::type_identity<ServerContactRequest>) {
+    using namespace json_record;
+    return table(
+        Options{.wording = request_wording, .array_form = true, .missing_fields_first = false},
+        required("from_pk", &ServerContactRequest::from_pk),
+        required("nickname", &ServerContactRequest::nickname),
+        required("avatar_url", &ServerContactRequest::avatar_url),
+        optional("message", &ServerContactRequest::message));
 }
 
-// The listed requests as JSON. A request naming one of its members twice is refused:
-// the JSON reader alone would keep the last silently.
-json parse_request_list(const std::string& body) {
-    // Per open container: whether it is an object, and the request members seen in it.
-    std::vector<std::pair<bool, std::set<std::string>>> open;
-    const auto refuse_repeats = [&open](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-                open.push_back({true, {}});
-                break;
-            case json::parse_event_t::array_start:
-                open.push_back({false, {}});
-                break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                open.pop_back();
-                break;
-            case json::parse_event_t::key: {
-                const std::string key = parsed.get<std::string>();
-                const bool in_request = open.size() == 2 && !open[0].first && open[1].first;
-                if (in_request && is_request_member(key) && !open[1].second.insert(key).second)
-                    throw Error("duplicate field `" + key + "`");
-                break;
-            }
-            default:
-                break;
-        }
-        return true;
-    };
-    return json::parse(body, refuse_repeats);
-}
-
-// One request as the service lists it: an object, or an array of the four
-// values in member order.
-ordered_json read_request(const json& value) {
-    const auto& names = request_members;
-    json object = value;
-    if (value.is_array()) {
-        if (value.size() != 4)
-            throw Error("invalid length " + std::to_string(value.size()) +
-                        ", expected struct ServerContactRequest with 4 elements");
-        object = json::object();
-        for (std::size_t i = 0; i < 4; ++i)
-            object[names[i]] = value[i];
-    } else if (!value.is_object()) {
-        throw Error("invalid type, expected struct ServerContactRequest");
+// The listed requests, each written with its four fields in order.
+ordered_json read_request_list(std::string_view body) {
+    try {
+        return json_record::write(json_record::parse<std::vector<ServerContactRequest>>(body));
+    } catch (const Error& error) {
+        throw Error(std::string("Parse contact requests: ") + error.what());
     }
-    ordered_json record;
-    for (const char* name : {"from_pk", "nickname", "avatar_url"}) {
-        const auto member = object.find(name);
-        if (member == object.end())
-            throw Error(std::string("missing field `") + name + "`");
-        if (!member->is_string())
-            throw Error(std::string("invalid type for `") + name + "`, expected a string");
-        record[name] = *member;
-    }
-    const auto message = object.find("message");
-    if (message == object.end() || message->is_null())
-        record["message"] = nullptr;
-    else if (message->is_string())
-        record["message"] = *message;
-    else
-        throw Error("invalid type for `message`, expected a string");
-    return record;
 }
 
 boost::asio::awaitable<ordered_json> send_contact_request(std::shared_ptr<App> app,
@@ -162,19 +126,7 @@ boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr
         *client, std::move(call), std::string_view("Get contact requests failed"));
     if (response.status < 200 || response.status > 299)
         throw Error("Get contact requests error: " + status_text(response.status));
-    try {
-        const json body = parse_request_list(response.body);
-        if (!body.is_array())
-            throw Error("invalid type, expected a sequence");
-        ordered_json records = ordered_json::array();
-        for (const json& element : body)
-            records.push_back(read_request(element));
-        co_return records;
-    } catch (const json::exception& error) {
-        throw Error(std::string("Parse contact requests: ") + error.what());
-    } catch (const Error& error) {
-        throw Error(std::string("Parse contact requests: ") + error.what());
-    }
+    co_return read_request_list(response.body);
 }
 
 }  // namespace

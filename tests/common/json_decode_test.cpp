@@ -100,24 +100,26 @@ TEST(JsonDecode, ListsDecodeEveryElementWithTheirDecoder) {
                  json_decode::DecodeError);
 }
 
-TEST(JsonDecode, RecordsReadNamedFieldsAndIgnoreTheRest) {
-    const json member = {{"public_key", "abc"}, {"nickname", nullptr}, {"extra", 1}};
-    json_decode::RecordReader record(member, "GroupMember");
-    EXPECT_EQ(record.field("public_key", json_decode::text), "abc");
-    EXPECT_EQ(record.optional_field("nickname", json_decode::text), std::nullopt);
-    EXPECT_EQ(record.optional_field("absent", json_decode::text), std::nullopt);
-    try {
-        record.field("role", json_decode::text);
-        FAIL();
-    } catch (const json_decode::DecodeError& error) {
-        EXPECT_STREQ(error.what(), "missing field `role`");
-    }
-    EXPECT_THROW(record.optional_field("extra", json_decode::text), json_decode::DecodeError);
-    try {
-        json_decode::RecordReader not_a_record(json::array(), "GroupMember");
-        FAIL();
-    } catch (const json_decode::DecodeError& error) {
-        EXPECT_STREQ(error.what(), "invalid type: sequence, expected struct GroupMember");
+TEST(JsonDecode, RefusalsTellAWrongTypeFromAValueOutOfRange) {
+    const struct {
+        std::function<void(const json&)> decode;
+        json value;
+        json_decode::Fault fault;
+    } cases[] = {
+        {as_u32, json(1.0), json_decode::Fault::type},
+        {as_u32, json("1"), json_decode::Fault::type},
+        {as_u32, json(-1), json_decode::Fault::value},
+        {as_i64, json(9223372036854775808ULL), json_decode::Fault::value},
+        {as_bytes, json("AA"), json_decode::Fault::type},
+        {as_bytes, json::array({256}), json_decode::Fault::value},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.decode(c.value);
+            ADD_FAILURE() << "accepted " << c.value.dump();
+        } catch (const json_decode::DecodeError& error) {
+            EXPECT_EQ(error.fault(), c.fault) << c.value.dump();
+        }
     }
 }
 
