@@ -6,8 +6,8 @@
 
 #include "app/invocation.hpp"
 #include "messaging/registration.hpp"
-#include "support/test_keys.hpp"
 #include "storage/database.hpp"
+#include "support/test_keys.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -50,8 +50,9 @@ nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json
     });
     app_.app->handle_invocation(Invocation{command, std::move(args), "main", std::move(reply)});
     if (!answer || !answer->resolved) {
-        std::cerr << command << (answer ? " was refused: " + answer->value.dump()
-                                        : std::string(" did not answer at once"))
+        std::cerr << command
+                  << (answer ? " was refused: " + answer->value.dump()
+                             : std::string(" did not answer at once"))
                   << '\n';
         std::exit(EXIT_FAILURE);
     }

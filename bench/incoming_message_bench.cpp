@@ -23,8 +23,8 @@ void IncomingDirectText(benchmark::State& state) {
         // A repeated envelope is dropped as a duplicate, so each one is new;
         // sealing it is the peer's work and stays outside the measurement.
         state.PauseTiming();
-        const nlohmann::json payload = envelope_to_json_value(
-            encrypt_message(peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent))));
+        const nlohmann::json payload = envelope_to_json_value(encrypt_message(
+            peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent))));
         state.ResumeTiming();
         handle_peer_message(app.app(), "message", payload);
     }

@@ -13,8 +13,9 @@ namespace {
 // its outbox row in one transaction.
 void SendMessageWhileOffline(benchmark::State& state) {
     BenchApp app;
-    const nlohmann::json args = {{"recipientPk", app.peer_key},
-                                 {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
+    const nlohmann::json args = {
+        {"recipientPk", app.peer_key},
+        {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
     for (auto _ : state)
         benchmark::DoNotOptimize(app.call("send_message", args));
     state.SetItemsProcessed(state.iterations());

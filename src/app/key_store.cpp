@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/base58_text.hpp"
 #include "app/data_paths.hpp"
+#include "common/base58_text.hpp"
 #include "common/file_system.hpp"
 #include "common/log.hpp"
 #include "common/secret.hpp"

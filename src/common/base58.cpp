@@ -23,7 +23,8 @@ constexpr auto digit_table = make_digit_table();
 
 std::string base58_encode(std::span<const std::uint8_t> bytes) {
     std::size_t zeros = 0;
-    while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
+    while (zeros < bytes.size() && bytes[zeros] == 0)
+        ++zeros;
 
     // Little-endian base-58 digits of the remaining big-endian number.
     std::vector<std::uint8_t> digits;
@@ -43,20 +44,23 @@ std::string base58_encode(std::span<const std::uint8_t> bytes) {
 
     std::string text(zeros, '1');
     text.reserve(zeros + digits.size());
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) text.push_back(alphabet[*it]);
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+        text.push_back(alphabet[*it]);
     return text;
 }
 
 std::optional<std::vector<std::uint8_t>> base58_decode(std::string_view text) {
     std::size_t ones = 0;
-    while (ones < text.size() && text[ones] == '1') ++ones;
+    while (ones < text.size() && text[ones] == '1')
+        ++ones;
 
     // Little-endian base-256 bytes of the remaining base-58 number.
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 733 / 1000 + 1);
     for (std::size_t i = ones; i < text.size(); ++i) {
         int digit = digit_table[static_cast<unsigned char>(text[i])];
-        if (digit < 0) return std::nullopt;
+        if (digit < 0)
+            return std::nullopt;
         unsigned carry = static_cast<unsigned>(digit);
         for (auto& b : bytes) {
             carry += static_cast<unsigned>(b) * 58;

@@ -9,7 +9,7 @@ namespace lumora {
 // the log should see: boundaries (the command dispatcher, task loops) pass it on
 // unchanged.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& text) : std::runtime_error(text) {}
 };
 

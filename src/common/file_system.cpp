@@ -14,14 +14,16 @@ namespace lumora {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
 FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void throw_os_error(int error_number) {
@@ -37,7 +39,8 @@ namespace {
 
 FileDescriptor open_or_throw(const std::string& path, int flags, mode_t mode = 0) {
     FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC, mode));
-    if (!fd.valid()) throw_os_error(errno);
+    if (!fd.valid())
+        throw_os_error(errno);
     return fd;
 }
 
@@ -46,9 +49,12 @@ std::size_t read_fully(int fd, unsigned char* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd, buffer + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw_os_error(errno);
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw_os_error(errno);
+        if (n == 0)
+            break;
         done += static_cast<std::size_t>(n);
     }
     return done;
@@ -58,8 +64,10 @@ void write_fully(int fd, const unsigned char* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(fd, buffer + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw_os_error(errno);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw_os_error(errno);
         done += static_cast<std::size_t>(n);
     }
 }
@@ -82,15 +90,18 @@ void copy_file_owner_only(const std::string& from, const std::string& to) {
     while (std::size_t n = read_fully(source.get(), buffer.data(), buffer.size())) {
         write_fully(target.get(), buffer.data(), n);
     }
-    if (::fsync(target.get()) != 0) throw_os_error(errno);
+    if (::fsync(target.get()) != 0)
+        throw_os_error(errno);
 }
 
 void remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw_os_error(errno);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw_os_error(errno);
 }
 
 void rename_file(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) throw_os_error(errno);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw_os_error(errno);
 }
 
 }  // namespace lumora

@@ -4,6 +4,8 @@
 
 namespace lumora {
 
-void secure_wipe(void* data, std::size_t size) { sodium_memzero(data, size); }
+void secure_wipe(void* data, std::size_t size) {
+    sodium_memzero(data, size);
+}
 
 }  // namespace lumora

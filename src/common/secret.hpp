@@ -11,7 +11,7 @@ void secure_wipe(void* data, std::size_t size);
 
 // Text that holds a secret (a key in SQL, an exported seed); wiped when destroyed.
 class SecretString {
-public:
+  public:
     SecretString() = default;
     explicit SecretString(std::string text) : text_(std::move(text)) {}
     SecretString(const SecretString&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::string& str() const { return text_; }
     std::string& str() { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 

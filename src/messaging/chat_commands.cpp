@@ -6,12 +6,12 @@
 
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
+#include "app/tray.hpp"
 #include "common/error.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/messaging_command_families.hpp"
-#include "app/tray.hpp"
 #include "messaging/utf8_text.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"

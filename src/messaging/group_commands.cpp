@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
+#include "app/ui_events.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"
 #include "common/json_decode.hpp"
@@ -22,7 +23,6 @@
 #include "messaging/random_source.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
-#include "app/ui_events.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "common/base58.hpp"
+#include "common/base58_text.hpp"
 #include "common/base64.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
-#include "common/base58_text.hpp"
 #include "messaging/secret_bytes.hpp"
 
 namespace lumora {
@@ -99,15 +99,13 @@ VerifiedEnvelope verify(const EncryptedMessage& envelope) {
     const Bytes signature = decode_base64_or_throw(envelope.signature);
     if (signature.size() != p::signature_size)
         throw CipherError(Kind::unproven_sender, "Bad signature length");
-    if (!p::ed25519_verify(verified.sender_key,
-                           std::span<const std::uint8_t, p::signature_size>(signature),
-                           signed_bytes(verified.ephemeral_public, verified.nonce,
-                                        verified.ciphertext))) {
+    if (!p::ed25519_verify(
+            verified.sender_key, std::span<const std::uint8_t, p::signature_size>(signature),
+            signed_bytes(verified.ephemeral_public, verified.nonce, verified.ciphertext))) {
         throw CipherError(Kind::unproven_sender, "Signature verification failed");
     }
     return verified;
 }
-
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
 #include "app/command_handlers.hpp"
+#include "app/ui_events.hpp"
 #include "common/error.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
@@ -46,7 +46,8 @@ json edit_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args) 
         // search finds the message by what it says now.
         storage->edit_message(message_id, new_text);
     }
-    emit_to_ui(*app, events::message_edited, {{"message_id", message_id}, {"new_content", new_text}});
+    emit_to_ui(*app, events::message_edited,
+               {{"message_id", message_id}, {"new_content", new_text}});
     return nullptr;
 }
 

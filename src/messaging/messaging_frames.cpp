@@ -90,9 +90,9 @@ void contact_request(const std::shared_ptr<App>& app, const json& payload,
     const std::string from_pk = text_member(payload, "from_pk", "");
     if (from_pk.empty())
         return;
-    peer_message(app, "contact_request",
-                 {{"nickname", text_member(payload, "nickname", "Неизвестный")},
-                  {"sender_pk", from_pk}});
+    peer_message(
+        app, "contact_request",
+        {{"nickname", text_member(payload, "nickname", "Неизвестный")}, {"sender_pk", from_pk}});
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ void register_messaging_frames(FrameHandlers& frames, PeerMessageHandler peer_me
     });
     frames.add("presence", presence);
     frames.add("contact_accept", contact_accepted);
-    frames.add("contact_request", [peer_message](const std::shared_ptr<App>& app,
-                                                 std::string_view, const json& payload) {
+    frames.add("contact_request", [peer_message](const std::shared_ptr<App>& app, std::string_view,
+                                                 const json& payload) {
         contact_request(app, payload, peer_message);
     });
     frames.add_pass_through("read", events::read_receipt_server);

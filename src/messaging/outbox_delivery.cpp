@@ -114,10 +114,9 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
 
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
                              DeliveryStatus status) {
-    emit_to_ui(app, events::outbox_updated,
-               {{"msg_id", message_id},
-                {"status", std::string(to_string(status))},
-                {"chat_id", chat_id}});
+    emit_to_ui(
+        app, events::outbox_updated,
+        {{"msg_id", message_id}, {"status", std::string(to_string(status))}, {"chat_id", chat_id}});
 }
 
 }  // namespace lumora

@@ -195,11 +195,11 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     const std::string name = sender_name(state, envelope.sender_pk);
     const std::string preview = preview_of(classified.display);
     emit_to_ui(*app, events::new_message,
-         {{"chat_id", stored->chat_id},
-          {"msg_id", stored->message_id},
-          {"sender_pk", envelope.sender_pk},
-          {"sender_name", name},
-          {"preview", preview}});
+               {{"chat_id", stored->chat_id},
+                {"msg_id", stored->message_id},
+                {"sender_pk", envelope.sender_pk},
+                {"sender_name", name},
+                {"preview", preview}});
     send_auto_reply(app, envelope.sender_pk);
     try {
         app->shell().notify(name, preview);
@@ -229,10 +229,10 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
     if (!stored || stored->silent)
         return;
     emit_to_ui(*app, events::new_message,
-         {{"chat_id", stored->chat_id},
-          {"msg_id", stored->message_id},
-          {"sender_pk", draft.sender_key},
-          {"preview", sticker_preview}});
+               {{"chat_id", stored->chat_id},
+                {"msg_id", stored->message_id},
+                {"sender_pk", draft.sender_key},
+                {"preview", sticker_preview}});
     refresh_tray(*app);
 }
 

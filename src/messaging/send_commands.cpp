@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
+#include "app/ui_events.hpp"
 #include "common/error.hpp"
 #include "common/json_decode.hpp"
 #include "common/log.hpp"

@@ -10,8 +10,8 @@
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
 #include "common/json_decode.hpp"
-#include "server/rest_call.hpp"
 #include "net/rest_conventions.hpp"
+#include "server/rest_call.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

@@ -7,13 +7,13 @@
 #include <chrono>
 
 #include "app/app.hpp"
+#include "app/ui_events.hpp"
 #include "common/log.hpp"
 #include "net/outgoing_frame_queue.hpp"
 #include "net/rest_conventions.hpp"
+#include "net/websocket_connection.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
-#include "app/ui_events.hpp"
-#include "net/websocket_connection.hpp"
 
 namespace lumora {
 namespace {

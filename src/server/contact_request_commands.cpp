@@ -14,8 +14,8 @@
 #include "common/error.hpp"
 #include "common/json_record.hpp"
 #include "common/log.hpp"
-#include "server/rest_call.hpp"
 #include "net/rest_conventions.hpp"
+#include "server/rest_call.hpp"
 #include "server/server_client.hpp"
 #include "storage/storage.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/rest_call.hpp"
 #include "net/rest_conventions.hpp"
+#include "server/rest_call.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {

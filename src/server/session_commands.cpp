@@ -3,12 +3,12 @@
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
 #include "app/subsystem_hooks.hpp"
+#include "app/ui_events.hpp"
 #include "common/error.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
 #include "server/session_task.hpp"
-#include "app/ui_events.hpp"
 
 namespace lumora {
 namespace {

@@ -4,11 +4,11 @@
 #include <chrono>
 
 #include "app/app.hpp"
+#include "app/ui_events.hpp"
 #include "common/log.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_login.hpp"
-#include "app/ui_events.hpp"
 
 namespace lumora {
 

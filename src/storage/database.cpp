@@ -8,24 +8,29 @@ namespace lumora {
 namespace {
 
 [[noreturn]] void throw_connection_error(sqlite3* connection, int result) {
-    if (connection == nullptr) throw DatabaseError(result, sqlite3_errstr(result));
+    if (connection == nullptr)
+        throw DatabaseError(result, sqlite3_errstr(result));
     int code = sqlite3_extended_errcode(connection);
     // The connection's code can lag behind the result (a busy handler, an
     // interrupted batch); the result is what actually failed.
-    if ((code & 0xff) != (result & 0xff)) code = result;
+    if ((code & 0xff) != (result & 0xff))
+        code = result;
     throw DatabaseError(code, sqlite3_errmsg(connection));
 }
 
 }  // namespace
 
-void Database::Closer::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+void Database::Closer::operator()(sqlite3* connection) const {
+    sqlite3_close_v2(connection);
+}
 
 Database Database::open(const std::string& path, int flags, int busy_timeout_ms) {
     sqlite3* raw = nullptr;
     int result = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     // sqlite3_open_v2 hands out a connection even on failure; own it either way.
     Database database(raw);
-    if (result != SQLITE_OK) throw_connection_error(raw, result);
+    if (result != SQLITE_OK)
+        throw_connection_error(raw, result);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     return database;
@@ -46,8 +51,8 @@ void Database::execute(std::string_view sql) {
 
 Statement Database::prepare(std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
-    int result = sqlite3_prepare_v2(handle(), sql.data(), static_cast<int>(sql.size()), &raw,
-                                    nullptr);
+    int result =
+        sqlite3_prepare_v2(handle(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_finalize(raw);
         throw_connection_error(handle(), result);
@@ -55,16 +60,21 @@ Statement Database::prepare(std::string_view sql) {
     return Statement(handle(), raw);
 }
 
-std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle()); }
+std::int64_t Database::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(handle());
+}
 
-int Database::changes() const { return sqlite3_changes(handle()); }
+int Database::changes() const {
+    return sqlite3_changes(handle());
+}
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
 void Statement::check(int result) const {
-    if (result != SQLITE_OK) throw_connection_error(connection_, result);
+    if (result != SQLITE_OK)
+        throw_connection_error(connection_, result);
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -78,14 +88,13 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, std::string_view value) {
-    check(sqlite3_bind_text64(statement_.get(), index, value.data(), value.size(),
-                              SQLITE_TRANSIENT, SQLITE_UTF8));
+    check(sqlite3_bind_text64(statement_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
     return *this;
 }
 
 Statement& Statement::bind(int index, std::span<const std::uint8_t> blob) {
-    check(sqlite3_bind_blob64(statement_.get(), index, blob.data(), blob.size(),
-                              SQLITE_TRANSIENT));
+    check(sqlite3_bind_blob64(statement_.get(), index, blob.data(), blob.size(), SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -96,8 +105,10 @@ Statement& Statement::bind(int index, std::nullopt_t) {
 
 bool Statement::step() {
     int result = sqlite3_step(statement_.get());
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
     throw_connection_error(connection_, result);
 }
 
@@ -111,13 +122,17 @@ void Statement::reset() {
     sqlite3_clear_bindings(statement_.get());
 }
 
-int Statement::column_count() const { return sqlite3_column_count(statement_.get()); }
+int Statement::column_count() const {
+    return sqlite3_column_count(statement_.get());
+}
 
 int Statement::column_type(int column) const {
     return sqlite3_column_type(statement_.get(), column);
 }
 
-bool Statement::column_is_null(int column) const { return column_type(column) == SQLITE_NULL; }
+bool Statement::column_is_null(int column) const {
+    return column_type(column) == SQLITE_NULL;
+}
 
 std::int64_t Statement::column_int64(int column) const {
     return sqlite3_column_int64(statement_.get(), column);
@@ -129,7 +144,8 @@ double Statement::column_double(int column) const {
 
 std::string_view Statement::column_text(int column) const {
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
-    if (text == nullptr) return {};
+    if (text == nullptr)
+        return {};
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column))};
 }
 
@@ -140,12 +156,14 @@ Transaction::Transaction(Database& database)
 }
 
 Transaction::~Transaction() {
-    if (!open_) return;
+    if (!open_)
+        return;
     --database_.open_transactions_;
     // Rolling back cannot be reported from a destructor; if it fails the
     // connection's own transaction state is already gone.
-    sqlite3_exec(database_.handle(), ("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_).c_str(),
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(database_.handle(),
+                 ("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_).c_str(), nullptr,
+                 nullptr, nullptr);
 }
 
 void Transaction::commit() {

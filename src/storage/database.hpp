@@ -16,7 +16,7 @@ class Statement;
 
 // One SQLCipher connection. Move-only; closed when destroyed.
 class Database {
-public:
+  public:
     // Opens with the given SQLite open flags, extended result codes on and the
     // given busy time-out. Throws DatabaseError.
     static Database open(const std::string& path, int flags, int busy_timeout_ms);
@@ -33,7 +33,7 @@ public:
     int changes() const;
     sqlite3* handle() const { return connection_.get(); }
 
-private:
+  private:
     struct Closer {
         void operator()(sqlite3* connection) const;
     };
@@ -48,7 +48,7 @@ private:
 
 // A prepared statement with typed binding (1-based) and column access (0-based).
 class Statement {
-public:
+  public:
     Statement(Statement&&) noexcept = default;
     Statement& operator=(Statement&&) noexcept = default;
     ~Statement() = default;
@@ -58,7 +58,9 @@ public:
     Statement& bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
     Statement& bind(int index, double value);
     Statement& bind(int index, std::string_view value);
-    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) {
+        return bind(index, std::string_view(value));
+    }
     Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
     Statement& bind(int index, std::span<const std::uint8_t> blob);
     Statement& bind(int index, std::nullopt_t);
@@ -90,7 +92,7 @@ public:
     // The column's bytes as text; valid until the next step, reset or destruction.
     std::string_view column_text(int column) const;
 
-private:
+  private:
     struct Finalizer {
         void operator()(sqlite3_stmt* statement) const;
     };
@@ -108,7 +110,7 @@ private:
 // A transaction on savepoints, so it nests inside a caller's transaction. Rolls
 // back in its destructor unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& database);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -116,7 +118,7 @@ public:
 
     void commit();
 
-private:
+  private:
     Database& database_;
     std::string savepoint_;
     bool open_ = true;

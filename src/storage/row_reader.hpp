@@ -13,7 +13,7 @@ namespace lumora {
 
 // A row whose values break the reading rules of its record.
 class UnreadableRow : public Error {
-public:
+  public:
     using Error::Error;
 };
 
@@ -23,7 +23,7 @@ public:
 // NULL reads as absent where a field is optional. A broken rule throws
 // UnreadableRow.
 class RowReader {
-public:
+  public:
     explicit RowReader(const Statement& statement) : statement_(statement) {}
 
     std::string text();
@@ -37,7 +37,7 @@ public:
     // As flag(), with NULL read as false.
     bool flag_or_false();
 
-private:
+  private:
     int next_column() { return column_++; }
     [[noreturn]] void reject(int column, const char* expected) const;
     std::optional<std::string> valid_text(int column) const;

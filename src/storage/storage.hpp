@@ -25,7 +25,7 @@ using DatabaseKey = std::array<std::uint8_t, 32>;
 // once does it in one Transaction; callers may hold their own around several
 // methods, since transactions nest.
 class Storage {
-public:
+  public:
     // Opens (creating when missing) the database at the path with the raw key,
     // converting a plaintext database first.
     static Storage open(const std::string& path, const DatabaseKey& key);
@@ -174,7 +174,7 @@ public:
     // Gives a row up: removes it and marks its message "failed".
     void give_up_outbox(std::int64_t row_id);
 
-private:
+  private:
     explicit Storage(Database database) : database_(std::move(database)) {}
 
     Database database_;

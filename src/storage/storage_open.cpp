@@ -16,8 +16,8 @@ namespace {
 
 // Read-write, create, URI file names, no internal mutex: the storage lock of the
 // application serialises every use of the connection.
-constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                           SQLITE_OPEN_NOMUTEX;
+constexpr int open_flags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int busy_timeout_ms = 5000;
 constexpr std::string_view plaintext_header{"SQLite format 3\0", 16};
 
@@ -37,7 +37,8 @@ std::string quoted_sql_string(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {
         quoted.push_back(c);
-        if (c == '\'') quoted.push_back('\'');
+        if (c == '\'')
+            quoted.push_back('\'');
     }
     quoted.push_back('\'');
     return quoted;
@@ -84,7 +85,8 @@ void migrate_plaintext_database(const std::string& path, const DatabaseKey& key)
 void remove_plaintext_backup(const std::string& path) {
     const std::string backup_path = path + ".bak";
     try {
-        if (!path_exists(backup_path) || !starts_with_plaintext_header(backup_path)) return;
+        if (!path_exists(backup_path) || !starts_with_plaintext_header(backup_path))
+            return;
         remove_file(backup_path);
         log::storage()->info("SQLCipher: plaintext backup removed");
     } catch (const Error& error) {

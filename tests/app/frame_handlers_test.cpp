@@ -35,10 +35,10 @@ TEST(FrameHandlers, DispatchHandsTypeAndPayloadToTheTypesHandlerOnly) {
     testing::TestAppOptions options;
     options.frames = FrameHandlers{};
     for (const char* type : {"a", "b"}) {
-        options.frames.add(type, [&handled](const auto&, std::string_view frame_type,
-                                            const json& payload) {
-            handled.push_back({std::string(frame_type), payload});
-        });
+        options.frames.add(
+            type, [&handled](const auto&, std::string_view frame_type, const json& payload) {
+                handled.push_back({std::string(frame_type), payload});
+            });
     }
     testing::TestApp app(std::move(options));
     testing::LogCapture logs({log::server()});

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "common/base58_text.hpp"
 #include "common/base58.hpp"
+#include "common/base58_text.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "program/registrations.hpp"
 #include "app/database_key.hpp"
 #include "app/memory_key_ring.hpp"
+#include "program/registrations.hpp"
 #include "support/answer_probe.hpp"
 #include "support/recording_shell.hpp"
 #include "support/temp_dir.hpp"

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 struct Base58Case {
     Bytes bytes;
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     Bitcoin, Base58Vectors,
     ::testing::Values(Base58Case{{}, ""}, Base58Case{{0x00}, "1"},
                       Base58Case{{0x00, 0x00, 0x01}, "112"}, Base58Case{{0x39}, "z"},
-                      Base58Case{{0x3a}, "21"}, Base58Case{bytes_of("hello world"), "StV1DL6CwTryKyV"},
+                      Base58Case{{0x3a}, "21"},
+                      Base58Case{bytes_of("hello world"), "StV1DL6CwTryKyV"},
                       Base58Case{*hex_decode("00eb15231dfceb60925886b67d065299925915aeb172c06647"),
                                  "1NS17iag9jJgTHD1VXjvLCEnZuQ3rJDE9L"}));
 
@@ -45,7 +48,8 @@ TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
 TEST(Base58, RoundTripsThirtyTwoByteKeys) {
     Bytes key(32);
     for (int round = 0; round < 64; ++round) {
-        for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(round * 31 + i * 7);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            key[i] = static_cast<std::uint8_t>(round * 31 + i * 7);
         key[0] = static_cast<std::uint8_t>(round < 4 ? 0 : key[0]);
         EXPECT_EQ(base58_decode(base58_encode(key)), key);
     }

@@ -1,6 +1,7 @@
+#include "common/log.hpp"
+
 #include <gtest/gtest.h>
 
-#include "common/log.hpp"
 #include "support/log_capture.hpp"
 
 namespace lumora {

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <optional>
 
-#include "support/eventually.hpp"
 #include "peer_message_fixture.hpp"
-#include "support/scripted_http_server.hpp"
 #include "server/server_client.hpp"
+#include "support/eventually.hpp"
+#include "support/scripted_http_server.hpp"
 
 namespace lumora {
 namespace {

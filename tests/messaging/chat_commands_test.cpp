@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/command_fixture.hpp"
 #include "messaging/message_cipher.hpp"
+#include "support/command_fixture.hpp"
 
 namespace lumora {
 namespace {

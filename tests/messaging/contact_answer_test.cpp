@@ -3,9 +3,9 @@
 #include "common/log.hpp"
 #include "support/command_fixture.hpp"
 #include "support/eventually.hpp"
-#include "support/service_login.hpp"
-#include "support/run_coroutine.hpp"
 #include "support/log_capture.hpp"
+#include "support/run_coroutine.hpp"
+#include "support/service_login.hpp"
 
 namespace lumora {
 namespace {

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "program/registrations.hpp"
 #include "app/server_session.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/outbox_worker.hpp"
-#include "support/eventually.hpp"
-#include "support/service_login.hpp"
+#include "program/registrations.hpp"
 #include "server/server_client.hpp"
 #include "server/session_commands.hpp"
 #include "server/session_task.hpp"
+#include "support/eventually.hpp"
+#include "support/service_login.hpp"
 #include "support/test_app.hpp"
 
 namespace lumora {

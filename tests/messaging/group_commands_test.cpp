@@ -5,14 +5,14 @@
 #include <regex>
 
 #include "common/log.hpp"
-#include "support/command_fixture.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/outbox_worker.hpp"
+#include "support/command_fixture.hpp"
 #include "support/eventually.hpp"
-#include "support/service_login.hpp"
+#include "support/log_capture.hpp"
 #include "support/run_coroutine.hpp"
 #include "support/scripted_http_server.hpp"
-#include "support/log_capture.hpp"
+#include "support/service_login.hpp"
 
 namespace lumora {
 namespace {

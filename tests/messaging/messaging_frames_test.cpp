@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "common/log.hpp"
+#include "messaging/encrypted_message.hpp"
 #include "messaging/registration.hpp"
 #include "org/registration.hpp"
 #include "server/registration.hpp"
-
-#include "common/log.hpp"
-#include "messaging/encrypted_message.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_app.hpp"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/command_fixture.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/peer_message_handler.hpp"
+#include "support/command_fixture.hpp"
 
 namespace lumora::testing {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "support/command_fixture.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/outbox_delivery.hpp"
 #include "messaging/outbox_worker.hpp"
+#include "server/server_client.hpp"
+#include "support/command_fixture.hpp"
 #include "support/eventually.hpp"
 #include "support/scripted_http_server.hpp"
-#include "server/server_client.hpp"
 
 namespace lumora {
 namespace {

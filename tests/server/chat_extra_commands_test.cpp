@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "support/service_fixture.hpp"
 #include "support/http_client.hpp"
+#include "support/service_fixture.hpp"
 
 namespace lumora::testing {
 namespace {

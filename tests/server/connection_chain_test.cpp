@@ -5,8 +5,8 @@
 
 #include "common/error.hpp"
 #include "common/log.hpp"
-#include "support/session_fixture.hpp"
 #include "support/log_capture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

@@ -1,3 +1,5 @@
+#include "server/contact_request_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -6,10 +8,9 @@
 
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
-#include "support/command_fixture.hpp"
-#include "server/contact_request_commands.hpp"
-#include "support/scripted_http_server.hpp"
 #include "server/server_client.hpp"
+#include "support/command_fixture.hpp"
+#include "support/scripted_http_server.hpp"
 
 namespace lumora {
 namespace {
@@ -27,7 +28,8 @@ class ContactRequestCommands : public MessagingCommandTest {
 
     // Runs the command's coroutine on the App's runtime and waits for its end.
     // Members keep the order the command wrote them in.
-    std::pair<bool, nlohmann::ordered_json> run(const std::string& command, json args = json::object()) {
+    std::pair<bool, nlohmann::ordered_json> run(const std::string& command,
+                                                json args = json::object()) {
         const auto& handler = std::get<AsyncHandler>(*commands_.find(command));
         auto done = boost::asio::co_spawn(app()->runtime().executor(),
                                           handler(app(), CommandArgs(command, std::move(args))),
@@ -99,14 +101,15 @@ TEST_F(ContactRequestCommands, ListedRequestsAreReadStrictly) {
     sign_in();
     service_.answer_next("200 OK", R"([{"nickname":"Bob","from_pk":"bob","avatar_url":"","x":1},
                                        ["carol","Carol","https://a/c.png","hi"]])");
-    EXPECT_EQ(result("server_get_contact_requests").dump(),
-              R"([{"from_pk":"bob","nickname":"Bob","avatar_url":"","message":null},)"
-              R"({"from_pk":"carol","nickname":"Carol","avatar_url":"https://a/c.png","message":"hi"}])");
+    EXPECT_EQ(
+        result("server_get_contact_requests").dump(),
+        R"([{"from_pk":"bob","nickname":"Bob","avatar_url":"","message":null},)"
+        R"({"from_pk":"carol","nickname":"Carol","avatar_url":"https://a/c.png","message":"hi"}])");
 
-    const std::vector<std::string> broken{R"([{"from_pk":"bob","nickname":"Bob"}])",
-                                          R"([{"from_pk":"bob","nickname":"Bob","avatar_url":null}])",
-                                          R"({"data":[]})", R"([] x)",
-                                          R"([{"from_pk":"bob","nickname":"Bob","avatar_url":"","from_pk":"eve"}])"};
+    const std::vector<std::string> broken{
+        R"([{"from_pk":"bob","nickname":"Bob"}])",
+        R"([{"from_pk":"bob","nickname":"Bob","avatar_url":null}])", R"({"data":[]})", R"([] x)",
+        R"([{"from_pk":"bob","nickname":"Bob","avatar_url":"","from_pk":"eve"}])"};
     for (const auto& body : broken) {
         service_.answer_next("200 OK", body);
         EXPECT_TRUE(failure("server_get_contact_requests").starts_with("Parse contact requests: "))

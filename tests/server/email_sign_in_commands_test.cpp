@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/account_fixture.hpp"
 #include "common/log.hpp"
 #include "server/server_client.hpp"
+#include "support/account_fixture.hpp"
 #include "support/log_capture.hpp"
 
 namespace lumora {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/service_fixture.hpp"
 #include "support/http_client.hpp"
+#include "support/service_fixture.hpp"
 
 namespace lumora::testing {
 namespace {

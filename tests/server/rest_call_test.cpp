@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
+#include "server/server_client.hpp"
 #include "support/run_coroutine.hpp"
 #include "support/scripted_http_server.hpp"
-#include "server/server_client.hpp"
 
 namespace lumora {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
-#include "support/run_coroutine.hpp"
 #include "server/rest_call.hpp"
 #include "server/server_client.hpp"
+#include "support/run_coroutine.hpp"
 #include "support/session_fixture.hpp"
 
 namespace lumora {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/log.hpp"
-#include "support/session_fixture.hpp"
 #include "support/log_capture.hpp"
+#include "support/session_fixture.hpp"
 
 namespace lumora {
 namespace {

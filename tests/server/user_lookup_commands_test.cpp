@@ -3,8 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "support/service_fixture.hpp"
 #include "support/http_client.hpp"
+#include "support/service_fixture.hpp"
 
 namespace lumora::testing {
 namespace {

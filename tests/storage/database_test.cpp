@@ -10,7 +10,7 @@ namespace lumora {
 namespace {
 
 class DatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         database_.execute("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)");
     }
@@ -26,8 +26,8 @@ protected:
     }
 
     testing::TempDir dir_;
-    Database database_ = Database::open(dir_.file("test.db"),
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 1000);
+    Database database_ =
+        Database::open(dir_.file("test.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 1000);
 };
 
 TEST_F(DatabaseTest, BindsAndReadsTypedValues) {
@@ -92,7 +92,8 @@ TEST_F(DatabaseTest, TransactionsNest) {
         }
         outer.commit();
     }
-    auto names = database_.prepare("SELECT group_concat(name, ',') FROM (SELECT name FROM items ORDER BY name)");
+    auto names = database_.prepare(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM items ORDER BY name)");
     ASSERT_TRUE(names.step());
     EXPECT_EQ(names.column_text(0), "a,c");
 

@@ -16,7 +16,7 @@ std::vector<std::int64_t> times_of(const std::vector<StoredMessage>& messages) {
 }
 
 class MessageQueries : public testing::StorageTest {
-protected:
+  protected:
     std::int64_t chat_ = storage_.get_or_create_direct_chat("peer");
 };
 

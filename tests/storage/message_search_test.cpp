@@ -6,7 +6,7 @@ namespace lumora {
 namespace {
 
 class MessageSearch : public testing::StorageTest {
-protected:
+  protected:
     std::int64_t chat_ = storage_.get_or_create_direct_chat("peer");
 
     std::vector<std::string> found(std::string_view query, std::int64_t limit = 100) {

@@ -6,7 +6,7 @@ namespace lumora {
 namespace {
 
 class ReactionQueries : public testing::StorageTest {
-protected:
+  protected:
     std::int64_t chat_ = storage_.get_or_create_direct_chat("peer");
     std::int64_t message_ = insert_message(chat_, "peer", 100, "hi");
 

@@ -13,7 +13,7 @@ namespace lumora {
 namespace {
 
 class RowReaderTest : public ::testing::Test {
-protected:
+  protected:
     Statement select(const std::string& value_sql) {
         auto statement = database_.prepare("SELECT " + value_sql);
         EXPECT_TRUE(statement.step());

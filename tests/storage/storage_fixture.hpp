@@ -15,7 +15,7 @@ namespace lumora::testing {
 // A fresh encrypted database in a temporary folder, with small helpers to
 // arrange rows and to look at the tables directly.
 class StorageTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr DatabaseKey key = {7, 1, 7, 2, 7, 3, 7, 4, 7, 5, 7, 6, 7, 7, 7, 8,
                                         7, 9, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7};
 

@@ -17,10 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DatabaseKey key_a = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+constexpr DatabaseKey key_a = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr DatabaseKey key_b = {32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-                               16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+                               16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
 const std::string storage_logger = "lumoramsg_lib::storage";
 
 std::string read_all(const std::string& path) {
@@ -41,7 +41,8 @@ std::set<std::string> schema_names(Database& database, std::string_view type) {
         "SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%'");
     statement.bind(1, type);
     std::set<std::string> names;
-    while (statement.step()) names.emplace(statement.column_text(0));
+    while (statement.step())
+        names.emplace(statement.column_text(0));
     return names;
 }
 
@@ -49,7 +50,8 @@ std::vector<std::string> columns_of(Database& database, const std::string& table
     auto statement = database.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
     statement.bind(1, table);
     std::vector<std::string> names;
-    while (statement.step()) names.emplace_back(statement.column_text(0));
+    while (statement.step())
+        names.emplace_back(statement.column_text(0));
     return names;
 }
 
@@ -62,12 +64,12 @@ std::int64_t single_integer(Database& database, std::string_view sql) {
 void expect_full_schema(Storage& storage) {
     auto& db = storage.database();
     EXPECT_EQ(schema_names(db, "table"),
-              (std::set<std::string>{"settings", "contacts", "contact_requests", "chats", "messages",
-                                     "outbox", "message_reactions", "group_members"}));
-    EXPECT_EQ(schema_names(db, "index"),
-              (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id",
-                                     "idx_messages_chat", "idx_contacts_pk",
-                                     "idx_messages_plaintext"}));
+              (std::set<std::string>{"settings", "contacts", "contact_requests", "chats",
+                                     "messages", "outbox", "message_reactions", "group_members"}));
+    EXPECT_EQ(
+        schema_names(db, "index"),
+        (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id", "idx_messages_chat",
+                               "idx_contacts_pk", "idx_messages_plaintext"}));
     EXPECT_EQ(columns_of(db, "messages"),
               (std::vector<std::string>{"id", "chat_id", "sender_key", "content", "content_type",
                                         "timestamp", "status", "reply_to", "edited_at",
@@ -108,7 +110,7 @@ void create_plaintext_database(const std::string& path) {
 }
 
 class StorageOpenTest : public ::testing::Test {
-protected:
+  protected:
     testing::TempDir dir_;
     std::string path_ = dir_.file("lumoramsg.db");
     testing::LogCapture logs_{{log::storage()}};
@@ -187,10 +189,11 @@ TEST_F(StorageOpenTest, APlaintextDatabaseIsMigratedInPlace) {
     EXPECT_FALSE(has_plaintext_header(path_));
     EXPECT_FALSE(fs::exists(path_ + ".enc"));
     EXPECT_FALSE(fs::exists(path_ + ".bak"));
-    EXPECT_EQ(logs_.messages(storage_logger),
-              (std::vector<std::string>{"SQLCipher: migrating plaintext DB to encrypted...",
-                                        "SQLCipher: migration done. Backup saved at " + path_ + ".bak",
-                                        "SQLCipher: plaintext backup removed"}));
+    EXPECT_EQ(
+        logs_.messages(storage_logger),
+        (std::vector<std::string>{"SQLCipher: migrating plaintext DB to encrypted...",
+                                  "SQLCipher: migration done. Backup saved at " + path_ + ".bak",
+                                  "SQLCipher: plaintext backup removed"}));
     expect_not_a_database(path_, key_b);
 }
 
@@ -236,7 +239,8 @@ TEST_F(StorageOpenTest, ForeignKeysOfMessagesAreEnforced) {
             .bind_all(chat_id, reply_to)
             .run();
     };
-    auto expect_foreign_key_failure = [&](std::int64_t chat_id, std::optional<std::int64_t> reply_to) {
+    auto expect_foreign_key_failure = [&](std::int64_t chat_id,
+                                          std::optional<std::int64_t> reply_to) {
         try {
             insert_message(chat_id, reply_to);
             FAIL() << "the foreign key must be refused";
@@ -276,7 +280,8 @@ TEST(SettingsQueries, UpsertKeepsOneRowPerKey) {
     storage.set_setting("status", "away");
     storage.set_setting("status", "dnd");
     EXPECT_EQ(storage.get_setting("status"), "dnd");
-    EXPECT_EQ(single_integer(storage.database(), "SELECT count(*) FROM settings WHERE key='status'"), 1);
+    EXPECT_EQ(
+        single_integer(storage.database(), "SELECT count(*) FROM settings WHERE key='status'"), 1);
     storage.database().execute("INSERT INTO settings VALUES ('number', x'00ff')");
     EXPECT_EQ(storage.get_setting("number"), "");
 }

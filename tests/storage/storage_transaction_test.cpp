@@ -9,7 +9,7 @@ namespace {
 // The send path writes the message and its outbox row under one transaction of
 // its own, around methods that open their own transactions inside it.
 class StorageTransactions : public testing::StorageTest {
-protected:
+  protected:
     std::int64_t chat_ = storage_.get_or_create_direct_chat("peer");
 
     void send(bool commit) {

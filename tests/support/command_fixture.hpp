@@ -9,12 +9,12 @@
 
 #include "app/app.hpp"
 #include "app/memory_key_ring.hpp"
-#include "support/command_test_shell.hpp"
 #include "messaging/registration.hpp"
-#include "support/test_keys.hpp"
 #include "support/answer_probe.hpp"
+#include "support/command_test_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_app.hpp"
+#include "support/test_keys.hpp"
 #include "support/virtual_sleeper.hpp"
 
 namespace lumora::testing {

@@ -17,7 +17,7 @@ struct LogRecord {
 
 // Attaches a recording sink to the given loggers for the life of the object.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers);
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -27,7 +27,7 @@ public:
     // The messages of one logger, in the order they were logged.
     std::vector<std::string> messages(const std::string& logger) const;
 
-private:
+  private:
     class Sink;
     std::shared_ptr<Sink> sink_;
     std::vector<std::shared_ptr<spdlog::logger>> loggers_;

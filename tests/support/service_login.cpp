@@ -1,7 +1,7 @@
 #include "support/service_login.hpp"
 
-#include "support/eventually.hpp"
 #include "server/challenge_login.hpp"
+#include "support/eventually.hpp"
 #include "support/run_coroutine.hpp"
 
 namespace lumora::testing {

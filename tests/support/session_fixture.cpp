@@ -70,7 +70,8 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 SessionUser::SessionUser(devserver::DevServer& server, Options options)
-    : identity_(Identity::generate()), app_(app_options(server, std::move(options.adjust_client), std::move(options.frames))) {
+    : identity_(Identity::generate()),
+      app_(app_options(server, std::move(options.adjust_client), std::move(options.frames))) {
     app_.register_state(identity_, Profile{options.nickname, public_key()});
     app_.app->app_state().storage.lock()->set_setting("nickname", options.nickname);
 }
