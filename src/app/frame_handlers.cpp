@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "app/ui_events.hpp"
+#include "common/error.hpp"
+#include "common/json_depth.hpp"
 #include "common/log.hpp"
 
 namespace lumora {
@@ -30,7 +32,12 @@ const FrameHandler* FrameHandlers::find(std::string_view type) const {
 }
 
 void FrameHandlers::dispatch(const std::shared_ptr<App>& app, std::string_view frame) const {
-    const nlohmann::json envelope = nlohmann::json::parse(frame, nullptr, false);
+    nlohmann::json envelope;
+    try {
+        envelope = parse_untrusted_json(frame);
+    } catch (const Error&) {
+        return;  // no JSON, or nested too deeply to be used safely
+    }
     if (!envelope.is_object())
         return;
     const auto type_it = envelope.find("type");

@@ -32,7 +32,8 @@ class FrameHandlers {
     const FrameHandler* find(std::string_view type) const;
 
     // One text frame {type, payload}, in arrival order. A frame that is no such
-    // object, or of a type nobody added, is dropped.
+    // object, nests deeper than max_json_depth, or is of a type nobody added, is
+    // dropped; nothing of it is copied before the depth is known.
     void dispatch(const std::shared_ptr<App>& app, std::string_view frame) const;
 
   private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json_depth.hpp"
 #include "common/json_record_wording.hpp"
 
 namespace lumora::json_record {
@@ -101,7 +102,8 @@ class ShapeWalk {
 
 nlohmann::json parse_text(std::string_view text, const Shape* shape) {
     ShapeWalk walk(shape);
-    const auto follow = [&walk](int, Event event, nlohmann::json& parsed) {
+    const auto follow = [&walk](int depth, Event event, nlohmann::json& parsed) {
+        refuse_deep_json(depth, event);
         walk.on(event, parsed);
         return true;
     };

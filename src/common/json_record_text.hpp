@@ -31,7 +31,7 @@ struct Shape {
 // nothing but white space after it; a field given twice in an object where `shape` places
 // a record is refused with json_decode::DecodeError "duplicate field `x`" (repeats of
 // other members are not). Text that is no JSON throws lumora::Error with the parser's
-// message.
+// message, and so does text nested deeper than max_json_depth (common/json_depth.hpp).
 nlohmann::json parse_text(std::string_view text, const Shape* shape);
 
 }  // namespace lumora::json_record

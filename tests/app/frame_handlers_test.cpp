@@ -43,7 +43,11 @@ TEST(FrameHandlers, DispatchHandsTypeAndPayloadToTheTypesHandlerOnly) {
     testing::TestApp app(std::move(options));
     testing::LogCapture logs({log::server()});
 
-    for (const std::string frame : {
+    // Nested far deeper than anything may be copied or shown: dropped unread.
+    const std::string deep =
+        R"({"type":"a","payload":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    for (const std::string& frame : std::vector<std::string>{
+             deep,
              R"({"type":"b","payload":{"n":1},"extra":true})",
              R"({"type":"a","payload":null})",
              R"({"type":"c","payload":{}})",

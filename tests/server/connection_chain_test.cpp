@@ -194,6 +194,22 @@ TEST(ConnectionChainHandlers, AFrameWhoseHandlerFailsIsLostAlone) {
     EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
 }
 
+TEST(ConnectionChainHandlers, AFrameNestedTooDeeplyIsDroppedAndTheNextArrives) {
+    devserver::DevServer server(testing::dev_server_options());
+    testing::SessionUser user(server, {.nickname = "ann"});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
+    // 400 KB, far under the read limit, and far deeper than anything is copied.
+    server.push_text(user.public_key(), R"({"type":"poll_update","payload":)" +
+                                            std::string(200'000, '[') + std::string(200'000, ']') +
+                                            "}");
+    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    EXPECT_TRUE(user.client()->ws_connected());
+    EXPECT_EQ(user.events().back().payload, (json{{"n", 2}}));
+    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
 TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {
     connect();
     const std::string token = *user_.client()->token();
