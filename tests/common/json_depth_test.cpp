@@ -51,8 +51,7 @@ TEST(JsonDepth, OtherFaultsKeepTheParsersMessage) {
         parse_untrusted_json("{\"a\":");
         ADD_FAILURE() << "unfinished text was taken";
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("parse error"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find("parse error"), std::string::npos) << error.what();
     }
 }
 

@@ -1,8 +1,9 @@
 #include "support/log_capture.hpp"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 
-#include <algorithm>
+#include <map>
 
 namespace lumora::testing {
 
@@ -24,17 +25,35 @@ class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
     std::vector<LogRecord> records_;
 };
 
+namespace {
+
+// Where captures attach to a logger: one distributing sink per logger, added on first
+// use and kept. A logger's own sink list must not change while another thread logs
+// through it (a task of the test may still log as a capture ends); the distributing
+// sink adds and removes under the lock its logging takes.
+std::shared_ptr<spdlog::sinks::dist_sink_mt> capture_point(spdlog::logger& logger) {
+    static std::mutex mutex;
+    static std::map<const spdlog::logger*, std::shared_ptr<spdlog::sinks::dist_sink_mt>> points;
+    std::lock_guard lock(mutex);
+    auto& point = points[&logger];
+    if (!point) {
+        point = std::make_shared<spdlog::sinks::dist_sink_mt>();
+        logger.sinks().push_back(point);
+    }
+    return point;
+}
+
+}  // namespace
+
 LogCapture::LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers)
     : sink_(std::make_shared<Sink>()), loggers_(std::move(loggers)) {
     for (auto& logger : loggers_)
-        logger->sinks().push_back(sink_);
+        capture_point(*logger)->add_sink(sink_);
 }
 
 LogCapture::~LogCapture() {
-    for (auto& logger : loggers_) {
-        auto& sinks = logger->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
+    for (auto& logger : loggers_)
+        capture_point(*logger)->remove_sink(sink_);
 }
 
 std::vector<LogRecord> LogCapture::records() const {
