@@ -9,6 +9,9 @@
 
 namespace lumora {
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
+
 // Lower-case hexadecimal, high nibble first.
 std::string hex_encode(std::span<const std::uint8_t> bytes);
 
