@@ -183,7 +183,9 @@ nlohmann::json WebDriverSession::request(const std::string& method, const std::s
     auto parsed = nlohmann::json::parse(answer->body);
     const auto& value = parsed.at("value");
     if (answer->status != 200) {
-        throw std::runtime_error(path + ": " + value.value("message", value["error"].dump()));
+        // The driver leaves some messages empty; its error code always tells the kind.
+        auto code = value.value("error", std::string("error"));
+        throw DriverError(code, path + ": " + code + ": " + value.value("message", std::string()));
     }
     return value;
 }
@@ -230,7 +232,7 @@ Element WebDriverSession::find(const std::string& strategy, const std::string& s
         }
         if (answer->status == 200) {
             auto value = nlohmann::json::parse(answer->body).at("value");
-            return Element{value.at(element_key).get<std::string>()};
+            return Element{value.at(element_key).get<std::string>(), strategy, selector};
         }
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("no element " + selector);
@@ -249,8 +251,28 @@ Element WebDriverSession::button(const std::string& name, double seconds) {
                 seconds);
 }
 
-void WebDriverSession::click(const Element& element) {
-    request("POST", "/element/" + element.id + "/click");
+void WebDriverSession::click(const Element& element, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto target = element;
+    while (true) {
+        try {
+            request("POST", "/element/" + target.id + "/click");
+            return;
+        } catch (const DriverError& error) {
+            bool replaced = error.code() == "stale element reference";
+            bool covered = error.code() == "element click intercepted" ||
+                           error.code() == "element not interactable";
+            if ((!replaced && !covered) || std::chrono::steady_clock::now() > deadline) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (replaced) {
+                auto left =
+                    std::chrono::duration<double>(deadline - std::chrono::steady_clock::now());
+                target = find(element.strategy, element.selector, std::max(0.0, left.count()));
+            }
+        }
+    }
 }
 
 std::string WebDriverSession::text(const Element& element) {

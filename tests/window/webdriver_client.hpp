@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +20,24 @@ struct DriverLaunch {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
-// A located element of the current page, as the driver names it.
+// A located element of the current page, as the driver names it, with the
+// query that found it, so that it can be found again once the page replaced it.
 struct Element {
     std::string id;
+    std::string strategy;
+    std::string selector;
+};
+
+// An error answer of the driver, with its W3C error code ("stale element
+// reference", "element click intercepted", ...).
+class DriverError : public std::runtime_error {
+  public:
+    DriverError(const std::string& code, const std::string& what)
+        : std::runtime_error(what), code_(code) {}
+    const std::string& code() const { return code_; }
+
+  private:
+    std::string code_;
 };
 
 // Drives one program through WebKitWebDriver over its HTTP protocol. The driver
@@ -51,8 +67,10 @@ class WebDriverSession {
     Element element(const std::string& css, double seconds = 10);
     // The same for the first button whose whole text (spaces trimmed) or title is `name`.
     Element button(const std::string& name, double seconds = 10);
-    // Clicks as a user does, with the pointer at the element's centre.
-    void click(const Element& element);
+    // Clicks as a user does, with the pointer at the element's centre. A page
+    // that re-renders the element, or covers it for a moment (a toast), is
+    // waited for at most `seconds`, finding the element again as a user would.
+    void click(const Element& element, double seconds = 10);
     // The element's text.
     std::string text(const Element& element);
     // Types into a field as a user does, key by key.
