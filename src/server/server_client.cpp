@@ -27,8 +27,9 @@ std::string ServerClient::url(std::string_view path,
 
 boost::asio::awaitable<HttpResponse> ServerClient::send(std::string method, std::string url,
                                                         std::optional<nlohmann::json> body,
-                                                        std::optional<std::string> token) {
-    HttpRequest request{std::move(method), std::move(url), {}, std::nullopt};
+                                                        std::optional<std::string> token,
+                                                        std::size_t answer_limit) {
+    HttpRequest request{std::move(method), std::move(url), {}, std::nullopt, answer_limit};
     if (token)
         request.headers.emplace_back("Authorization", "Bearer " + *token);
     if (body) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -28,6 +29,9 @@ struct ServerClientOptions {
     std::string rest_base;
     std::string websocket_url;
     std::chrono::milliseconds timeout{std::chrono::seconds(20)};
+    // The sign-in calls wait longer for the service (it may take its time over a
+    // password), but not for ever.
+    std::chrono::milliseconds sign_in_timeout{std::chrono::minutes(2)};
     // Certificates to verify the service against instead of the system's bundle.
     std::optional<std::string> ca_file;
 
@@ -56,10 +60,12 @@ class ServerClient {
     std::string url(std::string_view path,
                     std::initializer_list<std::string_view> values = {}) const;
     // Sends one REST call: the bearer header when a token is given, the JSON body
-    // with its content type when there is one, nothing of either otherwise.
+    // with its content type when there is one, nothing of either otherwise. A longer
+    // answer body than `answer_limit` fails as a transport error.
     boost::asio::awaitable<HttpResponse> send(std::string method, std::string url,
                                               std::optional<nlohmann::json> body,
-                                              std::optional<std::string> token);
+                                              std::optional<std::string> token,
+                                              std::size_t answer_limit = default_answer_limit);
 
     // Session state.
     std::optional<std::string> token() const;
