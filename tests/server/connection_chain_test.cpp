@@ -210,6 +210,35 @@ TEST(ConnectionChainHandlers, AFrameNestedTooDeeplyIsDroppedAndTheNextArrives) {
     EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
 }
 
+TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextFrameArrives) {
+    testing::LogCapture logs({log::lib()});
+    devserver::DevServer server(testing::dev_server_options());
+    testing::SessionUser user(server, {.nickname = "ann"});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
+    // Decoding such a key before the length check held the connection for minutes;
+    // the first one is not even base58.
+    for (const std::string& sender_pk :
+         {"0" + std::string(79'999, '2'), std::string(80'000, '2')}) {
+        const json envelope{{"version", 1},    {"sender_pk", sender_pk}, {"ephemeral_pk", "E"},
+                            {"nonce", "AAAA"}, {"ciphertext", "AAAA"},   {"signature", "AAAA"},
+                            {"timestamp", 1}};
+        const json frame{{"type", "message"},
+                         {"payload", {{"sender_pk", "S"}, {"content", envelope.dump()}}}};
+        server.push_text(user.public_key(), frame.dump());
+    }
+    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    std::vector<std::string> dropped;
+    for (const std::string& message : logs.messages(log::lib()->name())) {
+        if (message.starts_with("Envelope dropped"))
+            dropped.push_back(message);
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"Envelope dropped: Bad sender key length",
+                                                 "Envelope dropped: Bad sender key length"}));
+    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
 TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {
     connect();
     const std::string token = *user_.client()->token();
