@@ -28,6 +28,9 @@ class OutgoingFrameQueue;
 struct ServerClientOptions {
     std::string rest_base;
     std::string websocket_url;
+    // How long the WebSocket may stay silent (a ping goes out half-way) before it
+    // counts as ended.
+    std::chrono::milliseconds websocket_idle_timeout{std::chrono::seconds(40)};
     std::chrono::milliseconds timeout{std::chrono::seconds(20)};
     // The sign-in calls wait longer for the service (it may take its time over a
     // password), but not for ever.
@@ -96,7 +99,8 @@ class ServerClient {
     // The WebSocket.
     bool ws_connected() const { return ws_connected_->load(); }
     void set_ws_connected(bool connected) { ws_connected_->exchange(connected); }
-    // Queues one frame {type, payload} for the writer; dropped without a connection.
+    // Queues one frame {type, payload} for the writer; dropped without a connection,
+    // and dropped with a warning naming its type (never its payload) when the queue is full.
     void ws_send(const std::string& type, const nlohmann::json& payload);
 
     // The connection chain's bookkeeping, kept by connection_chain.cpp: which chain

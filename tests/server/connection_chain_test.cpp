@@ -7,6 +7,7 @@
 #include "common/log.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_fixture.hpp"
+#include "support/silent_websocket_peer.hpp"
 
 namespace lumora {
 namespace {
@@ -237,6 +238,31 @@ TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextF
     EXPECT_EQ(dropped, (std::vector<std::string>{"Envelope dropped: Bad sender key length",
                                                  "Envelope dropped: Bad sender key length"}));
     EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
+TEST(ConnectionChainSilence, ASilentConnectionIsPingedDroppedAndReplaced) {
+    devserver::DevServer server(testing::dev_server_options());
+    testing::SilentWebSocketPeer silent;
+    testing::SessionUser user(server, {.nickname = "ann", .adjust_client = [&](auto& options) {
+                                           options.websocket_url = silent.url();
+                                           options.websocket_idle_timeout = milliseconds(200);
+                                       }});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(user.wait_for_event("server-connected"));
+    // Nothing comes, not even the pong: the connection ends like a read error.
+    ASSERT_TRUE(user.wait_for_event("server-disconnected"));
+    EXPECT_FALSE(user.client()->ws_connected());
+
+    ASSERT_TRUE(user.app().sleeper->wait_for_pending(1));
+    EXPECT_EQ(user.app().sleeper->advance_to_next(), seconds(10));
+    ASSERT_TRUE(user.wait_for_event("server-connected", 2));
+    EXPECT_TRUE(testing::eventually([&] { return silent.connections() == 2; }));
+    // The new connection falls silent too and goes the same way in its turn.
+    const auto names = user.event_names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"server-connected", "server-disconnected",
+                                        "server-authenticated", "server-connected"}));
 }
 
 TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {
