@@ -38,6 +38,8 @@ std::string quoted(char c) {
 }  // namespace
 
 std::vector<std::uint8_t> decode_base58_text(std::string_view text) {
+    if (text.size() > longest_key_text)
+        return {};
     if (auto bytes = base58_decode(text))
         return std::move(*bytes);
     for (std::size_t i = 0; i < text.size(); ++i) {

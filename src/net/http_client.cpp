@@ -17,6 +17,7 @@
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "net/endpoint_policy.hpp"
@@ -41,11 +42,6 @@ void ensure_curl_initialised() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
         throw HttpTransportError(curl_easy_strerror(result));
-}
-
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
 }
 
 // An answer still owed to a coroutine: its handler, and work that keeps the
@@ -107,6 +103,7 @@ struct Transfer {
     HttpRequest request;
     std::string response_body;
     char error_text[CURL_ERROR_SIZE] = {};
+    bool answer_too_large = false;
     std::shared_ptr<AnswerGate> gate;
     std::list<PendingAnswer>::iterator answer;
 
@@ -127,7 +124,22 @@ struct Transfer {
     }
 
     std::string failure_text(CURLcode code) const {
+        if (answer_too_large)
+            return "Answer larger than " + std::to_string(request.answer_limit) + " bytes";
         return error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code);
+    }
+
+    // libcurl's write callback: keeps the body up to the request's limit and aborts
+    // the transfer beyond it, so an endless answer costs no more than the limit.
+    static std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
+        auto& transfer = *static_cast<Transfer*>(target);
+        const std::size_t length = size * count;
+        if (length > transfer.request.answer_limit - transfer.response_body.size()) {
+            transfer.answer_too_large = true;
+            return 0;
+        }
+        transfer.response_body.append(data, length);
+        return length;
     }
 };
 
@@ -161,8 +173,8 @@ void configure(Transfer& transfer, const HttpClientOptions& options) {
         set_or_throw(curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()));
     }
     set_or_throw(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text));
-    set_or_throw(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body));
-    set_or_throw(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response_body));
+    set_or_throw(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::append_body));
+    set_or_throw(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
 
     for (const auto& [name, value] : request.headers)
         add_header(transfer, name + ": " + value);

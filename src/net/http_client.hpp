@@ -2,6 +2,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,12 +13,19 @@
 
 namespace lumora {
 
+// The largest answer body read: what the service answers is a few records, except
+// where a message travels, which may be as large as a socket frame.
+inline constexpr std::size_t default_answer_limit = std::size_t{4} << 20;
+inline constexpr std::size_t message_answer_limit = std::size_t{64} << 20;
+
 struct HttpRequest {
     std::string method;  // "GET", "POST", "PUT", "PATCH", "DELETE"
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     // Nothing: no body and no Content-Type are sent at all.
     std::optional<std::string> body;
+    // A longer answer body ends the request with a transport error while it is read.
+    std::size_t answer_limit = default_answer_limit;
 };
 
 struct HttpResponse {

@@ -8,9 +8,10 @@ namespace lumora {
 OutgoingFrameQueue::OutgoingFrameQueue(boost::asio::any_io_executor executor)
     : channel_(std::move(executor), capacity) {}
 
-bool OutgoingFrameQueue::push(std::string text) {
-    return channel_.try_send(boost::system::error_code{},
-                             std::optional<std::string>(std::move(text)));
+OutgoingFrameQueue::Pushed OutgoingFrameQueue::push(std::string text) {
+    if (channel_.try_send(boost::system::error_code{}, std::optional<std::string>(std::move(text))))
+        return Pushed::queued;
+    return channel_.is_open() ? Pushed::queue_full : Pushed::writer_ended;
 }
 
 void OutgoingFrameQueue::finish() {

@@ -15,10 +15,12 @@ class OutgoingFrameQueue {
   public:
     static constexpr std::size_t capacity = 4096;
 
+    enum class Pushed { queued, queue_full, writer_ended };
+
     explicit OutgoingFrameQueue(boost::asio::any_io_executor executor);
 
-    // False when the frame could not be queued (the writer has ended or the queue is full).
-    bool push(std::string text);
+    // Whether the frame was queued, or why it was dropped.
+    Pushed push(std::string text);
     void finish();
     // Ends the writer at once; frames still queued are dropped.
     void close();

@@ -104,9 +104,13 @@ asio::awaitable<void> open_tcp(tcp::socket& socket, const ServiceUrl& url) {
 
 template <class Stream>
 asio::awaitable<void> handshake(websocket::stream<Stream>& socket, const ServiceUrl& url,
-                                std::size_t read_limit) {
-    socket.read_message_max(read_limit);
-    socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+                                const WebSocketOptions& options) {
+    socket.read_message_max(options.read_limit);
+    // Beast's own idle timer: a peer gone silent is noticed without a timer of ours.
+    auto limits = websocket::stream_base::timeout::suggested(beast::role_type::client);
+    limits.idle_timeout = options.idle_timeout;
+    limits.keep_alive_pings = true;
+    socket.set_option(limits);
     co_await socket.async_handshake(url.host + ":" + url.port, url.target, asio::use_awaitable);
 }
 
@@ -132,7 +136,7 @@ asio::awaitable<std::shared_ptr<WebSocketConnection>> WebSocketConnection::conne
         if (!url.secure) {
             auto connection = adopt(std::make_shared<PlainConnection>(strand, nullptr, strand));
             co_await open_tcp(connection->socket().next_layer(), url);
-            co_await handshake(connection->socket(), url, options.read_limit);
+            co_await handshake(connection->socket(), url, options);
             co_return connection;
         }
         auto context = std::make_shared<asio::ssl::context>(tls_context(options, url.host));
@@ -143,7 +147,7 @@ asio::awaitable<std::shared_ptr<WebSocketConnection>> WebSocketConnection::conne
         }
         co_await open_tcp(beast::get_lowest_layer(connection->socket()), url);
         co_await tls.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-        co_await handshake(connection->socket(), url, options.read_limit);
+        co_await handshake(connection->socket(), url, options);
         co_return connection;
     } catch (const boost::system::system_error& error) {
         throw failure(error);

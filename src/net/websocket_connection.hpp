@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -14,9 +15,13 @@ struct WebSocketOptions {
     std::optional<std::string> ca_file;
     // The largest message read; a larger one ends the connection.
     std::size_t read_limit = std::size_t{64} << 20;
+    // A connection that brings nothing for half this time is pinged; one that still
+    // brings nothing (not even the pong) by the end of it ends like a read error.
+    std::chrono::milliseconds idle_timeout{std::chrono::seconds(40)};
 };
 
-// One message as the reader sees it. Protocol pings are answered inside.
+// One message as the reader sees it. Protocol pings are answered inside, when the
+// next read runs: a pong tells the peer that every message before it was handled.
 struct WebSocketMessage {
     enum class Kind { text, binary, ended };
     Kind kind = Kind::ended;

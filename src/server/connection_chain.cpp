@@ -145,7 +145,9 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
     std::string failure;
     // Named, not a temporary in the co_await: GCC 12 destroys a braced temporary
     // handed to a coroutine twice.
-    WebSocketOptions options{client->options().ca_file};
+    WebSocketOptions options;
+    options.ca_file = client->options().ca_file;
+    options.idle_timeout = client->options().websocket_idle_timeout;
     try {
         connection = co_await WebSocketConnection::connect(url, std::move(options));
     } catch (const std::exception& error) {

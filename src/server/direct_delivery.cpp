@@ -67,6 +67,8 @@ boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::stri
     const std::string chat_id = co_await direct_chat_id(client, peer_pk);
     RestCall call{"POST", client.url("/api/v1/chats/{}/messages", {chat_id}),
                   json{{"content", content}, {"type", content_type}}};
+    // The answer may carry the message back.
+    call.answer_limit = message_answer_limit;
     co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
 }
 

@@ -58,9 +58,9 @@ struct SignInClient {
 // The request and the client are built in plain functions: g++ 12 mis-builds
 // aggregates holding strings inside a coroutine.
 
-// A client of its own, with no overall time-out.
+// A client of its own, with the long time-out of the sign-in calls.
 HttpClientOptions sign_in_client_options(const ServerClientOptions& options) {
-    return HttpClientOptions{std::chrono::milliseconds::zero(), options.ca_file};
+    return HttpClientOptions{options.sign_in_timeout, options.ca_file};
 }
 
 // The request carries a password or a temporary token: no bearer token.

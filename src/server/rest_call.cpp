@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "common/error.hpp"
+#include "common/json_depth.hpp"
 #include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 
@@ -29,13 +30,10 @@ std::shared_ptr<ServerClient> require_server_client(App& app, std::string_view m
 
 boost::asio::awaitable<nlohmann::json> lenient_call(ServerClient& client, RestCall call) {
     auto token = token_for(client, call);
-    const HttpResponse response = co_await client.send(std::move(call.method), std::move(call.url),
-                                                       std::move(call.body), std::move(token));
-    try {
-        co_return nlohmann::json::parse(response.body);
-    } catch (const nlohmann::json::exception& error) {
-        throw Error(error.what());
-    }
+    const HttpResponse response =
+        co_await client.send(std::move(call.method), std::move(call.url), std::move(call.body),
+                             std::move(token), call.answer_limit);
+    co_return parse_untrusted_json(response.body);
 }
 
 boost::asio::awaitable<HttpResponse> strict_send(ServerClient& client, RestCall call,
@@ -43,7 +41,7 @@ boost::asio::awaitable<HttpResponse> strict_send(ServerClient& client, RestCall 
     auto token = token_for(client, call);
     try {
         co_return co_await client.send(std::move(call.method), std::move(call.url),
-                                       std::move(call.body), std::move(token));
+                                       std::move(call.body), std::move(token), call.answer_limit);
     } catch (const HttpTransportError& error) {
         throw Error(std::string(failed_label) + ": " + error.what());
     }
@@ -67,8 +65,8 @@ void require_success_body(const HttpResponse& response, std::string_view status_
 
 nlohmann::json parse_answer(const HttpResponse& response, std::string_view parse_label) {
     try {
-        return nlohmann::json::parse(response.body);
-    } catch (const nlohmann::json::exception& error) {
+        return parse_untrusted_json(response.body);
+    } catch (const Error& error) {
         throw Error(std::string(parse_label) + ": " + error.what());
     }
 }

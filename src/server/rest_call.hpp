@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,6 +22,8 @@ struct RestCall {
     std::string url;
     std::optional<nlohmann::json> body;
     bool with_token = true;
+    // The largest answer body read (net/http_client.hpp).
+    std::size_t answer_limit = default_answer_limit;
 };
 
 // The client in the server-client slot, or lumora::Error with the command's
@@ -29,6 +32,8 @@ std::shared_ptr<ServerClient> require_server_client(App& app, std::string_view m
 
 // The lenient form: a transport failure fails with the transport's own text, and
 // the answer is parsed as JSON whatever its status (a JSON failure's own text).
+// Answers are read as JSON from outside: nested deeper than max_json_depth
+// (common/json_depth.hpp) they fail "JSON nested too deeply".
 // "Not authenticated" without a token; nothing is sent then.
 boost::asio::awaitable<nlohmann::json> lenient_call(ServerClient& client, RestCall call);
 

@@ -2,6 +2,7 @@
 
 #include "build_endpoints.hpp"
 #include "common/error.hpp"
+#include "common/log.hpp"
 #include "net/outgoing_frame_queue.hpp"
 #include "net/rest_conventions.hpp"
 #include "net/websocket_connection.hpp"
@@ -27,8 +28,9 @@ std::string ServerClient::url(std::string_view path,
 
 boost::asio::awaitable<HttpResponse> ServerClient::send(std::string method, std::string url,
                                                         std::optional<nlohmann::json> body,
-                                                        std::optional<std::string> token) {
-    HttpRequest request{std::move(method), std::move(url), {}, std::nullopt};
+                                                        std::optional<std::string> token,
+                                                        std::size_t answer_limit) {
+    HttpRequest request{std::move(method), std::move(url), {}, std::nullopt, answer_limit};
     if (token)
         request.headers.emplace_back("Authorization", "Bearer " + *token);
     if (body) {
@@ -130,10 +132,16 @@ void ServerClient::remember_direct_chat(const std::string& peer_pk, const std::s
 void ServerClient::ws_send(const std::string& type, const nlohmann::json& payload) {
     // Members in key order: payload, then type.
     const nlohmann::json frame{{"payload", payload}, {"type", type}};
-    const std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::lock_guard lock(chain_.mutex);
-    if (const auto sender = chain_.sender.lock())
-        sender->push(text);
+    std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Without a connection, or once its writer has ended, the frame goes unsaid.
+    auto pushed = OutgoingFrameQueue::Pushed::writer_ended;
+    {
+        std::lock_guard lock(chain_.mutex);
+        if (const auto sender = chain_.sender.lock())
+            pushed = sender->push(std::move(text));
+    }
+    if (pushed == OutgoingFrameQueue::Pushed::queue_full)
+        log::server()->warn("Server WS frame dropped, the send queue is full: {}", type);
 }
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -27,7 +28,13 @@ class OutgoingFrameQueue;
 struct ServerClientOptions {
     std::string rest_base;
     std::string websocket_url;
+    // How long the WebSocket may stay silent (a ping goes out half-way) before it
+    // counts as ended.
+    std::chrono::milliseconds websocket_idle_timeout{std::chrono::seconds(40)};
     std::chrono::milliseconds timeout{std::chrono::seconds(20)};
+    // The sign-in calls wait longer for the service (it may take its time over a
+    // password), but not for ever.
+    std::chrono::milliseconds sign_in_timeout{std::chrono::minutes(2)};
     // Certificates to verify the service against instead of the system's bundle.
     std::optional<std::string> ca_file;
 
@@ -56,10 +63,12 @@ class ServerClient {
     std::string url(std::string_view path,
                     std::initializer_list<std::string_view> values = {}) const;
     // Sends one REST call: the bearer header when a token is given, the JSON body
-    // with its content type when there is one, nothing of either otherwise.
+    // with its content type when there is one, nothing of either otherwise. A longer
+    // answer body than `answer_limit` fails as a transport error.
     boost::asio::awaitable<HttpResponse> send(std::string method, std::string url,
                                               std::optional<nlohmann::json> body,
-                                              std::optional<std::string> token);
+                                              std::optional<std::string> token,
+                                              std::size_t answer_limit = default_answer_limit);
 
     // Session state.
     std::optional<std::string> token() const;
@@ -90,7 +99,8 @@ class ServerClient {
     // The WebSocket.
     bool ws_connected() const { return ws_connected_->load(); }
     void set_ws_connected(bool connected) { ws_connected_->exchange(connected); }
-    // Queues one frame {type, payload} for the writer; dropped without a connection.
+    // Queues one frame {type, payload} for the writer; dropped without a connection,
+    // and dropped with a warning naming its type (never its payload) when the queue is full.
     void ws_send(const std::string& type, const nlohmann::json& payload);
 
     // The connection chain's bookkeeping, kept by connection_chain.cpp: which chain

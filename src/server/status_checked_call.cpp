@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/json_depth.hpp"
 #include "net/rest_conventions.hpp"
 #include "server/server_client.hpp"
 
@@ -10,7 +11,13 @@ namespace lumora {
 namespace {
 
 std::string refusal_text(std::string_view body) {
-    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json answer;
+    try {
+        answer = parse_untrusted_json(body);
+    } catch (const Error&) {
+        // No JSON, or too deep to read: the body as text says what there is.
+        return body_text(body);
+    }
     if (answer.is_object()) {
         const auto error = answer.find("error");
         if (error != answer.end() && error->is_string())
@@ -22,17 +29,14 @@ std::string refusal_text(std::string_view body) {
 }  // namespace
 
 nlohmann::json read_json_answer(std::string_view body) {
-    try {
-        return nlohmann::json::parse(body);
-    } catch (const nlohmann::json::exception& error) {
-        throw Error(error.what());
-    }
+    return parse_untrusted_json(body);
 }
 
 boost::asio::awaitable<nlohmann::json> status_checked_call(ServerClient& client, RestCall call) {
     std::string token = client.require_token();
-    const HttpResponse response = co_await client.send(std::move(call.method), std::move(call.url),
-                                                       std::move(call.body), std::move(token));
+    const HttpResponse response =
+        co_await client.send(std::move(call.method), std::move(call.url), std::move(call.body),
+                             std::move(token), call.answer_limit);
     if (response.status < 200 || response.status > 299)
         throw Error(refusal_text(response.body));
     if (response.body.empty())

@@ -10,8 +10,8 @@ namespace lumora {
 
 class ServerClient;
 
-// The answer body as JSON; a body that is not JSON (the empty one included) fails
-// with the JSON reader's own text.
+// The answer body as JSON, depth bounded; a body that is not JSON (the empty one
+// included) fails with the JSON reader's own text.
 nlohmann::json read_json_answer(std::string_view body);
 
 // The form of the account changes (switching the second factor, ending sessions),

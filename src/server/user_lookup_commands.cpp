@@ -8,6 +8,7 @@
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
 #include "common/base58.hpp"
+#include "common/base58_text.hpp"
 #include "common/error.hpp"
 #include "net/rest_conventions.hpp"
 #include "server/rest_call.hpp"
@@ -47,6 +48,9 @@ boost::asio::awaitable<ordered_json> server_search_users(std::shared_ptr<App> ap
 // Whether the fetched user is the one asked for: a key must come back as itself;
 // a custom id names whoever holds it.
 bool is_user_asked_for(const std::string& asked, const ServerUser& user) {
+    // A longer text holds no key, and decoding it would take long.
+    if (asked.size() > longest_key_text)
+        return true;
     const auto key = base58_decode(asked);
     const bool asked_by_key = key && key->size() == public_key_size;
     return !asked_by_key || user.public_key == asked;

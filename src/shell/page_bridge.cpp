@@ -1,5 +1,7 @@
 #include "shell/page_bridge.hpp"
 
+#include "common/error.hpp"
+#include "common/json_depth.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -95,7 +97,13 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
         std::make_unique<BridgeReply::Pending>(reply, jsc_value_get_context(message)));
 
     GCharPtr json_text(jsc_value_to_json(message, 0));
-    auto parsed = nlohmann::json::parse(json_text ? json_text.get() : "", nullptr, false);
+    nlohmann::json parsed;
+    try {
+        // The page shows what peers send: its messages are bounded like the network's.
+        parsed = parse_untrusted_json(json_text ? json_text.get() : "");
+    } catch (const Error&) {
+        parsed = nullptr;
+    }
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         answer->reject("invalid bridge message");
         return TRUE;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/base58.hpp"
+#include "common/base58_text.hpp"
+#include "common/error.hpp"
 #include "common/hex.hpp"
 
 namespace lumora {
@@ -53,6 +55,21 @@ TEST(Base58, RoundTripsThirtyTwoByteKeys) {
         key[0] = static_cast<std::uint8_t>(round < 4 ? 0 : key[0]);
         EXPECT_EQ(base58_decode(base58_encode(key)), key);
     }
+}
+
+TEST(Base58KeyText, TextsLongerThanAnyKeyGiveNoBytesUnread) {
+    const Bytes largest(32, 0xff);
+    const Bytes zeros(32, 0x00);
+    EXPECT_EQ(base58_encode(largest).size(), longest_key_text);
+    EXPECT_EQ(decode_base58_text(base58_encode(largest)), largest);
+    EXPECT_EQ(decode_base58_text(base58_encode(zeros)), zeros);
+    for (const std::string& text :
+         {base58_encode(Bytes(33, 0xff)), "1" + base58_encode(largest), std::string(80'000, '2'),
+          // Not read at all: the character outside the alphabet goes unnoticed.
+          "0" + std::string(longest_key_text, '2')}) {
+        EXPECT_EQ(decode_base58_text(text), Bytes{}) << text.size();
+    }
+    EXPECT_THROW(decode_base58_text("0" + std::string(longest_key_text - 1, '2')), Error);
 }
 
 TEST(Hex, EncodesLowerCaseHighNibbleFirst) {

@@ -46,6 +46,26 @@ TEST(JsonDepth, TheRecordReaderRefusesDeepTextToo) {
     EXPECT_THROW(json_record::parse_text(nested(200'000, false), nullptr), Error);
 }
 
+TEST(JsonDepth, EveryFaultOfTheReaderComesOutAsTheOneErrorType) {
+    const std::string texts[] = {"1e999",       R"({"a":[-1e999]})", "{\"a\":", "",
+                                 "\"\\ud800\"", "\"\xff\"",          "[1] [2]"};
+    const auto kind_of_fault = [](auto parse) -> std::string {
+        try {
+            parse();
+            return "taken";
+        } catch (const Error& error) {
+            return std::string(error.what()).empty() ? "no text" : "lumora::Error";
+        } catch (const std::exception& error) {
+            return std::string("another type: ") + error.what();
+        }
+    };
+    for (const auto& text : texts) {
+        EXPECT_EQ(kind_of_fault([&] { parse_untrusted_json(text); }), "lumora::Error") << text;
+        EXPECT_EQ(kind_of_fault([&] { json_record::parse_text(text, nullptr); }), "lumora::Error")
+            << text;
+    }
+}
+
 TEST(JsonDepth, OtherFaultsKeepTheParsersMessage) {
     try {
         parse_untrusted_json("{\"a\":");

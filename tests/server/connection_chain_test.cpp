@@ -7,6 +7,7 @@
 #include "common/log.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_fixture.hpp"
+#include "support/silent_websocket_peer.hpp"
 
 namespace lumora {
 namespace {
@@ -208,6 +209,60 @@ TEST(ConnectionChainHandlers, AFrameNestedTooDeeplyIsDroppedAndTheNextArrives) {
     EXPECT_TRUE(user.client()->ws_connected());
     EXPECT_EQ(user.events().back().payload, (json{{"n", 2}}));
     EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
+TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextFrameArrives) {
+    testing::LogCapture logs({log::lib()});
+    devserver::DevServer server(testing::dev_server_options());
+    testing::SessionUser user(server, {.nickname = "ann"});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
+    // Decoding such a key before the length check held the connection for minutes;
+    // the first one is not even base58.
+    for (const std::string& sender_pk :
+         {"0" + std::string(79'999, '2'), std::string(80'000, '2')}) {
+        const json envelope{{"version", 1},    {"sender_pk", sender_pk}, {"ephemeral_pk", "E"},
+                            {"nonce", "AAAA"}, {"ciphertext", "AAAA"},   {"signature", "AAAA"},
+                            {"timestamp", 1}};
+        const json frame{{"type", "message"},
+                         {"payload", {{"sender_pk", "S"}, {"content", envelope.dump()}}}};
+        server.push_text(user.public_key(), frame.dump());
+    }
+    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    std::vector<std::string> dropped;
+    for (const std::string& message : logs.messages(log::lib()->name())) {
+        if (message.starts_with("Envelope dropped"))
+            dropped.push_back(message);
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"Envelope dropped: Bad sender key length",
+                                                 "Envelope dropped: Bad sender key length"}));
+    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+}
+
+TEST(ConnectionChainSilence, ASilentConnectionIsPingedDroppedAndReplaced) {
+    devserver::DevServer server(testing::dev_server_options());
+    testing::SilentWebSocketPeer silent;
+    testing::SessionUser user(server, {.nickname = "ann", .adjust_client = [&](auto& options) {
+                                           options.websocket_url = silent.url();
+                                           options.websocket_idle_timeout = milliseconds(200);
+                                       }});
+    ASSERT_TRUE(user.app().call("server_connect").resolved);
+    ASSERT_TRUE(user.wait_for_event("server-connected"));
+    // Nothing comes, not even the pong: the connection ends like a read error.
+    ASSERT_TRUE(user.wait_for_event("server-disconnected"));
+    EXPECT_FALSE(user.client()->ws_connected());
+
+    ASSERT_TRUE(user.app().sleeper->wait_for_pending(1));
+    EXPECT_EQ(user.app().sleeper->advance_to_next(), seconds(10));
+    ASSERT_TRUE(user.wait_for_event("server-connected", 2));
+    EXPECT_TRUE(testing::eventually([&] { return silent.connections() == 2; }));
+    // The new connection falls silent too and goes the same way in its turn.
+    const auto names = user.event_names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"server-connected", "server-disconnected",
+                                        "server-authenticated", "server-connected"}));
 }
 
 TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {

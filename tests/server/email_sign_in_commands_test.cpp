@@ -219,6 +219,17 @@ TEST_F(EmailSignInCommands, TheSignInIsNotBoundByTheClientsTimeLimit) {
     EXPECT_NE(failure("server_totp_status").find("timed out"), std::string::npos);
 }
 
+TEST_F(EmailSignInCommands, ASignInThatGetsNoAnswerEndsAfterItsOwnLongerLimit) {
+    sign_in_timeout_ = std::chrono::milliseconds(100);
+    devserver::ScriptedAnswer stalled;
+    stalled.stall = true;
+    server_.script_next("POST", "/api/v1/auth/email/login", stalled);
+    const std::string text =
+        failure("server_email_login", {{"emailOrUsername", "max"}, {"password", "pw-max"}});
+    EXPECT_NE(text.find("timed out"), std::string::npos) << text;
+    EXPECT_FALSE(held_client() && held_client()->token());
+}
+
 TEST_F(EmailSignInCommands, ArgumentsAreCheckedBeforeAnythingIsSent) {
     const std::vector<std::pair<std::string, json>> incomplete{
         {"server_email_login", {{"emailOrUsername", "a"}}},

@@ -4,6 +4,7 @@
 
 #include "common/error.hpp"
 #include "server/server_client.hpp"
+#include "server/status_checked_call.hpp"
 #include "support/run_coroutine.hpp"
 #include "support/scripted_http_server.hpp"
 
@@ -173,6 +174,48 @@ TEST_F(RestCallTest, TransportFailureKeepsItsTextOrGetsTheOperationLabel) {
     EXPECT_EQ(lenient.rfind("Failed to connect to 127.0.0.1", 0), 0u) << lenient;
     const std::string strict = failure_of(strict_json(unreachable, call));
     EXPECT_EQ(strict.rfind("Get thing failed: Failed to connect to 127.0.0.1", 0), 0u) << strict;
+}
+
+TEST_F(RestCallTest, AnAnswerNestedTooDeeplyIsRefusedInEveryForm) {
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+    server_.answer_next("200 OK", deep);
+    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())), "JSON nested too deeply");
+    server_.answer_next("200 OK", deep);
+    EXPECT_EQ(failure_of(strict_json(client_, get_thing())), "Parse thing: JSON nested too deeply");
+    server_.answer_next("200 OK", deep);
+    EXPECT_EQ(failure_of(status_checked_call(client_, get_thing())), "JSON nested too deeply");
+    // A refusal too deep to read for its `error` is quoted as it came.
+    const std::string deep_refusal =
+        R"({"error":)" + std::string(100, '[') + std::string(100, ']') + "}";
+    server_.answer_next("403 Forbidden", deep_refusal);
+    EXPECT_EQ(failure_of(status_checked_call(client_, get_thing())), deep_refusal);
+    // The client is unharmed and reads the next answer.
+    server_.answer_next("200 OK", R"({"data":1})");
+    EXPECT_EQ(run_coroutine(lenient_call(client_, get_thing())), (json{{"data", 1}}));
+}
+
+TEST_F(RestCallTest, AnAnswerBodyIsReadOnlyUpToItsCallsLimit) {
+    const std::string limit_text = std::to_string(default_answer_limit);
+    server_.answer_endlessly_next("200 OK");
+    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())),
+              "Answer larger than " + limit_text + " bytes");
+    server_.answer_endlessly_next("200 OK");
+    EXPECT_EQ(failure_of(strict_json(client_, get_thing())),
+              "Get thing failed: Answer larger than " + limit_text + " bytes");
+
+    RestCall small = get_thing();
+    small.answer_limit = 16;
+    const struct {
+        std::string body;
+        std::string failure;
+    } cases[] = {
+        {R"({"data":"12345"})", ""},  // 16 bytes
+        {R"({"data":"123456"})", "Answer larger than 16 bytes"},
+    };
+    for (const auto& c : cases) {
+        server_.answer_next("200 OK", c.body);
+        EXPECT_EQ(failure_of(lenient_call(client_, small)), c.failure) << c.body;
+    }
 }
 
 class SlowServerTest : public RestCallTest {

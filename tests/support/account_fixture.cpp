@@ -47,6 +47,7 @@ AccountCommandTest::AccountCommandTest()
               client.rest_base = server_.rest_base();
               client.websocket_url = server_.websocket_url();
               client.timeout = client_timeout_;
+              client.sign_in_timeout = sign_in_timeout_;
               return std::make_shared<ServerClient>(std::move(client));
           };
           return options;

@@ -75,6 +75,8 @@ class AccountCommandTest : public ::testing::Test {
     devserver::DevServer server_;
     // The time-out of the server client the hook makes.
     std::chrono::milliseconds client_timeout_{std::chrono::seconds(10)};
+    // The time-out of its sign-in calls.
+    std::chrono::milliseconds sign_in_timeout_{std::chrono::seconds(10)};
     TestApp app_;
 };
 

@@ -39,12 +39,19 @@ void ScriptedHttpServer::answer_next(const std::string& status_line, const std::
            << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
            << body;
     std::lock_guard lock(mutex_);
-    answers_.push_back(answer.str());
+    answers_.push_back({Answer::Kind::scripted, answer.str()});
 }
 
 void ScriptedHttpServer::stall_next() {
     std::lock_guard lock(mutex_);
-    answers_.push_back(std::nullopt);
+    answers_.push_back({Answer::Kind::stall, {}});
+}
+
+void ScriptedHttpServer::answer_endlessly_next(const std::string& status_line) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back({Answer::Kind::endless, "HTTP/1.1 " + status_line +
+                                                   "\r\nContent-Type: application/json"
+                                                   "\r\nConnection: close\r\n\r\n"});
 }
 
 std::vector<ScriptedHttpServer::Request> ScriptedHttpServer::requests() const {
@@ -98,24 +105,28 @@ void ScriptedHttpServer::handle(tcp::socket socket) {
         asio::read(socket, asio::buffer(rest), error);
         request.body += rest;
     }
-    std::optional<std::string> answer;
+    Answer answer{Answer::Kind::scripted,
+                  "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: "
+                  "close\r\n\r\n"};
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         if (!answers_.empty()) {
-            answer = answers_.front();
+            answer = std::move(answers_.front());
             answers_.pop_front();
-        } else {
-            answer =
-                "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: "
-                "close\r\n\r\n";
         }
-        if (!answer) {
+        if (answer.kind == Answer::Kind::stall) {
             stalled_.push_back(std::move(socket));
             return;
         }
     }
-    asio::write(socket, asio::buffer(*answer), error);
+    asio::write(socket, asio::buffer(answer.head_and_body), error);
+    if (answer.kind == Answer::Kind::endless) {
+        // White space without end, until the client stops reading and goes.
+        const std::string chunk(64 * 1024, ' ');
+        while (!error)
+            asio::write(socket, asio::buffer(chunk), error);
+    }
     socket.shutdown(tcp::socket::shutdown_both, error);
 }
 

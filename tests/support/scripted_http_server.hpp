@@ -6,7 +6,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +36,9 @@ class ScriptedHttpServer {
                      const std::string& content_type = "application/json");
     // The next request is read but never answered.
     void stall_next();
+    // The next request gets this status line and a body without end: the server
+    // writes until the client goes.
+    void answer_endlessly_next(const std::string& status_line);
 
     std::vector<Request> requests() const;
 
@@ -47,7 +49,12 @@ class ScriptedHttpServer {
     boost::asio::io_context context_;
     boost::asio::ip::tcp::acceptor acceptor_;
     mutable std::mutex mutex_;
-    std::deque<std::optional<std::string>> answers_;  // nothing: stall
+    struct Answer {
+        enum class Kind { scripted, stall, endless };
+        Kind kind;
+        std::string head_and_body;  // the endless one: its head
+    };
+    std::deque<Answer> answers_;
     std::vector<Request> requests_;
     std::vector<boost::asio::ip::tcp::socket> stalled_;
     std::atomic<bool> stopping_{false};
