@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <cctype>
 #include <sstream>
+#include <stdexcept>
 
 namespace lumora::testing {
 
@@ -32,19 +33,42 @@ std::string ScriptedHttpServer::base() const {
     return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
 }
 
-void ScriptedHttpServer::answer_next(const std::string& status_line, const std::string& body,
-                                     const std::string& content_type) {
+namespace {
+
+std::string raw_answer(const std::string& status_line, const std::string& body,
+                       const std::string& content_type) {
     std::ostringstream answer;
     answer << "HTTP/1.1 " << status_line << "\r\nContent-Type: " << content_type
            << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
            << body;
+    return answer.str();
+}
+
+}  // namespace
+
+void ScriptedHttpServer::answer_next(const std::string& status_line, const std::string& body,
+                                     const std::string& content_type) {
     std::lock_guard lock(mutex_);
-    answers_.push_back(answer.str());
+    answers_.push_back(raw_answer(status_line, body, content_type));
 }
 
 void ScriptedHttpServer::stall_next() {
     std::lock_guard lock(mutex_);
     answers_.push_back(std::nullopt);
+}
+
+void ScriptedHttpServer::answer_stalled(const std::string& status_line, const std::string& body) {
+    std::optional<tcp::socket> socket;
+    {
+        std::lock_guard lock(mutex_);
+        if (stalled_.empty())
+            throw std::logic_error("no stalled request to answer");
+        socket.emplace(std::move(stalled_.front()));
+        stalled_.erase(stalled_.begin());
+    }
+    boost::system::error_code error;
+    asio::write(*socket, asio::buffer(raw_answer(status_line, body, "application/json")), error);
+    socket->shutdown(tcp::socket::shutdown_both, error);
 }
 
 std::vector<ScriptedHttpServer::Request> ScriptedHttpServer::requests() const {

@@ -37,6 +37,8 @@ class ScriptedHttpServer {
                      const std::string& content_type = "application/json");
     // The next request is read but never answered.
     void stall_next();
+    // Answers the oldest stalled request after all (a JSON body).
+    void answer_stalled(const std::string& status_line, const std::string& body);
 
     std::vector<Request> requests() const;
 
