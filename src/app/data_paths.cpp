@@ -1,6 +1,7 @@
 #include "app/data_paths.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,9 +12,12 @@ namespace {
 
 constexpr const char* database_file_name = "lumoramsg.db";
 
-void create_folder_quietly(const std::filesystem::path& folder) {
+// The folder itself is the owner's alone (mkdir's mode, so never wider for a
+// moment); the parents are ordinary folders of the user's home.
+void create_private_folder_quietly(const std::filesystem::path& folder) {
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    ::mkdir(folder.c_str(), S_IRWXU);
 }
 
 std::optional<std::filesystem::path> per_user_data_folder(const Environment& environment) {
@@ -37,7 +41,7 @@ bool is_valid_utf8(const std::string& text) {
 std::string resolve_data_folder(const Environment& environment, const std::string& identifier) {
     auto base = per_user_data_folder(environment);
     const std::filesystem::path folder = base ? *base / identifier : std::filesystem::path(".");
-    create_folder_quietly(folder);
+    create_private_folder_quietly(folder);
     return folder.string();
 }
 
@@ -55,7 +59,7 @@ std::string key_file_path(const Environment& environment) {
         }
     }
     const auto folder = base / "Lumora";
-    create_folder_quietly(folder);
+    create_private_folder_quietly(folder);
     return (folder / "key.dat").string();
 }
 

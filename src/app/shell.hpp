@@ -64,8 +64,9 @@ class Shell {
     virtual std::optional<bool> window_visible(const std::string& label) = 0;
     // A close request on the window hides it instead.
     virtual void hide_on_close(const std::string& label) = 0;
-    // Creates the window; `done` gets nothing on success, else the window
-    // system's message. `done` may run on the shell's main loop.
+    // Creates the window, or shows and focuses the one of that label that exists
+    // by then; `done` gets nothing on success, else the window system's message.
+    // `done` may run on the shell's main loop.
     virtual void open_window(const WindowSpec& spec,
                              std::function<void(std::optional<std::string> error)> done) = 0;
 

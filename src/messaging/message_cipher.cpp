@@ -8,6 +8,7 @@
 #include "common/base64.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
+#include "common/hex.hpp"
 #include "messaging/secret_bytes.hpp"
 
 namespace lumora {
@@ -169,6 +170,14 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
         .signature = base64_encode(signature),
         .timestamp = timestamp,
     };
+}
+
+std::string seal_id(const EncryptedMessage& envelope) {
+    const PublicKey sender = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
+    const PublicKey ephemeral =
+        decode_envelope_key(envelope.ephemeral_pk, "Bad ephemeral key length");
+    const Bytes nonce = decode_base64_or_throw(envelope.nonce);
+    return hex_encode(sender) + hex_encode(ephemeral) + hex_encode(nonce);
 }
 
 void verify_envelope_sender(const EncryptedMessage& envelope) {

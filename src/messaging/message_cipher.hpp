@@ -56,6 +56,12 @@ EncryptedMessage encrypt_message(primitives::Ed25519SecretKey sender_secret_key,
 // decrypt_message gives for the same fault (always of kind unproven_sender).
 void verify_envelope_sender(const EncryptedMessage& envelope);
 
+// What names one seal whatever its text form: the sender key, the ephemeral key and
+// the nonce, decoded, as hex. The signature covers the last two and every seal draws
+// them anew, while the timestamp and the base64 spelling are not signed. Throws
+// CipherError (unproven_sender) for an envelope whose fields do not decode.
+std::string seal_id(const EncryptedMessage& envelope);
+
 // Checks the sender's signature and opens the envelope with the recipient's identity
 // key. Throws CipherError; nothing partial is returned. Only the kinds key_derivation
 // and unopenable come after the signature has proven the sender.

@@ -24,17 +24,18 @@ json get_outbox(const std::shared_ptr<App>& app, const CommandArgs& args) {
     return records_answer(app->app_state().storage.lock()->list_outbox(status, limit));
 }
 
+// A row whose post is under way is not failed here: the service may still
+// accept it, and the page would then show "failed" for a message the peer got.
+// Its delivery settles it instead ("sent" when accepted, otherwise "failed")
+// and announces that.
 json cancel_outbox(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::int64_t message_id = args.i64("msgId");
     std::optional<std::int64_t> failed_in_chat;
     {
         auto storage = app->app_state().storage.lock();
         Transaction transaction(storage->database());
-        storage->delete_unsent_outbox_for_message(message_id);
-        const bool removed_unsent = storage->database().changes() > 0;
-        storage->delete_outbox_for_message(message_id);
         // A message already accepted by the service stays as it is.
-        if (removed_unsent) {
+        if (storage->cancel_outbox_for_message(message_id)) {
             if (auto message = storage->get_message(message_id)) {
                 storage->set_message_status(message_id, DeliveryStatus::failed);
                 failed_in_chat = message->chat_id;

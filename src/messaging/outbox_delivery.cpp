@@ -1,6 +1,7 @@
 #include "messaging/outbox_delivery.hpp"
 
 #include <array>
+#include <exception>
 #include <optional>
 
 #include "app/app.hpp"
@@ -40,19 +41,6 @@ std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& r
     return StatusChange{message->chat_id, DeliveryStatus::sent};
 }
 
-void record_passing_failure(Storage& storage, Sleeper& sleeper, const OutboxItem& row,
-                            const std::string& error) {
-    const auto message = storage.get_message(row.msg_id);
-    if (!message || message->is_deleted) {
-        // Nothing left to deliver; a later try must not send it after all.
-        storage.delete_unsent_outbox_for_message(row.msg_id);
-        return;
-    }
-    // A row cancelled meanwhile is gone, and this changes nothing.
-    storage.reschedule_outbox(row.id, row.attempts + 1,
-                              sleeper.unix_now() + outbox_retry_delay(row.attempts), error);
-}
-
 std::optional<StatusChange> record_refusal(Storage& storage, const OutboxItem& row) {
     const auto message = storage.get_message(row.msg_id);
     storage.give_up_outbox(row.id);
@@ -61,20 +49,49 @@ std::optional<StatusChange> record_refusal(Storage& storage, const OutboxItem& r
     return StatusChange{message->chat_id, DeliveryStatus::failed};
 }
 
+std::optional<StatusChange> record_passing_failure(Storage& storage, Sleeper& sleeper,
+                                                   const OutboxItem& row,
+                                                   const std::string& error) {
+    // The user cancelled while the post was under way: no other try follows.
+    if (storage.is_outbox_cancelling(row.id))
+        return record_refusal(storage, row);
+    const auto message = storage.get_message(row.msg_id);
+    if (!message || message->is_deleted) {
+        // Nothing left to deliver; a later try must not send it after all.
+        storage.delete_unsent_outbox_for_message(row.msg_id);
+        return std::nullopt;
+    }
+    // A row deleted meanwhile is gone, and this changes nothing.
+    storage.reschedule_outbox(row.id, row.attempts + 1,
+                              sleeper.unix_now() + outbox_retry_delay(row.attempts), error);
+    return std::nullopt;
+}
+
+// Whatever fails inside a delivery ends as a retry or a refusal of its row:
+// a row left "sending" would never be tried again while the process runs.
 boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
                                      OutboxItem row, std::string log_prefix) {
-    std::optional<StatusChange> change;
+    std::optional<DeliveryError> failure;
     try {
         co_await send_direct_message(*client, row.target, row.payload, row.content_type);
-        auto storage = app->app_state().storage.lock();
-        change = record_success(*storage, row);
     } catch (const DeliveryError& error) {
-        log::lib()->warn("{}{}", log_prefix, error.what());
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = DeliveryError(error.what(), true);
+    }
+    if (failure)
+        log::lib()->warn("{}{}", log_prefix, failure->what());
+    std::optional<StatusChange> change;
+    try {
         auto storage = app->app_state().storage.lock();
-        if (error.retryable())
-            record_passing_failure(*storage, app->sleeper(), row, error.what());
+        if (!failure)
+            change = record_success(*storage, row);
+        else if (failure->retryable())
+            change = record_passing_failure(*storage, app->sleeper(), row, failure->what());
         else
             change = record_refusal(*storage, row);
+    } catch (const Error& error) {
+        log::lib()->warn("Outbox row {} not updated: {}", row.id, error.what());
     }
     if (change)
         announce_message_status(*app, row.msg_id, change->chat_id, change->status);

@@ -133,21 +133,38 @@ struct Stored {
 };
 
 // Stores the incoming message; nothing when it cannot be, or when the chat
-// already holds it (a redelivery).
+// already holds it (a redelivery). Only an envelope, named by its seal, can be
+// a redelivery: two equal stickers are two stickers.
 std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft,
-                                     std::string_view preview, std::string_view plaintext) {
+                                     std::string_view preview, std::string_view plaintext,
+                                     const std::optional<std::string>& seal) {
     try {
         auto storage = state.storage.lock();
         // One commit for the chat, the message and its unread count.
         Transaction transaction(storage->database());
         Stored stored;
         stored.silent = is_blocked(*storage, draft.sender_key);
-        stored.chat_id = storage->get_or_create_direct_chat(draft.sender_key);
-        if (storage->has_message_with_content(stored.chat_id, draft.timestamp, draft.content))
+        // A blocked sender changes nothing the user sees: no new chat, no
+        // preview and no move to the top of the list.
+        if (stored.silent) {
+            const auto chat_id = storage->find_direct_chat(draft.sender_key);
+            if (!chat_id)
+                return std::nullopt;
+            stored.chat_id = *chat_id;
+        } else {
+            stored.chat_id = storage->get_or_create_direct_chat(draft.sender_key);
+        }
+        // Rows stored before seals were kept are recognised by their content.
+        if (seal &&
+            (storage->has_message_with_seal(*seal) ||
+             storage->has_message_with_content(stored.chat_id, draft.timestamp, draft.content)))
             return std::nullopt;
         StoredMessage message = draft;
         message.chat_id = stored.chat_id;
-        stored.message_id = storage->insert_message(message, preview, plaintext);
+        stored.message_id = stored.silent ? storage->insert_message_quietly(message, plaintext)
+                                          : storage->insert_message(message, preview, plaintext);
+        if (seal)
+            storage->set_message_seal(stored.message_id, *seal);
         if (!stored.silent) {
             try {
                 storage->bump_unread(stored.chat_id);
@@ -188,7 +205,8 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     draft.status = to_string(DeliveryStatus::delivered);
     // A file keeps its record, so the chat can show it without opening the envelope.
     const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
-    const auto stored = store_incoming(state, draft, classified.display, plaintext);
+    const auto stored =
+        store_incoming(state, draft, classified.display, plaintext, seal_id(envelope));
     if (!stored || stored->silent)
         return;
 
@@ -224,8 +242,8 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
     draft.content_type = "sticker";
     draft.timestamp = app->sleeper().unix_now();
     draft.status = to_string(DeliveryStatus::delivered);
-    const auto stored =
-        store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"));
+    const auto stored = store_incoming(state, draft, sticker_preview,
+                                       text_member(payload, "sticker_id"), std::nullopt);
     if (!stored || stored->silent)
         return;
     emit_to_ui(*app, events::new_message,

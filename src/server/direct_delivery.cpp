@@ -52,6 +52,12 @@ boost::asio::awaitable<std::string> direct_chat_id(ServerClient& client,
     if (!answer.is_object() || id == answer.end() || !id->is_string())
         throw DeliveryError("No chat id in response", true);
     const std::string chat_id = id->get<std::string>();
+    try {
+        encode_path_segment(chat_id);
+    } catch (const Error& error) {
+        // Never cached: every later message to the peer would stick on it too.
+        throw DeliveryError(std::string("Unusable chat id in response: ") + error.what(), false);
+    }
     client.remember_direct_chat(peer_pk, chat_id);
     co_return chat_id;
 }

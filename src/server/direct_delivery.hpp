@@ -27,7 +27,8 @@ bool is_retryable_status(unsigned status);
 
 // Posts the content into the service's direct chat with the peer, finding (or
 // having the service create) that chat first when it is not cached yet. Returns
-// once the service accepted the post (2xx); throws DeliveryError otherwise.
+// once the service accepted the post (2xx); throws DeliveryError otherwise. A
+// chat id that is no usable path segment is a refusal and is not cached.
 boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::string peer_pk,
                                                  std::string content, std::string content_type);
 

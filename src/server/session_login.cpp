@@ -1,5 +1,7 @@
 #include "server/session_login.hpp"
 
+#include <optional>
+
 #include "app/app.hpp"
 #include "common/log.hpp"
 #include "server/challenge_login.hpp"
@@ -36,6 +38,14 @@ boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
     }
 }
 
+// Whether a login begun after `start_token` was read has stored a session since.
+// Only that ends an attempt: a newer one that has merely started may fail too.
+bool newer_session_stored(const ServerClient& client,
+                          const std::optional<std::string>& start_token) {
+    const auto token = client.token();
+    return token && token != start_token;
+}
+
 }  // namespace
 
 boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
@@ -45,17 +55,23 @@ boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
     // A task of a signed-out identity asks the service for nothing more.
     if (!holds_identity(state, identity))
         throw LoginSuperseded();
+    const std::optional<std::string> start_token = client->token();
     const LoginTicket ticket = client->begin_login();
     std::string token;
     try {
         token = co_await exchange_challenge(*client, identity);
     } catch (const Error&) {
-        if (!client->is_newest_login(ticket))
+        if (newer_session_stored(*client, start_token))
             throw LoginSuperseded();
         throw;
     }
-    if (!holds_identity(state, identity) || !client->store_login(ticket, token, identity)) {
+    if (!holds_identity(state, identity))
         throw LoginSuperseded();
+    if (!client->store_login(ticket, token, identity)) {
+        if (newer_session_stored(*client, start_token))
+            throw LoginSuperseded();
+        // The newer login is still under way and may fail: the caller tries again.
+        throw Error("Login overtaken by a newer one still under way");
     }
     if (std::string nickname = stored_nickname(state); !nickname.empty()) {
         app->runtime().spawn("profile nickname", send_nickname(client, std::move(nickname)));

@@ -384,8 +384,11 @@ void GtkShell::hide_on_close(const std::string& label) {
 void GtkShell::open_window(const WindowSpec& spec,
                            std::function<void(std::optional<std::string> error)> done) {
     run_on_main_loop([this, spec, done = std::move(done)] {
-        if (find_window(spec.label) != nullptr) {
-            done("a window labelled " + spec.label + " already exists");
+        // Two opens of one window can both find it missing before either has
+        // run here: the later one brings it forward.
+        if (auto* window = find_window(spec.label)) {
+            window->show_and_focus();
+            done(std::nullopt);
             return;
         }
         create_window(spec, WindowLook{}, true);

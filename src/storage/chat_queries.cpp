@@ -28,13 +28,6 @@ Chat map_chat_row(RowReader& row) {
     return chat;
 }
 
-std::optional<std::int64_t> find_direct_chat(Database& database, std::string_view peer_key) {
-    auto statement = database.prepare(
-        "SELECT id FROM chats WHERE chat_type = 'direct' AND peer_key = ?1 ORDER BY id LIMIT 1");
-    statement.bind(1, peer_key);
-    return read_first_integer(statement);
-}
-
 }  // namespace
 
 std::vector<Chat> Storage::list_chats() {
@@ -47,8 +40,15 @@ std::vector<Chat> Storage::list_chats() {
     return read_rows(statement, map_chat_row);
 }
 
+std::optional<std::int64_t> Storage::find_direct_chat(std::string_view peer_key) {
+    auto statement = database_.prepare(
+        "SELECT id FROM chats WHERE chat_type = 'direct' AND peer_key = ?1 ORDER BY id LIMIT 1");
+    statement.bind(1, peer_key);
+    return read_first_integer(statement);
+}
+
 std::int64_t Storage::get_or_create_direct_chat(std::string_view peer_key) {
-    if (auto id = find_direct_chat(database_, peer_key))
+    if (auto id = find_direct_chat(peer_key))
         return *id;
     database_
         .prepare(
@@ -152,7 +152,7 @@ std::uint32_t Storage::total_unread() {
 void Storage::mark_read_by_peer(std::string_view peer_key) {
     std::optional<std::int64_t> chat_id;
     try {
-        chat_id = find_direct_chat(database_, peer_key);
+        chat_id = find_direct_chat(peer_key);
     } catch (const DatabaseError&) {
         // A receipt for a chat that cannot be found has nothing to mark.
     }

@@ -46,6 +46,14 @@ std::int64_t Storage::insert_message(const StoredMessage& message,
                                      std::string_view last_message_text,
                                      std::string_view plaintext) {
     Transaction transaction(database_);
+    auto id = insert_message_quietly(message, plaintext);
+    set_chat_preview(database_, message.chat_id, last_message_text, message.timestamp);
+    transaction.commit();
+    return id;
+}
+
+std::int64_t Storage::insert_message_quietly(const StoredMessage& message,
+                                             std::string_view plaintext) {
     database_
         .prepare(
             "INSERT INTO messages (chat_id, sender_key, content, content_type, timestamp, status, "
@@ -53,10 +61,7 @@ std::int64_t Storage::insert_message(const StoredMessage& message,
         .bind_all(message.chat_id, message.sender_key, message.content, message.content_type,
                   message.timestamp, message.status, message.reply_to, plaintext)
         .run();
-    auto id = database_.last_insert_rowid();
-    set_chat_preview(database_, message.chat_id, last_message_text, message.timestamp);
-    transaction.commit();
-    return id;
+    return database_.last_insert_rowid();
 }
 
 std::int64_t Storage::insert_system_message(std::int64_t chat_id, std::string_view text) {
@@ -108,6 +113,18 @@ bool Storage::has_message_with_content(std::int64_t chat_id, std::int64_t timest
     auto statement = database_.prepare(
         "SELECT 1 FROM messages WHERE chat_id = ?1 AND timestamp = ?2 AND content = ?3 LIMIT 1");
     return statement.bind_all(chat_id, timestamp, content).step();
+}
+
+void Storage::set_message_seal(std::int64_t message_id, std::string_view seal_id) {
+    database_.prepare("UPDATE messages SET seal_id = ?2 WHERE id = ?1")
+        .bind_all(message_id, seal_id)
+        .run();
+}
+
+bool Storage::has_message_with_seal(std::string_view seal_id) {
+    // Found along idx_messages_seal, whose rows all have a seal.
+    auto statement = database_.prepare("SELECT 1 FROM messages WHERE seal_id = ?1 LIMIT 1");
+    return statement.bind(1, seal_id).step();
 }
 
 void Storage::edit_message(std::int64_t message_id, std::string_view new_content) {

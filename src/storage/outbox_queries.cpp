@@ -77,10 +77,17 @@ bool Storage::mark_outbox_sending(std::int64_t row_id) {
 }
 
 void Storage::requeue_sending_outbox() {
+    Transaction transaction(database_);
     database_
         .prepare("UPDATE outbox SET status = 'queued', updated_at = ?1 WHERE status = 'sending'")
         .bind(1, unix_now())
         .run();
+    // A cancel that waited for a delivery the end of the process cut off.
+    database_.execute(
+        "UPDATE messages SET status = 'failed' "
+        "WHERE id IN (SELECT msg_id FROM outbox WHERE status = 'cancelling');"
+        "DELETE FROM outbox WHERE status = 'cancelling';");
+    transaction.commit();
 }
 
 void Storage::mark_outbox_sent(std::int64_t row_id) {
@@ -102,14 +109,52 @@ void Storage::reschedule_outbox(std::int64_t row_id, std::int64_t attempts,
         .run();
 }
 
-void Storage::delete_outbox_for_message(std::int64_t message_id) {
-    database_.prepare("DELETE FROM outbox WHERE msg_id = ?1").bind(1, message_id).run();
-}
-
 bool Storage::has_unsent_outbox(std::int64_t message_id) {
     auto statement = database_.prepare(
         "SELECT EXISTS (SELECT 1 FROM outbox WHERE msg_id = ?1 AND status <> 'sent')");
     statement.bind(1, message_id);
+    return read_first_integer(statement).value_or(0) != 0;
+}
+
+std::vector<OutboxItem> Storage::unsent_outbox_for_message(std::int64_t message_id) {
+    auto statement =
+        database_.prepare(select_outbox("WHERE msg_id = ?1 AND status <> 'sent' ORDER BY id"));
+    statement.bind(1, message_id);
+    return read_rows(statement, map_outbox_row);
+}
+
+void Storage::replace_outbox_payload(std::int64_t row_id, std::string_view payload) {
+    database_
+        .prepare(
+            "UPDATE outbox SET payload = ?2, updated_at = ?3 WHERE id = ?1 AND status <> 'sent'")
+        .bind_all(row_id, payload, unix_now())
+        .run();
+}
+
+bool Storage::cancel_outbox_for_message(std::int64_t message_id) {
+    Transaction transaction(database_);
+    database_.prepare("DELETE FROM outbox WHERE msg_id = ?1 AND status = 'queued'")
+        .bind(1, message_id)
+        .run();
+    const bool removed_queued = database_.changes() > 0;
+    database_.prepare("DELETE FROM outbox WHERE msg_id = ?1 AND status = 'sent'")
+        .bind(1, message_id)
+        .run();
+    // The service may still accept a post under way: its delivery decides.
+    database_
+        .prepare(
+            "UPDATE outbox SET status = 'cancelling', updated_at = ?2 "
+            "WHERE msg_id = ?1 AND status = 'sending'")
+        .bind_all(message_id, unix_now())
+        .run();
+    transaction.commit();
+    return removed_queued;
+}
+
+bool Storage::is_outbox_cancelling(std::int64_t row_id) {
+    auto statement = database_.prepare(
+        "SELECT EXISTS (SELECT 1 FROM outbox WHERE id = ?1 AND status = 'cancelling')");
+    statement.bind(1, row_id);
     return read_first_integer(statement).value_or(0) != 0;
 }
 

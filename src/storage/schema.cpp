@@ -85,7 +85,7 @@ CREATE TABLE IF NOT EXISTS group_members (
 );
 )sql";
 
-const std::array<std::string_view, 6> column_migrations = {
+const std::array<std::string_view, 8> column_migrations = {
     "ALTER TABLE messages ADD COLUMN edited_at INTEGER",
     "ALTER TABLE messages ADD COLUMN is_deleted INTEGER DEFAULT 0",
     "ALTER TABLE messages ADD COLUMN plaintext TEXT",
@@ -95,6 +95,11 @@ const std::array<std::string_view, 6> column_migrations = {
     "WHERE content_type = 'text'",
     "ALTER TABLE contacts ADD COLUMN avatar_data TEXT",
     "ALTER TABLE contacts ADD COLUMN local_folder TEXT",
+    // Names an incoming envelope by what its signature covers, so a redelivery is
+    // recognised however its text or unsigned timestamp was changed. Older rows
+    // have none and are recognised by their chat, timestamp and content.
+    "ALTER TABLE messages ADD COLUMN seal_id TEXT",
+    "CREATE INDEX IF NOT EXISTS idx_messages_seal ON messages(seal_id) WHERE seal_id IS NOT NULL",
 };
 
 }  // namespace lumora::schema

@@ -8,8 +8,8 @@ namespace lumora::schema {
 // Every table and index, created in this order when missing.
 extern const std::string_view create_batch;
 
-// Columns and the index added after the first release; each fails harmlessly
+// Columns and the indexes added after the first release; each fails harmlessly
 // once applied, so their errors are ignored.
-extern const std::array<std::string_view, 6> column_migrations;
+extern const std::array<std::string_view, 8> column_migrations;
 
 }  // namespace lumora::schema

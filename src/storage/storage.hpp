@@ -79,6 +79,7 @@ class Storage {
     // Creates the group's chat when missing and stores (replaces) its name.
     std::int64_t get_or_create_group_chat(std::string_view group_id, std::string_view group_name);
     std::optional<std::int64_t> find_group_chat(std::string_view group_id);
+    std::optional<std::int64_t> find_direct_chat(std::string_view peer_key);
     // Absent for an unknown chat and for a chat without peer (a group).
     std::optional<std::string> chat_peer_key(std::int64_t chat_id);
     // Deletes the chat with its messages and their reactions. Outbox rows,
@@ -102,6 +103,9 @@ class Storage {
     // message's timestamp. Returns the new id.
     std::int64_t insert_message(const StoredMessage& message, std::string_view last_message_text,
                                 std::string_view plaintext);
+    // Stores the message without touching the chat's preview, time or place in
+    // the list. Returns the new id.
+    std::int64_t insert_message_quietly(const StoredMessage& message, std::string_view plaintext);
     // A "system" message at now, never found by search; also the chat's preview.
     std::int64_t insert_system_message(std::int64_t chat_id, std::string_view text);
     // The newest `limit` messages (older than `before` when given), returned
@@ -115,6 +119,9 @@ class Storage {
     // this content (a redelivered envelope).
     bool has_message_with_content(std::int64_t chat_id, std::int64_t timestamp,
                                   std::string_view content);
+    // The seal id names an incoming envelope by what its signature covers.
+    void set_message_seal(std::int64_t message_id, std::string_view seal_id);
+    bool has_message_with_seal(std::string_view seal_id);
     // Sets content and plaintext to the new text and edited_at to now.
     void edit_message(std::int64_t message_id, std::string_view new_content);
     void edit_message_by_ref(std::string_view sender_key, std::int64_t timestamp,
@@ -144,8 +151,9 @@ class Storage {
     std::vector<GroupMember> list_group_members(std::string_view group_id);
     void remove_group_member(std::string_view group_id, std::string_view public_key);
 
-    // Outbox. A row is "queued", "sending" while a delivery is under way, or
-    // "sent" (kept for listing).
+    // Outbox. A row is "queued", "sending" while a delivery is under way,
+    // "cancelling" when it was cancelled during that delivery, or "sent" (kept
+    // for listing).
     // The schedule's times (due_at, now, next_retry_at) come from the caller's
     // clock, the one its waits use; created_at and updated_at are wall time.
     // Queues a row due at `due_at`; returns its id.
@@ -159,15 +167,23 @@ class Storage {
     // Claims a queued row for a delivery; false when it is no longer queued.
     bool mark_outbox_sending(std::int64_t row_id);
     // Puts rows left "sending" (a delivery cut off by the end of the process)
-    // back in the queue; for the start of the process.
+    // back in the queue and gives up those left "cancelling"; for the start of
+    // the process.
     void requeue_sending_outbox();
     void mark_outbox_sent(std::int64_t row_id);
     // Records a failed attempt; a "sending" row goes back to "queued".
     void reschedule_outbox(std::int64_t row_id, std::int64_t attempts, std::int64_t next_retry_at,
                            const std::optional<std::string>& last_error);
-    void delete_outbox_for_message(std::int64_t message_id);
     // Whether a row of the message is not yet sent (queued or being sent).
     bool has_unsent_outbox(std::int64_t message_id);
+    // The message's rows not yet sent, in id order.
+    std::vector<OutboxItem> unsent_outbox_for_message(std::int64_t message_id);
+    // Replaces what a row not yet sent will deliver.
+    void replace_outbox_payload(std::int64_t row_id, std::string_view payload);
+    // Removes the message's queued and sent rows; a row being sent becomes
+    // "cancelling", for its delivery to settle. Answers whether a queued row went.
+    bool cancel_outbox_for_message(std::int64_t message_id);
+    bool is_outbox_cancelling(std::int64_t row_id);
     // Removes the rows not yet sent of one message, or of every message of a chat.
     void delete_unsent_outbox_for_message(std::int64_t message_id);
     void delete_unsent_outbox_for_chat(std::int64_t chat_id);

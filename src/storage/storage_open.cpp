@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string_view>
@@ -96,12 +98,28 @@ void remove_plaintext_backup(const std::string& path) {
     }
 }
 
+// SQLite creates a database with 0644 less the umask, and its WAL and SHM files
+// with the database's own mode. Made the owner's first, all three stay so: they
+// are encrypted, but their sizes and times tell when the user is active.
+void keep_owner_only(const std::string& path) {
+    constexpr mode_t owner_only = S_IRUSR | S_IWUSR;
+    FileDescriptor database(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, owner_only));
+    if (!database.valid())
+        return;  // the open that follows reports why
+    ::fchmod(database.get(), owner_only);
+    // Left by an earlier run; missing ones are created with the database's mode.
+    for (const char* suffix : {"-wal", "-shm"})
+        ::chmod((path + suffix).c_str(), owner_only);
+}
+
 }  // namespace
 
 Storage Storage::open(const std::string& path, const DatabaseKey& key) {
     if (path_exists(path) && starts_with_plaintext_header(path)) {
         migrate_plaintext_database(path, key);
     }
+    keep_owner_only(path);
 
     auto database = open_connection(path);
     {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/scoped_umask.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora {
@@ -32,6 +33,17 @@ TEST(DataPaths, DataFolderFollowsXdgDataHomeThenHomeThenTheCurrentFolder) {
         EXPECT_EQ(resolve_data_folder(environment, "app.lumora.messenger"), c.folder);
         EXPECT_TRUE(fs::is_directory(c.folder)) << c.folder;
     }
+}
+
+TEST(DataPaths, TheDataFolderIsTheOwnersAloneWhateverTheUmask) {
+    testing::TempDir dir;
+    testing::ScopedUmask umask(022);
+    FixedEnvironment environment({{"HOME", dir.file("home")}});
+    const fs::path folder = resolve_data_folder(environment, "app.lumora.messenger");
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    // The parents are ordinary folders of the home.
+    EXPECT_EQ(fs::status(folder.parent_path()).permissions() & fs::perms::others_read,
+              fs::perms::others_read);
 }
 
 TEST(DataPaths, DatabasePathFallsBackToTheBareNameWhenNotUtf8) {

@@ -238,6 +238,23 @@ TEST_F(GroupCommands, OfflineCopiesWaitAsDirectRowsAndGoOutWhenConnected) {
     EXPECT_EQ(delivered_copies().size(), 3u);
 }
 
+TEST_F(GroupCommands, AnEditWhileQueuedReachesEveryMemberWithTheNewText) {
+    start();
+    const std::string group_id = create(member_keys());
+    result("send_group_message", {{"groupId", group_id}, {"text", "old words"}});
+    const StoredMessage stored = group_message(group_id);
+    result("edit_message_cmd", {{"msgId", stored.id}, {"chatId", 0}, {"newText", "new words"}});
+
+    go_online();
+    sleeper_->advance(std::chrono::seconds(2));
+    run_outbox_pass(app());
+    ASSERT_TRUE(eventually([&] { return group_message(group_id).status == "sent"; }));
+    std::multimap<std::string, std::string> expected;
+    for (const std::string& member : member_keys())
+        expected.emplace(member, "new words");
+    EXPECT_EQ(delivered_copies(), expected);
+}
+
 TEST_F(GroupCommands, AMemberCopyStillWaitingKeepsTheMessageQueued) {
     start();
     const std::string group_id = create(member_keys());

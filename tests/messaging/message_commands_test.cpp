@@ -43,6 +43,28 @@ TEST_F(MessageCommands, EditReplacesContentAndPlainTextAndAnnouncesIt) {
                   {"message-edited", {{"message_id", own_}, {"new_content", "new words"}}}}));
 }
 
+TEST_F(MessageCommands, OnlyTextMessagesCanBeEdited) {
+    const std::string record = R"({"data":"AAEC","file_name":"cat.png","mime_type":"image/png"})";
+    for (const std::string kind : {"image", "file", "audio", "sticker"}) {
+        StoredMessage message;
+        message.chat_id = chat_;
+        message.sender_key = own_key();
+        message.content = "envelope of " + kind;
+        message.content_type = kind;
+        message.timestamp = 20;
+        message.status = "sent";
+        const std::int64_t id = storage()->insert_message(message, "preview", record);
+        EXPECT_EQ(failure("edit_message_cmd", {{"msgId", id}, {"chatId", chat_}, {"newText", "x"}}),
+                  "Можно изменить только текстовое сообщение")
+            << kind;
+        const StoredMessage kept = this->message(id);
+        EXPECT_EQ(kept.content, "envelope of " + kind);
+        EXPECT_EQ(kept.plaintext, record) << "the sender's only copy of the file";
+        EXPECT_EQ(kept.edited_at, std::nullopt);
+    }
+    EXPECT_TRUE(shell_->events().empty());
+}
+
 TEST_F(MessageCommands, EditingADeletedOwnMessageGivesItContentAgainWhileStaysDeleted) {
     result("delete_message_cmd", {{"msgId", own_}, {"chatId", chat_}});
     result("edit_message_cmd", {{"msgId", own_}, {"chatId", chat_}, {"newText", "back"}});

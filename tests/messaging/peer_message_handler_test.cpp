@@ -14,6 +14,7 @@ using testing::carol;
 using testing::CommandTestShell;
 using testing::key_of;
 using testing::PeerMessageTest;
+using testing::SecretKey;
 
 class PeerMessages : public PeerMessageTest {
   protected:
@@ -86,6 +87,45 @@ TEST_F(PeerMessages, UnprovenOwnAndRepeatedEnvelopesAreDroppedButUnreadableOnesK
     EXPECT_EQ(events_named("new-message").size(), 2u);
 }
 
+TEST_F(PeerMessages, ARedeliveryIsRecognisedByItsSealWhateverItsTextOrTime) {
+    const EncryptedMessage original = sealed(testing::bytes_of("once only"));
+    auto without_padding = [](std::string text) {
+        text.erase(text.find_last_not_of('=') + 1);
+        return text;
+    };
+    EncryptedMessage unpadded = original;
+    unpadded.nonce = without_padding(unpadded.nonce);
+    unpadded.ciphertext = without_padding(unpadded.ciphertext);
+    unpadded.signature = without_padding(unpadded.signature);
+    ASSERT_NE(envelope_to_json_text(unpadded), envelope_to_json_text(original));
+    EncryptedMessage retimed = original;
+    retimed.timestamp -= 86'400;
+    EncryptedMessage both = unpadded;
+    both.timestamp += 3'600;
+
+    for (const EncryptedMessage& copy : {original, unpadded, retimed, both, original})
+        receive(copy);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].timestamp, original.timestamp);
+    EXPECT_EQ(events_named("new-message").size(), 1u);
+    EXPECT_EQ(storage()->list_chats().at(0).unread_count, 1);
+}
+
+TEST_F(PeerMessages, RowsStoredBeforeSealsAreRecognisedByTheirContent) {
+    const EncryptedMessage envelope = sealed(testing::bytes_of("from an older version"));
+    StoredMessage earlier;
+    earlier.chat_id = chat_;
+    earlier.sender_key = key_of(bob);
+    earlier.content = envelope_to_json_text(envelope);
+    earlier.content_type = "text";
+    earlier.timestamp = envelope.timestamp;
+    earlier.status = "delivered";
+    storage()->insert_message(earlier, "x", "from an older version");
+    receive(envelope);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(events_named("new-message").empty());
+}
+
 TEST_F(PeerMessages, WithoutAnIdentityGenuineEnvelopesAreKeptUnopened) {
     *app()->app_state().identity.lock() = std::nullopt;
     EncryptedMessage forged = sealed(testing::bytes_of("I am bob"), carol);
@@ -120,6 +160,40 @@ TEST_F(PeerMessages, BlockedSendersAreStoredSilently) {
     EXPECT_EQ(storage()->list_chats().at(0).unread_count, 0);
     EXPECT_TRUE(events_named("new-message").empty());
     EXPECT_TRUE(shell_->tray_updates().empty());
+}
+
+TEST_F(PeerMessages, ABlockedSenderChangesNothingTheUserSees) {
+    // Carol's chat is the newest; Bob is blocked, and so is Dave, with no chat.
+    Contact carol_contact;
+    carol_contact.public_key = key_of(carol);
+    carol_contact.nickname = "carol";
+    storage()->upsert_contact(carol_contact);
+    receive(sealed(testing::bytes_of("from carol"), carol));
+    const SecretKey dave = testing::secret_key_from_seed(std::string(64, 'd'));
+    Contact dave_contact;
+    dave_contact.public_key = key_of(dave);
+    dave_contact.nickname = "dave";
+    storage()->upsert_contact(dave_contact);
+    for (const std::string& key : {key_of(bob), key_of(dave)})
+        storage()->update_contact_local(key, std::nullopt, std::nullopt, false, true);
+    const json chats_before = result("get_chats");
+
+    EncryptedMessage later = sealed(testing::bytes_of("from bob"));
+    later.timestamp += 3'600;  // newer than everything in the list
+    receive(later);
+    receive(sealed(testing::bytes_of("from dave"), dave));
+    EXPECT_EQ(result("get_chats"), chats_before);
+    EXPECT_EQ(messages().size(), 1u) << "still kept in Bob's chat";
+    EXPECT_EQ(events_named("new-message").size(), 1u);
+}
+
+TEST_F(PeerMessages, TwoEqualStickersAreTwoStickers) {
+    const json sticker{
+        {"sender_pk", key_of(bob)}, {"sticker_id", "cat"}, {"sticker_url", "https://s/cat.png"}};
+    handle_peer_message(app(), "sticker", sticker);
+    handle_peer_message(app(), "sticker", sticker);
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(events_named("new-message").size(), 2u);
 }
 
 TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {

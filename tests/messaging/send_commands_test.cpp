@@ -244,6 +244,68 @@ TEST_F(SendCommands, AMessageDeletedDuringItsDeliveryIsNeverSentLater) {
     EXPECT_EQ(service_.requests().size(), 1u);
 }
 
+TEST_F(SendCommands, AChatIdThatIsNoPathSegmentFailsTheRowAndIsNotKept) {
+    go_online();
+    for (const std::string bad_id : {"..", ".", ""}) {
+        const std::size_t before = service_.requests().size();
+        service_.answer_next("200 OK", json{{"id", bad_id}}.dump());
+        const std::int64_t id = send_text("to " + bad_id);
+        ASSERT_TRUE(eventually([&] { return message(id).status == "failed"; })) << bad_id;
+        EXPECT_TRUE(rows("sending").empty()) << bad_id;
+        EXPECT_TRUE(rows("queued").empty()) << bad_id;
+        // Never posted, and the next message asks for the chat again.
+        ASSERT_EQ(service_.requests().size(), before + 1) << bad_id;
+        EXPECT_EQ(service_.requests().back().target, "/api/v1/chats/direct");
+    }
+    service_.answer_next("200 OK", R"({"id":"chat-3"})");
+    service_.answer_next("201 Created", "{}");
+    const std::int64_t id = send_text("works");
+    ASSERT_TRUE(eventually([&] { return message(id).status == "sent"; }));
+    EXPECT_EQ(service_.requests().back().target, "/api/v1/chats/chat-3/messages");
+}
+
+TEST_F(SendCommands, ACancelDuringTheDeliveryWaitsForItsOutcome) {
+    // The post under way times out: the cancel then fails the message.
+    go_online(std::chrono::milliseconds(300));
+    app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
+    service_.stall_next();
+    const std::int64_t id = send_text("cancel me");
+    const std::int64_t chat = message(id).chat_id;
+    ASSERT_TRUE(eventually([&] { return service_.requests().size() == 1; }));
+    result("cancel_outbox", {{"msgId", id}});
+    EXPECT_EQ(message(id).status, "queued") << "the service may still accept it";
+    EXPECT_FALSE(
+        has_event("outbox-updated", {{"msg_id", id}, {"status", "failed"}, {"chat_id", chat}}));
+    ASSERT_TRUE(eventually([&] {
+        return has_event("outbox-updated",
+                         {{"msg_id", id}, {"status", "failed"}, {"chat_id", chat}});
+    }));
+    EXPECT_EQ(message(id).status, "failed");
+    for (const std::string status : {"queued", "sending", "sent"})
+        EXPECT_TRUE(rows(status).empty()) << status;
+    sleeper_->advance(std::chrono::hours(1));
+    run_outbox_pass(app());
+    EXPECT_EQ(service_.requests().size(), 1u) << "a cancelled row is never tried again";
+}
+
+TEST_F(SendCommands, ACancelledPostTheServiceAcceptsAfterwardsIsSent) {
+    go_online();
+    app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
+    service_.stall_next();
+    const std::int64_t id = send_text("too late");
+    const std::int64_t chat = message(id).chat_id;
+    ASSERT_TRUE(eventually([&] { return service_.requests().size() == 1; }));
+    result("cancel_outbox", {{"msgId", id}});
+    service_.answer_stalled("201 Created", "{}");
+    ASSERT_TRUE(eventually([&] {
+        return has_event("outbox-updated", {{"msg_id", id}, {"status", "sent"}, {"chat_id", chat}});
+    }));
+    EXPECT_EQ(message(id).status, "sent");
+    EXPECT_FALSE(
+        has_event("outbox-updated", {{"msg_id", id}, {"status", "failed"}, {"chat_id", chat}}));
+    EXPECT_EQ(rows("sent").size(), 1u);
+}
+
 TEST_F(SendCommands, OnlyAuthorisedContactsCanBeWrittenTo) {
     Contact blocked;
     blocked.public_key = "blocked-key";

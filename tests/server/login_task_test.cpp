@@ -84,5 +84,23 @@ TEST_F(LoginTaskTest, EndsWithoutAnotherAttemptOnceAnotherLoginConnected) {
               (std::vector<std::string>{"server-connecting", "server-connected"}));
 }
 
+TEST_F(LoginTaskTest, KeepsTryingWhenAnOverlappingConnectFailsToo) {
+    // The task's first challenge is answered late; a connect starts meanwhile
+    // and is refused first, so no login stores a session.
+    server_.script_next(
+        "POST", challenge_path,
+        {.status = 503, .body = "down", .content_type = "text/plain", .delay = milliseconds(300)});
+    refuse_challenges(1);
+    auto task = user_.start_login_task();
+    ASSERT_TRUE(testing::eventually(
+        [&] { return testing::requests_to(server_, challenge_path).size() == 1; }));
+    EXPECT_FALSE(user_.app().call("server_connect").resolved);
+
+    pass_wait_after_failure(1);
+    ASSERT_TRUE(user_.wait_for_event("server-connected"));
+    EXPECT_EQ(task.wait_for(seconds(10)), std::future_status::ready);
+    EXPECT_EQ(testing::requests_to(server_, challenge_path).size(), 3u);
+}
+
 }  // namespace
 }  // namespace lumora

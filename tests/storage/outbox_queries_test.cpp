@@ -126,18 +126,49 @@ TEST_F(OutboxQueries, ListIsMostRecentlyChangedFirstWithinTheLimit) {
     EXPECT_EQ(ids_of(storage_.list_outbox("sent", 10)), (std::vector<std::int64_t>{3}));
 }
 
-TEST_F(OutboxQueries, DeleteForMessageTakesEveryRowOfThatMessage) {
+TEST_F(OutboxQueries, CancelTakesQueuedAndSentRowsAndLeavesADeliveryUnderWayToSettle) {
     auto other = insert_message(chat_, "me", 2, "other");
-    enqueue(message_);
+    auto queued = enqueue(message_);
     auto sent = enqueue(message_);
     storage_.mark_outbox_sent(sent);
+    auto in_flight = enqueue(message_);
+    storage_.mark_outbox_sending(in_flight);
     auto kept = enqueue(other);
-    storage_.delete_outbox_for_message(message_);
+
+    EXPECT_TRUE(storage_.cancel_outbox_for_message(message_));
     EXPECT_EQ(ids_of(storage_.list_outbox("queued", 10)), (std::vector<std::int64_t>{kept}));
     EXPECT_TRUE(storage_.list_outbox("sent", 10).empty());
-    EXPECT_EQ(rows(), 1);
-    storage_.delete_outbox_for_message(999);  // no rows: no error
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(status_of(in_flight), "cancelling");
+    EXPECT_TRUE(storage_.is_outbox_cancelling(in_flight));
+    EXPECT_FALSE(storage_.is_outbox_cancelling(queued));
+    EXPECT_FALSE(storage_.is_outbox_cancelling(kept));
+    // Only the delivery under way is left, and no queued row went this time.
+    EXPECT_FALSE(storage_.cancel_outbox_for_message(message_));
+    EXPECT_FALSE(storage_.cancel_outbox_for_message(999));
+    EXPECT_EQ(rows(), 2);
+    // Neither claimed again nor due.
+    EXPECT_FALSE(storage_.mark_outbox_sending(in_flight));
+    EXPECT_EQ(ids_of(storage_.due_outbox(t0, 25)), (std::vector<std::int64_t>{kept}));
+}
+
+TEST_F(OutboxQueries, AnEditReplacesWhatTheRowsNotYetSentWillDeliver) {
+    auto queued = enqueue(message_);
+    auto in_flight = enqueue(message_);
+    storage_.mark_outbox_sending(in_flight);
+    auto sent = enqueue(message_);
+    storage_.mark_outbox_sent(sent);
+    enqueue(insert_message(chat_, "me", 2, "other"));
+
+    EXPECT_EQ(ids_of(storage_.unsent_outbox_for_message(message_)),
+              (std::vector<std::int64_t>{queued, in_flight}));
+    for (auto row : {queued, in_flight, sent})
+        storage_.replace_outbox_payload(row, "new");
+    auto payload_of = [&](std::int64_t row) {
+        return text("SELECT payload FROM outbox WHERE id = " + std::to_string(row));
+    };
+    EXPECT_EQ(payload_of(queued), "new");
+    EXPECT_EQ(payload_of(in_flight), "new");
+    EXPECT_EQ(payload_of(sent), "{\"envelope\":1}") << "what was delivered stays on record";
 }
 
 TEST_F(OutboxQueries, ARowClaimedForSendingIsNotDueAndGoesBackWhenItFails) {
@@ -166,12 +197,21 @@ TEST_F(OutboxQueries, RowsLeftSendingAreQueuedAgainAtStart) {
     storage_.mark_outbox_sending(sent);
     storage_.mark_outbox_sent(sent);
 
+    auto cancelled_message = insert_message(chat_, "me", 2, "cancelled");
+    auto cancelled = enqueue(cancelled_message);
+    storage_.mark_outbox_sending(cancelled);
+    storage_.cancel_outbox_for_message(cancelled_message);
+
     storage_.requeue_sending_outbox();
 
     EXPECT_EQ(status_of(interrupted), "queued");
     EXPECT_EQ(status_of(sent), "sent");
     EXPECT_EQ(status_of(queued), "queued");
     EXPECT_EQ(storage_.due_outbox(t0, 25).size(), 2u);
+    // A cancel that waited for a delivery the process never finished.
+    EXPECT_EQ(integer("SELECT count(*) FROM outbox WHERE id = " + std::to_string(cancelled)), 0);
+    EXPECT_EQ(storage_.get_message(cancelled_message).value().status, "failed");
+    EXPECT_EQ(storage_.get_message(message_).value().status, "delivered");
 }
 
 TEST_F(OutboxQueries, UnsentRowsOfAMessageOrChatAreRemovedAndSentOnesStay) {

@@ -10,6 +10,7 @@
 #include "storage/database_error.hpp"
 #include "storage/storage.hpp"
 #include "support/log_capture.hpp"
+#include "support/scoped_umask.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora {
@@ -69,11 +70,11 @@ void expect_full_schema(Storage& storage) {
     EXPECT_EQ(
         schema_names(db, "index"),
         (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id", "idx_messages_chat",
-                               "idx_contacts_pk", "idx_messages_plaintext"}));
+                               "idx_contacts_pk", "idx_messages_plaintext", "idx_messages_seal"}));
     EXPECT_EQ(columns_of(db, "messages"),
               (std::vector<std::string>{"id", "chat_id", "sender_key", "content", "content_type",
                                         "timestamp", "status", "reply_to", "edited_at",
-                                        "is_deleted", "plaintext"}));
+                                        "is_deleted", "plaintext", "seal_id"}));
     auto contacts = columns_of(db, "contacts");
     ASSERT_EQ(contacts.size(), 14u);
     EXPECT_EQ(contacts[12], "avatar_data");
@@ -127,6 +128,19 @@ TEST_F(StorageOpenTest, AMissingFileGetsTheFullEncryptedSchema) {
     }
     EXPECT_TRUE(logs_.messages(storage_logger).empty());
     EXPECT_FALSE(has_plaintext_header(path_));
+}
+
+TEST_F(StorageOpenTest, TheDatabaseAndItsJournalFilesAreTheOwnersAlone) {
+    testing::ScopedUmask umask(022);
+    const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+    write_all(path_ + "-shm", "");  // left by an earlier run with the umask's mode
+    fs::permissions(path_ + "-shm", owner_only | fs::perms::group_read | fs::perms::others_read);
+    auto storage = Storage::open(path_, key_a);
+    storage.set_setting("k", "v");
+    for (const std::string& file : {path_, path_ + "-wal", path_ + "-shm"}) {
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(fs::status(file).permissions(), owner_only) << file;
+    }
 }
 
 TEST_F(StorageOpenTest, AnEmptyFileBecomesAnEncryptedDatabase) {

@@ -95,7 +95,8 @@ void RecordingShell::open_window(const WindowSpec& spec,
     {
         std::lock_guard lock(mutex_);
         window_calls_.push_back("open " + spec.label);
-        failure = open_window_failure_;
+        // As the shell does: an existing window of the label is brought forward.
+        failure = windows_.contains(spec.label) ? std::nullopt : open_window_failure_;
         if (!failure)
             windows_[spec.label] = true;
     }

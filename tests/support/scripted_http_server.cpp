@@ -5,12 +5,27 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <cctype>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 namespace lumora::testing {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+
+namespace {
+
+std::string raw_answer(const std::string& status_line, const std::string& body,
+                       const std::string& content_type) {
+    std::ostringstream answer;
+    answer << "HTTP/1.1 " << status_line << "\r\nContent-Type: " << content_type
+           << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
+           << body;
+    return answer.str();
+}
+
+}  // namespace
 
 ScriptedHttpServer::ScriptedHttpServer()
     : acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -34,12 +49,8 @@ std::string ScriptedHttpServer::base() const {
 
 void ScriptedHttpServer::answer_next(const std::string& status_line, const std::string& body,
                                      const std::string& content_type) {
-    std::ostringstream answer;
-    answer << "HTTP/1.1 " << status_line << "\r\nContent-Type: " << content_type
-           << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
-           << body;
     std::lock_guard lock(mutex_);
-    answers_.push_back({Answer::Kind::scripted, answer.str()});
+    answers_.push_back({Answer::Kind::scripted, raw_answer(status_line, body, content_type)});
 }
 
 void ScriptedHttpServer::stall_next() {
@@ -52,6 +63,20 @@ void ScriptedHttpServer::answer_endlessly_next(const std::string& status_line) {
     answers_.push_back({Answer::Kind::endless, "HTTP/1.1 " + status_line +
                                                    "\r\nContent-Type: application/json"
                                                    "\r\nConnection: close\r\n\r\n"});
+}
+
+void ScriptedHttpServer::answer_stalled(const std::string& status_line, const std::string& body) {
+    std::optional<tcp::socket> socket;
+    {
+        std::lock_guard lock(mutex_);
+        if (stalled_.empty())
+            throw std::logic_error("no stalled request to answer");
+        socket.emplace(std::move(stalled_.front()));
+        stalled_.erase(stalled_.begin());
+    }
+    boost::system::error_code error;
+    asio::write(*socket, asio::buffer(raw_answer(status_line, body, "application/json")), error);
+    socket->shutdown(tcp::socket::shutdown_both, error);
 }
 
 std::vector<ScriptedHttpServer::Request> ScriptedHttpServer::requests() const {

@@ -39,6 +39,8 @@ class ScriptedHttpServer {
     // The next request gets this status line and a body without end: the server
     // writes until the client goes.
     void answer_endlessly_next(const std::string& status_line);
+    // Answers the oldest stalled request after all (a JSON body).
+    void answer_stalled(const std::string& status_line, const std::string& body);
 
     std::vector<Request> requests() const;
 

@@ -136,6 +136,25 @@ TEST_F(RealWindow, OpenChatWindowOpensOnePopOutPerChat) {
     EXPECT_EQ(driver_.execute("return [innerWidth, innerHeight]"), nlohmann::json({640, 540}));
 }
 
+TEST_F(RealWindow, TwoOpensOfOneChatWindowAtOnceBothSucceedWithOneWindow) {
+    // Both are posted before either is answered, so both find the window missing.
+    driver_.execute(R"(
+        window.__together = [];
+        for (let i = 0; i < 2; ++i)
+            window.webkit.messageHandlers.lumora.postMessage({cmd: 'open_chat_window', args: {chatId: 8}})
+                .then(() => window.__together.push('ok'), e => window.__together.push(String(e.message ?? e)));
+        return null;
+    )");
+    ASSERT_TRUE(driver_.wait_until("return window.__together.length === 2"));
+    EXPECT_EQ(driver_.execute("return window.__together"), nlohmann::json({"ok", "ok"}));
+    std::vector<std::string> handles;
+    for (int i = 0; i < 100 && handles.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        handles = driver_.window_handles();
+    }
+    EXPECT_EQ(handles.size(), 2u);
+}
+
 TEST_F(RealWindow, ASecondStartRaisesTheRunningWindow) {
     ASSERT_EQ(invoke("plugin:window|close")["ok"], true);
     ASSERT_TRUE(main_window_hidden());
