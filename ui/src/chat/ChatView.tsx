@@ -173,6 +173,23 @@ function OpenChat({ chat }: { chat: Chat }) {
     if (list.scrollTop < OLDER_TRIGGER_PX && hasMore && !loadingOlder) void loadOlder();
   };
 
+  // A picture takes its height only once it has loaded, after the list followed
+  // its end: a list that stood at its end before the picture grew follows again.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    const onContentLoaded = (event: Event) => {
+      const grown = event.target instanceof HTMLElement ? event.target.offsetHeight : 0;
+      const distanceBefore = list.scrollHeight - list.clientHeight - list.scrollTop - grown;
+      if (stickToEnd.current || distanceBefore <= END_SLACK_PX) {
+        endRef.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
+      }
+    };
+    // Load events do not bubble; they pass the list on their way in.
+    list.addEventListener('load', onContentLoaded, true);
+    return () => list.removeEventListener('load', onContentLoaded, true);
+  }, []);
+
   const scrollToEnd = () => {
     endRef.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
     stickToEnd.current = true;

@@ -272,6 +272,49 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await context.close();
     });
 
+    it('follows the end to the bottom of a new picture once it has loaded', async () => {
+      const { page, errors, context } = await openChat();
+      const picture = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 600;
+        canvas.height = 400;
+        canvas.getContext('2d').fillRect(0, 0, 600, 400);
+        return canvas.toDataURL('image/png').split(',')[1];
+      });
+      const { newest } = history();
+      const record = JSON.stringify({ file_name: 'кадр.png', mime_type: 'image/png', data: picture });
+      const arrived = storedMessage(150, { content_type: 'image', plaintext: record, timestamp: newest[49].timestamp + 5 });
+      await page.evaluate(
+        (messages) => {
+          window.__fixtures.get_messages = { result: messages };
+          window.__lumoraDispatchEvent('new-message', { chat_id: 7, sender_pk: 'Peer7', sender_name: 'Лиса', preview: '📎' });
+        },
+        [...newest.slice(1), arrived],
+      );
+      await page.waitForFunction(() => document.querySelector('[data-message-id="150"] img')?.complete);
+      // How far the picture's bubble reaches below the list's visible bottom.
+      const hidden = () =>
+        page.evaluate(() => {
+          const list = document.querySelector('.message-list').getBoundingClientRect();
+          return document.querySelector('[data-message-id="150"] .chat-bubble').getBoundingClientRect().bottom - list.bottom;
+        });
+      await page
+        .waitForFunction(
+          () =>
+            document.querySelector('[data-message-id="150"] .chat-bubble').getBoundingClientRect().bottom <=
+            document.querySelector('.message-list').getBoundingClientRect().bottom,
+          null,
+          { timeout: 10_000 },
+        )
+        .catch(() => {});
+      const short = await hidden();
+      assert.ok(short <= 0, `the picture ends ${short} px below the list`);
+      assert.equal(await page.locator('.jump-to-end').count(), 0);
+      await page.screenshot({ path: join(screenshots, 'chat-new-picture.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
     it('keeps the draft of a chat across a switch to another chat and back', async () => {
       const { page, errors, context } = await openChat();
       await composer(page).fill('недописанное письмо');
