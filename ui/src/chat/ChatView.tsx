@@ -17,6 +17,7 @@ import { ChatSearchBar } from './ChatSearchBar';
 import { Composer, type ReplyTarget } from './Composer';
 import { ConfirmDialog, type Confirmation } from './ConfirmDialog';
 import { groupByDay } from './dayGroups';
+import { isEditable } from './editable';
 import { downloadText, exportChatText, exportFileName } from './exportChat';
 import { MessageBubble } from './MessageBubble';
 import { MessageContextMenu, type MenuTarget } from './MessageContextMenu';
@@ -263,9 +264,9 @@ function OpenChat({ chat }: { chat: Chat }) {
     setEdit({ messageId, text, error: null });
   };
 
-  // Arrow up in an empty composer edits the newest own message.
+  // Arrow up in an empty composer edits the newest own text.
   const editLast = () => {
-    const last = [...messages].reverse().find((message) => message.sender_key === ownKey && !isDeleted(message));
+    const last = [...messages].reverse().find((message) => isEditable(message, ownKey));
     if (!last) return false;
     startEdit(last.id, shownText(last, texts));
     return true;
@@ -293,6 +294,7 @@ function OpenChat({ chat }: { chat: Chat }) {
       y: event.clientY,
       isMine: message.sender_key === ownKey,
       deleted: isDeleted(message),
+      editable: isEditable(message, ownKey),
       text: shownText(message, texts),
     });
   };

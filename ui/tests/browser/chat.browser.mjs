@@ -195,6 +195,44 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await context.close();
     });
 
+    it('shows the buttons of the last message in view when arrow up edits it', async () => {
+      const { newest, older, firstTimestamp } = history();
+      const last = storedMessage(150, { sender_key: ME, plaintext: 'последнее моё', timestamp: newest[49].timestamp + 5 });
+      const { page, errors, context } = await openChat({
+        get_messages: {
+          result: [...newest.slice(1), last],
+          cases: [{ args: { chatId: 7, before: firstTimestamp }, result: older }],
+        },
+      });
+      await bubble(page, 'последнее моё').waitFor();
+      await composer(page).press('ArrowUp');
+      await page.locator('.edit-box textarea').waitFor();
+      assert.equal(await page.locator('.edit-box textarea').inputValue(), 'последнее моё');
+      // How far each button reaches below the list's visible bottom.
+      const hidden = () =>
+        page.evaluate(() => {
+          const bottom = document.querySelector('.message-list').getBoundingClientRect().bottom;
+          return ['Сохранить', 'Отмена'].map(
+            (title) => document.querySelector(`[title="${title}"]`).getBoundingClientRect().bottom - bottom,
+          );
+        });
+      await page
+        .waitForFunction(
+          () => {
+            const bottom = document.querySelector('.message-list').getBoundingClientRect().bottom;
+            return document.querySelector('[title="Сохранить"]').getBoundingClientRect().bottom <= bottom;
+          },
+          null,
+          { timeout: 5_000 },
+        )
+        .catch(() => {});
+      const [save, cancel] = await hidden();
+      assert.ok(save <= 0 && cancel <= 0, `the buttons end ${save} and ${cancel} px below the list`);
+      await page.screenshot({ path: join(screenshots, 'chat-edit-last.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
     it('reacts from the picker and searches with Ctrl+F', async () => {
       const { page, errors, context } = await openChat();
       const target = bubble(page, 'сообщение 140');
