@@ -179,8 +179,9 @@ describe('composer', () => {
     expect(localStorage.getItem('lumora_draft_1')).toBeNull();
   });
 
-  it('sends files up to 10 MiB, refuses one byte more, and types untyped files as octet-stream', async () => {
+  it('sends files up to 10 MiB, refuses one byte more in a toast, and types untyped files as octet-stream', async () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const refusals = () => state().toasts.length + alert.mock.calls.length;
     mount(chat(1, { peer_key: 'peer' }));
     const input = screen.getByTestId('attach-input');
     const sized = (name: string, bytes: number, kind = '') => {
@@ -189,12 +190,12 @@ describe('composer', () => {
       return file;
     };
     for (const file of [sized('big.bin', 10 * 1024 * 1024 + 1), sized('exact.bin', 10 * 1024 * 1024), sized('raw', 2)]) {
-      const before = bridge.callsOf('send_file').length + alert.mock.calls.length;
+      const before = bridge.callsOf('send_file').length + refusals();
       fireEvent.change(input, { target: { files: [file] } });
-      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + alert.mock.calls.length).toBe(before + 1), WAIT);
+      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + refusals()).toBe(before + 1), WAIT);
     }
-    expect(alert).toHaveBeenCalledTimes(1);
-    expect(alert).toHaveBeenCalledWith('Файл слишком большой (макс. 10 МБ)');
+    expect(alert).not.toHaveBeenCalled();
+    expect(state().toasts).toEqual([{ id: 1, type: 'error', title: 'Файл слишком большой (макс. 10 МБ)' }]);
     expect(bridge.callsOf('send_file')).toEqual([
       { recipientPk: 'peer', fileName: 'exact.bin', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
       { recipientPk: 'peer', fileName: 'raw', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },

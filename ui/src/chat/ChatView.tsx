@@ -386,7 +386,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     const peer = chat.chat_type === 'direct' ? chat.peer_key : null;
     if (!peer) return;
     for (const file of Array.from(event.dataTransfer.files)) {
-      void sendAttachment(file, peer, (text) => window.alert(text)).then((sent) => {
+      void sendAttachment(file, peer, (text) => store.getState().addToast({ type: 'error', title: text })).then((sent) => {
         if (sent) return reloadAfterSend(store, peer);
       });
     }
