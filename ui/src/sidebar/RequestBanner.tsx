@@ -4,8 +4,9 @@ export function RequestBanner({ request, onOpen }: { request: ContactRequest; on
   return (
     <button type="button" className="request-banner" onClick={onOpen}>
       <span className="request-banner-dot" />
-      <span className="request-banner-text truncate">
-        <b>{request.nickname}</b> хочет добавить вас
+      <span className="request-banner-text">
+        <b>{request.nickname}</b>
+        <span>&nbsp;хочет добавить вас</span>
       </span>
       <span className="request-banner-open">Открыть</span>
     </button>

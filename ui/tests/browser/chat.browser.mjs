@@ -353,6 +353,19 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await context.close();
     });
 
+    it('puts the character counter under the text, not over it', async () => {
+      const { page, errors, context } = await openChat();
+      await composer(page).fill('слово '.repeat(160));
+      const counter = page.locator('.char-counter');
+      assert.equal(await counter.textContent(), '960/1000');
+      const text = await composer(page).boundingBox();
+      const mark = await counter.boundingBox();
+      assert.ok(mark.y >= text.y + text.height, `the counter starts ${text.y + text.height - mark.y} px inside the text`);
+      await page.locator('.compose-bar').screenshot({ path: join(screenshots, 'composer-counter.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
     it('keeps the draft of a chat across a switch to another chat and back', async () => {
       const { page, errors, context } = await openChat();
       await composer(page).fill('недописанное письмо');
