@@ -417,6 +417,15 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
       await menu.waitFor({ state: 'detached' });
     });
 
+    it('draws Cyrillic in the embedded PT Mono, the face after Share Tech Mono', async () => {
+      const faces = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return [...document.fonts].filter((face) => face.status === 'loaded').map((face) => face.family.replaceAll('"', ''));
+      });
+      assert.ok(faces.includes('PT Mono'), faces.join());
+      assert.match(await page.evaluate(() => getComputedStyle(document.body).fontFamily), /^"Share Tech Mono", "PT Mono",/);
+    });
+
     it('draws the presence dot of a contact row 11 px wide', async () => {
       const dot = await page.locator(`[data-contact="${FOX}"] .status-dot`).boundingBox();
       assert.deepEqual([dot.width, dot.height], [11, 11]);
