@@ -5,8 +5,7 @@ export function RequestBanner({ request, onOpen }: { request: ContactRequest; on
     <button type="button" className="request-banner" onClick={onOpen}>
       <span className="request-banner-dot" />
       <span className="request-banner-text">
-        <b>{request.nickname}</b>
-        <span>&nbsp;хочет добавить вас</span>
+        <b>{request.nickname}</b> хочет добавить вас
       </span>
       <span className="request-banner-open">Открыть</span>
     </button>
