@@ -1,3 +1,6 @@
+// Share Tech Mono and VT323 have Latin letters only: Cyrillic comes from PT Mono,
+// the next face of the stack, and not from whatever the system has.
+import '@fontsource/pt-mono/cyrillic-400.css';
 import '@fontsource/share-tech-mono/latin-400.css';
 import '@fontsource/vt323/latin-400.css';
 // The base styles come before every view's own, which may refine them.

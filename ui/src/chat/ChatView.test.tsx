@@ -179,8 +179,9 @@ describe('composer', () => {
     expect(localStorage.getItem('lumora_draft_1')).toBeNull();
   });
 
-  it('sends files up to 10 MiB, refuses one byte more, and types untyped files as octet-stream', async () => {
+  it('sends files up to 10 MiB, refuses one byte more in a toast, and types untyped files as octet-stream', async () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const refusals = () => state().toasts.length + alert.mock.calls.length;
     mount(chat(1, { peer_key: 'peer' }));
     const input = screen.getByTestId('attach-input');
     const sized = (name: string, bytes: number, kind = '') => {
@@ -189,12 +190,12 @@ describe('composer', () => {
       return file;
     };
     for (const file of [sized('big.bin', 10 * 1024 * 1024 + 1), sized('exact.bin', 10 * 1024 * 1024), sized('raw', 2)]) {
-      const before = bridge.callsOf('send_file').length + alert.mock.calls.length;
+      const before = bridge.callsOf('send_file').length + refusals();
       fireEvent.change(input, { target: { files: [file] } });
-      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + alert.mock.calls.length).toBe(before + 1), WAIT);
+      await vi.waitFor(() => expect(bridge.callsOf('send_file').length + refusals()).toBe(before + 1), WAIT);
     }
-    expect(alert).toHaveBeenCalledTimes(1);
-    expect(alert).toHaveBeenCalledWith('Файл слишком большой (макс. 10 МБ)');
+    expect(alert).not.toHaveBeenCalled();
+    expect(state().toasts).toEqual([{ id: 1, type: 'error', title: 'Файл слишком большой (макс. 10 МБ)' }]);
     expect(bridge.callsOf('send_file')).toEqual([
       { recipientPk: 'peer', fileName: 'exact.bin', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
       { recipientPk: 'peer', fileName: 'raw', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
@@ -216,13 +217,19 @@ describe('composer', () => {
     expect(localStorage.getItem('lumora_draft_7')).toBe('подпись к файлу');
   });
 
-  it('edits the newest own message that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {
+  it('edits the newest own text that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {
     bridge.fail('edit_message_cmd', 'сервер недоступен');
     mount(chat(1), [
       message(1, { sender_key: ME, plaintext: 'старое' }),
       message(2, { sender_key: ME, plaintext: 'новое' }),
       message(3, { sender_key: ME, is_deleted: 1, plaintext: 'удалённое' }),
-      message(4, { sender_key: 'peer-1', plaintext: 'чужое' }),
+      message(4, { sender_key: ME, content_type: 'sticker', plaintext: 'https://example.org/s.png' }),
+      message(5, {
+        sender_key: ME,
+        content_type: 'image',
+        plaintext: '{"file_name":"a.png","mime_type":"image/png","data":"aGk="}',
+      }),
+      message(6, { sender_key: 'peer-1', plaintext: 'чужое' }),
     ]);
     fireEvent.keyDown(composer(), { key: 'ArrowUp' });
     const box = document.querySelector('.edit-box textarea') as HTMLTextAreaElement;
@@ -238,6 +245,20 @@ describe('composer', () => {
     fireEvent.click(screen.getByTitle('Сохранить'));
     await act(() => settle(20));
     expect(document.querySelector('.edit-box')).toBeNull();
+  });
+
+  it.each([
+    { name: 'an own text', fields: { sender_key: ME }, offered: true },
+    { name: 'an own deleted text', fields: { sender_key: ME, is_deleted: 1 }, offered: false },
+    { name: 'an own picture', fields: { sender_key: ME, content_type: 'image' as const }, offered: false },
+    { name: 'an own file', fields: { sender_key: ME, content_type: 'file' as const }, offered: false },
+    { name: 'an own sticker', fields: { sender_key: ME, content_type: 'sticker' as const }, offered: false },
+    { name: "the peer's text", fields: { sender_key: 'peer-1' }, offered: false },
+  ])('the menu of $name offers to edit it: $offered', ({ fields, offered }) => {
+    const record = '{"file_name":"a.png","mime_type":"image/png","data":"aGk="}';
+    mount(chat(1), [message(1, { plaintext: 'content_type' in fields ? record : 'текст', ...fields })]);
+    fireEvent.contextMenu(document.querySelector('.chat-bubble') as HTMLElement, { clientX: 5, clientY: 5 });
+    expect(screen.getByRole('menu').textContent?.includes('Редактировать')).toBe(offered);
   });
 
   it('lists group members for a mention and puts the picked name in the text', async () => {

@@ -17,6 +17,7 @@ import { ChatSearchBar } from './ChatSearchBar';
 import { Composer, type ReplyTarget } from './Composer';
 import { ConfirmDialog, type Confirmation } from './ConfirmDialog';
 import { groupByDay } from './dayGroups';
+import { isEditable } from './editable';
 import { downloadText, exportChatText, exportFileName } from './exportChat';
 import { MessageBubble } from './MessageBubble';
 import { MessageContextMenu, type MenuTarget } from './MessageContextMenu';
@@ -173,6 +174,23 @@ function OpenChat({ chat }: { chat: Chat }) {
     if (list.scrollTop < OLDER_TRIGGER_PX && hasMore && !loadingOlder) void loadOlder();
   };
 
+  // A picture takes its height only once it has loaded, after the list followed
+  // its end: a list that stood at its end before the picture grew follows again.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    const onContentLoaded = (event: Event) => {
+      const grown = event.target instanceof HTMLElement ? event.target.offsetHeight : 0;
+      const distanceBefore = list.scrollHeight - list.clientHeight - list.scrollTop - grown;
+      if (stickToEnd.current || distanceBefore <= END_SLACK_PX) {
+        endRef.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
+      }
+    };
+    // Load events do not bubble; they pass the list on their way in.
+    list.addEventListener('load', onContentLoaded, true);
+    return () => list.removeEventListener('load', onContentLoaded, true);
+  }, []);
+
   const scrollToEnd = () => {
     endRef.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
     stickToEnd.current = true;
@@ -246,9 +264,9 @@ function OpenChat({ chat }: { chat: Chat }) {
     setEdit({ messageId, text, error: null });
   };
 
-  // Arrow up in an empty composer edits the newest own message.
+  // Arrow up in an empty composer edits the newest own text.
   const editLast = () => {
-    const last = [...messages].reverse().find((message) => message.sender_key === ownKey && !isDeleted(message));
+    const last = [...messages].reverse().find((message) => isEditable(message, ownKey));
     if (!last) return false;
     startEdit(last.id, shownText(last, texts));
     return true;
@@ -276,6 +294,7 @@ function OpenChat({ chat }: { chat: Chat }) {
       y: event.clientY,
       isMine: message.sender_key === ownKey,
       deleted: isDeleted(message),
+      editable: isEditable(message, ownKey),
       text: shownText(message, texts),
     });
   };
@@ -367,7 +386,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     const peer = chat.chat_type === 'direct' ? chat.peer_key : null;
     if (!peer) return;
     for (const file of Array.from(event.dataTransfer.files)) {
-      void sendAttachment(file, peer, (text) => window.alert(text)).then((sent) => {
+      void sendAttachment(file, peer, (text) => store.getState().addToast({ type: 'error', title: text })).then((sent) => {
         if (sent) return reloadAfterSend(store, peer);
       });
     }

@@ -15,6 +15,7 @@ import { useVoiceRecorder } from './useVoiceRecorder';
 
 export const TYPING_IDLE_MS = 3000;
 const MAX_INPUT_HEIGHT = 120;
+const COUNTER_FROM = 800;
 const TIMER_STEPS = [0, 10, 60, 300, 3600, 86_400];
 
 export interface ReplyTarget {
@@ -41,7 +42,6 @@ export function shortDuration(seconds: number): string {
 }
 
 const two = (value: number) => String(value).padStart(2, '0');
-const alertUser = (text: string) => window.alert(text);
 
 function fitHeight(area: HTMLTextAreaElement | null) {
   if (!area) return;
@@ -62,6 +62,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const typingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const typingPeer = useRef<string | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
+  // The page's own toast: the web view's alert would carry its own title in English.
+  const alertUser = (text: string) => store.getState().addToast({ type: 'error', title: text });
   const voice = useVoiceRecorder({ alert: alertUser, onSent: (peer) => void reloadAfterSend(store, peer) });
   const isGroup = chat.chat_type === 'group';
   const peerKey = isGroup ? null : chat.peer_key;
@@ -210,6 +212,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
 
   const blank = !text.trim();
   const timer = TIMER_STEPS[timerStep];
+  const counterShown = text.length > COUNTER_FROM;
 
   return (
     <div className="composer" style={{ position: 'relative', borderTop: '1px solid var(--divider)' }}>
@@ -305,7 +308,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             borderRadius: 20,
             background: 'var(--input-compose-bg)',
             border: '1px solid var(--input-border)',
-            padding: '6px 12px',
+            // The counter gets a line of its own under the text.
+            padding: counterShown ? '6px 12px 16px' : '6px 12px',
           }}
         >
           <textarea
@@ -331,7 +335,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
               boxShadow: 'none',
             }}
           />
-          {text.length > 800 ? (
+          {counterShown ? (
             <span
               className="char-counter"
               style={{

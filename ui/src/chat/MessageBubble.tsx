@@ -1,4 +1,4 @@
-import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import type { FileRecord, Reaction, StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 import { DeliveryMark } from './deliveryMark';
@@ -83,6 +83,12 @@ function Highlighted({ text, query }: { text: string; query: string }) {
 }
 
 function EditBox({ edit }: { edit: EditState }) {
+  const box = useRef<HTMLDivElement>(null);
+  // The box is taller than the text it replaces: the whole bubble, buttons
+  // included, comes into view.
+  useEffect(() => {
+    (box.current?.closest('.chat-bubble') ?? box.current)?.scrollIntoView({ block: 'nearest' });
+  }, []);
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === 'Enter' && !event.shiftKey) {
       event.preventDefault();
@@ -93,7 +99,7 @@ function EditBox({ edit }: { edit: EditState }) {
     }
   };
   return (
-    <div className="edit-box" onClick={(event) => event.stopPropagation()}>
+    <div ref={box} className="edit-box" onClick={(event) => event.stopPropagation()}>
       <textarea
         autoFocus
         value={edit.text}

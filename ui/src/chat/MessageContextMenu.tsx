@@ -7,6 +7,7 @@ export interface MenuTarget {
   y: number;
   isMine: boolean;
   deleted: boolean;
+  editable: boolean;
   text: string;
 }
 
@@ -89,7 +90,7 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
       <div className="terminal-divider" style={{ margin: '4px 0' }} />
       {item('Ответить', actions.reply)}
       {item('Копировать', actions.copy)}
-      {target.isMine ? item('Редактировать', actions.edit) : null}
+      {target.editable ? item('Редактировать', actions.edit) : null}
       {target.isMine && !target.deleted ? item('Удалить', actions.remove, true) : null}
     </div>
   );

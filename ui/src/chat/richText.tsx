@@ -2,6 +2,7 @@
 // React text node or an attribute of an element the renderer chose, so nothing
 // written in a message ever becomes page markup.
 import { useState, type MouseEvent, type ReactNode } from 'react';
+import { EMPHASIS, emphasisInner, FENCE, headingOf, INLINE_CODE, LIST_ITEM, QUOTE_PREFIX } from '../markup/patterns';
 import { openExternal } from './openExternal';
 import { ZoomableImage } from './ZoomableImage';
 
@@ -11,17 +12,8 @@ export interface RichTextOptions {
   loadRemotePictures?: boolean;
 }
 
-const FENCE = /```([^\n]*)\n?([\s\S]*?)```/g;
-const INLINE_CODE = /`[^`]+`/g;
-const EMPHASIS = /~~[^~]+~~|\*\*[^*]+\*\*|\*[^*]+\*/g;
 const WEB_ADDRESS = /https?:\/\/[^\s<>"')\]]+/g;
 const PICTURE_ADDRESS = /\.(?:png|jpe?g|gif|webp|svg)(?:\?\S*)?$/i;
-const HEADINGS = [
-  { prefix: '### ', level: 3, size: '1em' },
-  { prefix: '## ', level: 2, size: '1.05em' },
-  { prefix: '# ', level: 1, size: '1.1em' },
-] as const;
-const LIST_ITEM = /^(?:[-*+]|(\d+)\.) (.+)$/;
 
 export const isPictureAddress = (url: string) => PICTURE_ADDRESS.test(url);
 
@@ -98,9 +90,10 @@ function linkNodes(text: string, key: string, options: RichTextOptions): ReactNo
 }
 
 function emphasisNode(run: string, key: string, options: RichTextOptions): ReactNode {
-  if (run.startsWith('~~')) return <s key={key}>{linkNodes(run.slice(2, -2), key, options)}</s>;
-  if (run.startsWith('**')) return <strong key={key}>{linkNodes(run.slice(2, -2), key, options)}</strong>;
-  return <em key={key}>{linkNodes(run.slice(1, -1), key, options)}</em>;
+  const inner = linkNodes(emphasisInner(run), key, options);
+  if (run.startsWith('~~')) return <s key={key}>{inner}</s>;
+  if (run.startsWith('**')) return <strong key={key}>{inner}</strong>;
+  return <em key={key}>{inner}</em>;
 }
 
 function inlineNodes(text: string, key: string, options: RichTextOptions): ReactNode[] {
@@ -133,10 +126,6 @@ function inlineNodes(text: string, key: string, options: RichTextOptions): React
   );
 }
 
-function headingOf(line: string) {
-  return HEADINGS.find((heading) => line.startsWith(heading.prefix) && line.length > heading.prefix.length);
-}
-
 function blockNodes(piece: string, key: string, options: RichTextOptions): ReactNode[] {
   const lines = piece.split('\n');
   const nodes: ReactNode[] = [];
@@ -153,9 +142,9 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
         </Tag>,
       );
       i += 1;
-    } else if (line.startsWith('> ')) {
+    } else if (line.startsWith(QUOTE_PREFIX)) {
       const quoted: string[] = [];
-      while (i < lines.length && lines[i].startsWith('> ')) quoted.push(lines[i++].slice(2));
+      while (i < lines.length && lines[i].startsWith(QUOTE_PREFIX)) quoted.push(lines[i++].slice(QUOTE_PREFIX.length));
       nodes.push(
         <blockquote
           key={lineKey}

@@ -54,4 +54,10 @@ describe('AddContactDialog', () => {
     await act(async () => vi.advanceTimersByTime(1));
     expect(onClose).toHaveBeenCalledTimes(1);
   });
+
+  it('closes on the window event of Esc', () => {
+    const onClose = mount('', '');
+    act(() => void window.dispatchEvent(new Event('lumora:escape')));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
 });

@@ -48,6 +48,13 @@ export function AddContactDialog({ prefillPk, prefillNick, onClose }: AddContact
     [],
   );
 
+  // Esc closes the dialog as it closes the other dialogs (the shell raises the event).
+  useEffect(() => {
+    const close = () => closeRef.current();
+    window.addEventListener('lumora:escape', close);
+    return () => window.removeEventListener('lumora:escape', close);
+  }, []);
+
   const onInput = (text: string) => {
     setInput(text);
     setError('');

@@ -1,4 +1,5 @@
 import { useState, type MouseEvent } from 'react';
+import { plainPreview } from '../markup/plainText';
 import type { Contact } from '../native/records';
 import { ContactAvatar } from './Avatar';
 import { CONTACT_DRAG_TYPE } from './dragData';
@@ -49,7 +50,7 @@ export function ContactRow(props: ContactRowProps) {
           {lastTime ? <span className="row-time">{formatListTime(lastTime)}</span> : null}
         </div>
         <div className="row-line">
-          <span className="row-preview truncate">{lastMsg || contact.status_text || ''}</span>
+          <span className="row-preview truncate">{lastMsg ? plainPreview(lastMsg) : contact.status_text || ''}</span>
           <UnreadBadge count={unread} />
         </div>
       </div>

@@ -1,4 +1,5 @@
 import type { MouseEvent } from 'react';
+import { plainPreview } from '../markup/plainText';
 import type { Chat } from '../native/records';
 import { formatListTime } from './formatListTime';
 import { UnreadBadge } from './UnreadBadge';
@@ -28,7 +29,7 @@ export function GroupRow({ chat, active, onClick, onContextMenu }: GroupRowProps
           {chat.last_message_time ? <span className="row-time">{formatListTime(chat.last_message_time)}</span> : null}
         </div>
         <div className="row-line">
-          <span className="row-preview truncate">{chat.last_message || 'Нет сообщений'}</span>
+          <span className="row-preview truncate">{chat.last_message ? plainPreview(chat.last_message) : 'Нет сообщений'}</span>
           <UnreadBadge count={chat.unread_count} />
         </div>
       </div>

@@ -6,13 +6,9 @@ const now = new Date(2023, 10, 14, 18, 30);
 const seconds = (date: Date) => date.getTime() / 1000;
 
 describe('formatListTime', () => {
-  it('shows the time of day for today, even just after midnight', () => {
-    const early = new Date(2023, 10, 14, 0, 5);
-    expect(formatListTime(seconds(early), now)).toBe(early.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }));
-    expect(formatListTime(seconds(early), now)).toMatch(/05/);
-  });
-
   it.each([
+    [new Date(2023, 10, 14, 0, 5), '00:05'],
+    [new Date(2023, 10, 14, 16, 3), '16:03'],
     [new Date(2023, 10, 13, 23, 59), 'пн'],
     [new Date(2023, 10, 8, 18, 31), 'ср'],
     [new Date(2023, 10, 7, 18, 30), '7 нояб.'],

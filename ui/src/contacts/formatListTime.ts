@@ -1,11 +1,11 @@
 const DAY_MS = 86_400_000;
 
-// The time at the right of a list row: the hour today, the weekday within a
-// week, else the day and month.
+// The time at the right of a list row: the hour today (24-hour, as in the
+// bubbles), the weekday within a week, else the day and month.
 export function formatListTime(seconds: number, now: Date = new Date()): string {
   const time = new Date(seconds * 1000);
   if (time.toDateString() === now.toDateString()) {
-    return time.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+    return time.toLocaleTimeString('ru-RU', { hour: '2-digit', minute: '2-digit' });
   }
   if (Math.floor((now.getTime() - time.getTime()) / DAY_MS) < 7) {
     return time.toLocaleDateString('ru', { weekday: 'short' });

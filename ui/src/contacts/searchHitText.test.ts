@@ -34,6 +34,7 @@ describe('search hit rows', () => {
   it.each([
     [{ sender_key: 'me', plaintext: 'привет' }, 'Вы: привет'],
     [{ plaintext: 'привет' }, 'привет'],
+    [{ plaintext: '**привет** `код`' }, 'привет код'],
     [{ content_type: 'file', plaintext: 'отчёт.pdf' }, '📎 отчёт.pdf'],
     [{ plaintext: 'x'.repeat(60) }, 'x'.repeat(60)],
     [{ plaintext: 'x'.repeat(61) }, `${'x'.repeat(60)}…`],

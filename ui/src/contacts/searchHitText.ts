@@ -1,3 +1,4 @@
+import { plainText } from '../markup/plainText';
 import type { Chat, Contact, SearchHit } from '../native/records';
 
 const PREVIEW_LENGTH = 60;
@@ -15,7 +16,7 @@ export function searchHitTitle(hit: SearchHit, contacts: Contact[], chats: Chat[
 }
 
 export function searchHitPreview(hit: SearchHit, ownKey: string | undefined): string {
-  const text = hit.content_type === 'file' ? `📎 ${hit.plaintext}` : hit.plaintext;
+  const text = hit.content_type === 'file' ? `📎 ${hit.plaintext}` : plainText(hit.plaintext);
   const shown = text.length > PREVIEW_LENGTH ? `${text.slice(0, PREVIEW_LENGTH)}…` : text;
   return (ownKey && hit.sender_key === ownKey ? 'Вы: ' : '') + shown;
 }

@@ -123,7 +123,8 @@ export function ToastStack({ onOpenChat }: ToastStackProps) {
       className="toast-stack"
       style={{
         position: 'fixed',
-        top: 12,
+        // Below the title bar (32 px), whose window buttons stay in reach.
+        top: 44,
         right: 12,
         zIndex: 9999,
         display: 'flex',

@@ -68,10 +68,10 @@ interface Row {
 
 const rows: Array<[string, Row]> = [
   [
-    'new-message for another chat: toast and sound, no page notification',
+    'new-message for another chat: toast of the plain text and sound, no page notification',
     {
       event: 'new-message',
-      payload: { chat_id: 2, msg_id: 5, sender_pk: 'friend', sender_name: 'Дружище', preview: 'привет' },
+      payload: { chat_id: 2, msg_id: 5, sender_pk: 'friend', sender_name: 'Дружище', preview: '**привет**' },
       arrange: () => selectChat(chat(1)),
       toasts: [{ type: 'message', title: 'Дружище', body: 'привет', chatId: 2, senderPk: 'friend' }],
       sounds: ['message'],
@@ -336,10 +336,10 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
-    'group-message for another chat',
+    'group-message for another chat: toast and notification of the plain text',
     {
       event: 'group-message',
-      payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
+      payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: '*всем* привет' },
       toasts: [{ type: 'message', title: 'Друг', body: 'всем привет', chatId: 4 }],
       sounds: ['message'],
       notifications: [['Друг', 'всем привет']],

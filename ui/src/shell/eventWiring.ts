@@ -1,4 +1,5 @@
 // What a window does with each native event that concerns the whole interface.
+import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
 import type { Contact } from '../native/records';
 import type { AppStore } from '../store/appStore';
@@ -51,7 +52,13 @@ export function createEventHandlers(context: EventContext): EventHandlers {
         return;
       }
       // The native side shows the desktop notification of every stored message.
-      state().addToast({ type: 'message', title: sender_name, body: preview, chatId: chat_id, senderPk: sender_pk });
+      state().addToast({
+        type: 'message',
+        title: sender_name,
+        body: plainPreview(preview),
+        chatId: chat_id,
+        senderPk: sender_pk,
+      });
       playSound(sounds.message);
     },
 
@@ -144,9 +151,10 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       if (activeChat?.chat_type === 'group' && activeChat.group_id === group_id) {
         return state().loadMessages(activeChat.id);
       }
-      state().addToast({ type: 'message', title: sender_name, body: preview, chatId: chat_id });
+      const body = plainPreview(preview);
+      state().addToast({ type: 'message', title: sender_name, body, chatId: chat_id });
       playSound(sounds.message);
-      notifyWhenHidden(sender_name, preview);
+      notifyWhenHidden(sender_name, body);
       return reloadChats();
     },
   };

@@ -4,7 +4,7 @@ export function RequestBanner({ request, onOpen }: { request: ContactRequest; on
   return (
     <button type="button" className="request-banner" onClick={onOpen}>
       <span className="request-banner-dot" />
-      <span className="request-banner-text truncate">
+      <span className="request-banner-text">
         <b>{request.nickname}</b> хочет добавить вас
       </span>
       <span className="request-banner-open">Открыть</span>

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { BearLogo } from '../brand/BearLogo';
 import { useAppStore } from '../store/StoreContext';
 import { statusDotColor, statusLabel } from './presence';
-import { StatusMenu } from './StatusMenu';
+import { placeStatusMenu, StatusMenu, type MenuPlace } from './StatusMenu';
 
 interface SidebarHeaderProps {
   shortId: string;
@@ -16,13 +16,14 @@ export function SidebarHeader({ shortId, onAddContact, onSettings }: SidebarHead
   const myAvatar = useAppStore((state) => state.myAvatar);
   const myStatus = useAppStore((state) => state.myStatus);
   const setMyStatus = useAppStore((state) => state.setMyStatus);
-  const [menuOpen, setMenuOpen] = useState(false);
+  const [menuAt, setMenuAt] = useState<MenuPlace | null>(null);
+  const menuOpen = menuAt !== null;
   const statusArea = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!menuOpen) return;
     const onPress = (event: MouseEvent) => {
-      if (!statusArea.current?.contains(event.target as Node)) setMenuOpen(false);
+      if (!statusArea.current?.contains(event.target as Node)) setMenuAt(null);
     };
     window.addEventListener('mousedown', onPress);
     return () => window.removeEventListener('mousedown', onPress);
@@ -42,18 +43,20 @@ export function SidebarHeader({ shortId, onAddContact, onSettings }: SidebarHead
           title="Статус"
           onClick={(event) => {
             event.stopPropagation();
-            setMenuOpen((open) => !open);
+            const button = event.currentTarget.getBoundingClientRect();
+            setMenuAt((place) => (place ? null : placeStatusMenu(button, window.innerWidth)));
           }}
         >
           <span className="presence-dot" style={{ background: statusDotColor(myStatus) }} />
           <span className="truncate">{statusLabel(myStatus)}</span>
         </button>
-        {menuOpen ? (
+        {menuAt ? (
           <StatusMenu
             current={myStatus}
+            place={menuAt}
             onChoose={(status, text) => {
               setMyStatus(status, text);
-              setMenuOpen(false);
+              setMenuAt(null);
             }}
           />
         ) : null}

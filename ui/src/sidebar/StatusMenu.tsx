@@ -1,21 +1,37 @@
 import { useState } from 'react';
 import { OWN_STATUSES, PRESET_STATUS_TEXTS, statusDotColor, statusLabel } from './presence';
 
+export const STATUS_MENU_WIDTH = 220;
+const MARGIN = 8;
+
+export interface MenuPlace {
+  top: number;
+  left: number;
+}
+
+// Under the button, aligned to its right edge, and kept inside the window. The
+// menu is fixed to the window: the sidebar column clips what leaves it.
+export function placeStatusMenu(button: Pick<DOMRect, 'bottom' | 'right'>, windowWidth: number): MenuPlace {
+  const left = Math.min(button.right - STATUS_MENU_WIDTH, windowWidth - STATUS_MENU_WIDTH - MARGIN);
+  return { top: button.bottom + 4, left: Math.max(MARGIN, left) };
+}
+
 interface StatusMenuProps {
   current: string;
+  place: MenuPlace;
   onChoose(status: string, text: string): void;
 }
 
 const Dot = ({ status }: { status: string }) => <span className="presence-dot" style={{ background: statusDotColor(status) }} />;
 
-export function StatusMenu({ current, onChoose }: StatusMenuProps) {
+export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
   const [customText, setCustomText] = useState('');
   const submitCustom = () => {
     onChoose(current, customText);
     setCustomText('');
   };
   return (
-    <div className="status-menu" role="menu" onClick={(event) => event.stopPropagation()}>
+    <div className="status-menu" role="menu" style={place} onClick={(event) => event.stopPropagation()}>
       {OWN_STATUSES.map((status) => (
         <button
           key={status}

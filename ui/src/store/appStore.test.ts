@@ -247,6 +247,40 @@ describe('reactions, edits, deletions and delivery', () => {
     expect(state().messages.map((m) => m.status)).toEqual(['sent', 'delivered']);
   });
 
+  it('keeps an announced status over a load that was read before it, but never moves a status back', async () => {
+    const stale = deferred<StoredMessage[]>();
+    bridge.answer('get_messages', () => stale.promise);
+    void state().loadMessages(1);
+    // Announced before the load's answer, and for a message the list does not hold yet.
+    state().applyMessageStatus(3, 'sent');
+    state().applyMessageStatus(2, 'read');
+    state().applyMessageStatus(2, 'sent');
+    stale.resolve([message(2, { status: 'queued' }), message(3, { status: 'queued' }), message(4, { status: 'queued' })]);
+    await settle(30);
+    expect(state().messages.map((m) => m.status)).toEqual(['read', 'sent', 'queued']);
+
+    bridge.answer('get_messages', [message(2, { status: 'read' }), message(3, { status: 'delivered' })]);
+    await state().loadMessages(1);
+    expect(state().messages.map((m) => m.status)).toEqual(['read', 'delivered']);
+  });
+
+  it('keeps a read receipt over a later stale load, and an older page gets the known status too', async () => {
+    bridge.answer('get_messages', [message(1), message(2, { sender_key: 'my-key', status: 'queued' })]);
+    await state().loadMessages(1);
+    state().applyReadReceipt('peer-1');
+    bridge.answer('get_messages', [message(2, { sender_key: 'my-key', status: 'sent' })]);
+    await state().loadMessages(1);
+    expect(state().messages.map((m) => m.status)).toEqual(['read']);
+
+    state().applyMessageStatus(9, 'delivered');
+    bridge.answer('get_messages', [message(9, { status: 'queued' })]);
+    await state().loadMoreMessages(1, 1);
+    expect(state().messages.map((m) => [m.id, m.status])).toEqual([
+      [9, 'delivered'],
+      [2, 'read'],
+    ]);
+  });
+
   it('deleting the active chat clears the selection but leaves the tabs', async () => {
     bridge.answer('delete_chat', null);
     store.setState({ chats: [chat(1), chat(2)] });
@@ -334,15 +368,17 @@ describe('presence', () => {
     expect(state().contacts[0]).toMatchObject({ status: 'busy', status_text: 'обедаю' });
   });
 
-  it('forgets presence when the identity changes', async () => {
+  it('forgets presence and delivery statuses when the identity changes', async () => {
     bridge.answer('get_contacts', [contact('a')]);
     state().setIdentity({ nickname: 'me', public_key: 'k1', has_identity: true });
     state().updateContactStatus('a', 'online');
+    state().applyMessageStatus(1, 'read');
     state().setIdentity({ nickname: 'me again', public_key: 'k1', has_identity: true });
     expect(state().presence.a?.status).toBe('online');
     state().setIdentity({ nickname: 'other', public_key: 'k2', has_identity: true });
     await state().loadContacts();
     expect(state().contacts[0].status).toBe('offline');
+    expect(state().deliveryStatuses).toEqual({});
   });
 });
 

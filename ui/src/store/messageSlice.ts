@@ -1,7 +1,7 @@
 import type { StateCreator } from 'zustand';
 import { isWindowVisible } from '../local/visibility';
 import * as native from '../native/commands';
-import type { Reaction, StoredMessage } from '../native/records';
+import type { MessageStatus, Reaction, StoredMessage } from '../native/records';
 import { DELETED_TEXT, displayTextsOf } from './displayText';
 import { clearedMessageState, isStoredChatId } from './selection';
 import type { AppState, MessageSlice } from './types';
@@ -27,6 +27,18 @@ function changeMessage(
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
+// Delivery only moves forward: "failed" and "queued" both mean not sent yet, and
+// a failed message that is sent again goes on from there.
+const DELIVERY_RANK: Readonly<Record<MessageStatus, number>> = { queued: 0, failed: 0, sent: 1, delivered: 2, read: 3 };
+const rankOf = (status: string) => DELIVERY_RANK[status as MessageStatus] ?? 0;
+const furthest = (a: MessageStatus, b: MessageStatus | undefined) => (b !== undefined && rankOf(b) > rankOf(a) ? b : a);
+
+// A load may have been read before a status change that was already announced.
+function withKnownStatus(message: StoredMessage, known: Readonly<Record<number, MessageStatus>>): StoredMessage {
+  const status = furthest(message.status, known[message.id]);
+  return status === message.status ? message : { ...message, status };
+}
+
 export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = (set, get) => {
   // Answers are written only for the chat that is still the active one.
   const isActive = (chatId: number) => get().activeChat?.id === chatId;
@@ -35,6 +47,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
     messages: [],
     decryptedMessages: {},
     reactions: {},
+    deliveryStatuses: {},
     pinnedMessage: null,
     searchResults: [],
     searchQuery: '',
@@ -48,7 +61,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
         return;
       }
       if (!isActive(chatId)) return;
-      set({ messages: answer });
+      set((state) => ({ messages: answer.map((message) => withKnownStatus(message, state.deliveryStatuses)) }));
       if (isWindowVisible()) await native.markRead(chatId).catch(ignore);
       const texts = await displayTextsOf(answer);
       if (!isActive(chatId)) return;
@@ -69,7 +82,10 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
       if (!isActive(chatId) || answer.length === 0) return 0;
       set((state) => {
         const loaded = new Set(state.messages.map((message) => message.id));
-        return { messages: [...answer.filter((message) => !loaded.has(message.id)), ...state.messages] };
+        const older = answer
+          .filter((message) => !loaded.has(message.id))
+          .map((message) => withKnownStatus(message, state.deliveryStatuses));
+        return { messages: [...older, ...state.messages] };
       });
       const texts = await displayTextsOf(answer);
       if (!isActive(chatId)) return 0;
@@ -152,20 +168,25 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
       get().loadChats().catch(ignore);
     },
 
+    // Kept also for a message not loaded yet: its load may be on its way.
     applyMessageStatus: (messageId, status) =>
       set((state) => {
-        if (!state.messages.some((message) => message.id === messageId)) return state;
-        return { messages: changeMessage(state.messages, messageId, (message) => ({ ...message, status })) };
+        const known = furthest(status, state.deliveryStatuses[messageId]);
+        const deliveryStatuses = { ...state.deliveryStatuses, [messageId]: known };
+        if (!state.messages.some((message) => message.id === messageId)) return { deliveryStatuses };
+        return {
+          deliveryStatuses,
+          messages: changeMessage(state.messages, messageId, (message) => withKnownStatus(message, deliveryStatuses)),
+        };
       }),
 
     applyReadReceipt: (peerPk) =>
       set((state) => {
         if (state.activeChat?.peer_key !== peerPk) return state;
-        return {
-          messages: state.messages.map((message) =>
-            message.sender_key === peerPk ? message : { ...message, status: 'read' as const },
-          ),
-        };
+        const read = state.messages.filter((message) => message.sender_key !== peerPk);
+        const deliveryStatuses = { ...state.deliveryStatuses };
+        for (const message of read) deliveryStatuses[message.id] = 'read';
+        return { deliveryStatuses, messages: state.messages.map((message) => withKnownStatus(message, deliveryStatuses)) };
       }),
 
     pinMessage: async (chatServerId, messageId) => {

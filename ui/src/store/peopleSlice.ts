@@ -26,9 +26,9 @@ function withPresence(contact: Contact, presence: Presence | undefined): Contact
   return shown;
 }
 
-// Presence belongs to the identity it was learnt for.
+// Presence and delivery statuses belong to the identity they were learnt for.
 function identityFields(state: AppState, identity: StoreIdentity | null) {
-  return state.identity?.public_key === identity?.public_key ? { identity } : { identity, presence: {} };
+  return state.identity?.public_key === identity?.public_key ? { identity } : { identity, presence: {}, deliveryStatuses: {} };
 }
 
 export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (set, get) => ({

@@ -96,6 +96,8 @@ export interface MessageSlice {
   messages: StoredMessage[];
   decryptedMessages: Readonly<Record<number, string>>;
   reactions: Readonly<Record<number, Reaction[]>>;
+  // The furthest delivery status announced per message id, of any chat.
+  deliveryStatuses: Readonly<Record<number, StoredMessage['status']>>;
   pinnedMessage: unknown;
   searchResults: SearchHit[];
   searchQuery: string;

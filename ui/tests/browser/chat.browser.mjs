@@ -195,6 +195,44 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await context.close();
     });
 
+    it('shows the buttons of the last message in view when arrow up edits it', async () => {
+      const { newest, older, firstTimestamp } = history();
+      const last = storedMessage(150, { sender_key: ME, plaintext: 'последнее моё', timestamp: newest[49].timestamp + 5 });
+      const { page, errors, context } = await openChat({
+        get_messages: {
+          result: [...newest.slice(1), last],
+          cases: [{ args: { chatId: 7, before: firstTimestamp }, result: older }],
+        },
+      });
+      await bubble(page, 'последнее моё').waitFor();
+      await composer(page).press('ArrowUp');
+      await page.locator('.edit-box textarea').waitFor();
+      assert.equal(await page.locator('.edit-box textarea').inputValue(), 'последнее моё');
+      // How far each button reaches below the list's visible bottom.
+      const hidden = () =>
+        page.evaluate(() => {
+          const bottom = document.querySelector('.message-list').getBoundingClientRect().bottom;
+          return ['Сохранить', 'Отмена'].map(
+            (title) => document.querySelector(`[title="${title}"]`).getBoundingClientRect().bottom - bottom,
+          );
+        });
+      await page
+        .waitForFunction(
+          () => {
+            const bottom = document.querySelector('.message-list').getBoundingClientRect().bottom;
+            return document.querySelector('[title="Сохранить"]').getBoundingClientRect().bottom <= bottom;
+          },
+          null,
+          { timeout: 5_000 },
+        )
+        .catch(() => {});
+      const [save, cancel] = await hidden();
+      assert.ok(save <= 0 && cancel <= 0, `the buttons end ${save} and ${cancel} px below the list`);
+      await page.screenshot({ path: join(screenshots, 'chat-edit-last.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
     it('reacts from the picker and searches with Ctrl+F', async () => {
       const { page, errors, context } = await openChat();
       const target = bubble(page, 'сообщение 140');
@@ -268,6 +306,62 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await page.waitForFunction(() => window.__bridgeCalls.filter((c) => c.cmd === 'send_file').length === 2);
       const [first, second] = (await calls(page, 'send_file')).map((c) => c.args);
       assert.deepEqual(second, first);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('follows the end to the bottom of a new picture once it has loaded', async () => {
+      const { page, errors, context } = await openChat();
+      const picture = await page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 600;
+        canvas.height = 400;
+        canvas.getContext('2d').fillRect(0, 0, 600, 400);
+        return canvas.toDataURL('image/png').split(',')[1];
+      });
+      const { newest } = history();
+      const record = JSON.stringify({ file_name: 'кадр.png', mime_type: 'image/png', data: picture });
+      const arrived = storedMessage(150, { content_type: 'image', plaintext: record, timestamp: newest[49].timestamp + 5 });
+      await page.evaluate(
+        (messages) => {
+          window.__fixtures.get_messages = { result: messages };
+          window.__lumoraDispatchEvent('new-message', { chat_id: 7, sender_pk: 'Peer7', sender_name: 'Лиса', preview: '📎' });
+        },
+        [...newest.slice(1), arrived],
+      );
+      await page.waitForFunction(() => document.querySelector('[data-message-id="150"] img')?.complete);
+      // How far the picture's bubble reaches below the list's visible bottom.
+      const hidden = () =>
+        page.evaluate(() => {
+          const list = document.querySelector('.message-list').getBoundingClientRect();
+          return document.querySelector('[data-message-id="150"] .chat-bubble').getBoundingClientRect().bottom - list.bottom;
+        });
+      await page
+        .waitForFunction(
+          () =>
+            document.querySelector('[data-message-id="150"] .chat-bubble').getBoundingClientRect().bottom <=
+            document.querySelector('.message-list').getBoundingClientRect().bottom,
+          null,
+          { timeout: 10_000 },
+        )
+        .catch(() => {});
+      const short = await hidden();
+      assert.ok(short <= 0, `the picture ends ${short} px below the list`);
+      assert.equal(await page.locator('.jump-to-end').count(), 0);
+      await page.screenshot({ path: join(screenshots, 'chat-new-picture.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('puts the character counter under the text, not over it', async () => {
+      const { page, errors, context } = await openChat();
+      await composer(page).fill('слово '.repeat(160));
+      const counter = page.locator('.char-counter');
+      assert.equal(await counter.textContent(), '960/1000');
+      const text = await composer(page).boundingBox();
+      const mark = await counter.boundingBox();
+      assert.ok(mark.y >= text.y + text.height, `the counter starts ${text.y + text.height - mark.y} px inside the text`);
+      await page.locator('.compose-bar').screenshot({ path: join(screenshots, 'composer-counter.png') });
       await expectHealthy(page, errors);
       await context.close();
     });

@@ -64,7 +64,7 @@ const fixtures = {
   },
   get_chats: {
     result: [
-      chat(7, { peer_key: OWL, last_message: 'Ух!', last_message_time: 1_700_000_000, unread_count: 150 }),
+      chat(7, { peer_key: OWL, last_message: '**Ух!**', last_message_time: 1_700_000_000, unread_count: 150 }),
       chat(9, {
         chat_type: 'group',
         group_id: 'grp-forest-council',
@@ -352,6 +352,124 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
       await dialog.getByPlaceholder('Например: откуда вы знакомы').press('Enter');
       await dialog.getByText('✅ Контакт добавлен!').waitFor();
       assert.deepEqual(await argsOf(page, 'send_contact_request'), [{ recipientPk: ELK, nickname: 'Лось из леса' }]);
+      await dialog.waitFor({ state: 'detached' });
+    });
+  });
+
+  describe('the sidebar at its default width', () => {
+    let page;
+    let context;
+    let errors;
+    const today1603 = () => {
+      const now = new Date();
+      return Math.floor(new Date(now.getFullYear(), now.getMonth(), now.getDate(), 16, 3).getTime() / 1000);
+    };
+
+    before(async () => {
+      ({ page, context, errors } = await mainPage({
+        get_chats: { result: [...fixtures.get_chats.result, chat(8, { peer_key: WOLF, last_message_time: today1603() })] },
+        get_contact_requests: { result: [request(3, ELK, 'Рысь-Патрикеевна')] },
+      }));
+    });
+    after(async () => {
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    // How many pixels of a text its clipping ancestors cut off at the right.
+    const cutOff = (within, text) =>
+      page.evaluate(
+        ([selector, wanted]) => {
+          const walker = document.createTreeWalker(document.querySelector(selector), NodeFilter.SHOW_TEXT);
+          let node = walker.nextNode();
+          while (node && !node.data.includes(wanted)) node = walker.nextNode();
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const { right } = range.getBoundingClientRect();
+          let shownRight = right;
+          for (let parent = node.parentElement; parent; parent = parent.parentElement) {
+            if (getComputedStyle(parent).overflowX !== 'visible')
+              shownRight = Math.min(shownRight, parent.getBoundingClientRect().right);
+          }
+          return right - shownRight;
+        },
+        [within, text],
+      );
+
+    it('shows the whole status menu over the column edge', async () => {
+      await page.getByTitle('Статус').click();
+      const menu = page.locator('.status-menu');
+      await menu.waitFor();
+      const box = await menu.boundingBox();
+      // Hit testing sees what clipping leaves: both edges of the menu are its own.
+      const hits = await page.evaluate(
+        (points) => points.map(([x, y]) => document.elementFromPoint(x, y)?.closest('.status-menu') !== null),
+        [
+          [box.x + 2, box.y + 20],
+          [box.x + box.width - 2, box.y + 20],
+        ],
+      );
+      assert.deepEqual(hits, [true, true]);
+      assert.ok(box.x >= 0);
+      await page.screenshot({ path: join(screenshots, 'status-menu.png') });
+      await page.keyboard.press('Escape');
+      await page.mouse.click(600, 400);
+      await menu.waitFor({ state: 'detached' });
+    });
+
+    it('draws Cyrillic in the embedded PT Mono, the face after Share Tech Mono', async () => {
+      const faces = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return [...document.fonts].filter((face) => face.status === 'loaded').map((face) => face.family.replaceAll('"', ''));
+      });
+      assert.ok(faces.includes('PT Mono'), faces.join());
+      assert.match(await page.evaluate(() => getComputedStyle(document.body).fontFamily), /^"Share Tech Mono", "PT Mono",/);
+    });
+
+    it('draws the presence dot of a contact row 11 px wide', async () => {
+      const dot = await page.locator(`[data-contact="${FOX}"] .status-dot`).boundingBox();
+      assert.deepEqual([dot.width, dot.height], [11, 11]);
+    });
+
+    it('shows the list time of today in 24 hours and a preview without markup', async () => {
+      assert.equal(await page.locator(`[data-contact="${WOLF}"] .row-time`).textContent(), '16:03');
+      assert.equal(await page.locator(`[data-contact="${OWL}"] .row-preview`).textContent(), 'Ух!');
+    });
+
+    it("keeps the request banner's words whole and cuts a long nickname instead", async () => {
+      assert.equal(await cutOff('.request-banner', 'хочет добавить вас'), 0);
+      await page.locator('.request-banner').screenshot({ path: join(screenshots, 'request-banner.png') });
+    });
+
+    it('shows the focus of the search on its rounded field, not a square box inside it', async () => {
+      await page.getByPlaceholder('Поиск').focus();
+      const [outline, shadow, fieldShadow] = await page.evaluate(() => {
+        const input = document.querySelector('.sidebar-search-field input');
+        const style = getComputedStyle(input);
+        return [style.outlineStyle, style.boxShadow, getComputedStyle(input.parentElement).boxShadow];
+      });
+      assert.deepEqual([outline, shadow], ['none', 'none']);
+      assert.notEqual(fieldShadow, 'none');
+      await page.screenshot({
+        path: join(screenshots, 'sidebar-search-focus.png'),
+        clip: { x: 0, y: 32, width: 340, height: 140 },
+      });
+    });
+
+    it('puts toasts below the title bar, whose window buttons stay in reach', async () => {
+      await page.evaluate(() => window.__lumoraDispatchEvent('contact-request', { sender_pk: 'Fox1', nickname: 'Лиса' }));
+      const toast = page.locator('[role=status]').first();
+      await toast.waitFor();
+      const bar = await page.locator('.title-bar').boundingBox();
+      assert.ok((await toast.boundingBox()).y >= bar.y + bar.height);
+      await page.screenshot({ path: join(screenshots, 'toast-below-title-bar.png') });
+    });
+
+    it('closes the add-contact dialog with Esc', async () => {
+      await page.getByRole('button', { name: '+ Контакт' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Добавить контакт' });
+      await dialog.waitFor();
+      await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
     });
   });

@@ -43,8 +43,10 @@ const baseFixtures = {
 };
 
 // Answers from the fixtures; a fixture with delayMs answers late, and one with
-// cases answers the first case whose args the invocation's arguments hold.
+// cases answers the first case whose args the invocation's arguments hold. A
+// test changes an answer later through window.__fixtures.
 function fixtureAnswer(fixtures) {
+  window.__fixtures = fixtures;
   return (cmd, args) => {
     let fixture = fixtures[cmd];
     const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
