@@ -10,11 +10,18 @@
 namespace lumora::testing {
 namespace {
 
-// WebDriver's keys: Control held (U+E009) for "a", then released (U+E000), so the
-// text typed after replaces the field's content.
-constexpr const char* replace_content =
-    "\xee\x80\x89"
-    "a\xee\x80\x80";
+// Replaces a field's text as typing would, so the page's state follows.
+void replace_field_text(WebDriverSession& driver, const std::string& css, const std::string& text) {
+    driver.execute(R"(
+        const [css, text] = arguments;
+        const field = document.querySelector(css);
+        const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
+        setter.call(field, text);
+        field.dispatchEvent(new Event('input', {bubbles: true}));
+        return null;
+    )",
+                   {css, text});
+}
 
 devserver::DevServerOptions on_the_build_port() {
     devserver::DevServerOptions options;
@@ -47,11 +54,10 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
 
     driver.click(driver.button("Войти через email"));
     driver.type(driver.element("input[placeholder='Email или имя пользователя']"), "bear");
-    const auto password = driver.element("input[placeholder='Пароль']");
-    driver.type(password, "wrong-pass");
+    driver.type(driver.element("input[placeholder='Пароль']"), "wrong-pass");
     driver.click(driver.button("Войти"));
     EXPECT_TRUE(window.shows_text("invalid credentials"));
-    driver.type(password, std::string(replace_content) + "secret-pass");
+    replace_field_text(driver, "input[placeholder='Пароль']", "secret-pass");
     driver.click(driver.button("Войти"));
     EXPECT_TRUE(window.shows_text("хранится только на ваших устройствах", 20));
     EXPECT_EQ(driver.execute("return document.body.innerText.includes('invalid credentials')"),
@@ -60,8 +66,8 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
     const Identity other = Identity::generate();
     const std::string other_key = other.public_key_base58();
     service.clear_journal();
-    const auto key_field = driver.element("textarea[placeholder='Приватный ключ...']");
-    driver.type(key_field, other.seed_base58());
+    const std::string key_field = "textarea[placeholder='Приватный ключ...']";
+    driver.type(driver.element(key_field), other.seed_base58());
     driver.click(driver.button("Восстановить"));
     EXPECT_TRUE(window.shows_text("Неверный ключ: это не ключ вашего аккаунта"));
     EXPECT_EQ(window.invoke("get_identity")["value"]["has_identity"], false);
@@ -70,7 +76,7 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
         return entry.body.find(other_key) != std::string::npos;
     })) << "a request under the refused key reached the service";
 
-    driver.type(key_field, std::string(replace_content) + own_seed);
+    replace_field_text(driver, key_field, own_seed);
     driver.click(driver.button("Восстановить"));
     ASSERT_TRUE(window.shows_main_page());
     EXPECT_EQ(driver.text(driver.element(".own-nickname")), "bear");
