@@ -14,10 +14,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Without a nickname of its own, an imported identity is named by the start of
-// its public key, so that the next start restores it.
-constexpr std::size_t fallback_nickname_length = 8;
-
 ordered_json identity_info(const std::optional<Profile>& profile) {
     return ordered_json{{"nickname", profile ? profile->nickname : ""},
                         {"public_key", profile ? profile->public_key : ""},
@@ -87,29 +83,30 @@ struct ImportNickname {
     bool needs_storing;
 };
 
-// The given nickname, else the stored one, else the start of the public key.
-ImportNickname choose_import_nickname(AppState& state, const std::optional<std::string>& given,
-                                      const std::string& public_key) {
+// The given nickname, else the stored one, else none: a name made up here would
+// reach the service as the account's profile name once the session logs in.
+ImportNickname choose_import_nickname(AppState& state, const std::optional<std::string>& given) {
     if (given && !given->empty())
         return {*given, true};
-    std::string stored;
     try {
-        stored = state.storage.lock()->get_setting("nickname").value_or("");
+        return {state.storage.lock()->get_setting("nickname").value_or(""), false};
     } catch (const Error& error) {
         log::lib()->warn("identity: cannot read setting nickname: {}", error.what());
+        return {"", false};
     }
-    if (!stored.empty())
-        return {stored, false};
-    return {public_key.substr(0, fallback_nickname_length), true};
 }
 
 ordered_json import_keys(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::string encoded = args.text("encoded");
     const std::optional<std::string> given = args.optional_text("nickname");
+    const std::optional<std::string> expected = args.optional_text("expectedPublicKey");
     Identity identity = decode_imported_seed(encoded);
     const std::string public_key = identity.public_key_base58();
+    // Refused before anything is stored, started or sent under the other key.
+    if (expected && !expected->empty() && *expected != public_key)
+        throw Error(std::string(import_key_mismatch));
 
-    auto chosen = choose_import_nickname(app->app_state(), given, public_key);
+    auto chosen = choose_import_nickname(app->app_state(), given);
     std::vector<std::pair<const char*, std::string>> settings;
     if (chosen.needs_storing)
         settings.emplace_back("nickname", chosen.nickname);

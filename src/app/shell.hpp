@@ -44,7 +44,6 @@ class Shell {
     virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
     // Evaluates a script in the page of one window; errors are ignored.
     virtual void eval_script(const std::string& window_label, const std::string& script) = 0;
-    virtual void notify(const std::string& title, const std::string& body) = 0;
 
     // The tray icon "main-tray": built once with its menu; the handler gets the
     // id of every chosen item, and `on_left_click` every left-button release on

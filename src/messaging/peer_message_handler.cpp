@@ -219,11 +219,7 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
                 {"sender_name", name},
                 {"preview", preview}});
     send_auto_reply(app, envelope.sender_pk);
-    try {
-        app->shell().notify(name, preview);
-    } catch (const std::exception& error) {
-        log::lib()->debug("Desktop notification not shown: {}", error.what());
-    }
+    // The desktop notification is the page's: only it knows which chat is in view.
     refresh_tray(*app);
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <libnotify/notify.h>
+
+#include <map>
 #include <string>
+
+#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 
@@ -13,8 +18,19 @@ class DesktopNotifier {
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
     ~DesktopNotifier();
 
-    // Throws lumora::Error with the service's message when it cannot be shown.
-    void show(const std::string& title, const std::string& body);
+    // A notification with a non-empty tag replaces the one of the same tag that
+    // is still shown, so a burst stacks no more than one per tag. Throws
+    // lumora::Error with the service's message when it cannot be shown.
+    void show(const std::string& title, const std::string& body, const std::string& tag = {});
+
+    // At most this many tagged notifications are remembered for replacing.
+    static constexpr std::size_t kept_tags = 64;
+
+  private:
+    static void on_closed(NotifyNotification* notification, gpointer self);
+
+    // Tagged notifications still shown; each leaves when the service closes it.
+    std::map<std::string, GObjectPtr<NotifyNotification>> shown_;
 };
 
 }  // namespace lumora

@@ -274,16 +274,6 @@ void GtkShell::eval_script(const std::string& window_label, const std::string& s
     });
 }
 
-void GtkShell::notify(const std::string& title, const std::string& body) {
-    run_on_main_loop([this, title, body] {
-        try {
-            notifier_.show(title, body);
-        } catch (const Error& e) {
-            log::lib()->warn("notification not shown: {}", e.what());
-        }
-    });
-}
-
 // The indicator library reports no clicks, so `on_left_click` is never called.
 // The indicator exists only while a tray host (a StatusNotifierWatcher) is on the
 // session bus: without one the library falls back to an old-style status icon

@@ -48,7 +48,6 @@ class GtkShell final : public Shell {
 
     void emit(const std::string& event, const nlohmann::json& payload) override;
     void eval_script(const std::string& window_label, const std::string& script) override;
-    void notify(const std::string& title, const std::string& body) override;
     void create_tray(const std::vector<TrayMenuItem>& menu,
                      std::function<void(const std::string& item_id)> on_menu_item,
                      std::function<void()> on_left_click) override;

@@ -96,16 +96,17 @@ TEST_F(IdentityCommandsTest, ExportThenImportGivesTheSamePublicKey) {
     EXPECT_EQ(sessions.clients_created(), 1u);
 }
 
-TEST_F(IdentityCommandsTest, ImportWithoutNicknameKeepsTheStoredOneElseUsesTheKeyStart) {
+TEST_F(IdentityCommandsTest, ImportWithoutNicknameKeepsTheStoredOneAndNeverMakesOneUp) {
     const auto seed = Identity::generate();
     t.app->app_state().storage.lock()->set_setting("status", "dnd");
 
     auto first = t.call("import_keys", {{"encoded", seed.seed_base58()}});
     ASSERT_TRUE(first.resolved) << first.value;
-    const std::string key_start = seed.public_key_base58().substr(0, 8);
-    EXPECT_EQ(first.value["nickname"], key_start);
-    EXPECT_EQ(setting("nickname"), key_start);
+    EXPECT_EQ(first.value["nickname"], "");
+    EXPECT_EQ(first.value["has_identity"], true);
+    EXPECT_EQ(setting("nickname"), std::nullopt);
     EXPECT_EQ(setting("status"), "dnd");
+    EXPECT_EQ(t.app->app_state().profile.copy(), (Profile{"", seed.public_key_base58()}));
 
     t.app->app_state().storage.lock()->set_setting("nickname", "carol");
     auto second = t.call("import_keys", {{"encoded", seed.seed_base58()}, {"nickname", nullptr}});
@@ -113,6 +114,32 @@ TEST_F(IdentityCommandsTest, ImportWithoutNicknameKeepsTheStoredOneElseUsesTheKe
     EXPECT_EQ(setting("nickname"), "carol");
     auto third = t.call("import_keys", {{"encoded", seed.seed_base58()}, {"nickname", ""}});
     EXPECT_EQ(third.value["nickname"], "carol");
+}
+
+TEST_F(IdentityCommandsTest, ImportOfAnotherAccountsKeyIsRefusedBeforeAnythingChanges) {
+    const auto own = Identity::generate();
+    const auto other = Identity::generate();
+    auto refused = t.call("import_keys", {{"encoded", other.seed_base58()},
+                                          {"nickname", "alice"},
+                                          {"expectedPublicKey", own.public_key_base58()}});
+    EXPECT_FALSE(refused.resolved);
+    EXPECT_EQ(refused.value, std::string(import_key_mismatch));
+    EXPECT_EQ(t.call("get_identity").value.dump(), no_identity().dump());
+    EXPECT_EQ(setting("nickname"), std::nullopt);
+    EXPECT_EQ(setting("public_key"), std::nullopt);
+    EXPECT_EQ(t.key_ring->store_count(), 0u);
+    EXPECT_FALSE(path_exists(key_file()));
+    EXPECT_EQ(sessions.clients_created(), 0u);
+
+    // The matching key, and an expectation left empty, are adopted.
+    for (const json& expected : {json(own.public_key_base58()), json(""), json(nullptr)}) {
+        auto adopted = t.call("import_keys", {{"encoded", own.seed_base58()},
+                                              {"nickname", "alice"},
+                                              {"expectedPublicKey", expected}});
+        ASSERT_TRUE(adopted.resolved) << adopted.value;
+        EXPECT_EQ(adopted.value["public_key"], own.public_key_base58());
+    }
+    EXPECT_EQ(setting("nickname"), "alice");
 }
 
 TEST_F(IdentityCommandsTest, MalformedImportsChangeNothing) {

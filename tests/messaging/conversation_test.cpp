@@ -51,9 +51,6 @@ class ClientInstance {
                 found.push_back(event.payload);
         return found;
     }
-    std::vector<testing::RecordingShell::Notification> notifications() {
-        return instance_.shell->notifications();
-    }
     // The messages of the direct chat with the peer, oldest first.
     std::vector<StoredMessage> chat_with(const std::string& peer_pk) {
         auto storage = this->storage();
@@ -119,16 +116,14 @@ TEST(Conversation, TwoUsersBecomeContactsAndWriteBothWaysOnlineAndOffline) {
     EXPECT_EQ(received[1].content_type, "image");
     EXPECT_EQ(json::parse(received[1].plaintext.value()),
               (json{{"data", picture_data}, {"file_name", "cat.png"}, {"mime_type", "image/png"}}));
-    // Announced and shown once stored.
-    ASSERT_TRUE(eventually([&] { return bob.notifications().size() == 2; }));
+    // Announced once stored; the page decides on the desktop notification.
+    ASSERT_TRUE(eventually([&] { return bob.events("new-message").size() == 2; }));
     const auto announced = bob.events("new-message");
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_EQ(announced[0]["preview"], text);
     EXPECT_EQ(announced[0]["sender_name"], "Alice");
     EXPECT_EQ(announced[0]["sender_pk"], alice.key());
     EXPECT_EQ(announced[1]["preview"], "[cat.png]");
-    EXPECT_EQ(bob.notifications()[0].title, "Alice");
-    EXPECT_EQ(bob.notifications()[0].body, text);
     ASSERT_TRUE(eventually(
         [&] { return alice.storage()->get_message(sent_text).value().status == "sent"; }));
 

@@ -52,7 +52,6 @@ class CommandTestShell final : public Shell {
     }
 
     void eval_script(const std::string&, const std::string&) override {}
-    void notify(const std::string&, const std::string&) override {}
     void create_tray(const std::vector<TrayMenuItem>&, std::function<void(const std::string&)>,
                      std::function<void()>) override {}
     std::vector<std::string> window_labels() override { return {"main"}; }

@@ -19,11 +19,6 @@ void RecordingShell::eval_script(const std::string& window_label, const std::str
     scripts_.push_back({window_label, script});
 }
 
-void RecordingShell::notify(const std::string& title, const std::string& body) {
-    std::lock_guard lock(mutex_);
-    notifications_.push_back({title, body});
-}
-
 void RecordingShell::create_tray(const std::vector<TrayMenuItem>& menu,
                                  std::function<void(const std::string& item_id)> on_menu_item,
                                  std::function<void()> on_left_click) {
@@ -162,11 +157,6 @@ std::vector<RecordingShell::Event> RecordingShell::events() const {
 std::vector<RecordingShell::Script> RecordingShell::scripts() const {
     std::lock_guard lock(mutex_);
     return scripts_;
-}
-
-std::vector<RecordingShell::Notification> RecordingShell::notifications() const {
-    std::lock_guard lock(mutex_);
-    return notifications_;
 }
 
 std::vector<std::string> RecordingShell::window_calls() const {

@@ -26,17 +26,12 @@ class RecordingShell final : public Shell {
         std::string window;
         std::string script;
     };
-    struct Notification {
-        std::string title;
-        std::string body;
-    };
 
     // The windows the configuration creates when the loop starts.
     explicit RecordingShell(std::vector<std::string> configured_windows = {"main"});
 
     void emit(const std::string& event, const nlohmann::json& payload) override;
     void eval_script(const std::string& window_label, const std::string& script) override;
-    void notify(const std::string& title, const std::string& body) override;
     void create_tray(const std::vector<TrayMenuItem>& menu,
                      std::function<void(const std::string& item_id)> on_menu_item,
                      std::function<void()> on_left_click) override;
@@ -66,7 +61,6 @@ class RecordingShell final : public Shell {
 
     std::vector<Event> events() const;
     std::vector<Script> scripts() const;
-    std::vector<Notification> notifications() const;
     // "show main", "focus main", "hide main", "hide_on_close main", "open chat-7": in order.
     std::vector<std::string> window_calls() const;
     std::vector<TrayMenuItem> tray_menu() const;
@@ -87,7 +81,6 @@ class RecordingShell final : public Shell {
     std::set<std::string> hidden_on_close_;
     std::vector<Event> events_;
     std::vector<Script> scripts_;
-    std::vector<Notification> notifications_;
     std::vector<std::string> window_calls_;
     std::vector<TrayMenuItem> tray_menu_;
     std::optional<std::string> open_window_failure_;

@@ -14,6 +14,7 @@ import type {
   SearchHit,
   ServerSession,
   ServerStatus,
+  ServerUser,
   SessionDescription,
   Settings,
   StoredMessage,
@@ -24,9 +25,16 @@ import type {
 export const getIdentity = () => invoke<IdentityRecord>('get_identity');
 export const createIdentity = (nickname: string) => invoke<IdentityRecord>('create_identity', { nickname });
 export const exportKeys = () => invoke<string>('export_keys');
-// The nickname names the identity restored for a signed-in account.
-export const importKeys = (encoded: string, nickname?: string) =>
-  invoke<IdentityRecord>('import_keys', nickname === undefined ? { encoded } : { encoded, nickname });
+export interface ImportOptions {
+  // Names the restored identity; without one the stored nickname stays.
+  nickname?: string;
+  // The signed-in account's key: any other key is refused before it is stored.
+  expectedPublicKey?: string;
+}
+export const importKeys = (encoded: string, options: ImportOptions = {}) =>
+  invoke<IdentityRecord>('import_keys', { encoded, ...options });
+// import_keys' refusal of a key that is not expectedPublicKey's.
+export const IMPORT_KEY_MISMATCH = 'Key does not match the expected account';
 export const signOut = () => invoke<null>('sign_out');
 export const openChatWindow = (chatId: number) => invoke<null>('open_chat_window', { chatId });
 export const setTrayUpdateBadge = (version: string) => invoke<null>('set_tray_update_badge', { version });
@@ -109,6 +117,7 @@ export const cancelOutbox = (msgId: number) => invoke<null>('cancel_outbox', { m
 
 // Server session and account.
 export const serverStatus = () => invoke<ServerStatus>('server_status');
+export const serverGetUser = (pkOrCustomId: string) => invoke<ServerUser>('server_get_user', { pkOrCustomId });
 export const serverEmailLogin = (emailOrUsername: string, password: string) =>
   invoke<EmailLoginAnswer>('server_email_login', { emailOrUsername, password });
 export const serverEmailRegister = (pk: string, email: string, username: string, password: string) =>

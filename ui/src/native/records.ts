@@ -157,6 +157,8 @@ export interface EmailLoginAnswer {
   temp_token?: string;
   token?: string;
   user?: ServerUser;
+  // The service's reason for a refusal.
+  error?: string;
   [key: string]: unknown;
 }
 

@@ -91,3 +91,138 @@ describe('OnboardingPage', () => {
     await act(async () => pending.reject('stop'));
   });
 });
+
+const OWN_KEY = 'OwnPublicKey111';
+const account = { nickname: 'Медведь', public_key: OWN_KEY, email: 'bear@example.org' };
+
+async function signIn(answer: unknown) {
+  bridge.answer('server_email_login', answer);
+  click('Войти через email');
+  type('Email или имя пользователя', 'bear');
+  type('Пароль', 'secret');
+  click('Войти');
+  await flush();
+}
+
+const alertText = () => screen.queryByRole('alert')?.textContent ?? null;
+
+describe('e-mail sign-in', () => {
+  it.each([
+    { answer: { error: 'invalid credentials' }, shown: 'invalid credentials' },
+    { answer: {}, shown: 'Неверные данные или сервер недоступен' },
+    { answer: { error: 42 }, shown: 'Неверные данные или сервер недоступен' },
+  ])('shows a refusal $answer as "$shown" and stays', async ({ answer, shown }) => {
+    await signIn(answer);
+    expect(alertText()).toBe(shown);
+    expect(store.getState().page).not.toBe('main');
+    expect(screen.getByPlaceholderText('Пароль')).toBeTruthy();
+  });
+
+  it('clears the last error when the next attempt starts', async () => {
+    await signIn({ error: 'invalid credentials' });
+    const pending = deferred<unknown>();
+    bridge.answer('server_email_login', () => pending.promise);
+    click('Войти');
+    await flush();
+    expect(alertText()).toBeNull();
+    await act(async () => pending.resolve({ error: 'still wrong' }));
+    await flush();
+    expect(alertText()).toBe('still wrong');
+  });
+});
+
+describe('restore after an e-mail sign-in', () => {
+  beforeEach(async () => {
+    bridge.answer('get_identity', { nickname: '', public_key: '', has_identity: false });
+    await signIn({ token: 't', user: account });
+  });
+
+  it('says why the key is needed', () => {
+    expect(screen.getByTestId('restore-reason').textContent).toContain('хранится только на ваших устройствах');
+  });
+
+  it("asks the native side to refuse any key but the account's, and stays on a refusal", async () => {
+    bridge.fail('import_keys', 'Key does not match the expected account');
+    type('Приватный ключ...', ' otherSeed ');
+    click('Восстановить');
+    await flush();
+    expect(bridge.callsOf('import_keys')).toEqual([{ encoded: 'otherSeed', nickname: 'Медведь', expectedPublicKey: OWN_KEY }]);
+    expect(alertText()).toBe('Неверный ключ: это не ключ вашего аккаунта');
+    expect(store.getState().page).not.toBe('main');
+    expect(store.getState().identity).toBeNull();
+  });
+
+  it("enters with the account's name and key once the key is the account's", async () => {
+    bridge.answer('import_keys', { nickname: 'Медведь', public_key: OWN_KEY, has_identity: true });
+    type('Приватный ключ...', 'ownSeed');
+    click('Восстановить');
+    await flush();
+    expect(store.getState().page).toBe('main');
+    expect(store.getState().identity).toMatchObject({ nickname: 'Медведь', public_key: OWN_KEY, email: 'bear@example.org' });
+  });
+});
+
+describe('restore of a key without a name on this device', () => {
+  const unnamed = { nickname: '', public_key: OWN_KEY, has_identity: true };
+
+  beforeEach(async () => {
+    bridge.answer('import_keys', (args: Record<string, unknown>) =>
+      args.nickname ? { ...unnamed, nickname: args.nickname } : unnamed,
+    );
+    click('Восстановить из ключей');
+    type('Приватный ключ...', 'ownSeed');
+  });
+
+  it("takes the profile's nickname once signed in, and never makes one up", async () => {
+    bridge.answer('server_status', { connected: false, authenticated: false, public_key: null });
+    bridge.answer('server_get_user', { public_key: OWN_KEY, nickname: 'Медведь' });
+    click('Восстановить');
+    await flush();
+    expect(bridge.callsOf('import_keys')).toEqual([{ encoded: 'ownSeed' }]);
+    expect(screen.getByPlaceholderText('Ваш никнейм')).toBeTruthy();
+    expect(bridge.callsOf('server_get_user')).toHaveLength(0);
+
+    bridge.answer('server_status', { connected: true, authenticated: true, public_key: OWN_KEY });
+    await act(async () => bridge.emit('server-connected'));
+    await flush();
+    expect(bridge.callsOf('server_get_user')).toEqual([{ pkOrCustomId: OWN_KEY }]);
+    expect(bridge.callsOf('import_keys')[1]).toEqual({ encoded: 'ownSeed', nickname: 'Медведь', expectedPublicKey: undefined });
+    expect(store.getState().page).toBe('main');
+    expect(store.getState().identity?.nickname).toBe('Медведь');
+  });
+
+  it.each([
+    { case: 'the profile has no nickname', user: { public_key: OWN_KEY, nickname: '' } },
+    { case: 'the answer is of another key', user: { public_key: 'Other', nickname: 'Чужой' } },
+  ])('asks for a name when $case', async ({ user }) => {
+    bridge.answer('server_status', { connected: true, authenticated: true, public_key: OWN_KEY });
+    bridge.answer('server_get_user', user);
+    click('Восстановить');
+    await flush();
+    expect(bridge.callsOf('import_keys')).toHaveLength(1);
+    click('Готово ✓');
+    expect(alertText()).toBe('Введите никнейм');
+    type('Ваш никнейм', ' Белый ');
+    pressEnter('Ваш никнейм');
+    await flush();
+    expect(bridge.callsOf('import_keys')[1]).toMatchObject({ encoded: 'ownSeed', nickname: 'Белый' });
+    expect(store.getState().identity?.nickname).toBe('Белый');
+  });
+});
+
+describe('step focus', () => {
+  // A real click focuses the link first, and the link goes with the step.
+  const follow = (name: string) => {
+    const link = screen.getByRole('button', { name });
+    link.focus();
+    fireEvent.click(link);
+  };
+
+  it.each([
+    { link: 'Войти через email', first: 'Email или имя пользователя' },
+    { link: 'Зарегистрироваться', first: 'Email' },
+  ])('"$link" opens with "$first" focused', ({ link, first }) => {
+    follow(link);
+    expect(document.activeElement).toBe(screen.getByPlaceholderText(first));
+  });
+});

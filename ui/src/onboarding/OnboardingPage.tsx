@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { Fragment, useState } from 'react';
 import { BearLogo } from '../brand/BearLogo';
 import { KeysStep } from './KeysStep';
 import './onboarding.css';
@@ -11,6 +11,7 @@ export function OnboardingPage() {
   const { step, busy, error, goTo } = flow;
   const [nickname, setNickname] = useState('');
   const [secret, setSecret] = useState('');
+  const [restoredName, setRestoredName] = useState('');
   const [login, setLogin] = useState('');
   const [password, setPassword] = useState('');
   const [email, setEmail] = useState('');
@@ -19,6 +20,7 @@ export function OnboardingPage() {
 
   const create = () => void flow.create(nickname);
   const restore = () => void flow.restore(secret);
+  const nameRestored = () => void flow.nameRestored(restoredName);
   const signIn = () => void flow.emailLogin(login, password);
   const register = () => void flow.register(email, username, newPassword);
   const verify = () => void flow.verifyTotp();
@@ -59,9 +61,29 @@ export function OnboardingPage() {
       body = <KeysStep publicKey={flow.publicKey} privateKey={flow.privateKey} onDone={flow.done} />;
       break;
     case 'import':
-      body = (
+      body = flow.naming ? (
+        <Step>
+          <StepHeading title="Восстановление" explain="Введите никнейм — он будет виден другим пользователям" />
+          <input
+            autoFocus
+            value={restoredName}
+            maxLength={32}
+            placeholder="Ваш никнейм"
+            onChange={(event) => setRestoredName(event.target.value)}
+            onKeyDown={onEnter(nameRestored)}
+          />
+          <StepError text={error} />
+          <PrimaryButton busy={busy} label="Готово ✓" busyLabel="Загрузка..." onClick={nameRestored} />
+        </Step>
+      ) : (
         <Step>
           <StepHeading title="Восстановление" explain="Введите ваш приватный ключ (Base58)" />
+          {flow.accountRestore ? (
+            <p className="explain" data-testid="restore-reason">
+              Вход выполнен. Сообщения шифруются ключом, который хранится только на ваших устройствах, а не на сервере. Чтобы
+              читать и отправлять их здесь, вставьте приватный ключ этого аккаунта с другого устройства.
+            </p>
+          ) : null}
           {flow.replaceAsked ? (
             <div className="onboarding-question" role="alertdialog">
               На этом устройстве другой ключ. Заменить его?
@@ -165,7 +187,9 @@ export function OnboardingPage() {
           <h1>ЛУМОРА</h1>
           <div className="onboarding-tagline">ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
         </div>
-        {body}
+        {/* Keyed by the step, so each step's fields are new: an input reused from
+            the step before keeps no autofocus. */}
+        <Fragment key={flow.naming ? 'naming' : step}>{body}</Fragment>
       </div>
     </div>
   );

@@ -1,14 +1,22 @@
 // The onboarding card's state and what its buttons do. Every command failure
 // ends as the error line of the current step; nothing here throws.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import * as native from '../native/commands';
 import type { IdentityRecord, ServerUser } from '../native/records';
 import { writeLocal } from '../prefs/localPrefs';
 import { useAppStoreApi } from '../store/StoreContext';
 import type { StoreIdentity } from '../store/types';
 import { checkDevice } from './accountIdentity';
+import { watchProfileNickname } from './profileNickname';
 
 export type Step = 'name' | 'keys' | 'import' | 'email-login' | 'email-register' | 'totp';
+
+// A key restored without a name, waiting for one.
+interface Naming {
+  key: string;
+  publicKey: string;
+  account?: StoreIdentity;
+}
 
 // A signed-in account whose key pair is not on this device yet.
 export interface AccountRestore {
@@ -17,6 +25,7 @@ export interface AccountRestore {
 }
 
 const EMAIL_KEY = 'lumora_email';
+const LOGIN_FAILED = 'Неверные данные или сервер недоступен';
 const errorText = (reason: unknown) => String(reason);
 
 export function useOnboardingFlow() {
@@ -32,10 +41,12 @@ export function useOnboardingFlow() {
   const [totpCode, setTotpCode] = useState('');
   const [accountRestore, setAccountRestore] = useState<AccountRestore | null>(null);
   const [replaceAsked, setReplaceAsked] = useState(false);
+  const [naming, setNaming] = useState<Naming | null>(null);
 
   const goTo = useCallback((next: Step) => {
     if (stepRef.current === 'keys' && next !== 'keys') setPrivateKey('');
     if (next === 'name') setAccountRestore(null);
+    setNaming(null);
     stepRef.current = next;
     setStep(next);
     setError('');
@@ -72,6 +83,8 @@ export function useOnboardingFlow() {
     if (busyRef.current) return;
     busyRef.current = true;
     setBusy(true);
+    // Each attempt starts without the last one's error.
+    setError('');
     try {
       await work();
     } finally {
@@ -102,6 +115,22 @@ export function useOnboardingFlow() {
     setAccountRestore({ account: check.account, replacesKey: check.replacesKey });
   };
 
+  // Adopts the key under the given name and enters the main page. A refused key
+  // shows its reason and leaves the device as it was.
+  const adoptKey = async (key: string, nickname: string | undefined, account: StoreIdentity | undefined) => {
+    try {
+      const identity = await native.importKeys(key, { nickname, expectedPublicKey: account?.public_key || undefined });
+      if (!identity.nickname) {
+        setNaming({ key, publicKey: identity.public_key, account });
+        return;
+      }
+      enterMain(account ? { ...account, nickname: identity.nickname, public_key: identity.public_key } : identity);
+    } catch (reason) {
+      const text = errorText(reason);
+      setError(text === native.IMPORT_KEY_MISMATCH ? 'Неверный ключ: это не ключ вашего аккаунта' : `Неверный ключ: ${text}`);
+    }
+  };
+
   const restore = (encoded: string) => {
     const key = encoded.trim();
     if (!key) return setError('Вставьте приватный ключ');
@@ -111,24 +140,24 @@ export function useOnboardingFlow() {
       return setReplaceAsked(true);
     }
     setReplaceAsked(false);
-    return run(async () => {
-      try {
-        if (!accountRestore) {
-          enterMain(await native.importKeys(key));
-          return;
-        }
-        const { account } = accountRestore;
-        const identity = await native.importKeys(key, account.nickname);
-        if (account.public_key && identity.public_key !== account.public_key) {
-          setAccountRestore({ account, replacesKey: true });
-          setError('Неверный ключ: это не ключ вашего аккаунта');
-          return;
-        }
-        enterMain({ ...account, public_key: identity.public_key });
-      } catch (reason) {
-        setError(`Неверный ключ: ${errorText(reason)}`);
-      }
+    const account = accountRestore?.account;
+    return run(() => adoptKey(key, account?.nickname || undefined, account));
+  };
+
+  // The restored key has no name yet: the profile's, once the service answers,
+  // or the one the user types first.
+  useEffect(() => {
+    if (!naming) return;
+    return watchProfileNickname(naming.publicKey, (nickname) => {
+      void run(() => adoptKey(naming.key, nickname, naming.account));
     });
+  }, [naming]);
+
+  const nameRestored = (nickname: string) => {
+    const name = nickname.trim();
+    if (!name) return setError('Введите никнейм');
+    if (!naming) return;
+    return run(() => adoptKey(naming.key, name, naming.account));
   };
 
   const cancelReplace = () => setReplaceAsked(false);
@@ -141,7 +170,7 @@ export function useOnboardingFlow() {
       try {
         answer = await native.serverEmailLogin(id, password);
       } catch {
-        setError('Неверные данные или сервер недоступен');
+        setError(LOGIN_FAILED);
         return;
       }
       if (answer.totp_required) {
@@ -151,6 +180,9 @@ export function useOnboardingFlow() {
       } else if (answer.user) {
         writeLocal(EMAIL_KEY, answer.user.email ?? '');
         await finishSignIn(answer.user);
+      } else {
+        // A refusal comes as an answer of its own, mostly with the service's reason.
+        setError(typeof answer.error === 'string' && answer.error ? answer.error : LOGIN_FAILED);
       }
     });
   };
@@ -207,6 +239,8 @@ export function useOnboardingFlow() {
     setTotpCode: (typed: string) => setTotpCode(typed.replace(/\D/g, '').slice(0, 6)),
     accountRestore,
     replaceAsked,
+    naming: naming !== null,
+    nameRestored,
     goTo,
     create,
     restore,

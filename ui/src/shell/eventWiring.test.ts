@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { notifyDesktopWhenHidden } from '../notify/desktopNotification';
+import { notifyChatMessage, notifyDesktopWhenHidden } from '../notify/desktopNotification';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { placeholderChat } from '../store/selection';
 import type { Toast } from '../store/types';
@@ -12,6 +12,7 @@ let bridge: FakeBridge;
 let store: AppStore;
 let context: EventContext & { played: string[] };
 let handlers: EventHandlers;
+let focused: boolean;
 const state = () => store.getState();
 
 beforeEach(() => {
@@ -32,6 +33,7 @@ beforeEach(() => {
     ],
   });
   const played: string[] = [];
+  focused = true;
   context = {
     played,
     store,
@@ -43,6 +45,8 @@ beforeEach(() => {
     },
     playSound: (sound) => sound(),
     notifyWhenHidden: vi.fn(),
+    notifyChatMessage: vi.fn(),
+    isFocused: () => focused,
     navigate: vi.fn(),
     showIncomingCall: vi.fn(),
     shakeWindow: vi.fn(),
@@ -63,27 +67,42 @@ interface Row {
   toasts?: Array<Partial<Toast>>;
   sounds?: string[];
   notifications?: Array<[string, string]>;
+  chatNotifications?: Array<[number, string, string]>;
   then?: () => void;
 }
 
 const rows: Array<[string, Row]> = [
   [
-    'new-message for another chat: toast of the plain text and sound, no page notification',
+    "new-message for another chat: toast of the plain text, sound and the chat's notification",
     {
       event: 'new-message',
       payload: { chat_id: 2, msg_id: 5, sender_pk: 'friend', sender_name: 'Дружище', preview: '**привет**' },
       arrange: () => selectChat(chat(1)),
       toasts: [{ type: 'message', title: 'Дружище', body: 'привет', chatId: 2, senderPk: 'friend' }],
       sounds: ['message'],
+      chatNotifications: [[2, 'Дружище', 'привет']],
       then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
     },
   ],
   [
-    'new-message for the active chat reloads it quietly',
+    'new-message for the active chat of the focused window reloads it quietly',
     {
       event: 'new-message',
       payload: { chat_id: 1, msg_id: 5, sender_pk: 'peer-1', sender_name: 'x', preview: 'y' },
       arrange: () => selectChat(chat(1)),
+      then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
+    },
+  ],
+  [
+    'new-message for the active chat of a window without focus reloads it and notifies',
+    {
+      event: 'new-message',
+      payload: { chat_id: 1, msg_id: 5, sender_pk: 'peer-1', sender_name: 'x', preview: 'y' },
+      arrange: async () => {
+        await selectChat(chat(1));
+        focused = false;
+      },
+      chatNotifications: [[1, 'x', 'y']],
       then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
     },
   ],
@@ -342,15 +361,28 @@ const rows: Array<[string, Row]> = [
       payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: '*всем* привет' },
       toasts: [{ type: 'message', title: 'Друг', body: 'всем привет', chatId: 4 }],
       sounds: ['message'],
-      notifications: [['Друг', 'всем привет']],
+      chatNotifications: [[4, 'Друг', 'всем привет']],
     },
   ],
   [
-    'group-message for the active group reloads it',
+    'group-message for the active group of the focused window reloads it quietly',
     {
       event: 'group-message',
       payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
       arrange: () => selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' })),
+      then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
+    },
+  ],
+  [
+    'group-message for the active group of a window without focus reloads it and notifies',
+    {
+      event: 'group-message',
+      payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: 'всем привет' },
+      arrange: async () => {
+        await selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' }));
+        focused = false;
+      },
+      chatNotifications: [[4, 'Друг', 'всем привет']],
       then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
     },
   ],
@@ -365,6 +397,7 @@ describe('native events', () => {
     expect(state().toasts.map(({ id: _id, ...toast }) => toast)).toEqual(row.toasts ?? []);
     expect(context.played).toEqual(row.sounds ?? []);
     expect(vi.mocked(context.notifyWhenHidden).mock.calls).toEqual(row.notifications ?? []);
+    expect(vi.mocked(context.notifyChatMessage).mock.calls).toEqual(row.chatNotifications ?? []);
     row.then?.();
   });
 
@@ -387,5 +420,17 @@ describe('desktop notification when hidden', () => {
     await settle();
     expect(bridge.callsOf('plugin:notification|notify')).toEqual(expected);
     setPageVisibility('visible');
+  });
+});
+
+describe('desktop notification of a chat', () => {
+  it("carries the chat's tag, so that the shell replaces the chat's last one", async () => {
+    bridge.answer('plugin:notification|notify', null);
+    for (let i = 0; i < 3; i += 1) notifyChatMessage(7, 'Друг', `сообщение ${i}`);
+    notifyChatMessage(8, 'Приятель', 'привет');
+    await vi.dynamicImportSettled();
+    await settle();
+    const tags = bridge.callsOf('plugin:notification|notify').map((call) => call.tag);
+    expect(tags).toEqual(['chat-7', 'chat-7', 'chat-7', 'chat-8']);
   });
 });

@@ -19,6 +19,10 @@ export interface EventContext {
   // Plays a sound when the user's settings allow sounds.
   playSound(sound: () => void): void;
   notifyWhenHidden(title: string, body: string): void;
+  // One notification per chat: a new one replaces the chat's last.
+  notifyChatMessage(chatId: number, title: string, body: string): void;
+  // Whether this window has the keyboard focus.
+  isFocused(): boolean;
   navigate(page: Page): void;
   showIncomingCall(call: IncomingCall): void;
   shakeWindow(): void;
@@ -45,13 +49,14 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       await reloadChats();
       const { activeChat, chats } = state();
       const forActiveChat = activeChat && (activeChat.id === chat_id || activeChat.peer_key === sender_pk);
+      // Only the chat the user is looking at goes without one.
+      if (!(forActiveChat && context.isFocused())) context.notifyChatMessage(chat_id, sender_name, plainPreview(preview));
       if (activeChat && forActiveChat) {
         const stored = activeChat.id < 0 ? chats.find((chat) => chat.id === chat_id) : undefined;
         if (stored) state().adoptStoredChat(activeChat.id, stored);
         else void state().loadMessages(chat_id);
         return;
       }
-      // The native side shows the desktop notification of every stored message.
       state().addToast({
         type: 'message',
         title: sender_name,
@@ -148,13 +153,12 @@ export function createEventHandlers(context: EventContext): EventHandlers {
 
     'group-message': ({ chat_id, group_id, sender_name, preview }) => {
       const { activeChat } = state();
-      if (activeChat?.chat_type === 'group' && activeChat.group_id === group_id) {
-        return state().loadMessages(activeChat.id);
-      }
+      const forActiveChat = activeChat?.chat_type === 'group' && activeChat.group_id === group_id;
       const body = plainPreview(preview);
+      if (!(forActiveChat && context.isFocused())) context.notifyChatMessage(chat_id, sender_name, body);
+      if (activeChat && forActiveChat) return state().loadMessages(activeChat.id);
       state().addToast({ type: 'message', title: sender_name, body, chatId: chat_id });
       playSound(sounds.message);
-      notifyWhenHidden(sender_name, body);
       return reloadChats();
     },
   };

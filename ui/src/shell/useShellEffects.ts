@@ -5,7 +5,7 @@ import { shakePage } from '../local/nudgeShake';
 import { isWindowVisible } from '../local/visibility';
 import { serverStatus } from '../native/commands';
 import { listenNative, type NativeEventName } from '../native/events';
-import { notifyDesktopWhenHidden } from '../notify/desktopNotification';
+import { isWindowFocused, notifyChatMessage, notifyDesktopWhenHidden } from '../notify/desktopNotification';
 import { playMessageSound, playNudgeSound, playOfflineSound, playOnlineSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
 import type { AppStore } from '../store/appStore';
@@ -90,6 +90,8 @@ function subscribeEvents(controls: ShellControls, isTornDown: () => boolean): Ar
     sounds: { message: playMessageSound, online: playOnlineSound, offline: playOfflineSound, nudge: playNudgeSound },
     playSound: (sound) => void playIfEnabled(sound),
     notifyWhenHidden: notifyDesktopWhenHidden,
+    notifyChatMessage,
+    isFocused: isWindowFocused,
     navigate: controls.navigate,
     showIncomingCall: controls.showIncomingCall,
     shakeWindow: shakePage,

@@ -130,10 +130,10 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       const { page, errors, context } = await onboarding({
         server_email_login: { result: { token: 't', user: account } },
       });
-      // The first key pasted belongs to someone else.
+      // The first key pasted belongs to someone else: the native side refuses it.
       await answerInTurn(page, 'import_keys', [
-        { result: { nickname: '', public_key: OTHER_KEY, has_identity: true } },
-        { result: { nickname: '', public_key: NEW_KEY, has_identity: true } },
+        { error: 'Key does not match the expected account' },
+        { result: { nickname: 'Медведь', public_key: NEW_KEY, has_identity: true } },
       ]);
       await page.getByRole('button', { name: 'Войти через email' }).click();
       await page.getByPlaceholder('Email или имя пользователя').fill('bear');
@@ -144,14 +144,13 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await page.getByPlaceholder('Приватный ключ...').fill(WRONG_SECRET);
       await page.getByRole('button', { name: 'Восстановить' }).click();
       await page.getByText('Неверный ключ: это не ключ вашего аккаунта').waitFor();
-      // That key is on the device now, so replacing it is asked first.
+      // Nothing was adopted, so nothing is there to replace.
       await page.getByPlaceholder('Приватный ключ...').fill(SECRET);
       await page.getByRole('button', { name: 'Восстановить' }).click();
-      await page.getByRole('button', { name: 'Заменить' }).click();
       await onMainPage(page);
       assert.deepEqual(await argsOf(page, 'import_keys'), [
-        { encoded: WRONG_SECRET, nickname: 'Медведь' },
-        { encoded: SECRET, nickname: 'Медведь' },
+        { encoded: WRONG_SECRET, nickname: 'Медведь', expectedPublicKey: NEW_KEY },
+        { encoded: SECRET, nickname: 'Медведь', expectedPublicKey: NEW_KEY },
       ]);
       assert.equal(await page.locator('.own-nickname').textContent(), 'Медведь');
       await expectHealthy(page, errors);
@@ -162,7 +161,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       const { page, errors, context } = await onboarding({
         server_email_login: { result: { totp_required: true, temp_token: 'tmp-1' } },
         server_totp_verify: { result: { token: 't', user: account } },
-        import_keys: { result: { nickname: '', public_key: NEW_KEY, has_identity: true } },
+        import_keys: { result: { nickname: 'Медведь', public_key: NEW_KEY, has_identity: true } },
       });
       await page.getByRole('button', { name: 'Войти через email' }).click();
       await page.getByPlaceholder('Email или имя пользователя').fill('bear');
@@ -191,7 +190,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await page.getByRole('button', { name: 'Восстановить' }).click();
       await page.getByRole('button', { name: 'Заменить' }).click();
       await onMainPage(page);
-      assert.deepEqual(await argsOf(page, 'import_keys'), [{ encoded: SECRET, nickname: 'Медведь' }]);
+      assert.deepEqual(await argsOf(page, 'import_keys'), [{ encoded: SECRET, nickname: 'Медведь', expectedPublicKey: NEW_KEY }]);
       await expectHealthy(page, errors);
       await context.close();
     });
