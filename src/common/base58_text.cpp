@@ -38,10 +38,8 @@ std::string quoted(char c) {
 }  // namespace
 
 std::vector<std::uint8_t> decode_base58_text(std::string_view text) {
-    if (text.size() > longest_key_text)
-        return {};
-    if (auto bytes = base58_decode(text))
-        return std::move(*bytes);
+    // The alphabet is checked first, in one pass, so that a bad character is named
+    // whatever the length; only then is the length bounded before the decoding.
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -53,6 +51,10 @@ std::vector<std::uint8_t> decode_base58_text(std::string_view text) {
                         std::to_string(i));
         }
     }
+    if (text.size() > longest_key_text)
+        return {};
+    if (auto bytes = base58_decode(text))
+        return std::move(*bytes);
     throw Error("provided string could not be decoded");
 }
 

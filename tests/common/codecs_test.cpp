@@ -64,12 +64,21 @@ TEST(Base58KeyText, TextsLongerThanAnyKeyGiveNoBytesUnread) {
     EXPECT_EQ(decode_base58_text(base58_encode(largest)), largest);
     EXPECT_EQ(decode_base58_text(base58_encode(zeros)), zeros);
     for (const std::string& text :
-         {base58_encode(Bytes(33, 0xff)), "1" + base58_encode(largest), std::string(80'000, '2'),
-          // Not read at all: the character outside the alphabet goes unnoticed.
-          "0" + std::string(longest_key_text, '2')}) {
+         {base58_encode(Bytes(33, 0xff)), "1" + base58_encode(largest), std::string(80'000, '2')}) {
         EXPECT_EQ(decode_base58_text(text), Bytes{}) << text.size();
     }
-    EXPECT_THROW(decode_base58_text("0" + std::string(longest_key_text - 1, '2')), Error);
+    // A character outside the alphabet is named whatever the length.
+    for (std::size_t length : {longest_key_text, longest_key_text + 1, std::size_t{80'000}}) {
+        auto text = std::string(length - 1, '2') + "0";
+        try {
+            decode_base58_text(text);
+            ADD_FAILURE() << length;
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), ("provided string contained invalid character '0' at byte " +
+                                        std::to_string(length - 1))
+                                           .c_str());
+        }
+    }
 }
 
 TEST(Hex, EncodesLowerCaseHighNibbleFirst) {
