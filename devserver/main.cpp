@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     }
     if (!certificate.empty())
         options.tls = lumora::devserver::TlsFiles{certificate, key};
+    // Only the HTTP control surface reads the journal in the program.
+    options.keep_journal = options.http_control;
 
     // Blocked before the server's thread starts, so only sigwait below receives them.
     sigset_t stop_signals;

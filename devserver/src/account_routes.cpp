@@ -35,7 +35,7 @@ HttpResponse enable_second_factor(ServiceState& state, const HttpRequest& reques
     if (account.pending_totp_secret.empty()) {
         throw ApiError(400, "no two-factor set-up in progress");
     }
-    if (!totp_accepts(account.pending_totp_secret, code, state.clock.now())) {
+    if (!spend_totp_code(account, account.pending_totp_secret, code, state.clock.now())) {
         throw ApiError(400, "invalid code");
     }
     account.totp_secret = std::move(account.pending_totp_secret);
@@ -50,7 +50,7 @@ HttpResponse disable_second_factor(ServiceState& state, const HttpRequest& reque
     const std::string code = required_string(object_body(request), "code");
     if (!account.totp_enabled)
         throw ApiError(400, "two-factor authentication is not on");
-    if (!totp_accepts(account.totp_secret, code, state.clock.now())) {
+    if (!spend_totp_code(account, account.totp_secret, code, state.clock.now())) {
         throw ApiError(400, "invalid code");
     }
     account.totp_secret.clear();

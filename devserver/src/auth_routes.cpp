@@ -17,6 +17,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t proof_lifetime_seconds = 300;
+constexpr int max_code_attempts = 5;
 
 std::string lower_case(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -109,6 +110,10 @@ HttpResponse register_by_email(ServiceState& state, const HttpRequest& request, 
     if (!account.password_hash.empty()) {
         throw ApiError(409, "this key already has a registered account");
     }
+    // The registration proves nothing about the key, so it may only name a new account:
+    // otherwise anyone could set a password on someone else's key and sign in as them.
+    if (!state.account_is_new(account))
+        throw ApiError(409, "this key's account is already in use");
     account.email = email;
     account.username = username;
     account.password_hash = hash_password(password);
@@ -146,7 +151,11 @@ HttpResponse verify_second_factor(ServiceState& state, const HttpRequest& reques
         throw ApiError(401, "unknown or expired temporary token");
     }
     Account& account = state.account_for_key(it->second.public_key);
-    if (!account.totp_enabled || !totp_accepts(account.totp_secret, code, state.clock.now())) {
+    if (!account.totp_enabled ||
+        !spend_totp_code(account, account.totp_secret, code, state.clock.now())) {
+        // A six-digit code is guessed in a million tries: the token allows only a few.
+        if (++it->second.failed_attempts >= max_code_attempts)
+            state.second_factor_tokens.erase(it);
         throw ApiError(401, "invalid code");
     }
     state.second_factor_tokens.erase(it);

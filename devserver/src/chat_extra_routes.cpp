@@ -83,8 +83,11 @@ HttpResponse create_poll(ServiceState& state, const HttpRequest& request,
     poll.id = state.next_id();
     poll.chat_id = chat.id;
     poll.created_by = account.public_key;
-    const json value = poll_json(state.polls.emplace(poll.id, std::move(poll)).first->second);
-    state.deliver_to_members(chat, "poll_update", json{{"chat_id", chat.id}, {"poll", value}});
+    const json value = poll_json(poll);
+    const json frame{{"chat_id", chat.id}, {"poll", value}};
+    state.require_frame_fits("poll_update", frame);
+    state.polls.emplace(poll.id, std::move(poll));
+    state.deliver_to_members(chat, "poll_update", frame);
     return json_response(json{{"data", value}});
 }
 

@@ -18,6 +18,9 @@ class Connection {
     const std::string& token() const { return token_; }
 
     virtual void send_text(std::string text) = 0;
+    // Frames kept while the user was away: not held against the bound on unread frames,
+    // which a long absence alone would exceed.
+    virtual void send_backlog(std::string text) = 0;
     virtual void send_binary(std::string bytes) = 0;
     virtual void send_ping(std::string data) = 0;
     virtual void close() = 0;

@@ -29,21 +29,19 @@ HttpResponse file_request(ServiceState& state, const HttpRequest& request, const
     require_public_key(contact_pk, "contact_pk");
     if (contact_pk == sender.public_key)
         throw ApiError(400, "cannot add yourself as a contact");
-    if (state.contacts.contains({sender.public_key, contact_pk})) {
-        throw ApiError(409, "already a contact");
-    }
-    // Asking again replaces the pending request and notifies the addressee once more.
-    const auto existing = find_request(state, sender.public_key, contact_pk);
-    if (existing != state.contact_requests.end())
-        state.contact_requests.erase(existing);
-    state.contact_requests.push_back(ContactRequest{sender.public_key, contact_pk, message});
-
+    // Asking again replaces the pending request and notifies the addressee once more; so
+    // does asking a contact, who may have deleted the sender on their side.
     json frame{{"from_pk", sender.public_key},
                {"avatar_url", sender.avatar_url},
                {"message", message ? json(*message) : json(nullptr)}};
     // Without a nickname the member is left out, so the receiver shows its own placeholder.
     if (!sender.nickname.empty())
         frame["nickname"] = sender.nickname;
+    state.require_frame_fits("contact_request", frame);
+    const auto existing = find_request(state, sender.public_key, contact_pk);
+    if (existing != state.contact_requests.end())
+        state.contact_requests.erase(existing);
+    state.contact_requests.push_back(ContactRequest{sender.public_key, contact_pk, message});
     state.relay.deliver(contact_pk, "contact_request", frame);
     return ok_response();
 }
@@ -77,6 +75,9 @@ HttpResponse accept_request(ServiceState& state, const HttpRequest& request,
     state.relay.deliver(from_pk, "contact_accept",
                         json{{"from_pk", account.public_key},
                              {"nickname", nickname_of(state, account.public_key)}});
+    // Each now watches the other: tell both who is online.
+    state.announce_presence_to(from_pk, account.public_key);
+    state.announce_presence_to(account.public_key, from_pk);
     return ok_response();
 }
 

@@ -77,7 +77,10 @@ void add_control_routes(Router& router, DevServer& server) {
     router.add("GET", "/_control/connections", [&server](const HttpRequest&, const PathParams&) {
         json rows = json::array();
         for (const ConnectionInfo& info : server.connections()) {
-            rows.push_back(json{{"id", info.id}, {"user_pk", info.user_pk}, {"token", info.token}});
+            rows.push_back(json{{"id", info.id},
+                                {"user_pk", info.user_pk},
+                                {"token", info.token},
+                                {"unconfirmed_frames", info.unconfirmed_frames}});
         }
         return json_response(rows);
     });

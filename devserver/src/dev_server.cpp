@@ -13,7 +13,9 @@ namespace lumora::devserver {
 
 struct DevServer::Impl final : Endpoint {
     explicit Impl(const DevServerOptions& options)
-        : options(options), clock(options.clock_start), service(clock) {}
+        : options(options),
+          clock(options.clock_start),
+          service(clock, options.ping_interval.count() > 0, options.message_size_limit) {}
 
     Reply answer(const HttpRequest& request) override {
         if (!request.segments.empty() && request.segments.front() == "_control") {
@@ -33,8 +35,7 @@ struct DevServer::Impl final : Endpoint {
         unsigned refuse_status = 0;
         {
             std::lock_guard lock(control_mutex);
-            journal.push_back(
-                JournalEntry{request.method, request.target, request.headers, request.body});
+            record(request);
             if (refuse_next_websocket) {
                 refuse = true;
                 refuse_status = *refuse_next_websocket;
@@ -61,17 +62,35 @@ struct DevServer::Impl final : Endpoint {
         service.connection_text(connection, text);
     }
     void closed(const Connection& connection) override { service.connection_closed(connection); }
+    void ping_due(Connection& connection) override { service.ping_due(connection); }
+    void pong_received(const Connection& connection, std::string_view data) override {
+        service.pong_received(connection, data);
+    }
 
     std::optional<ScriptedAnswer> record_and_take_script(const HttpRequest& request) {
         std::lock_guard lock(control_mutex);
-        journal.push_back(
-            JournalEntry{request.method, request.target, request.headers, request.body});
+        record(request);
         const auto it = scripts.find({request.method, std::string(request.raw_path())});
         if (it == scripts.end() || it->second.empty())
             return std::nullopt;
         ScriptedAnswer answer = std::move(it->second.front());
         it->second.pop_front();
         return answer;
+    }
+
+    // Under control_mutex. Bounded, so that a long run or a few large bodies do not hold
+    // the memory; nothing at all is kept when no one will read the journal.
+    void record(const HttpRequest& request) {
+        if (!options.keep_journal)
+            return;
+        journal.push_back(
+            JournalEntry{request.method, request.target, request.headers, request.body});
+        journal_body_bytes += request.body.size();
+        while (!journal.empty() && (journal.size() > options.journal_entries ||
+                                    journal_body_bytes > options.journal_body_bytes)) {
+            journal_body_bytes -= journal.front().body.size();
+            journal.pop_front();
+        }
     }
 
     template <class Action>
@@ -88,7 +107,8 @@ struct DevServer::Impl final : Endpoint {
     Router control_router;
 
     mutable std::mutex control_mutex;
-    std::vector<JournalEntry> journal;
+    std::deque<JournalEntry> journal;
+    std::size_t journal_body_bytes = 0;
     std::map<std::pair<std::string, std::string>, std::deque<ScriptedAnswer>> scripts;
     std::optional<unsigned> refuse_next_websocket;
 
@@ -99,7 +119,8 @@ struct DevServer::Impl final : Endpoint {
 DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>(options)) {
     add_control_routes(impl_->control_router, *this);
     impl_->network = std::make_unique<NetworkServer>(
-        *impl_, NetworkOptions{options.port, options.tls, options.ping_interval});
+        *impl_, NetworkOptions{options.port, options.tls, options.ping_interval,
+                               options.message_size_limit});
 }
 
 DevServer::~DevServer() {
@@ -126,12 +147,13 @@ std::string DevServer::websocket_url() const {
 
 std::vector<JournalEntry> DevServer::journal() const {
     std::lock_guard lock(impl_->control_mutex);
-    return impl_->journal;
+    return std::vector<JournalEntry>(impl_->journal.begin(), impl_->journal.end());
 }
 
 void DevServer::clear_journal() {
     std::lock_guard lock(impl_->control_mutex);
     impl_->journal.clear();
+    impl_->journal_body_bytes = 0;
 }
 
 void DevServer::script_next(const std::string& method, const std::string& path,
@@ -146,12 +168,7 @@ void DevServer::refuse_next_websocket(unsigned status) {
 }
 
 std::vector<ConnectionInfo> DevServer::connections() const {
-    std::vector<ConnectionInfo> infos;
-    for (const auto& connection : impl_->service.connections()) {
-        infos.push_back(
-            ConnectionInfo{connection->id(), connection->user_pk(), connection->token()});
-    }
-    return infos;
+    return impl_->service.connection_infos();
 }
 
 void DevServer::close_websockets(const std::optional<std::string>& user_pk) {

@@ -1,11 +1,27 @@
 #include "json_io.hpp"
 
+#include "common/error.hpp"
+#include "common/json_depth.hpp"
+
 namespace lumora::devserver {
 
 using nlohmann::json;
 
+json parse_bounded(std::string_view text) {
+    const auto bounded = [](int depth, json::parse_event_t event, json&) {
+        refuse_deep_json(depth, event);
+        return true;
+    };
+    return json::parse(text, bounded, false);
+}
+
 nlohmann::json object_body(const HttpRequest& request) {
-    json body = json::parse(request.body, nullptr, false);
+    json body;
+    try {
+        body = parse_bounded(request.body);
+    } catch (const Error& error) {
+        throw ApiError(400, error.what());
+    }
     if (body.is_discarded())
         throw ApiError(400, "malformed JSON body");
     if (!body.is_object())

@@ -22,7 +22,12 @@ class ApiError : public std::runtime_error {
     unsigned status_;
 };
 
-// The request body as a JSON object: 400 when it is not JSON or not an object.
+// Parses JSON from a client with the nesting bound: discarded when it is no JSON, and
+// lumora::Error when it nests too deeply (refused while reading, before anything copies it).
+nlohmann::json parse_bounded(std::string_view text);
+
+// The request body as a JSON object: 400 when it is not JSON, nests too deeply or is not
+// an object.
 nlohmann::json object_body(const HttpRequest& request);
 
 // Members of a request object: 400 naming the member when it is missing or mistyped.

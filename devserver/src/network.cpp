@@ -10,6 +10,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -31,9 +33,17 @@ using RequestMessage = http::request<http::string_body>;
 using ResponseMessage = http::response<http::string_body>;
 
 constexpr std::chrono::seconds io_timeout{60};
+// Request line and headers together; a longer head is answered 431.
+constexpr std::uint32_t request_head_limit = 16 * 1024;
 constexpr std::chrono::seconds shutdown_timeout{5};
 // A stalled answer waits until the server stops; this is only the timer's bound.
 constexpr std::chrono::hours stall_duration{24};
+// Frames waiting behind the one being written, beside the message size limit in bytes: a
+// client that lets more pile up is not reading and is dropped (one frame of the largest size
+// still fits).
+constexpr std::size_t max_queued_frames = 16384;
+// One frame, however large, is written to a reading client well within this.
+constexpr std::chrono::seconds write_timeout{60};
 constexpr const char* ping_frame = R"({"payload":{},"type":"ping"})";
 constexpr const char* server_name = "lumora-devserver";
 
@@ -42,6 +52,7 @@ void ignore_failure(const std::exception_ptr&) {}
 struct Shared {
     Endpoint& endpoint;
     std::chrono::milliseconds ping_interval;
+    std::size_t message_size_limit;
     std::atomic<std::uint64_t> next_connection_id{0};
 };
 
@@ -55,6 +66,25 @@ HttpRequest to_request(const RequestMessage& message) {
     request.body = message.body();
     parse_target(request);
     return request;
+}
+
+// The answer to a request that cannot be read; none when the peer went away or stalled.
+std::optional<HttpResponse> refusal_of(const beast::error_code& error) {
+    const auto refusal = [](unsigned status, const char* text) {
+        return HttpResponse{status, std::string(R"({"error":")") + text + R"("})",
+                            "application/json"};
+    };
+    if (error == http::error::body_limit)
+        return refusal(413, "request body too large");
+    if (error == http::error::header_limit)
+        return refusal(431, "request header too large");
+    const bool parse_failure =
+        error.category() == http::make_error_code(http::error::bad_method).category();
+    if (parse_failure && error != http::error::end_of_stream &&
+        error != http::error::partial_message) {
+        return refusal(400, "malformed request");
+    }
+    return std::nullopt;
 }
 
 ResponseMessage to_message(const HttpResponse& response, unsigned version, bool keep_alive) {
@@ -104,11 +134,13 @@ class WebSocketConnection final : public Connection,
                                   public std::enable_shared_from_this<WebSocketConnection<Stream>> {
   public:
     WebSocketConnection(Stream&& stream, std::uint64_t id, std::string user_pk, std::string token,
-                        std::chrono::milliseconds ping_interval)
+                        const Shared& shared)
         : Connection(id, std::move(user_pk), std::move(token)),
           socket_(std::move(stream)),
           ping_timer_(socket_.get_executor()),
-          ping_interval_(ping_interval) {}
+          write_timer_(socket_.get_executor()),
+          ping_interval_(shared.ping_interval),
+          message_size_limit_(shared.message_size_limit) {}
 
     static awaitable<void> run(std::shared_ptr<WebSocketConnection> self, Endpoint& endpoint,
                                RequestMessage upgrade) {
@@ -118,15 +150,22 @@ class WebSocketConnection final : public Connection,
         socket.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(http::field::server, server_name);
         }));
-        socket.read_message_max(message_size_limit);
+        socket.read_message_max(self->message_size_limit_);
         auto [accept_error] = co_await socket.async_accept(upgrade, as_result);
         if (accept_error)
             co_return;
 
+        socket.control_callback(
+            [self = self.get(), &endpoint](websocket::frame_type kind, beast::string_view payload) {
+                if (kind != websocket::frame_type::pong)
+                    return;
+                self->awaiting_pong_ = false;
+                endpoint.pong_received(*self, std::string_view(payload.data(), payload.size()));
+            });
         self->open_ = true;
         endpoint.opened(self);
         if (self->ping_interval_.count() > 0) {
-            asio::co_spawn(socket.get_executor(), ping_loop(self), ignore_failure);
+            asio::co_spawn(socket.get_executor(), ping_loop(self, endpoint), ignore_failure);
         }
         beast::flat_buffer buffer;
         for (;;) {
@@ -139,10 +178,14 @@ class WebSocketConnection final : public Connection,
         }
         self->open_ = false;
         self->ping_timer_.cancel();
+        socket.control_callback();
         endpoint.closed(*self);
     }
 
     void send_text(std::string text) override { enqueue(Outgoing{Kind::text, std::move(text)}); }
+    void send_backlog(std::string text) override {
+        enqueue(Outgoing{Kind::text, std::move(text), false});
+    }
     void send_binary(std::string bytes) override {
         enqueue(Outgoing{Kind::binary, std::move(bytes)});
     }
@@ -154,41 +197,91 @@ class WebSocketConnection final : public Connection,
     struct Outgoing {
         Kind kind;
         std::string data;
+        bool counted = true;  // towards the slow-consumer bound
     };
 
-    // Callers may be on any thread: the queue is touched only on the network thread, and one
-    // writer drains it, as Beast allows a single write at a time.
+    // Callers may be on any thread; one writer on the network thread drains the queue, as
+    // Beast allows a single write at a time. The queue keeps the callers' order: the service
+    // relies on it to know which frames a ping follows.
     void enqueue(Outgoing item) {
-        asio::post(socket_.get_executor(), [self = this->shared_from_this(),
-                                            item = std::move(item)]() mutable {
-            self->queue_.push_back(std::move(item));
-            if (self->writing_)
+        bool start_writer = false;
+        bool overflow = false;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (abandoned_)
                 return;
-            self->writing_ = true;
-            asio::co_spawn(self->socket_.get_executor(), write_loop(self), ignore_failure);
-        });
+            if (item.counted) {
+                queued_bytes_ += item.data.size();
+                ++queued_frames_;
+            }
+            queue_.push_back(std::move(item));
+            // A client that does not read would otherwise make the queue grow without end.
+            overflow = queued_bytes_ > message_size_limit_ || queued_frames_ > max_queued_frames;
+            if (overflow) {
+                abandoned_ = true;
+                queue_.clear();
+                queued_bytes_ = 0;
+                queued_frames_ = 0;
+            } else if (!writing_) {
+                writing_ = true;
+                start_writer = true;
+            }
+        }
+        if (overflow) {
+            asio::post(socket_.get_executor(),
+                       [self = this->shared_from_this()] { self->drop_connection(); });
+        } else if (start_writer) {
+            asio::co_spawn(socket_.get_executor(), write_loop(this->shared_from_this()),
+                           ignore_failure);
+        }
+    }
+
+    std::optional<Outgoing> next_outgoing() {
+        std::lock_guard lock(queue_mutex_);
+        if (queue_.empty()) {
+            writing_ = false;
+            return std::nullopt;
+        }
+        Outgoing item = std::move(queue_.front());
+        queue_.pop_front();
+        if (item.counted) {
+            queued_bytes_ -= item.data.size();
+            --queued_frames_;
+        }
+        return item;
+    }
+
+    // Ends the connection without a closing handshake (the peer is not reading); the read
+    // loop then sees the socket fail. On the network thread.
+    void drop_connection() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(socket_).socket().close(ignored);
     }
 
     static awaitable<void> write_loop(std::shared_ptr<WebSocketConnection> self) {
         auto& socket = self->socket_;
-        while (!self->queue_.empty()) {
-            Outgoing item = std::move(self->queue_.front());
-            self->queue_.pop_front();
+        while (auto item = self->next_outgoing()) {
             if (!self->open_)
                 continue;
+            // A write that a stalled reader holds up ends the connection.
+            self->write_timer_.expires_after(write_timeout);
+            self->write_timer_.async_wait([weak = std::weak_ptr(self)](beast::error_code error) {
+                if (const auto connection = weak.lock(); connection && !error)
+                    connection->drop_connection();
+            });
             beast::error_code error;
-            switch (item.kind) {
+            switch (item->kind) {
                 case Kind::text:
                 case Kind::binary: {
-                    socket.text(item.kind == Kind::text);
+                    socket.text(item->kind == Kind::text);
                     auto [write_error, size] =
-                        co_await socket.async_write(asio::buffer(item.data), as_result);
+                        co_await socket.async_write(asio::buffer(item->data), as_result);
                     error = write_error;
                     break;
                 }
                 case Kind::ping: {
                     websocket::ping_data data;
-                    data.assign(item.data.data(), std::min(item.data.size(), data.max_size()));
+                    data.assign(item->data.data(), std::min(item->data.size(), data.max_size()));
                     auto [ping_error] = co_await socket.async_ping(data, as_result);
                     error = ping_error;
                     break;
@@ -200,29 +293,46 @@ class WebSocketConnection final : public Connection,
                     break;
                 }
             }
+            self->write_timer_.cancel();
             if (error)
-                self->queue_.clear();
+                self->open_ = false;
         }
-        self->writing_ = false;
     }
 
-    static awaitable<void> ping_loop(std::shared_ptr<WebSocketConnection> self) {
+    // Pings on the interval; a socket that has not answered the previous ping by the time
+    // the next is due is dropped.
+    static awaitable<void> ping_loop(std::shared_ptr<WebSocketConnection> self,
+                                     Endpoint& endpoint) {
         while (self->open_) {
             self->ping_timer_.expires_after(self->ping_interval_);
             auto [wait_error] = co_await self->ping_timer_.async_wait(as_result);
             if (wait_error || !self->open_)
                 break;
+            if (self->awaiting_pong_) {
+                self->drop_connection();
+                break;
+            }
+            self->awaiting_pong_ = true;
             self->send_text(ping_frame);
-            self->send_ping("");
+            endpoint.ping_due(*self);
         }
     }
 
     websocket::stream<Stream> socket_;
     asio::steady_timer ping_timer_;
+    asio::steady_timer write_timer_;
     std::chrono::milliseconds ping_interval_;
-    std::deque<Outgoing> queue_;
-    bool writing_ = false;
+    std::size_t message_size_limit_;  // also the bound on unsent bytes
+    // Network thread only.
     bool open_ = false;
+    bool awaiting_pong_ = false;
+
+    std::mutex queue_mutex_;  // guards the members below, held only to touch them
+    std::deque<Outgoing> queue_;
+    std::size_t queued_bytes_ = 0;  // of the counted frames
+    std::size_t queued_frames_ = 0;
+    bool writing_ = false;
+    bool abandoned_ = false;  // dropped as a slow consumer: nothing more is queued
 };
 
 template <class Stream>
@@ -238,7 +348,7 @@ awaitable<void> serve_websocket(Shared& shared, Stream stream, RequestMessage me
     beast::get_lowest_layer(stream).expires_never();
     auto connection = std::make_shared<WebSocketConnection<Stream>>(
         std::move(stream), ++shared.next_connection_id, std::move(admission.user_pk),
-        std::move(admission.token), shared.ping_interval);
+        std::move(admission.token), shared);
     co_await WebSocketConnection<Stream>::run(connection, shared.endpoint, std::move(message));
 }
 
@@ -247,7 +357,8 @@ awaitable<void> serve_http(Shared& shared, Stream stream) {
     beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
-        parser.body_limit(message_size_limit);
+        parser.header_limit(request_head_limit);
+        parser.body_limit(shared.message_size_limit);
         beast::get_lowest_layer(stream).expires_after(io_timeout);
         auto [header_error, header_size] =
             co_await http::async_read_header(stream, buffer, parser, as_result);
@@ -265,15 +376,14 @@ awaitable<void> serve_http(Shared& shared, Stream stream) {
                 co_await http::async_read(stream, buffer, parser, as_result);
             read_error = body_error;
         }
-        if (read_error == http::error::body_limit) {
-            ResponseMessage refusal = to_message(
-                HttpResponse{413, R"({"error":"request body too large"})", "application/json"},
-                parser.get().version(), false);
-            co_await http::async_write(stream, refusal, as_result);
+        if (read_error) {
+            if (const auto refusal = refusal_of(read_error)) {
+                ResponseMessage message = to_message(*refusal, 11, false);
+                beast::get_lowest_layer(stream).expires_after(io_timeout);
+                co_await http::async_write(stream, message, as_result);
+            }
             break;
         }
-        if (read_error)
-            break;
         beast::get_lowest_layer(stream).expires_never();
         RequestMessage message = parser.release();
         HttpRequest request = to_request(message);
@@ -351,8 +461,8 @@ ssl::context make_tls_context(const TlsFiles& files) {
 }  // namespace
 
 struct NetworkServer::Impl {
-    Impl(Endpoint& endpoint, std::chrono::milliseconds ping_interval)
-        : shared{endpoint, ping_interval} {}
+    Impl(Endpoint& endpoint, const NetworkOptions& options)
+        : shared{endpoint, options.ping_interval, options.message_size_limit} {}
 
     // Declared before the io_context so that sockets still held by pending operations are
     // destroyed (with the io_context) while their TLS context exists.
@@ -365,7 +475,7 @@ struct NetworkServer::Impl {
 };
 
 NetworkServer::NetworkServer(Endpoint& endpoint, const NetworkOptions& options)
-    : impl_(std::make_unique<Impl>(endpoint, options.ping_interval)) {
+    : impl_(std::make_unique<Impl>(endpoint, options)) {
     if (options.tls)
         impl_->tls.emplace(make_tls_context(*options.tls));
 

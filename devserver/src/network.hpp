@@ -37,12 +37,16 @@ class Endpoint {
     virtual void opened(const std::shared_ptr<Connection>& connection) = 0;
     virtual void received(const Connection& connection, std::string_view text) = 0;
     virtual void closed(const Connection& connection) = 0;
+    // A keep-alive ping is due on the socket; the endpoint writes it.
+    virtual void ping_due(Connection& connection) = 0;
+    virtual void pong_received(const Connection& connection, std::string_view data) = 0;
 };
 
 struct NetworkOptions {
     std::uint16_t port = 0;
     std::optional<TlsFiles> tls;
-    std::chrono::milliseconds ping_interval{std::chrono::seconds(30)};
+    std::chrono::milliseconds ping_interval{std::chrono::seconds(20)};
+    std::size_t message_size_limit = 64 * 1024 * 1024;
 };
 
 // HTTP/1.1 and WebSocket on 127.0.0.1, plain or TLS, served by one thread of its own.
@@ -64,9 +68,5 @@ class NetworkServer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Bodies and WebSocket messages up to this size are accepted: a sealed picture is large,
-// and the library defaults (1 MiB, 16 MiB) would refuse ordinary ones.
-inline constexpr std::size_t message_size_limit = 64 * 1024 * 1024;
 
 }  // namespace lumora::devserver

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "json_io.hpp"
 #include "routes.hpp"
 #include "socket_frames.hpp"
 
@@ -11,7 +12,8 @@ namespace lumora::devserver {
 
 using nlohmann::json;
 
-Service::Service(ServiceClock& clock) : state_(clock) {
+Service::Service(ServiceClock& clock, bool acknowledged_relay, std::size_t frame_limit)
+    : state_(clock, acknowledged_relay, frame_limit) {
     add_auth_routes(router_, state_);
     add_account_routes(router_, state_);
     add_user_routes(router_, state_);
@@ -40,10 +42,15 @@ void Service::connection_opened(const std::shared_ptr<Connection>& connection) {
         connection->close();
         return;
     }
-    if (state_.relay.attach(connection))
-        announce_presence(connection->user_pk(), true);
-    for (std::string& frame : state_.relay.take_kept(connection->user_pk())) {
-        connection->send_text(std::move(frame));
+    const std::string& user_pk = connection->user_pk();
+    const bool came_online = state_.relay.attach(connection);
+    if (came_online)
+        state_.announce_presence(user_pk);
+    state_.relay.hand_over_kept(*connection);
+    // The new socket learns who of its contacts is online.
+    for (const std::string& watcher : state_.presence_watchers(user_pk)) {
+        if (state_.relay.online(watcher))
+            connection->send_text(frame_text("presence", state_.presence(watcher)));
     }
 }
 
@@ -57,16 +64,28 @@ void Service::connection_closed(const Connection& connection) {
     if (!state_.relay.detach(connection))
         return;
     state_.account_for_key(connection.user_pk()).last_seen = state_.clock.now();
-    announce_presence(connection.user_pk(), false);
+    state_.announce_presence(connection.user_pk());
 }
 
-void Service::announce_presence(const std::string& user_pk, bool online) {
-    json payload{{"user_pk", user_pk}, {"status", online ? "online" : "offline"}};
-    if (!online)
-        payload["last_seen"] = utc_text(state_.clock.now());
-    for (const std::string& watcher : state_.presence_watchers(user_pk)) {
-        state_.relay.send_live(watcher, "presence", payload);
+void Service::ping_due(Connection& connection) {
+    std::lock_guard lock(mutex_);
+    // Under the lock, so that every frame the mark counts was queued before the ping.
+    connection.send_ping(state_.relay.mark_ping(connection));
+}
+
+void Service::pong_received(const Connection& connection, std::string_view data) {
+    std::lock_guard lock(mutex_);
+    state_.relay.confirm(connection, data);
+}
+
+std::vector<ConnectionInfo> Service::connection_infos() {
+    std::lock_guard lock(mutex_);
+    std::vector<ConnectionInfo> infos;
+    for (const auto& connection : state_.relay.connections()) {
+        infos.push_back(ConnectionInfo{connection->id(), connection->user_pk(), connection->token(),
+                                       state_.relay.unconfirmed(*connection)});
     }
+    return infos;
 }
 
 std::vector<std::shared_ptr<Connection>> Service::connections() {
@@ -111,8 +130,12 @@ void Service::deliver_due_messages() {
     });
     for (const ScheduledMessage& message : due) {
         const auto chat = state_.chats.find(message.chat_id);
-        if (chat != state_.chats.end() && chat->second.has_member(message.sender_pk)) {
+        if (chat == state_.chats.end() || !chat->second.has_member(message.sender_pk))
+            continue;
+        try {
             state_.post_message(chat->second, message.sender_pk, message.content, message.type);
+        } catch (const ApiError&) {
+            // Too large to relay: no client could read it.
         }
     }
 }

@@ -18,7 +18,9 @@ namespace lumora::devserver {
 // The network code calls it from its thread; the control surface from any thread.
 class Service {
   public:
-    explicit Service(ServiceClock& clock);
+    // Relayed frames wait for the receiver's confirmation only when sockets are pinged; none
+    // larger than the frame limit is sent.
+    Service(ServiceClock& clock, bool acknowledged_relay, std::size_t frame_limit);
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -29,8 +31,13 @@ class Service {
     void connection_opened(const std::shared_ptr<Connection>& connection);
     void connection_text(const Connection& connection, std::string_view text);
     void connection_closed(const Connection& connection);
+    // Writes a keep-alive ping to the socket that marks the frames written before it.
+    void ping_due(Connection& connection);
+    // The socket answered a ping.
+    void pong_received(const Connection& connection, std::string_view data);
 
     std::vector<std::shared_ptr<Connection>> connections();
+    std::vector<ConnectionInfo> connection_infos();
     // Forgets every socket without touching it (the network is gone).
     void drop_connections();
 
@@ -38,8 +45,6 @@ class Service {
     void deliver_due_messages();
 
   private:
-    void announce_presence(const std::string& user_pk, bool online);
-
     std::mutex mutex_;
     ServiceState state_;
     Router router_;

@@ -1,12 +1,14 @@
 #include "service_state.hpp"
 
 #include <sodium.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <ctime>
 
 #include "common/base58.hpp"
 #include "common/hex.hpp"
+#include "devserver/totp.hpp"
 #include "json_io.hpp"
 
 namespace lumora::devserver {
@@ -47,6 +49,15 @@ std::string utc_text(std::int64_t unix_time) {
     return text;
 }
 
+bool spend_totp_code(Account& account, std::span<const std::uint8_t> secret, std::string_view code,
+                     std::int64_t unix_time) {
+    const auto step = totp_step_of(secret, code, unix_time);
+    if (!step || (account.last_totp_step && *step <= *account.last_totp_step))
+        return false;
+    account.last_totp_step = step;
+    return true;
+}
+
 std::string ServiceState::next_id() {
     return std::to_string(++id_counter_);
 }
@@ -64,11 +75,14 @@ Account& ServiceState::account_for_key(const std::string& public_key) {
 
 namespace {
 
+// The scheme is matched without regard to case, as HTTP has it.
 std::optional<std::string> bearer_token(const HttpRequest& request) {
     const auto header = request.header("Authorization");
-    constexpr std::string_view prefix = "Bearer ";
-    if (!header || !header->starts_with(prefix))
+    constexpr std::string_view prefix = "bearer ";
+    if (!header || header->size() < prefix.size() ||
+        strncasecmp(header->data(), prefix.data(), prefix.size()) != 0) {
         return std::nullopt;
+    }
     return header->substr(prefix.size());
 }
 
@@ -97,6 +111,32 @@ std::string ServiceState::open_session(const std::string& public_key, const Http
     sessions[token] =
         Session{random_hex(16), public_key, clock.now(), request.header("User-Agent").value_or("")};
     return token;
+}
+
+void ServiceState::require_frame_fits(std::string_view type, const json& payload) const {
+    if (!relay.fits(frame_text(type, payload)))
+        throw ApiError(413, "content too large for a WebSocket frame");
+}
+
+bool ServiceState::account_is_new(const Account& account) const {
+    // A client logs in with the key just before it registers it.
+    constexpr std::int64_t fresh_login_seconds = 60;
+    const std::string& key = account.public_key;
+    if (!account.email.empty() || relay.holds_frames_for(key))
+        return false;
+    const auto involves = [&key](const auto& pair) { return pair.first == key; };
+    if (std::any_of(contacts.begin(), contacts.end(), involves))
+        return false;
+    if (std::any_of(contact_requests.begin(), contact_requests.end(),
+                    [&key](const ContactRequest& r) { return r.from_pk == key || r.to_pk == key; }))
+        return false;
+    if (std::any_of(chats.begin(), chats.end(),
+                    [&key](const auto& entry) { return entry.second.has_member(key); }))
+        return false;
+    const std::int64_t fresh_since = clock.now() - fresh_login_seconds;
+    return std::none_of(sessions.begin(), sessions.end(), [&](const auto& entry) {
+        return entry.second.public_key == key && entry.second.created_at < fresh_since;
+    });
 }
 
 json ServiceState::user_json(const Account& account) const {
@@ -128,12 +168,13 @@ Chat& ServiceState::member_chat(const std::string& chat_id, const std::string& p
 
 const ChatMessage& ServiceState::post_message(Chat& chat, const std::string& sender_pk,
                                               std::string content, std::string type) {
-    chat.messages.push_back(
-        ChatMessage{next_id(), sender_pk, std::move(content), std::move(type), clock.now()});
+    ChatMessage posted{next_id(), sender_pk, std::move(content), std::move(type), clock.now()};
+    const json payload{{"chat_id", chat.id},     {"message_id", posted.id},
+                       {"sender_pk", sender_pk}, {"content", posted.content},
+                       {"type", posted.type},    {"created_at", posted.created_at}};
+    require_frame_fits("message", payload);
+    chat.messages.push_back(std::move(posted));
     const ChatMessage& message = chat.messages.back();
-    const json payload{{"chat_id", chat.id},     {"message_id", message.id},
-                       {"sender_pk", sender_pk}, {"content", message.content},
-                       {"type", message.type},   {"created_at", message.created_at}};
     for (const std::string& member : chat.members) {
         if (member != sender_pk)
             relay.deliver(member, "message", payload);
@@ -161,6 +202,27 @@ std::set<std::string> ServiceState::presence_watchers(const std::string& public_
     }
     watchers.erase(public_key);
     return watchers;
+}
+
+json ServiceState::presence(const std::string& public_key) {
+    const Account& account = account_for_key(public_key);
+    const bool online = relay.online(public_key);
+    json payload{{"user_pk", public_key},
+                 {"status", online ? "online" : "offline"},
+                 {"status_text", account.status_text}};
+    if (!online && account.last_seen)
+        payload["last_seen"] = utc_text(*account.last_seen);
+    return payload;
+}
+
+void ServiceState::announce_presence_to(const std::string& watcher, const std::string& public_key) {
+    relay.send_live(watcher, "presence", presence(public_key));
+}
+
+void ServiceState::announce_presence(const std::string& public_key) {
+    const json payload = presence(public_key);
+    for (const std::string& watcher : presence_watchers(public_key))
+        relay.send_live(watcher, "presence", payload);
 }
 
 }  // namespace lumora::devserver

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,15 @@ struct Account {
     std::vector<std::uint8_t> totp_secret;          // the enabled second factor
     std::vector<std::uint8_t> pending_totp_secret;  // set up but not yet proven
     bool totp_enabled = false;
+    // The time step of the last code accepted: a code is taken once, and none of an earlier step.
+    std::optional<std::int64_t> last_totp_step;
     std::optional<std::int64_t> last_seen;
 };
+
+// Takes a second-factor code of the secret for the account at most once; false when it does
+// not match or belongs to a step not after the last one accepted.
+bool spend_totp_code(Account& account, std::span<const std::uint8_t> secret, std::string_view code,
+                     std::int64_t unix_time);
 
 struct Session {
     std::string id;  // the opaque id shown in session lists; never the bearer token
@@ -42,6 +50,7 @@ struct Session {
 struct PendingProof {
     std::string public_key;
     std::int64_t expires_at = 0;
+    int failed_attempts = 0;
 };
 
 struct ContactRequest {
@@ -92,7 +101,8 @@ struct ScheduledMessage {
 // The whole in-memory state of the service, used under the service's one lock.
 class ServiceState {
   public:
-    explicit ServiceState(ServiceClock& clock) : clock(clock) {}
+    ServiceState(ServiceClock& clock, bool acknowledged_relay, std::size_t frame_limit)
+        : clock(clock), relay(acknowledged_relay, frame_limit) {}
 
     ServiceClock& clock;
     Relay relay;
@@ -119,12 +129,20 @@ class ServiceState {
     // A new session for the key; answers its bearer token.
     std::string open_session(const std::string& public_key, const HttpRequest& request);
 
+    // Content whose frame the client could not read (it is over the socket's limit): 413.
+    void require_frame_fits(std::string_view type, const nlohmann::json& payload) const;
+
+    // Nothing has happened on the account yet: no e-mail, contacts, requests, chats or frames
+    // for it, and no session older than a fresh login's.
+    bool account_is_new(const Account& account) const;
+
     // The account as a ServerUser: every member a string or a boolean.
     nlohmann::json user_json(const Account& account) const;
 
     // The chat, when the key is one of its members: 404 for an unknown chat, 403 otherwise.
     Chat& member_chat(const std::string& chat_id, const std::string& public_key);
-    // Stores the message and relays it to the chat's other members.
+    // Stores the message and relays it to the chat's other members; 413 when its frame would
+    // be too large to relay.
     const ChatMessage& post_message(Chat& chat, const std::string& sender_pk, std::string content,
                                     std::string type);
     // Sends a frame to every member of the chat.
@@ -132,6 +150,13 @@ class ServiceState {
 
     // The users whose presence the given user sees: contacts and direct-chat peers.
     std::set<std::string> presence_watchers(const std::string& public_key) const;
+    // The user's presence as its frame's payload: online or offline, the status text, and
+    // when offline the last time seen (if ever).
+    nlohmann::json presence(const std::string& public_key);
+    // Tells the watcher's live sockets the user's presence.
+    void announce_presence_to(const std::string& watcher, const std::string& public_key);
+    // Tells everyone who watches the user.
+    void announce_presence(const std::string& public_key);
 
   private:
     std::uint64_t id_counter_ = 0;

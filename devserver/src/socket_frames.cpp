@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "common/error.hpp"
+#include "json_io.hpp"
+
 namespace lumora::devserver {
 namespace {
 
@@ -43,7 +46,12 @@ void relay_call_signal(ServiceState& state, std::string_view type, const std::st
 }  // namespace
 
 void handle_client_frame(ServiceState& state, const Connection& from, std::string_view text) {
-    const json frame = json::parse(text, nullptr, false);
+    json frame;
+    try {
+        frame = parse_bounded(text);
+    } catch (const Error&) {
+        return;  // nested too deeply: dropped like any frame the service cannot use
+    }
     if (!frame.is_object())
         return;
     const auto type = frame.find("type");

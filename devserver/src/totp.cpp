@@ -85,14 +85,14 @@ std::string totp_code(std::span<const std::uint8_t> secret, std::int64_t unix_ti
     return code_for_step(secret, unix_time / step_seconds);
 }
 
-bool totp_accepts(std::span<const std::uint8_t> secret, std::string_view code,
-                  std::int64_t unix_time) {
+std::optional<std::int64_t> totp_step_of(std::span<const std::uint8_t> secret,
+                                         std::string_view code, std::int64_t unix_time) {
     const std::int64_t step = unix_time / step_seconds;
     for (std::int64_t candidate = step - 1; candidate <= step + 1; ++candidate) {
         if (candidate >= 0 && code_for_step(secret, candidate) == code)
-            return true;
+            return candidate;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace lumora::devserver

@@ -75,10 +75,13 @@ HttpResponse update_profile(ServiceState& state, const HttpRequest& request, con
         account.nickname = *nickname;
     if (avatar_url)
         account.avatar_url = *avatar_url;
+    const bool status_changed = status_text && *status_text != account.status_text;
     if (status_text)
         account.status_text = *status_text;
     if (custom_id)
         account.custom_id = *custom_id;
+    if (status_changed)
+        state.announce_presence(account.public_key);
     return json_response(state.user_json(account));
 }
 

@@ -71,6 +71,37 @@ TEST_F(ControlTest, JournalKeepsRawTargetsHeadersAndBodies) {
     EXPECT_TRUE(has_header(journal[1], "Content-Type", "application/json"));
 }
 
+TEST(Journal, IsNotKeptWhenNoOneReadsIt) {
+    auto options = test_server_options();
+    options.keep_journal = false;
+    DevServer server{options};
+    TestIdentity alice;
+    log_in(server, alice);
+    EXPECT_TRUE(server.journal().empty());
+}
+
+TEST(Journal, KeepsTheNewestRequestsWithinItsBounds) {
+    auto options = test_server_options();
+    options.journal_entries = 3;
+    options.journal_body_bytes = 1000;
+    DevServer server{options};
+    const auto journal_after = [&](const std::vector<std::string>& bodies) {
+        server.clear_journal();
+        for (const std::string& body : bodies)
+            perform(HttpCall{"POST", server.rest_base() + "/api/v1/auth/challenge", body});
+        std::vector<std::string> kept;
+        for (const auto& entry : server.journal())
+            kept.push_back(entry.body);
+        return kept;
+    };
+    using Bodies = std::vector<std::string>;
+    EXPECT_EQ(journal_after({"1", "2", "3", "4"}), (Bodies{"2", "3", "4"}));
+    const std::string half(500, 'h');
+    EXPECT_EQ(journal_after({"a" + half, "b" + half, "c"}), (Bodies{"b" + half, "c"}));
+    // A body over the whole bound is not kept at all.
+    EXPECT_EQ(journal_after({"1", std::string(1001, 'x')}), Bodies{});
+}
+
 TEST_F(ControlTest, RefusesTheNextHandshakeOnly) {
     const std::string token = log_in(server, alice);
     server.refuse_next_websocket(503);

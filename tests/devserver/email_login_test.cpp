@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "devserver/totp.hpp"
 #include "support/http_client.hpp"
 #include "support/test_account.hpp"
@@ -52,7 +54,7 @@ class EmailLoginTest : public ::testing::Test {
     std::string wrong_code(const std::vector<std::uint8_t>& secret) {
         for (int candidate = 0;; ++candidate) {
             std::string code = std::to_string(100000 + candidate);
-            if (!devserver::totp_accepts(secret, code, server.now()))
+            if (!devserver::totp_step_of(secret, code, server.now()))
                 return code;
         }
     }
@@ -94,6 +96,58 @@ TEST_F(EmailLoginTest, RefusesWrongPasswordsAndTakenNames) {
     EXPECT_EQ(again.status, 409);
 }
 
+TEST_F(EmailLoginTest, RegistrationRightAfterAFreshLoginSucceeds) {
+    // As the client's own identity set-up does: log in with the key, name the profile, then
+    // register; the login may have happened up to a minute before.
+    const std::string token = log_in(server, alice);
+    ASSERT_EQ(perform(HttpCall{"PATCH", server.rest_base() + "/api/v1/users/me",
+                               json{{"nickname", "Alice"}}.dump(), token})
+                  .status,
+              200);
+    server.advance_clock(std::chrono::seconds(59));
+    log_in(server, alice);
+    register_alice();
+    EXPECT_EQ(log_in_by_email("alice", "correct horse").status, 200);
+}
+
+TEST_F(EmailLoginTest, RegistrationCannotTakeOverAnAccountWithHistory) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& victim_token)> history;
+    };
+    TestIdentity friend_of_victim;
+    const std::string friend_token = log_in(server, friend_of_victim);
+    const std::vector<Case> cases{
+        {"a contact request filed",
+         [&](const std::string& victim_token) {
+             post("/api/v1/contacts", {{"contact_pk", friend_of_victim.public_key}}, victim_token);
+         }},
+        {"a contact request received",
+         [&](const std::string&) {
+             post("/api/v1/contacts", {{"contact_pk", alice.public_key}}, friend_token);
+         }},
+        {"a chat",
+         [&](const std::string& victim_token) {
+             post("/api/v1/chats/direct", {{"peer_pk", friend_of_victim.public_key}}, victim_token);
+         }},
+        {"a session older than a minute",
+         [&](const std::string&) { server.advance_clock(std::chrono::seconds(61)); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        alice = TestIdentity();
+        test.history(log_in(server, alice));
+        const HttpResult takeover =
+            post("/api/v1/auth/email/register", {{"public_key", alice.public_key},
+                                                 {"email", "mallory@example.org"},
+                                                 {"username", "mallory"},
+                                                 {"password", "stolen"}});
+        EXPECT_EQ(takeover.status, 409) << takeover.body;
+        EXPECT_EQ(takeover.json().at("error"), "this key's account is already in use");
+        EXPECT_EQ(log_in_by_email("mallory", "stolen").status, 401);
+    }
+}
+
 TEST_F(EmailLoginTest, SecondFactorHoldsTheLoginBackUntilAValidCode) {
     const auto secret = enable_second_factor(register_alice());
 
@@ -107,7 +161,9 @@ TEST_F(EmailLoginTest, SecondFactorHoldsTheLoginBackUntilAValidCode) {
                                   {{"temp_token", temp_token}, {"code", wrong_code(secret)}});
     EXPECT_EQ(wrong.status, 401);
 
-    // A code of the previous 30-second step is still taken.
+    // A code of the previous 30-second step is still taken (the step after the one the
+    // second factor was enabled with).
+    server.advance_clock(std::chrono::seconds(30));
     const std::string code = devserver::totp_code(secret, server.now());
     server.advance_clock(std::chrono::seconds(30));
     const HttpResult verified =
@@ -121,6 +177,44 @@ TEST_F(EmailLoginTest, SecondFactorHoldsTheLoginBackUntilAValidCode) {
     const HttpResult reused =
         post("/api/v1/auth/totp/verify", {{"temp_token", temp_token}, {"code", code}});
     EXPECT_EQ(reused.status, 401);
+}
+
+TEST_F(EmailLoginTest, TemporaryTokenIsVoidAfterFiveWrongCodes) {
+    const auto secret = enable_second_factor(register_alice());
+    server.advance_clock(std::chrono::seconds(30));
+    const std::string code = devserver::totp_code(secret, server.now());
+    const auto verify_after_wrong_codes = [&](int wrong_codes) {
+        const std::string temp_token =
+            log_in_by_email("alice", "correct horse").json().at("temp_token").get<std::string>();
+        for (int attempt = 0; attempt < wrong_codes; ++attempt) {
+            EXPECT_EQ(post("/api/v1/auth/totp/verify",
+                           {{"temp_token", temp_token}, {"code", wrong_code(secret)}})
+                          .status,
+                      401);
+        }
+        return post("/api/v1/auth/totp/verify", {{"temp_token", temp_token}, {"code", code}});
+    };
+    EXPECT_EQ(verify_after_wrong_codes(5).status, 401);
+    EXPECT_EQ(verify_after_wrong_codes(4).status, 200);
+}
+
+TEST_F(EmailLoginTest, ACodeIsTakenOnlyOnce) {
+    const auto secret = enable_second_factor(register_alice());
+    const auto verify = [&](const std::string& code) {
+        const std::string temp_token =
+            log_in_by_email("alice", "correct horse").json().at("temp_token").get<std::string>();
+        return post("/api/v1/auth/totp/verify", {{"temp_token", temp_token}, {"code", code}})
+            .status;
+    };
+    // The code that enabled the second factor, then a fresh one twice.
+    EXPECT_EQ(verify(devserver::totp_code(secret, server.now())), 401);
+    server.advance_clock(std::chrono::seconds(30));
+    const std::string fresh = devserver::totp_code(secret, server.now());
+    EXPECT_EQ(verify(fresh), 200);
+    EXPECT_EQ(verify(fresh), 401);
+    // Once a code of the next step is taken, the current step's is too old.
+    EXPECT_EQ(verify(devserver::totp_code(secret, server.now() + 30)), 200);
+    EXPECT_EQ(verify(devserver::totp_code(secret, server.now())), 401);
 }
 
 TEST_F(EmailLoginTest, TemporaryTokenExpires) {
@@ -142,6 +236,9 @@ TEST_F(EmailLoginTest, DisablingNeedsACurrentCode) {
                                 json{{"code", code}}.dump(), token});
     };
     EXPECT_EQ(disable(wrong_code(secret)).status, 400);
+    // The code that enabled it is spent.
+    EXPECT_EQ(disable(devserver::totp_code(secret, server.now())).status, 400);
+    server.advance_clock(std::chrono::seconds(30));
     EXPECT_EQ(disable(devserver::totp_code(secret, server.now())).status, 200);
     EXPECT_EQ(log_in_by_email("alice", "correct horse").json().contains("token"), true);
 }

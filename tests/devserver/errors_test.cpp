@@ -31,6 +31,11 @@ TEST(ErrorAnswers, AreJsonWithAFittingStatus) {
          {"POST", challenge, json{{"public_key", std::string(20000, '2')}}.dump()},
          400,
          ""},
+        {"nested beyond 64 levels",
+         {"POST", challenge,
+          "{\"public_key\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}"},
+         400,
+         "JSON nested too deeply"},
         {"unknown route", {"GET", base + "/api/v1/nowhere"}, 404, "not found"},
         {"known route, other method", {"GET", challenge}, 405, ""},
         {"no bearer token", {"GET", base + "/api/v1/me/sessions"}, 401, ""},
@@ -55,6 +60,39 @@ TEST(ErrorAnswers, AreJsonWithAFittingStatus) {
     }
 }
 
+TEST(ErrorAnswers, RawRequestsGetAStatusAndAJsonBody) {
+    DevServer server{test_server_options()};
+    TestIdentity alice;
+    const std::string token = log_in(server, alice);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status_line;
+        bool refused;  // the body is the JSON error
+    };
+    const std::string close = "Host: 127.0.0.1\r\nConnection: close\r\n";
+    const std::vector<Case> cases{
+        {"garbage request line", "\x01\x02 nonsense\r\n\r\n", "HTTP/1.1 400", true},
+        {"20 KiB header",
+         "GET /api/v1/me/2fa/status HTTP/1.1\r\n" + close +
+             "X-Filler: " + std::string(20 * 1024, 'f') + "\r\n\r\n",
+         "HTTP/1.1 431", true},
+        {"bearer scheme in another case",
+         "GET /api/v1/me/2fa/status HTTP/1.1\r\n" + close + "Authorization: bEARER " + token +
+             "\r\n\r\n",
+         "HTTP/1.1 200", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string answer = raw_exchange(server.port(), test.bytes);
+        EXPECT_TRUE(answer.starts_with(test.status_line)) << answer.substr(0, 200);
+        const std::size_t body_start = answer.find("\r\n\r\n");
+        ASSERT_NE(body_start, std::string::npos);
+        const json body = json::parse(answer.substr(body_start + 4), nullptr, false);
+        EXPECT_EQ(body.is_object() && body.contains("error"), test.refused) << body;
+    }
+}
+
 TEST(ErrorAnswers, BodyOverTheLimitIsRefusedAndTheServiceGoesOn) {
     DevServer server{test_server_options()};
     const std::string answer =
@@ -69,6 +107,29 @@ TEST(ErrorAnswers, BodyOverTheLimitIsRefusedAndTheServiceGoesOn) {
         post_json(server.rest_base(), "/api/v1/auth/challenge", {{"public_key", alice.public_key}})
             .status,
         200);
+}
+
+TEST(ErrorAnswers, MessageWhoseFrameWouldPassTheSocketLimitIsRefused) {
+    constexpr std::size_t limit = 64 * 1024;
+    auto options = test_server_options();
+    options.message_size_limit = limit;
+    DevServer server{options};
+    TestIdentity alice;
+    const std::string token = log_in(server, alice);
+    const std::string chat_id = post_json(server.rest_base(), "/api/v1/chats/direct",
+                                          {{"peer_pk", TestIdentity().public_key}}, token)
+                                    .json()
+                                    .at("id")
+                                    .get<std::string>();
+    const auto post_content_of = [&](std::size_t size) {
+        return post_json(server.rest_base(), "/api/v1/chats/" + chat_id + "/messages",
+                         {{"content", std::string(size, 'p')}, {"type", "image"}}, token);
+    };
+    // The body fits the limit, the frame with its chat, key and time around it does not.
+    const HttpResult refused = post_content_of(limit - 40);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.json().at("error"), "content too large for a WebSocket frame");
+    EXPECT_EQ(post_content_of(limit - 400).status, 200);
 }
 
 TEST(ErrorAnswers, LargeBodyWithinTheLimitIsRead) {

@@ -88,6 +88,35 @@ TEST_F(RelayTest, TypingAndCallSignalsReachThePeerWithTheSendersKey) {
               (json{{"from_pk", alice.public_key}, {"call_type", "video"}, {"data", offer}}));
 }
 
+std::string nested_arrays(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+TEST_F(RelayTest, DeepCallSignalIsDroppedAndTheServiceGoesOn) {
+    auto alice_socket = connect(alice_token);
+    auto bob_socket = connect(bob_token);
+    ASSERT_TRUE(wait_for_connections(server, 2));
+    const auto invite = [&](const std::string& data) {
+        return R"({"type":"call_invite","payload":{"to_pk":")" + bob.public_key +
+               R"(","call_type":"audio","data":)" + data + "}}";
+    };
+    // 400 KB of brackets: copying or dumping it recursively overflows the stack.
+    alice_socket->send_text(invite(nested_arrays(200'000)));
+    // The frame, its payload and 63 arrays make 65 levels, one too many.
+    alice_socket->send_text(invite(nested_arrays(63)));
+    // 64 levels are still relayed.
+    alice_socket->send_text(invite(nested_arrays(62)));
+
+    const auto relayed = next_event(*bob_socket, "call_invite");
+    ASSERT_TRUE(relayed.has_value());
+    EXPECT_EQ(relayed->at("data").dump(), nested_arrays(62));
+    EXPECT_EQ(post("/api/v1/auth/challenge", {{"public_key", alice.public_key}}, "").status, 200);
+    alice_socket->send_text(invite(R"({"sdp":"v=0"})"));
+    const auto next = next_event(*bob_socket, "call_invite");
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->at("data"), (json{{"sdp", "v=0"}}));
+}
+
 TEST_F(RelayTest, FramesForAnOfflineUserArriveInOrderOnConnect) {
     ASSERT_EQ(perform(HttpCall{"PATCH", server.rest_base() + "/api/v1/users/me",
                                json{{"nickname", "Alice"}}.dump(), alice_token})
@@ -141,6 +170,54 @@ TEST_F(RelayTest, PeersSeeAUserComeOnlineAndGoOffline) {
     EXPECT_EQ(offline->at("user_pk"), alice.public_key);
     EXPECT_EQ(offline->at("status"), "offline");
     EXPECT_TRUE(offline->at("last_seen").is_string());
+}
+
+TEST_F(RelayTest, ARequestBetweenContactsIsAcceptedAndDeliveredAgain) {
+    const std::string accept_path = "/api/v1/contacts/requests/" + alice.public_key + "/accept";
+    auto bob_socket = connect(bob_token);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const HttpResult asked =
+            post("/api/v1/contacts", {{"contact_pk", bob.public_key}}, alice_token);
+        ASSERT_EQ(asked.status, 200) << asked.body;
+        const auto request = next_event(*bob_socket, "contact_request");
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->at("from_pk"), alice.public_key);
+        EXPECT_EQ(
+            perform(HttpCall{"PUT", server.rest_base() + accept_path, std::nullopt, bob_token})
+                .status,
+            200);
+    }
+}
+
+TEST_F(RelayTest, ContactsLearnEachOthersPresenceOnAcceptanceStatusAndConnect) {
+    auto alice_socket = connect(alice_token);
+    auto bob_socket = connect(bob_token);
+    ASSERT_TRUE(wait_for_connections(server, 2));
+    ASSERT_EQ(post("/api/v1/contacts", {{"contact_pk", bob.public_key}}, alice_token).status, 200);
+    ASSERT_EQ(perform(HttpCall{"PUT",
+                               server.rest_base() + "/api/v1/contacts/requests/" +
+                                   alice.public_key + "/accept",
+                               std::nullopt, bob_token})
+                  .status,
+              200);
+    const auto online = [](const std::string& user_pk, const std::string& status_text) {
+        return json{{"user_pk", user_pk}, {"status", "online"}, {"status_text", status_text}};
+    };
+    EXPECT_EQ(next_event(*alice_socket, "presence"), online(bob.public_key, ""));
+    EXPECT_EQ(next_event(*bob_socket, "presence"), online(alice.public_key, ""));
+
+    ASSERT_EQ(perform(HttpCall{"PATCH", server.rest_base() + "/api/v1/users/me",
+                               json{{"status_text", "Обедаю"}}.dump(), alice_token})
+                  .status,
+              200);
+    EXPECT_EQ(next_event(*bob_socket, "presence"), online(alice.public_key, "Обедаю"));
+
+    // A new socket of Bob's hears that Alice is online.
+    bob_socket.reset();
+    ASSERT_TRUE(wait_for_connections(server, 1));
+    auto new_bob_socket = connect(bob_token);
+    EXPECT_EQ(next_event(*new_bob_socket, "presence"), online(alice.public_key, "Обедаю"));
 }
 
 TEST_F(RelayTest, HandshakeNeedsALiveToken) {

@@ -30,12 +30,12 @@ TEST(TotpCode, MatchesTheLastSixDigitsOfTheSha1Vectors) {
 TEST(TotpCode, AcceptsTheNeighbouringStepsOnly) {
     const auto secret = bytes_of("12345678901234567890");
     const std::string code_at_59 = totp_code(secret, 59);  // step 1
-    EXPECT_TRUE(totp_accepts(secret, code_at_59, 59));
-    EXPECT_TRUE(totp_accepts(secret, code_at_59, 0));    // step 0
-    EXPECT_TRUE(totp_accepts(secret, code_at_59, 89));   // step 2
-    EXPECT_FALSE(totp_accepts(secret, code_at_59, 90));  // step 3
-    EXPECT_FALSE(totp_accepts(secret, "000000", 59));
-    EXPECT_FALSE(totp_accepts(secret, "", 59));
+    EXPECT_EQ(totp_step_of(secret, code_at_59, 59), 1);
+    EXPECT_EQ(totp_step_of(secret, code_at_59, 0), 1);              // from step 0
+    EXPECT_EQ(totp_step_of(secret, code_at_59, 89), 1);             // from step 2
+    EXPECT_EQ(totp_step_of(secret, code_at_59, 90), std::nullopt);  // from step 3
+    EXPECT_EQ(totp_step_of(secret, "000000", 59), std::nullopt);
+    EXPECT_EQ(totp_step_of(secret, "", 59), std::nullopt);
 }
 
 TEST(Base32, EncodesAndDecodesTheRfc4648Vectors) {

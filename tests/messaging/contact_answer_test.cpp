@@ -6,6 +6,7 @@
 #include "support/log_capture.hpp"
 #include "support/run_coroutine.hpp"
 #include "support/service_login.hpp"
+#include "support/test_account.hpp"
 
 namespace lumora {
 namespace {
@@ -59,10 +60,9 @@ TEST_F(ContactAnswers, LocalAnswersReachTheService) {
         std::string command;
         std::string verb;
         bool contact;
-        unsigned asking_again;  // the service's answer to a second request
     };
-    const std::vector<Case> cases{{bob_, "accept_contact_request", "accept", true, 409},
-                                  {carol_, "reject_contact_request", "reject", false, 200}};
+    const std::vector<Case> cases{{bob_, "accept_contact_request", "accept", true},
+                                  {carol_, "reject_contact_request", "reject", false}};
     sign_in();
     const std::string bearer = "Bearer " + *app()->app_state().server_client.copy()->token();
     for (const auto& c : cases) {
@@ -80,12 +80,18 @@ TEST_F(ContactAnswers, LocalAnswersReachTheService) {
         EXPECT_EQ(sent.header("Authorization"), bearer);
         ASSERT_TRUE(eventually([&] { return pending_at_service().empty(); })) << c.command;
 
-        // Accepted, the two are contacts at the service, which refuses a second request.
-        auto requester = testing::logged_in_client(service_, c.requester);
-        const HttpResponse again = testing::run_coroutine(requester->send(
-            "POST", requester->url("/api/v1/contacts"),
-            json{{"contact_pk", own_key()}, {"message", nullptr}}, requester->token()));
-        EXPECT_EQ(again.status, c.asking_again) << c.command;
+        // Accepted, the requester hears of it when it next connects; rejected, nothing is
+        // kept for it before the service's own push.
+        {
+            auto requester = testing::logged_in_client(service_, c.requester);
+            testing::TestSocket socket(service_.port(), "/ws?token=" + *requester->token());
+            ASSERT_TRUE(testing::wait_for_connections(service_, 1));
+            service_.push_text(key, "nothing kept");
+            const auto first = socket.next_text();
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->find("\"contact_accept\"") != std::string::npos, c.contact) << *first;
+        }
+        ASSERT_TRUE(testing::wait_for_connections(service_, 0));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct ConnectionInfo {
     std::uint64_t id = 0;
     std::string user_pk;
     std::string token;  // the bearer token the socket was opened with
+    // Relayed frames written to the socket that no answered ping has confirmed yet.
+    std::size_t unconfirmed_frames = 0;
 };
 
 // A message that the service posts into a chat when its time comes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,8 +22,19 @@ struct DevServerOptions {
     std::optional<TlsFiles> tls;
     // Serve the control surface over HTTP under /_control/ as well as in-process.
     bool http_control = false;
-    // JSON ping frames and WebSocket pings on every socket; zero switches them off.
-    std::chrono::milliseconds ping_interval{std::chrono::seconds(30)};
+    // Keep the request journal, headers and bodies with passwords and tokens included, for
+    // the control surface; off, nothing of a request outlives its answer.
+    bool keep_journal = true;
+    // It keeps the newest requests within both bounds, the oldest dropped first.
+    std::size_t journal_entries = 1000;
+    std::size_t journal_body_bytes = 64 * 1024 * 1024;
+    // JSON ping frames and WebSocket pings on every socket; a socket that leaves a ping
+    // unanswered until the next is dropped, and a pong confirms the relayed frames before
+    // its ping. Zero switches pings off: frames then count as handled once written.
+    std::chrono::milliseconds ping_interval{std::chrono::seconds(20)};
+    // The largest request body, WebSocket message and frame sent: the client reads no larger
+    // frame, and a sealed picture is large (the library defaults, 1 and 16 MiB, are too small).
+    std::size_t message_size_limit = 64 * 1024 * 1024;
     // Freeze the service's clock at this Unix time (tests); otherwise it runs.
     std::optional<std::int64_t> clock_start;
 };
@@ -41,7 +53,7 @@ class DevServer {
     std::string rest_base() const;      // "http://127.0.0.1:<port>" (https with TLS)
     std::string websocket_url() const;  // "ws://127.0.0.1:<port>/ws" (wss with TLS)
 
-    // Every request so far except those of the control surface, oldest first.
+    // The requests kept in the journal except those of the control surface, oldest first.
     std::vector<JournalEntry> journal() const;
     void clear_journal();
 
