@@ -44,14 +44,17 @@ class DeliveryConfirmationTest : public ::testing::Test {
         ASSERT_EQ(posted.status, 200) << posted.body;
     }
 
-    // The contents of the next messages on the socket, in order.
+    // The contents of the next messages on the socket, in order. Keep-alive frames come
+    // between them, so the frames read are bounded too.
     std::vector<std::string> next_messages(TestSocket& socket, std::size_t count) {
         std::vector<std::string> contents;
-        while (contents.size() < count) {
-            const auto message = next_event(socket, "message");
-            if (!message)
+        for (int frames = 0; frames < 100 && contents.size() < count; ++frames) {
+            const auto text = socket.next_text();
+            if (!text)
                 break;
-            contents.push_back(message->at("content").get<std::string>());
+            const json frame = json::parse(*text);
+            if (frame.at("type") == "message")
+                contents.push_back(frame.at("payload").at("content").get<std::string>());
         }
         return contents;
     }
