@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/hex.hpp"
+#include "devserver/dev_server.hpp"
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
 #include "network.hpp"
@@ -87,7 +88,9 @@ std::string with_token(std::string_view input, const std::string& token) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumora::devserver;
     ServiceClock clock(1'700'000'000);
-    Service service(clock);
+    // As the program runs it: relayed frames wait for the pings' confirmation.
+    const std::size_t message_size_limit = DevServerOptions{}.message_size_limit;
+    Service service(clock, true, message_size_limit);
     const std::string token = sign_in(service, lumora::testing::seed_one);
     sign_in(service, lumora::testing::seed_two);
     const std::string input =

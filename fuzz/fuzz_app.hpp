@@ -16,7 +16,6 @@ class EventDumpingShell final : public Shell {
   public:
     void emit(const std::string& event, const nlohmann::json& payload) override;
     void eval_script(const std::string&, const std::string&) override {}
-    void notify(const std::string&, const std::string&) override {}
     void create_tray(const std::vector<TrayMenuItem>&, std::function<void(const std::string&)>,
                      std::function<void()>) override {}
     void set_tray_icon(TrayIcon) override {}
