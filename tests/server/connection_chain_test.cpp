@@ -218,7 +218,7 @@ TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextF
     ASSERT_TRUE(user.app().call("server_connect").resolved);
     ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
     // Decoding such a key before the length check held the connection for minutes;
-    // the first one is not even base58.
+    // the first one is not even base58, which one pass over its characters tells.
     for (const std::string& sender_pk :
          {"0" + std::string(79'999, '2'), std::string(80'000, '2')}) {
         const json envelope{{"version", 1},    {"sender_pk", sender_pk}, {"ephemeral_pk", "E"},
@@ -235,8 +235,10 @@ TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextF
         if (message.starts_with("Envelope dropped"))
             dropped.push_back(message);
     }
-    EXPECT_EQ(dropped, (std::vector<std::string>{"Envelope dropped: Bad sender key length",
-                                                 "Envelope dropped: Bad sender key length"}));
+    EXPECT_EQ(dropped,
+              (std::vector<std::string>{
+                  "Envelope dropped: provided string contained invalid character '0' at byte 0",
+                  "Envelope dropped: Bad sender key length"}));
     EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
 }
 

@@ -46,8 +46,12 @@ TEST_F(ContactAcceptSessionTest, AnAcceptedRequestMakesTheContactOnTheAskingSide
     ASSERT_TRUE(accepted.resolved) << accepted.value;
 
     ASSERT_TRUE(ann_.wait_for_event("contact-accepted"));
-    const auto event = ann_.events().back();
-    EXPECT_EQ(event.payload, (json{{"pk", bob_.public_key()}, {"nickname", "bob"}}));
+    // The service also tells each side the other's presence on an acceptance.
+    const auto events = ann_.events();
+    const auto event = std::find_if(events.begin(), events.end(),
+                                    [](const auto& e) { return e.name == "contact-accepted"; });
+    ASSERT_NE(event, events.end());
+    EXPECT_EQ(event->payload, (json{{"pk", bob_.public_key()}, {"nickname", "bob"}}));
     const auto contact = contact_of(ann_, bob_.public_key());
     ASSERT_TRUE(contact);
     EXPECT_EQ(contact->nickname, "bob");

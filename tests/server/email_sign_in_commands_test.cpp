@@ -193,6 +193,8 @@ TEST_F(EmailSignInCommands, ASecondFactorHoldsTheSignInBackUntilTheCode) {
     EXPECT_TRUE(wait_for_only_socket(first_token));
 
     const std::size_t first = rest_requests().size();
+    server_.advance_clock(
+        std::chrono::seconds(30));  // the enabling code was taken in the step before
     const std::string code = current_code(secret);
     const json verified = result("server_totp_verify", {{"tempToken", temp_token}, {"code", code}});
     ASSERT_TRUE(verified.contains("token")) << verified.dump();

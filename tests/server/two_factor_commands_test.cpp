@@ -37,7 +37,11 @@ TEST_F(TwoFactorCommands, TheLifeCycleRunsAgainstTheService) {
     EXPECT_EQ(result("server_totp_status"), (json{{"enabled", true}}));
     EXPECT_EQ(failure("server_totp_disable", {{"code", "12345"}}), "invalid code");
     EXPECT_EQ(result("server_totp_status"), (json{{"enabled", true}}));
-    EXPECT_EQ(result("server_totp_disable", {{"code", code}}), (json{{"enabled", false}}));
+    // A code is taken once: the next use of the factor waits for the next step.
+    EXPECT_EQ(failure("server_totp_disable", {{"code", code}}), "invalid code");
+    server_.advance_clock(std::chrono::seconds(30));
+    const std::string next_code = current_code(*secret);
+    EXPECT_EQ(result("server_totp_disable", {{"code", next_code}}), (json{{"enabled", false}}));
 
     struct Seen {
         std::string method;
@@ -54,6 +58,7 @@ TEST_F(TwoFactorCommands, TheLifeCycleRunsAgainstTheService) {
         {"DELETE", "/api/v1/me/2fa", json{{"code", "12345"}}},
         {"GET", "/api/v1/me/2fa/status", std::nullopt},
         {"DELETE", "/api/v1/me/2fa", json{{"code", code}}},
+        {"DELETE", "/api/v1/me/2fa", json{{"code", next_code}}},
     };
     const auto requests = requests_from(first);
     ASSERT_EQ(requests.size(), expected.size());
