@@ -20,6 +20,7 @@
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
 #include "network.hpp"
+#include "request_message.hpp"
 #include "service.hpp"
 #include "support/test_keys.hpp"
 
@@ -27,19 +28,7 @@ namespace {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
-using RequestMessage = http::request<http::string_body>;
-
-// The routes' view of a parsed message, as the network code builds it.
-lumora::devserver::HttpRequest to_request(const RequestMessage& message) {
-    lumora::devserver::HttpRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message)
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request.body = message.body();
-    lumora::devserver::parse_target(request);
-    return request;
-}
+using lumora::devserver::RequestMessage;
 
 lumora::devserver::HttpResponse post(lumora::devserver::Service& service, std::string path,
                                      const nlohmann::json& body) {

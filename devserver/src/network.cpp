@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "request_message.hpp"
+
 namespace lumora::devserver {
 namespace {
 
@@ -29,7 +31,6 @@ using asio::awaitable;
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-using RequestMessage = http::request<http::string_body>;
 using ResponseMessage = http::response<http::string_body>;
 
 constexpr std::chrono::seconds io_timeout{60};
@@ -55,18 +56,6 @@ struct Shared {
     std::size_t message_size_limit;
     std::atomic<std::uint64_t> next_connection_id{0};
 };
-
-HttpRequest to_request(const RequestMessage& message) {
-    HttpRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) {
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
-    request.body = message.body();
-    parse_target(request);
-    return request;
-}
 
 // The answer to a request that cannot be read; none when the peer went away or stalled.
 std::optional<HttpResponse> refusal_of(const beast::error_code& error) {
