@@ -2,7 +2,7 @@ import { Fragment, useState } from 'react';
 import { BearLogo } from '../brand/BearLogo';
 import { KeysStep } from './KeysStep';
 import './onboarding.css';
-import { BackButton, onEnter, PrimaryButton, Step, StepError, StepHeading } from './StepParts';
+import { BackButton, NicknameField, onEnter, PrimaryButton, Step, StepError, StepHeading } from './StepParts';
 import { useOnboardingFlow } from './useOnboardingFlow';
 
 // The page without an identity: create one, restore one, or sign in to an account.
@@ -31,14 +31,7 @@ export function OnboardingPage() {
       body = (
         <Step>
           <StepHeading title="Добро пожаловать!" explain="Введите никнейм — он будет виден другим пользователям" />
-          <input
-            autoFocus
-            value={nickname}
-            maxLength={32}
-            placeholder="Ваш никнейм"
-            onChange={(event) => setNickname(event.target.value)}
-            onKeyDown={onEnter(create)}
-          />
+          <NicknameField value={nickname} onChange={setNickname} onSubmit={create} />
           <StepError text={error} />
           <PrimaryButton busy={busy} label="Начать →" busyLabel="Создание..." onClick={create} />
           <button type="button" className="btn-secondary step-button" onClick={() => goTo('import')}>
@@ -64,14 +57,7 @@ export function OnboardingPage() {
       body = flow.naming ? (
         <Step>
           <StepHeading title="Восстановление" explain="Введите никнейм — он будет виден другим пользователям" />
-          <input
-            autoFocus
-            value={restoredName}
-            maxLength={32}
-            placeholder="Ваш никнейм"
-            onChange={(event) => setRestoredName(event.target.value)}
-            onKeyDown={onEnter(nameRestored)}
-          />
+          <NicknameField value={restoredName} onChange={setRestoredName} onSubmit={nameRestored} />
           <StepError text={error} />
           <PrimaryButton busy={busy} label="Готово ✓" busyLabel="Загрузка..." onClick={nameRestored} />
         </Step>

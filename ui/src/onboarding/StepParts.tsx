@@ -51,3 +51,25 @@ export const onEnter = (action: () => void) => (event: { key: string; preventDef
 export function Step({ children }: { children: ReactNode }) {
   return <div className="onboarding-step fade-in">{children}</div>;
 }
+
+// The nickname field of the steps that name an identity: focused, at most 32 characters.
+export function NicknameField({
+  value,
+  onChange,
+  onSubmit,
+}: {
+  value: string;
+  onChange: (value: string) => void;
+  onSubmit: () => void;
+}) {
+  return (
+    <input
+      autoFocus
+      value={value}
+      maxLength={32}
+      placeholder="Ваш никнейм"
+      onChange={(event) => onChange(event.target.value)}
+      onKeyDown={onEnter(onSubmit)}
+    />
+  );
+}
