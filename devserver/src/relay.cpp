@@ -25,7 +25,7 @@ bool recognised_as_repeat(std::string_view type, const nlohmann::json& payload) 
 bool Relay::attach(std::shared_ptr<Connection> connection) {
     const bool first = !online(connection->user_pk());
     const std::uint64_t id = connection->id();
-    live_[id] = Live{std::move(connection), 0, {}, {}};
+    live_[id] = Live{std::move(connection), 0, {}, {}, {}};
     return first;
 }
 
@@ -34,11 +34,12 @@ bool Relay::detach(const Connection& connection) {
     if (it == live_.end())
         return false;
     std::deque<KeptFrame>& store = kept_[connection.user_pk()];
-    // Back in front of what was kept meanwhile, in the order they were written.
-    for (auto frame = it->second.unconfirmed.rbegin(); frame != it->second.unconfirmed.rend();
-         ++frame) {
+    Live& live = it->second;
+    // Back in front of what was kept meanwhile: the written ones, then the waiting, in order.
+    for (auto frame = live.waiting.rbegin(); frame != live.waiting.rend(); ++frame)
+        store.push_front(std::move(*frame));
+    for (auto frame = live.unconfirmed.rbegin(); frame != live.unconfirmed.rend(); ++frame)
         store.push_front(KeptFrame{std::move(frame->text), true});
-    }
     if (store.empty())
         kept_.erase(connection.user_pk());
     live_.erase(it);
@@ -53,13 +54,31 @@ bool Relay::online(const std::string& user_pk) const {
     return false;
 }
 
-void Relay::write(Live& live, const KeptFrame& frame, bool backlog) {
-    if (acknowledged_ && frame.repeatable)
+void Relay::write_in_turn(Live& live, KeptFrame frame, bool backlog) {
+    if (acknowledged_ && (!live.waiting.empty() || live.unconfirmed.size() >= unconfirmed_window)) {
+        live.waiting.push_back(std::move(frame));
+        return;
+    }
+    write_now(live, frame, backlog);
+}
+
+void Relay::write_now(Live& live, const KeptFrame& frame, bool backlog) {
+    const bool counted = acknowledged_ && frame.repeatable;
+    if (counted)
         live.unconfirmed.push_back(SentFrame{++live.written, frame.text});
     if (backlog) {
         live.connection->send_backlog(frame.text);
     } else {
         live.connection->send_text(frame.text);
+    }
+    if (counted && live.unconfirmed.size() == unconfirmed_window)
+        live.connection->send_ping(mark(live));
+}
+
+void Relay::write_waiting(Live& live) {
+    while (!live.waiting.empty() && live.unconfirmed.size() < unconfirmed_window) {
+        write_now(live, live.waiting.front(), true);
+        live.waiting.pop_front();
     }
 }
 
@@ -75,7 +94,7 @@ void Relay::deliver(const std::string& user_pk, std::string_view type,
     }
     for (auto& [id, live] : live_) {
         if (live.connection->user_pk() == user_pk)
-            write(live, frame, false);
+            write_in_turn(live, frame, false);
     }
 }
 
@@ -86,7 +105,7 @@ void Relay::send_live(const std::string& user_pk, std::string_view type,
         return;
     for (auto& [id, live] : live_) {
         if (live.connection->user_pk() == user_pk)
-            write(live, frame, false);
+            write_now(live, frame, false);
     }
 }
 
@@ -97,15 +116,16 @@ void Relay::hand_over_kept(const Connection& connection) {
         return;
     std::deque<KeptFrame> frames = std::move(kept->second);
     kept_.erase(kept);
-    for (const KeptFrame& frame : frames)
-        write(live->second, frame, true);
+    for (KeptFrame& frame : frames)
+        write_in_turn(live->second, std::move(frame), true);
 }
 
 bool Relay::holds_frames_for(const std::string& user_pk) const {
     if (kept_.contains(user_pk))
         return true;
     for (const auto& [id, live] : live_) {
-        if (live.connection->user_pk() == user_pk && !live.unconfirmed.empty())
+        if (live.connection->user_pk() == user_pk &&
+            (!live.unconfirmed.empty() || !live.waiting.empty()))
             return true;
     }
     return false;
@@ -115,8 +135,12 @@ std::string Relay::mark_ping(const Connection& connection) {
     const auto it = live_.find(connection.id());
     if (!acknowledged_ || it == live_.end())
         return {};
-    it->second.pings.push_back(it->second.written);
-    return std::to_string(it->second.written);
+    return mark(it->second);
+}
+
+std::string Relay::mark(Live& live) {
+    live.pings.push_back(live.written);
+    return std::to_string(live.written);
 }
 
 void Relay::confirm(const Connection& connection, std::string_view pong_data) {
@@ -134,11 +158,12 @@ void Relay::confirm(const Connection& connection, std::string_view pong_data) {
         live.pings.pop_front();
     while (!live.unconfirmed.empty() && live.unconfirmed.front().sequence <= mark)
         live.unconfirmed.pop_front();
+    write_waiting(live);
 }
 
 std::size_t Relay::unconfirmed(const Connection& connection) const {
     const auto it = live_.find(connection.id());
-    return it == live_.end() ? 0 : it->second.unconfirmed.size();
+    return it == live_.end() ? 0 : it->second.unconfirmed.size() + it->second.waiting.size();
 }
 
 std::vector<std::shared_ptr<Connection>> Relay::connections() const {

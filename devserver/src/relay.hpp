@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "connection.hpp"
+#include "devserver/dev_server.hpp"
 
 namespace lumora::devserver {
 
@@ -22,6 +23,12 @@ namespace lumora::devserver {
 // handled. When the socket closes first, those frames go back to the front of the user's store
 // for the next socket. Frames a repeat would show twice (stickers, nudges) and the live
 // signals (typing, presence, calls) are never sent twice.
+//
+// A socket holds at most `unconfirmed_window` such frames unconfirmed; what comes beyond waits
+// with the socket, in order, and a ping follows the frame that fills the window. So a long
+// backlog goes out a window at a time, each confirmed as soon as the client has handled it: a
+// client still working through frames written long before the next interval ping would miss
+// that ping, be dropped and get the whole backlog again, without end.
 class Relay {
   public:
     Relay(bool acknowledged, std::size_t frame_limit)
@@ -52,7 +59,7 @@ class Relay {
     std::string mark_ping(const Connection& connection);
     // A pong with the data of a marked ping confirms the frames written before that ping.
     void confirm(const Connection& connection, std::string_view pong_data);
-    // Frames written to the socket and not yet confirmed.
+    // Frames for the socket not yet confirmed: written and unanswered, or waiting for room.
     std::size_t unconfirmed(const Connection& connection) const;
 
     std::vector<std::shared_ptr<Connection>> connections() const;
@@ -72,9 +79,14 @@ class Relay {
         std::uint64_t written = 0;  // sequence of the last repeatable frame written
         std::deque<SentFrame> unconfirmed;
         std::deque<std::uint64_t> pings;  // marks of the pings not yet answered
+        std::deque<KeptFrame> waiting;    // for the window, in order
     };
 
-    void write(Live& live, const KeptFrame& frame, bool backlog);
+    // In order behind the frames waiting for the window.
+    void write_in_turn(Live& live, KeptFrame frame, bool backlog);
+    void write_now(Live& live, const KeptFrame& frame, bool backlog);
+    void write_waiting(Live& live);
+    std::string mark(Live& live);
 
     bool acknowledged_;
     std::size_t frame_limit_;

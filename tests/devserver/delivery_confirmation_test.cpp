@@ -103,6 +103,26 @@ TEST_F(DeliveryConfirmationTest, RelayedFramesComeAgainOnTheNextSocketButSticker
     EXPECT_EQ(next_messages(*second, 2), (std::vector<std::string>{"sealed", "after"}));
 }
 
+TEST_F(DeliveryConfirmationTest, ALongBacklogGoesOutAWindowAtATimeEachFollowedByAPing) {
+    constexpr std::size_t backlog = 2 * devserver::unconfirmed_window + 16;
+    std::vector<std::string> posted;
+    for (std::size_t i = 0; i < backlog; ++i) {
+        posted.push_back("kept " + std::to_string(i));
+        post_to_bob(posted.back());
+    }
+
+    // The socket answers each window's ping as it reads on, which lets the next window out.
+    auto socket = connect_bob();
+    EXPECT_EQ(next_messages(*socket, backlog), posted);
+    // No interval ping is due: the two full windows are confirmed by their own pings, the
+    // rest waits for one.
+    EXPECT_EQ(socket->pings().size(), 2u);
+    EXPECT_TRUE(eventually([&] {
+        const auto connections = server.connections();
+        return connections.size() == 1 && connections[0].unconfirmed_frames == 16;
+    }));
+}
+
 class AnsweredPingTest : public DeliveryConfirmationTest {
   protected:
     AnsweredPingTest() : DeliveryConfirmationTest(milliseconds(200)) {}

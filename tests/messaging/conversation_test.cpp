@@ -2,83 +2,19 @@
 
 #include <string>
 
-#include "app/server_session.hpp"
+#include "client_instance.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/outbox_worker.hpp"
-#include "program/registrations.hpp"
-#include "server/server_client.hpp"
-#include "server/session_commands.hpp"
-#include "server/session_task.hpp"
 #include "support/eventually.hpp"
 #include "support/service_login.hpp"
-#include "support/test_app.hpp"
 
 namespace lumora {
 namespace {
 
 using nlohmann::json;
+using testing::ClientInstance;
+using testing::count_from;
 using testing::eventually;
-
-// One user's instance of the program: its own App, identity, database and
-// session with the shared service, wired as start-up wires it, on virtual time.
-class ClientInstance {
-  public:
-    ClientInstance(const devserver::DevServer& service, const std::string& nickname)
-        : identity_(Identity::generate()), instance_(options(service)) {
-        instance_.register_state(identity_, Profile{nickname, key()});
-        start_server_session(instance_.app);
-    }
-
-    std::string key() const { return identity_.public_key_base58(); }
-    App& app() { return *instance_.app; }
-    const std::shared_ptr<App>& app_handle() { return instance_.app; }
-    testing::VirtualSleeper& clock() { return *instance_.sleeper; }
-    Guarded<Storage>::Locked storage() { return instance_.app->app_state().storage.lock(); }
-
-    bool connected() {
-        auto client = instance_.app->app_state().server_client.copy();
-        return client && client->ws_connected();
-    }
-    json result(const std::string& command, json args) {
-        const testing::Answer answer = instance_.call(command, std::move(args));
-        EXPECT_TRUE(answer.resolved) << command << ": " << answer.value;
-        return answer.value;
-    }
-    std::vector<json> events(const std::string& name) {
-        std::vector<json> found;
-        for (const auto& event : instance_.shell->events())
-            if (event.name == name)
-                found.push_back(event.payload);
-        return found;
-    }
-    // The messages of the direct chat with the peer, oldest first.
-    std::vector<StoredMessage> chat_with(const std::string& peer_pk) {
-        auto storage = this->storage();
-        return storage->list_messages(storage->get_or_create_direct_chat(peer_pk), -1);
-    }
-
-  private:
-    static testing::TestAppOptions options(const devserver::DevServer& service) {
-        testing::TestAppOptions options;
-        options.commands = all_command_handlers();
-        const ServerClientOptions client_options = testing::service_client_options(service);
-        options.hooks.create_server_client = [client_options] {
-            return std::make_shared<ServerClient>(client_options);
-        };
-        options.hooks.server_login_task = server_login_task;
-        options.hooks.end_server_session = forget_server_session;
-        return options;
-    }
-
-    Identity identity_;
-    testing::TestApp instance_;
-};
-
-std::size_t count_from(const std::vector<StoredMessage>& messages, const std::string& sender) {
-    return static_cast<std::size_t>(
-        std::count_if(messages.begin(), messages.end(),
-                      [&](const StoredMessage& message) { return message.sender_key == sender; }));
-}
 
 TEST(Conversation, TwoUsersBecomeContactsAndWriteBothWaysOnlineAndOffline) {
     devserver::DevServer service(testing::quiet_service_options());

@@ -36,7 +36,8 @@ struct ConnectionInfo {
     std::uint64_t id = 0;
     std::string user_pk;
     std::string token;  // the bearer token the socket was opened with
-    // Relayed frames written to the socket that no answered ping has confirmed yet.
+    // Relayed frames for the socket that no answered ping has confirmed yet: written, or
+    // waiting for the socket to confirm earlier ones.
     std::size_t unconfirmed_frames = 0;
 };
 

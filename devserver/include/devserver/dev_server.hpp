@@ -17,6 +17,9 @@ struct TlsFiles {
     std::string private_key;        // PEM
 };
 
+// With pings on, the most relayed frames a socket holds unconfirmed; more wait for a pong.
+inline constexpr std::size_t unconfirmed_window = 32;
+
 struct DevServerOptions {
     std::uint16_t port = 0;  // 0: any free port
     std::optional<TlsFiles> tls;
