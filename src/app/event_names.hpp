@@ -68,6 +68,9 @@ inline constexpr EventName org_meeting_signal{"org-meeting-signal"};
 inline constexpr EventName navigate{"navigate"};
 inline constexpr EventName tray_status_change{"tray-status-change"};
 inline constexpr EventName update_available_tray{"update-available-tray"};
+// Downloads, told to the window that started one.
+inline constexpr EventName download_finished{"download-finished"};
+inline constexpr EventName download_failed{"download-failed"};
 
 // Every name above, for the check against the page's list of the events it reads.
 inline constexpr std::array all = {
@@ -114,6 +117,8 @@ inline constexpr std::array all = {
     navigate,
     tray_status_change,
     update_available_tray,
+    download_finished,
+    download_failed,
 };
 
 }  // namespace events

@@ -17,4 +17,10 @@ std::filesystem::path download_destination(const std::filesystem::path& folder,
     return candidate;
 }
 
+std::filesystem::path download_folder(const char* named_folder, const std::filesystem::path& home) {
+    if (named_folder && *named_folder)
+        return named_folder;
+    return home / "Downloads";
+}
+
 }  // namespace lumora

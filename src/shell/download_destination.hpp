@@ -12,4 +12,8 @@ namespace lumora {
 std::filesystem::path download_destination(const std::filesystem::path& folder,
                                            const std::string& suggested_name);
 
+// The user's download folder: the one the desktop names, or "Downloads" in the home
+// folder where none is named (the desktop's own default).
+std::filesystem::path download_folder(const char* named_folder, const std::filesystem::path& home);
+
 }  // namespace lumora

@@ -11,7 +11,7 @@
 #include "config/app_scheme.hpp"
 #include "shell/app_icons.hpp"
 #include "shell/asset_scheme.hpp"
-#include "shell/download_destination.hpp"
+#include "shell/downloads.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
@@ -35,26 +35,18 @@ void open_external(const std::string& uri) {
     }
 }
 
-// Downloads never replace a file: each gets a free name in the download folder.
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    g_signal_connect(download, "decide-destination",
-                     G_CALLBACK(+[](WebKitDownload* download, gchar* suggested, gpointer) {
-                         const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-                         auto target = download_destination(folder ? folder : g_get_home_dir(),
-                                                            suggested ? suggested : "");
-                         webkit_download_set_allow_overwrite(download, FALSE);
-                         webkit_download_set_destination(download, target.c_str());
-                         return TRUE;
-                     }),
-                     nullptr);
-}
-
 }  // namespace
 
 GtkShell::GtkShell(AppConfig config, ShellOptions options)
     : config_(std::move(config)),
       options_(std::move(options)),
-      notifier_(config_.app.product_name) {}
+      notifier_(config_.app.product_name),
+      // Told to the page that started the download only.
+      download_report_([this](WebKitWebView* view, EventName event, const nlohmann::json& payload) {
+          for (auto& [label, window] : windows_)
+              if (window->web_view() == view && window->page_loaded())
+                  window->evaluate(event_script(std::string(event.text()), payload));
+      }) {}
 
 GtkShell::~GtkShell() {
     if (tray_host_watch_ != 0) {
@@ -113,7 +105,7 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
 void GtkShell::start() {
     context_.reset(webkit_web_context_new());
     register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy);
-    g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
+    route_downloads(context_.get(), &download_report_);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
         g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),

@@ -14,6 +14,7 @@
 #include "app/shell.hpp"
 #include "config/app_config.hpp"
 #include "shell/desktop_notifier.hpp"
+#include "shell/downloads.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/shell_window.hpp"
@@ -88,6 +89,8 @@ class GtkShell final : public Shell {
 
     // Main loop only.
     GtkApplication* application_ = nullptr;
+    // Declared before the context, whose downloads report to it.
+    DownloadReport download_report_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
     // The tray: the menu asked for, and its indicator while a tray host runs.

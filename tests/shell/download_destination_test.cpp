@@ -37,5 +37,11 @@ TEST(DownloadDestination, KeepsTheDownloadInsideTheFolder) {
     }
 }
 
+TEST(DownloadFolder, IsTheDesktopsNamedFolderOrDownloadsAtHome) {
+    EXPECT_EQ(download_folder("/home/u/Загрузки", "/home/u"), "/home/u/Загрузки");
+    EXPECT_EQ(download_folder(nullptr, "/home/u"), "/home/u/Downloads");
+    EXPECT_EQ(download_folder("", "/home/u"), "/home/u/Downloads");
+}
+
 }  // namespace
 }  // namespace lumora

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
@@ -184,6 +186,19 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
                                        message["sender_key"] == alice_key;
                             }),
               1);
+
+    // Bob exports the chat: it goes into his download folder, and a toast says where.
+    b.click(b.button("Экспорт в .txt"));
+    const std::string saved_to_script =
+        "const toast = [...document.querySelectorAll('.toast-stack > *')]"
+        "  .find(t => t.textContent.includes('Файл сохранён'));"
+        "return toast?.textContent.match(/\\/\\S*\\.txt/)?.[0] ?? null";
+    ASSERT_TRUE(b.wait_until("return (() => {" + saved_to_script + "})() !== null", 20));
+    const std::filesystem::path saved = b.execute(saved_to_script).get<std::string>();
+    EXPECT_EQ(saved.parent_path().filename(), "Downloads") << saved;
+    std::ifstream file(saved);
+    const std::string exported((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(exported.find("Привет, Борис!"), std::string::npos) << saved;
 }
 
 }  // namespace

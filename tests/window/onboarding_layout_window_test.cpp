@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "program_window.hpp"
 
 namespace lumora::testing {
 namespace {
 
-// The keys step with its transfer code is taller than the 1280×800 screen: scrolled
-// to its top, the card shows its own top edge, logo first.
+// The keys step with its transfer code is taller than a 1280×800 or 800×600
+// screen: scrolled to its top, the card shows its own top edge, logo first.
 TEST(OnboardingLayout, ACardTallerThanTheWindowScrollsToItsTop) {
     ProgramWindow window;
     ASSERT_TRUE(window.booted());
@@ -16,14 +19,24 @@ TEST(OnboardingLayout, ACardTallerThanTheWindowScrollsToItsTop) {
     driver.click(driver.button("🔲 QR для переноса на второе устройство", 20));
     driver.element(".onboarding-qr img");
 
-    const auto layout = driver.execute(R"(
-        const page = document.querySelector('.onboarding-page');
-        page.scrollTop = 0;
-        const card = document.querySelector('.onboarding-card').getBoundingClientRect();
-        return {cardHeight: card.height, cardTop: card.top, windowHeight: window.innerHeight};
-    )");
-    ASSERT_GT(layout["cardHeight"].get<double>(), layout["windowHeight"].get<double>()) << layout;
-    EXPECT_GE(layout["cardTop"].get<double>(), 0) << layout;
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{800, 600}}) {
+        const auto size = driver.set_window_size(width, height);
+        ASSERT_TRUE(driver.wait_until("return window.innerWidth <= " + std::to_string(width) +
+                                      " && window.innerHeight <= " + std::to_string(height)))
+            << size;
+        const auto layout = driver.execute(R"(
+            const page = document.querySelector('.onboarding-page');
+            page.scrollTop = 0;
+            const card = document.querySelector('.onboarding-card').getBoundingClientRect();
+            const logo = document.querySelector('.onboarding-brand');
+            return {cardHeight: card.height, cardTop: card.top, windowHeight: window.innerHeight,
+                    logoTop: logo ? logo.getBoundingClientRect().top : -1};
+        )");
+        ASSERT_GT(layout["cardHeight"].get<double>(), layout["windowHeight"].get<double>())
+            << width << "x" << height << " " << layout;
+        EXPECT_GE(layout["cardTop"].get<double>(), 0) << width << "x" << height << " " << layout;
+        EXPECT_GE(layout["logoTop"].get<double>(), 0) << width << "x" << height << " " << layout;
+    }
 }
 
 }  // namespace

@@ -221,6 +221,10 @@ std::string WebDriverSession::title() {
     return request("GET", "/title");
 }
 
+nlohmann::json WebDriverSession::set_window_size(int width, int height) {
+    return request("POST", "/window/rect", {{"width", width}, {"height", height}});
+}
+
 Element WebDriverSession::find(const std::string& strategy, const std::string& selector,
                                double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -61,6 +61,8 @@ class WebDriverSession {
     void switch_to_window(const std::string& handle);
     std::string current_url();
     std::string title();
+    // Resizes the window as a user would; answers the size the window then has.
+    nlohmann::json set_window_size(int width, int height);
 
     // The first element matching the CSS selector, waiting for it at most
     // `seconds`; a missing element fails with the selector in the message.

@@ -32,6 +32,8 @@ export interface NativeEventMap {
   navigate: string;
   'tray-status-change': string;
   'update-available-tray': string;
+  'download-finished': { path: string };
+  'download-failed': { error: string };
 }
 
 export type NativeEventName = keyof NativeEventMap;

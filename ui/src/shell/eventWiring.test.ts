@@ -338,6 +338,22 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
+    'a finished download says where the file went',
+    {
+      event: 'download-finished',
+      payload: { path: '/home/u/Загрузки/lumora-chat-a-1.txt' },
+      toasts: [{ type: 'success', title: 'Файл сохранён', body: '/home/u/Загрузки/lumora-chat-a-1.txt' }],
+    },
+  ],
+  [
+    'a failed download says why',
+    {
+      event: 'download-failed',
+      payload: { error: 'No space left on device' },
+      toasts: [{ type: 'error', title: 'Не удалось сохранить файл', body: 'No space left on device' }],
+    },
+  ],
+  [
     'read-receipt marks the own messages of the peer chat read',
     {
       event: 'read-receipt',

@@ -147,6 +147,10 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       notifyWhenHidden(title, body);
     },
 
+    'download-finished': ({ path }) => state().addToast({ type: 'success', title: 'Файл сохранён', body: path }),
+
+    'download-failed': ({ error }) => state().addToast({ type: 'error', title: 'Не удалось сохранить файл', body: error }),
+
     'read-receipt': ({ peer_pk }) => state().applyReadReceipt(peer_pk),
 
     'group-invite': reloadChats,
