@@ -107,8 +107,7 @@ HttpResponse create_channel(ServiceState& state, const HttpRequest& request, con
     channel.id = state.next_id();
     channel.owner_pk = account.public_key;
     channel.created_at = state.clock.now();
-    const auto& [it, added] =
-        state.channel_board.channels.emplace(channel.id, std::move(channel));
+    const auto& [it, added] = state.channel_board.channels.emplace(channel.id, std::move(channel));
     return json_response(json{{"data", channel_json(state, it->second, account.public_key)}});
 }
 
@@ -146,8 +145,7 @@ HttpResponse unsubscribe(ServiceState& state, const HttpRequest& request,
 }
 
 // Newest first, a page at a time.
-HttpResponse list_posts(ServiceState& state, const HttpRequest& request,
-                        const PathParams& params) {
+HttpResponse list_posts(ServiceState& state, const HttpRequest& request, const PathParams& params) {
     state.authenticate(request);
     const ChannelEntry& channel = find_channel(state, params[0]);
     const std::int64_t limit = query_count(request, "limit", 20, most_listed);

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "channel_board.hpp"
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
-#include "channel_board.hpp"
 #include "relay.hpp"
 #include "store_catalogue.hpp"
 #include "support_desk.hpp"

@@ -5,12 +5,20 @@
 namespace lumora::devserver {
 
 StoreCatalogue::StoreCatalogue() {
-    packs.push_back(StorePack{"pack-cats", "Коты", "Котики на каждый день", 0, true,
+    packs.push_back(StorePack{"pack-cats",
+                              "Коты",
+                              "Котики на каждый день",
+                              0,
+                              true,
                               {{"st-cat-1", "😺", 1}, {"st-cat-2", "😹", 2}}});
-    packs.push_back(StorePack{"pack-space", "Космос", "Ракеты и звёзды", 40, true,
+    packs.push_back(StorePack{"pack-space",
+                              "Космос",
+                              "Ракеты и звёзды",
+                              40,
+                              true,
                               {{"st-space-2", "⭐", 2}, {"st-space-1", "🚀", 1}}});
-    packs.push_back(StorePack{"pack-retired", "Архив", "Больше не продаётся", 10, false,
-                              {{"st-old-1", "📦", 1}}});
+    packs.push_back(StorePack{
+        "pack-retired", "Архив", "Больше не продаётся", 10, false, {{"st-old-1", "📦", 1}}});
     gifts.push_back(StoreGift{"gift-rose", "Роза", "Живая роза", 15, true});
     gifts.push_back(StoreGift{"gift-cake", "Торт", "Праздничный торт", 80, true});
 }

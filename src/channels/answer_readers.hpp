@@ -19,8 +19,7 @@ namespace lumora::answer_readers {
 // The answer {"data": T}, for the duplicate check while the text is read.
 template <class T>
 struct DataEnvelope {
-    static constexpr json_record::ShapeField fields[] = {
-        {"data", json_record::ShapeOf<T>::value}};
+    static constexpr json_record::ShapeField fields[] = {{"data", json_record::ShapeOf<T>::value}};
     static constexpr json_record::Shape shape{.kind = json_record::Shape::Kind::record,
                                               .fields = fields};
 };
@@ -52,7 +51,8 @@ nlohmann::json data_of(const HttpResponse& response, const CallTexts& texts) {
 template <class T>
 nlohmann::ordered_json data_list(const HttpResponse& response, const CallTexts& texts) {
     try {
-        return json_record::write(json_record::read<std::vector<T>>(data_of<std::vector<T>>(response, texts)));
+        return json_record::write(
+            json_record::read<std::vector<T>>(data_of<std::vector<T>>(response, texts)));
     } catch (const json_decode::DecodeError&) {
         return nlohmann::ordered_json::array();
     }

@@ -39,19 +39,19 @@ struct ChannelPost {
 // Every field required; the array form taken too.
 constexpr auto json_record_table(std::type_identity<Channel>) {
     using namespace json_record;
-    return table(Options{.wording = struct_wording(
-                             "invalid type: {described}, expected struct Channel",
-                             "invalid length {length}, expected struct Channel with {count} elements"),
-                         .array_form = true},
-                 required("id", &Channel::id), required("owner_pk", &Channel::owner_pk),
-                 required("owner_nickname", &Channel::owner_nickname),
-                 required("name", &Channel::name), required("description", &Channel::description),
-                 required("avatar_url", &Channel::avatar_url),
-                 required("subscriber_count", &Channel::subscriber_count),
-                 required("is_verified", &Channel::is_verified),
-                 required("is_subscribed", &Channel::is_subscribed),
-                 required("is_owner", &Channel::is_owner),
-                 required("created_at", &Channel::created_at));
+    return table(
+        Options{.wording = struct_wording(
+                    "invalid type: {described}, expected struct Channel",
+                    "invalid length {length}, expected struct Channel with {count} elements"),
+                .array_form = true},
+        required("id", &Channel::id), required("owner_pk", &Channel::owner_pk),
+        required("owner_nickname", &Channel::owner_nickname), required("name", &Channel::name),
+        required("description", &Channel::description),
+        required("avatar_url", &Channel::avatar_url),
+        required("subscriber_count", &Channel::subscriber_count),
+        required("is_verified", &Channel::is_verified),
+        required("is_subscribed", &Channel::is_subscribed),
+        required("is_owner", &Channel::is_owner), required("created_at", &Channel::created_at));
 }
 
 constexpr auto json_record_table(std::type_identity<ChannelPost>) {

@@ -20,8 +20,8 @@ namespace {
 constexpr std::string_view user_agent = "Mozilla/5.0 (compatible; Lumora/1.0)";
 
 // Raster pictures only: the card shows nothing else.
-constexpr std::array<std::string_view, 6> picture_types = {
-    "image/png", "image/jpeg", "image/gif", "image/webp", "image/avif", "image/bmp"};
+constexpr std::array<std::string_view, 6> picture_types = {"image/png",  "image/jpeg", "image/gif",
+                                                           "image/webp", "image/avif", "image/bmp"};
 
 bool is_redirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -30,8 +30,9 @@ bool is_redirect(unsigned status) {
 // The media type of a Content-Type value, lower case, without its parameters.
 std::string media_type(std::string_view content_type) {
     std::string type(content_type.substr(0, content_type.find(';')));
-    type.erase(std::remove_if(type.begin(), type.end(), [](char c) { return c == ' ' || c == '\t'; }),
-               type.end());
+    type.erase(
+        std::remove_if(type.begin(), type.end(), [](char c) { return c == ' ' || c == '\t'; }),
+        type.end());
     std::transform(type.begin(), type.end(), type.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
@@ -42,6 +43,14 @@ struct Fetched {
     std::string url;  // after the redirects
     HttpResponse response;
 };
+
+// Built outside the coroutine frame: g++ 12 mis-builds aggregates of strings there.
+Fetched fetched(std::string url, HttpResponse response) {
+    Fetched result;
+    result.url = std::move(url);
+    result.response = std::move(response);
+    return result;
+}
 
 // GETs of one preview: one client, one deadline for everything, redirects followed here
 // so that each hop's scheme and address are checked like the first.
@@ -57,7 +66,7 @@ class GuardedFetch {
             HttpRequest request = request_for(url, limit, cut_at_limit);
             HttpResponse response = co_await client_.send(std::move(request));
             if (!is_redirect(response.status) || response.redirect_url.empty())
-                co_return Fetched{std::move(url), std::move(response)};
+                co_return fetched(std::move(url), std::move(response));
             if (redirects == preview_redirect_limit)
                 throw HttpTransportError("More than " + std::to_string(preview_redirect_limit) +
                                          " redirects");

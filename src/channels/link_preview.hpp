@@ -29,11 +29,10 @@ struct LinkPreview {
 
 constexpr auto json_record_table(std::type_identity<LinkPreview>) {
     using namespace json_record;
-    return table(Options{}, required("url", &LinkPreview::url),
-                 optional("title", &LinkPreview::title),
-                 optional("description", &LinkPreview::description),
-                 optional("image", &LinkPreview::image),
-                 optional("site_name", &LinkPreview::site_name));
+    return table(
+        Options{}, required("url", &LinkPreview::url), optional("title", &LinkPreview::title),
+        optional("description", &LinkPreview::description), optional("image", &LinkPreview::image),
+        optional("site_name", &LinkPreview::site_name));
 }
 
 inline constexpr std::size_t preview_picture_limit = std::size_t{2} << 20;
@@ -49,8 +48,7 @@ struct LinkPreviewOptions {
 
 // Fetches the page at the address with a client of its own and reads its card. Fails with
 // the HTTP client's text, "not html" or "no preview data".
-boost::asio::awaitable<LinkPreview> fetch_link_preview(std::string url,
-                                                       LinkPreviewOptions options);
+boost::asio::awaitable<LinkPreview> fetch_link_preview(std::string url, LinkPreviewOptions options);
 
 void register_link_preview_command(CommandHandlers& handlers);
 

@@ -18,9 +18,9 @@ std::size_t find_ignoring_ascii_case(std::string_view text, std::string_view nee
                                      std::size_t from = 0) {
     if (from > text.size())
         return std::string_view::npos;
-    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                needle.begin(), needle.end(),
-                                [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+    const auto it =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
+                    needle.end(), [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
     return it == text.end() && !needle.empty() ? std::string_view::npos
                                                : static_cast<std::size_t>(it - text.begin());
 }
@@ -119,9 +119,9 @@ std::optional<std::string> extract_title(std::string_view page) {
 
 PagePreview read_page_preview(std::string_view page) {
     PagePreview preview;
-    preview.title = first_of(extract_meta_tags(page, "property", "og:title"),
-                             first_of(extract_meta_tags(page, "name", "twitter:title"),
-                                      extract_title(page)));
+    preview.title =
+        first_of(extract_meta_tags(page, "property", "og:title"),
+                 first_of(extract_meta_tags(page, "name", "twitter:title"), extract_title(page)));
     preview.description =
         first_of(extract_meta_tags(page, "property", "og:description"),
                  first_of(extract_meta_tags(page, "name", "description"),

@@ -71,8 +71,7 @@ constexpr RestCommand store_commands[] = {
     {"server_send_gift", "POST", "/api/v1/store/gifts/send", gift_to_send,
      change("Send gift failed", "Send gift error"), nullptr},
     {"server_buy", "POST", "/api/v1/buy", purchase,
-     change("Buy failed", "Buy error", "Parse payment result"),
-     body_record<PaymentResult>},
+     change("Buy failed", "Buy error", "Parse payment result"), body_record<PaymentResult>},
 };
 
 // One listing of the catalogue; any failure gives the empty list, which the catalogue

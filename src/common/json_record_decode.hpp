@@ -48,7 +48,8 @@ auto decode_strictly(const nlohmann::json& value, const FieldContext& field, Dec
 }
 
 // A field's value as T: text, a flag, an integer within its type (u8, u32, i32, i64; never a
-// fraction, not even 1.0 or 1e2), a number (double), any JSON value, a list of these, or a declared record.
+// fraction, not even 1.0 or 1e2), a number (double), any JSON value, a list of these, or a declared
+// record.
 template <class T>
 T decode_value(const nlohmann::json& value, const FieldContext& field) {
     if constexpr (std::is_same_v<T, std::string>) {

@@ -71,9 +71,9 @@ ServiceUrl parse_url(std::string_view url, Reach reach) {
     ServiceUrl result;
     result.scheme = lower_case(url_part(parsed.get(), CURLUPART_SCHEME));
     result.secure = result.scheme == "https" || result.scheme == "wss";
-    const bool scheme_allowed = reach == Reach::web
-                                    ? result.scheme == "http" || result.scheme == "https"
-                                    : result.secure || result.scheme == "http" || result.scheme == "ws";
+    const bool scheme_allowed =
+        reach == Reach::web ? result.scheme == "http" || result.scheme == "https"
+                            : result.secure || result.scheme == "http" || result.scheme == "ws";
     if (!scheme_allowed)
         throw Error("Unsupported URL scheme: " + result.scheme);
     result.host = url_part(parsed.get(), CURLUPART_HOST);

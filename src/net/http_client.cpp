@@ -191,8 +191,8 @@ void configure(Transfer& transfer, const HttpClientOptions& options) {
     const auto timeout = request.timeout.value_or(options.timeout);
     set_or_throw(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())));
     if (request.allow_address) {
-        set_or_throw(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION,
-                                      &Transfer::open_allowed_socket));
+        set_or_throw(
+            curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::open_allowed_socket));
         set_or_throw(curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer));
         // The address checked must be the site's own, not a proxy's.
         set_or_throw(curl_easy_setopt(easy, CURLOPT_PROXY, ""));

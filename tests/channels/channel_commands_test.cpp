@@ -35,50 +35,154 @@ struct ChannelCommand {
 };
 
 const ChannelCommand channel_commands[] = {
-    {"server_get_channels", {{"subscribedOnly", false}}, "GET",
-     "/api/v1/channels?subscribed=false&search=&limit=50", nullptr, Result::list, channel_text,
-     "Get channels", "Get channels error", "Parse channels", nullptr},
-    {"server_get_channels", {{"subscribedOnly", true}, {"search", "мир и дом"}}, "GET",
-     "/api/v1/channels?subscribed=true&search=%D0%BC%D0%B8%D1%80+%D0%B8+%D0%B4%D0%BE%D0%BC&limit=50",
-     nullptr, Result::list, channel_text, "Get channels", "Get channels error", "Parse channels",
+    {"server_get_channels",
+     {{"subscribedOnly", false}},
+     "GET",
+     "/api/v1/channels?subscribed=false&search=&limit=50",
+     nullptr,
+     Result::list,
+     channel_text,
+     "Get channels",
+     "Get channels error",
+     "Parse channels",
      nullptr},
-    {"server_get_my_channels", json::object(), "GET", "/api/v1/channels/my", nullptr,
-     Result::list, channel_text, "Get my channels", "Get my channels error", "Parse my channels",
+    {"server_get_channels",
+     {{"subscribedOnly", true}, {"search", "мир и дом"}},
+     "GET",
+     "/api/v1/"
+     "channels?subscribed=true&search=%D0%BC%D0%B8%D1%80+%D0%B8+%D0%B4%D0%BE%D0%BC&limit=50",
+     nullptr,
+     Result::list,
+     channel_text,
+     "Get channels",
+     "Get channels error",
+     "Parse channels",
      nullptr},
-    {"server_get_channel_posts", {{"channelId", "c/1"}, {"offset", 4294967295u}}, "GET",
-     "/api/v1/channels/c%2F1/posts?limit=20&offset=4294967295", nullptr, Result::list, post_text,
-     "Get posts", "Get posts error", "Parse posts", nullptr},
-    {"server_create_channel", {{"name", "N"}, {"description", "D"}, {"avatarUrl", "A"}}, "POST",
-     "/api/v1/channels", {{"name", "N"}, {"description", "D"}, {"avatar_url", "A"}},
-     Result::record, channel_text, "Create channel", "Create channel error", "Parse channel",
+    {"server_get_my_channels", json::object(), "GET", "/api/v1/channels/my", nullptr, Result::list,
+     channel_text, "Get my channels", "Get my channels error", "Parse my channels", nullptr},
+    {"server_get_channel_posts",
+     {{"channelId", "c/1"}, {"offset", 4294967295u}},
+     "GET",
+     "/api/v1/channels/c%2F1/posts?limit=20&offset=4294967295",
+     nullptr,
+     Result::list,
+     post_text,
+     "Get posts",
+     "Get posts error",
+     "Parse posts",
+     nullptr},
+    {"server_create_channel",
+     {{"name", "N"}, {"description", "D"}, {"avatarUrl", "A"}},
+     "POST",
+     "/api/v1/channels",
+     {{"name", "N"}, {"description", "D"}, {"avatar_url", "A"}},
+     Result::record,
+     channel_text,
+     "Create channel",
+     "Create channel error",
+     "Parse channel",
      "Parse channel data"},
-    {"server_patch_channel", {{"channelId", "c1"}}, "PATCH", "/api/v1/channels/c1",
-     json::object(), Result::record, channel_text, "Patch channel", "Patch channel error",
-     "Parse channel", "Parse channel data"},
-    {"server_patch_channel", {{"channelId", "c1"}, {"name", "N"}, {"description", nullptr}},
-     "PATCH", "/api/v1/channels/c1", {{"name", "N"}}, Result::record, channel_text,
-     "Patch channel", "Patch channel error", "Parse channel", "Parse channel data"},
-    {"server_post_channel", {{"channelId", "c1"}, {"content", "hi"}}, "POST",
-     "/api/v1/channels/c1/posts", {{"content", "hi"}, {"content_type", "text"}}, Result::record,
-     post_text, "Create post", "Post error", "Parse post", "Parse post data"},
-    {"server_post_channel", {{"channelId", "c1"}, {"content", "hi"}, {"contentType", "image"}},
-     "POST", "/api/v1/channels/c1/posts", {{"content", "hi"}, {"content_type", "image"}},
-     Result::record, post_text, "Create post", "Post error", "Parse post", "Parse post data"},
-    {"server_subscribe_channel", {{"channelId", "c1"}}, "POST", "/api/v1/channels/c1/subscribe",
-     json::object(), Result::none, nullptr, "Subscribe", "Subscribe error", nullptr, nullptr},
-    {"server_unsubscribe_channel", {{"channelId", "c1"}}, "POST",
-     "/api/v1/channels/c1/unsubscribe", json::object(), Result::none, nullptr, "Unsubscribe",
-     "Unsubscribe error", nullptr, nullptr},
-    {"server_delete_channel_post", {{"channelId", "c1"}, {"postId", "p 2"}}, "DELETE",
-     "/api/v1/channels/c1/posts/p%202", nullptr, Result::none, nullptr, "Delete post",
-     "Delete post error", nullptr, nullptr},
-    {"server_delete_channel", {{"channelId", "c1"}}, "DELETE", "/api/v1/channels/c1", nullptr,
-     Result::none, nullptr, "Delete channel", "Delete channel error", nullptr, nullptr},
+    {"server_patch_channel",
+     {{"channelId", "c1"}},
+     "PATCH",
+     "/api/v1/channels/c1",
+     json::object(),
+     Result::record,
+     channel_text,
+     "Patch channel",
+     "Patch channel error",
+     "Parse channel",
+     "Parse channel data"},
+    {"server_patch_channel",
+     {{"channelId", "c1"}, {"name", "N"}, {"description", nullptr}},
+     "PATCH",
+     "/api/v1/channels/c1",
+     {{"name", "N"}},
+     Result::record,
+     channel_text,
+     "Patch channel",
+     "Patch channel error",
+     "Parse channel",
+     "Parse channel data"},
+    {"server_post_channel",
+     {{"channelId", "c1"}, {"content", "hi"}},
+     "POST",
+     "/api/v1/channels/c1/posts",
+     {{"content", "hi"}, {"content_type", "text"}},
+     Result::record,
+     post_text,
+     "Create post",
+     "Post error",
+     "Parse post",
+     "Parse post data"},
+    {"server_post_channel",
+     {{"channelId", "c1"}, {"content", "hi"}, {"contentType", "image"}},
+     "POST",
+     "/api/v1/channels/c1/posts",
+     {{"content", "hi"}, {"content_type", "image"}},
+     Result::record,
+     post_text,
+     "Create post",
+     "Post error",
+     "Parse post",
+     "Parse post data"},
+    {"server_subscribe_channel",
+     {{"channelId", "c1"}},
+     "POST",
+     "/api/v1/channels/c1/subscribe",
+     json::object(),
+     Result::none,
+     nullptr,
+     "Subscribe",
+     "Subscribe error",
+     nullptr,
+     nullptr},
+    {"server_unsubscribe_channel",
+     {{"channelId", "c1"}},
+     "POST",
+     "/api/v1/channels/c1/unsubscribe",
+     json::object(),
+     Result::none,
+     nullptr,
+     "Unsubscribe",
+     "Unsubscribe error",
+     nullptr,
+     nullptr},
+    {"server_delete_channel_post",
+     {{"channelId", "c1"}, {"postId", "p 2"}},
+     "DELETE",
+     "/api/v1/channels/c1/posts/p%202",
+     nullptr,
+     Result::none,
+     nullptr,
+     "Delete post",
+     "Delete post error",
+     nullptr,
+     nullptr},
+    {"server_delete_channel",
+     {{"channelId", "c1"}},
+     "DELETE",
+     "/api/v1/channels/c1",
+     nullptr,
+     Result::none,
+     nullptr,
+     "Delete channel",
+     "Delete channel error",
+     nullptr,
+     nullptr},
     {"get_support_history", json::object(), "GET", "/api/v1/support/my", nullptr, Result::raw,
      nullptr, "Support history", "Support history error", "Support history parse", nullptr},
-    {"send_support_message", {{"message", "помогите"}}, "POST", "/api/v1/support",
-     {{"message", "помогите"}}, Result::none, nullptr, "Send support", "Send support error",
-     nullptr, nullptr},
+    {"send_support_message",
+     {{"message", "помогите"}},
+     "POST",
+     "/api/v1/support",
+     {{"message", "помогите"}},
+     Result::none,
+     nullptr,
+     "Send support",
+     "Send support error",
+     nullptr,
+     nullptr},
 };
 
 std::string path_of(const ChannelCommand& c) {
@@ -152,7 +256,9 @@ TEST_F(ChannelCommands, EachFailureHasItsText) {
 
         if (c.result == Result::none) {
             // The answer is not read at all.
-            script(c, 204, "not json");
+            script(c, 204, "");
+            EXPECT_EQ(result(c.command, c.args), nullptr);
+            script(c, 200, "not json");
             EXPECT_EQ(result(c.command, c.args), nullptr);
             continue;
         }
@@ -172,8 +278,9 @@ TEST_F(ChannelCommands, EachFailureHasItsText) {
         if (c.result == Result::list) {
             // One bad element empties the whole list; so does no list at all.
             std::string one_bad = std::string(R"({"data":[)") + c.element + R"(,{"id":"x"}]})";
-            for (const std::string& bad : {one_bad, std::string(R"({"data":null})"),
-                                           std::string(R"([1,2])"), std::string(R"({"data":{}})")}) {
+            for (const std::string& bad :
+                 {one_bad, std::string(R"({"data":null})"), std::string(R"([1,2])"),
+                  std::string(R"({"data":{}})")}) {
                 script(c, 200, bad);
                 EXPECT_EQ(result(c.command, c.args), ordered_json::array());
             }
@@ -210,8 +317,9 @@ TEST_F(ChannelCommands, ArgumentsAreReadStrictlyBeforeAnythingIsSent) {
 
 TEST_F(ChannelCommands, ChannelsLiveAtTheServiceForEachAccountApart) {
     sign_in();
-    const ordered_json created = result(
-        "server_create_channel", {{"name", "Новости Nord"}, {"description", "d"}, {"avatarUrl", ""}});
+    const ordered_json created =
+        result("server_create_channel",
+               {{"name", "Новости Nord"}, {"description", "d"}, {"avatarUrl", ""}});
     const std::string id = created["id"];
     EXPECT_EQ(created["owner_pk"], user.public_key);
     EXPECT_EQ(created["is_owner"], true);
@@ -221,7 +329,8 @@ TEST_F(ChannelCommands, ChannelsLiveAtTheServiceForEachAccountApart) {
     EXPECT_EQ(post["channel_id"], id);
     EXPECT_EQ(post["author_pk"], user.public_key);
     result("server_post_channel", {{"channelId", id}, {"content", "2"}});
-    const ordered_json posts = result("server_get_channel_posts", {{"channelId", id}, {"offset", 0}});
+    const ordered_json posts =
+        result("server_get_channel_posts", {{"channelId", id}, {"offset", 0}});
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[0]["content"], "2");
     EXPECT_EQ(result("server_get_channel_posts", {{"channelId", id}, {"offset", 1}}).size(), 1u);

@@ -27,8 +27,9 @@ bool only_127_0_0_1(const sockaddr* address, socklen_t length) {
 
 std::string http_answer(const std::string& status_line, const std::string& headers,
                         const std::string& body) {
-    return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status_line + "\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           body;
 }
 
 std::string html(const std::string& body, const std::string& status = "200 OK") {

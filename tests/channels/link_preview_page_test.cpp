@@ -26,20 +26,20 @@ const PageCase page_cases[] = {
      R"(<title>Element</title><meta property="og:title" content="Meta">)", "Meta", nullopt},
     {"a title element is trimmed", "<html><TITLE>  word \n</title>", "word", nullopt},
     {"an upper-case closing tag is not recognised", "<title>word</TITLE>", nullopt, nullopt},
-    {"an opening tag with attributes is not recognised", "<title lang=\"ru\">word</title>",
-     nullopt, nullopt},
+    {"an opening tag with attributes is not recognised", "<title lang=\"ru\">word</title>", nullopt,
+     nullopt},
     {"an empty title element counts as found", "<title>   </title>", "", nullopt},
     {"a tag without content takes the value of a later tag",
      R"(<meta property="og:title"><meta name="description" content="Y">)", "Y", "Y"},
     {"another attribute before the pattern prevents the match",
-     R"(<meta id="x" property="og:title" content="A"><meta name="twitter:title" content="B">)",
-     "B", nullopt},
-    {"two blanks prevent the match",
-     R"(<meta  property="og:title" content="A"><title>C</title>)", "C", nullopt},
+     R"(<meta id="x" property="og:title" content="A"><meta name="twitter:title" content="B">)", "B",
+     nullopt},
+    {"two blanks prevent the match", R"(<meta  property="og:title" content="A"><title>C</title>)",
+     "C", nullopt},
     {"single quotes are not recognised", R"(<meta name='description' content='D'>)", nullopt,
      nullopt},
-    {"the pattern's letters match in any case",
-     R"(<META PROPERTY="OG:TITLE" CONTENT="Up">)", "Up", nullopt},
+    {"the pattern's letters match in any case", R"(<META PROPERTY="OG:TITLE" CONTENT="Up">)", "Up",
+     nullopt},
     {"values stay as written", R"(<meta property="og:title" content=" Fish &amp; Chips ">)",
      "Fish &amp; Chips", nullopt},
     {"an empty value counts as nothing",
@@ -55,8 +55,8 @@ const PageCase page_cases[] = {
     {"image and site name", R"(<meta property="og:site_name" content="Site">
         <meta name="twitter:image" content="/img/a.png"><title>T</title>)",
      "T", nullopt, "/img/a.png", "Site"},
-    {"Unicode white space is trimmed, Cyrillic kept",
-     "<title>\u00a0\u3000Ёлка\u2003</title>", "Ёлка", nullopt},
+    {"Unicode white space is trimmed, Cyrillic kept", "<title>\u00a0\u3000Ёлка\u2003</title>",
+     "Ёлка", nullopt},
 };
 
 TEST(LinkPreviewPage, ReadsEachValueFromItsFirstSource) {
@@ -93,12 +93,9 @@ TEST(LinkPreviewPage, OnlyHtmlContentTypesPass) {
         const char* value;
         bool html;
     } types[] = {
-        {"text/html", true},
-        {"text/html; charset=utf-8", true},
-        {"TEXT/HTML", false},
-        {"application/xhtml+xml", false},
-        {"", false},
-        {"text/html; name=\xd0\x96", false},
+        {"text/html", true},  {"text/html; charset=utf-8", true},
+        {"TEXT/HTML", false}, {"application/xhtml+xml", false},
+        {"", false},          {"text/html; name=\xd0\x96", false},
     };
     for (const auto& type : types) {
         SCOPED_TRACE(type.value);

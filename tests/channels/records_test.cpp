@@ -41,9 +41,7 @@ std::string channel(const std::string& subscribers = "3", const std::string& mor
 TEST(ChannelRecords, ReadStrictlyAndWriteInTheirOwnForm) {
     const std::string written = channel();
     EXPECT_EQ(rewritten<Channel>(channel("3", R"(,"extra":{"a":1})")), written);
-    EXPECT_EQ(rewritten<Channel>(
-                  R"(["c1","pk","O","N","","",3,false,true,false,"t"])"),
-              written);
+    EXPECT_EQ(rewritten<Channel>(R"(["c1","pk","O","N","","",3,false,true,false,"t"])"), written);
     EXPECT_EQ(json_record::parse<Channel>(channel("9223372036854775807")).subscriber_count,
               9223372036854775807);
 
@@ -53,12 +51,15 @@ TEST(ChannelRecords, ReadStrictlyAndWriteInTheirOwnForm) {
     } refused[] = {
         {channel("3", R"(,"name":"again")"), "duplicate field `name`"},
         {R"({"id":"c1"})", "missing field `owner_pk`"},
-        {channel("1.5"), "invalid type for field `subscriber_count`: floating point `1.5`, "
-                         "expected an integer from -9223372036854775808 to 9223372036854775807"},
-        {channel("1.0"), "invalid type for field `subscriber_count`: floating point `1.0`, "
-                         "expected an integer from -9223372036854775808 to 9223372036854775807"},
-        {channel("1e2"), "invalid type for field `subscriber_count`: floating point `100.0`, "
-                         "expected an integer from -9223372036854775808 to 9223372036854775807"},
+        {channel("1.5"),
+         "invalid type for field `subscriber_count`: floating point `1.5`, "
+         "expected an integer from -9223372036854775808 to 9223372036854775807"},
+        {channel("1.0"),
+         "invalid type for field `subscriber_count`: floating point `1.0`, "
+         "expected an integer from -9223372036854775808 to 9223372036854775807"},
+        {channel("1e2"),
+         "invalid type for field `subscriber_count`: floating point `100.0`, "
+         "expected an integer from -9223372036854775808 to 9223372036854775807"},
         {channel("9223372036854775808"),
          "invalid value for field `subscriber_count`: integer `9223372036854775808`, "
          "expected an integer from -9223372036854775808 to 9223372036854775807"},
@@ -92,9 +93,10 @@ TEST(StoreRecords, ReadStrictlyWithTheirOptionalMembersAsNull) {
     // A price is any number; a sort order an integer within 32 bits.
     EXPECT_EQ(rewritten<ServerStickerPack>(pack(std::string("[") + sticker + "]", "2.5")),
               pack(std::string("[") + sticker + "]", "2.5"));
-    EXPECT_EQ(rewritten<ServerStickerPack>(pack(R"([["s","k","f","e",-2147483648]])", "3")),
-              pack(R"([{"id":"s","pack_id":"k","file_url":"f","emoji":"e","sort_order":-2147483648}])",
-                   "3"));
+    EXPECT_EQ(
+        rewritten<ServerStickerPack>(pack(R"([["s","k","f","e",-2147483648]])", "3")),
+        pack(R"([{"id":"s","pack_id":"k","file_url":"f","emoji":"e","sort_order":-2147483648}])",
+             "3"));
     const struct {
         std::string text;
         std::string message;
@@ -117,8 +119,9 @@ TEST(StoreRecords, ReadStrictlyWithTheirOptionalMembersAsNull) {
 
     const std::string gift =
         R"({"id":"g","name":"n","description":"d","image_url":"i","price":5,"is_active":true})";
-    const std::string received_head = R"({"id":"u","gift":)" + gift + R"(,"from_pk":"p",)"
-                                                                      R"("from_name":"f",)";
+    const std::string received_head = R"({"id":"u","gift":)" + gift +
+                                      R"(,"from_pk":"p",)"
+                                      R"("from_name":"f",)";
     const std::string received_tail = R"("is_visible":true,"sent_at":"t"})";
     EXPECT_EQ(rewritten<ServerUserGift>(received_head + received_tail),
               received_head + R"("message":null,)" + received_tail);

@@ -50,20 +50,43 @@ struct StoreCommand {
 const StoreCommand store_commands[] = {
     {"server_get_my_stickers", json::object(), "GET", "/api/v1/store/my-packs", nullptr,
      std::string("[") + pack_text + "]", std::string("[") + pack_text + "]",
-     "Get my sticker packs failed", "Get my sticker packs error", false,
-     "Parse my sticker packs"},
+     "Get my sticker packs failed", "Get my sticker packs error", false, "Parse my sticker packs"},
     {"server_get_my_gifts", json::object(), "GET", "/api/v1/store/my-gifts", nullptr,
      "[" + user_gift_text + "]", "[" + written_user_gift_text + "]", "Get my gifts failed",
      "Get my gifts error", false, "Parse my gifts"},
-    {"server_send_gift", {{"giftId", "g1"}, {"toPk", "pk"}, {"isAnonymous", true}}, "POST",
-     "/api/v1/store/gifts/send", {{"gift_id", "g1"}, {"to_pk", "pk"}, {"message", nullptr}},
-     "not json", "null", "Send gift failed", "Send gift error", true, nullptr},
-    {"server_send_gift", {{"giftId", "g1"}, {"toPk", "pk"}, {"message", ""}}, "POST",
-     "/api/v1/store/gifts/send", {{"gift_id", "g1"}, {"to_pk", "pk"}, {"message", ""}},
-     R"({"data":1})", "null", "Send gift failed", "Send gift error", true, nullptr},
-    {"server_buy", {{"itemType", "sticker_pack"}, {"itemId", "k1"}, {"toPk", "x"}}, "POST",
-     "/api/v1/buy", {{"type", "sticker_pack"}, {"item_id", "k1"}}, payment_text, payment_text,
-     "Buy failed", "Buy error", true, "Parse payment result"},
+    {"server_send_gift",
+     {{"giftId", "g1"}, {"toPk", "pk"}, {"isAnonymous", true}},
+     "POST",
+     "/api/v1/store/gifts/send",
+     {{"gift_id", "g1"}, {"to_pk", "pk"}, {"message", nullptr}},
+     "not json",
+     "null",
+     "Send gift failed",
+     "Send gift error",
+     true,
+     nullptr},
+    {"server_send_gift",
+     {{"giftId", "g1"}, {"toPk", "pk"}, {"message", ""}},
+     "POST",
+     "/api/v1/store/gifts/send",
+     {{"gift_id", "g1"}, {"to_pk", "pk"}, {"message", ""}},
+     R"({"data":1})",
+     "null",
+     "Send gift failed",
+     "Send gift error",
+     true,
+     nullptr},
+    {"server_buy",
+     {{"itemType", "sticker_pack"}, {"itemId", "k1"}, {"toPk", "x"}},
+     "POST",
+     "/api/v1/buy",
+     {{"type", "sticker_pack"}, {"item_id", "k1"}},
+     payment_text,
+     payment_text,
+     "Buy failed",
+     "Buy error",
+     true,
+     "Parse payment result"},
 };
 
 class StoreCommands : public ServiceCommandTest {
@@ -109,10 +132,10 @@ TEST_F(StoreCommands, EachFailureHasItsText) {
         sign_in();
 
         script(c, 402, "no money \xff");
-        EXPECT_EQ(failure(c.command, c.args),
-                  std::string(c.refusal) + (c.body_in_refusal
-                                                ? " 402 Payment Required: no money \uFFFD"
-                                                : ": 402 Payment Required"));
+        EXPECT_EQ(
+            failure(c.command, c.args),
+            std::string(c.refusal) + (c.body_in_refusal ? " 402 Payment Required: no money \uFFFD"
+                                                        : ": 402 Payment Required"));
         script(c, 599, "");
         EXPECT_EQ(failure(c.command, c.args),
                   std::string(c.refusal) + (c.body_in_refusal ? " 599 <unknown status code>: "
@@ -133,9 +156,8 @@ TEST_F(StoreCommands, EachFailureHasItsText) {
         if (!c.parse)
             continue;
         // Nothing is taken out of a `data` member, and one bad record fails the answer.
-        for (const std::string& bad :
-             {std::string(R"({"data":[]})"), std::string("[] x"), std::string(""),
-              std::string(R"([{"id":"x"}])")}) {
+        for (const std::string& bad : {std::string(R"({"data":[]})"), std::string("[] x"),
+                                       std::string(""), std::string(R"([{"id":"x"}])")}) {
             script(c, 200, bad);
             const std::string text = failure(c.command, c.args);
             EXPECT_TRUE(text.starts_with(std::string(c.parse) + ": ")) << bad << " -> " << text;

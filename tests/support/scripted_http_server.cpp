@@ -69,8 +69,7 @@ void ScriptedHttpServer::answer_endlessly_next(const std::string& status_line,
     std::lock_guard lock(mutex_);
     answers_.push_back({Answer::Kind::endless, "HTTP/1.1 " + status_line +
                                                    "\r\nContent-Type: " + content_type +
-                                                   "\r\nConnection: close\r\n\r\n" +
-                                                   body_start});
+                                                   "\r\nConnection: close\r\n\r\n" + body_start});
 }
 
 void ScriptedHttpServer::answer_stalled(const std::string& status_line, const std::string& body) {
