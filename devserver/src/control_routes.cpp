@@ -109,6 +109,18 @@ void add_control_routes(Router& router, DevServer& server) {
                    server.advance_clock(std::chrono::seconds(optional_integer(body, "seconds", 0)));
                    return json_response(json{{"now", server.now()}});
                });
+    router.add("POST", "/_control/support/reply",
+               [&server](const HttpRequest& request, const PathParams&) {
+                   const json body = object_body(request);
+                   SupportReplySpec reply{required_string(body, "user_pk"),
+                                          required_string(body, "message"),
+                                          optional_string(body, "status").value_or("in_progress")};
+                   try {
+                       return json_response(json{{"id", server.reply_to_support(reply)}});
+                   } catch (const std::invalid_argument& error) {
+                       throw ApiError(404, error.what());
+                   }
+               });
     router.add(
         "POST", "/_control/scheduled", [&server](const HttpRequest& request, const PathParams&) {
             const json body = object_body(request);

@@ -196,6 +196,10 @@ void DevServer::advance_clock(std::chrono::seconds by) {
     impl_->service.deliver_due_messages();
 }
 
+std::string DevServer::reply_to_support(const SupportReplySpec& reply) {
+    return impl_->service.reply_to_support(reply);
+}
+
 std::string DevServer::schedule_message(const ScheduledMessageSpec& message) {
     std::string id = impl_->service.schedule_message(message);
     const std::int64_t wait = message.send_at - impl_->clock.now();

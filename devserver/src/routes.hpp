@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/control_types.hpp"
 #include "router.hpp"
 #include "service_state.hpp"
 
@@ -21,5 +22,11 @@ void add_user_routes(Router& router, ServiceState& state);
 void add_contact_routes(Router& router, ServiceState& state);
 void add_chat_routes(Router& router, ServiceState& state);
 void add_chat_extra_routes(Router& router, ServiceState& state);
+void add_channel_routes(Router& router, ServiceState& state);
+void add_support_routes(Router& router, ServiceState& state);
+void add_store_routes(Router& router, ServiceState& state);
+
+// The support staff answers the user's latest ticket (the control surface's reply).
+std::string reply_to_support(ServiceState& state, const SupportReplySpec& reply);
 
 }  // namespace lumora::devserver

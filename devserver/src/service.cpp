@@ -20,6 +20,9 @@ Service::Service(ServiceClock& clock, bool acknowledged_relay, std::size_t frame
     add_contact_routes(router_, state_);
     add_chat_routes(router_, state_);
     add_chat_extra_routes(router_, state_);
+    add_channel_routes(router_, state_);
+    add_support_routes(router_, state_);
+    add_store_routes(router_, state_);
 }
 
 HttpResponse Service::handle(const HttpRequest& request) {
@@ -96,6 +99,11 @@ std::vector<std::shared_ptr<Connection>> Service::connections() {
 void Service::drop_connections() {
     std::lock_guard lock(mutex_);
     state_.relay.clear();
+}
+
+std::string Service::reply_to_support(const SupportReplySpec& reply) {
+    std::lock_guard lock(mutex_);
+    return devserver::reply_to_support(state_, reply);
 }
 
 std::string Service::schedule_message(const ScheduledMessageSpec& message) {

@@ -42,6 +42,7 @@ class Service {
     void drop_connections();
 
     std::string schedule_message(const ScheduledMessageSpec& message);
+    std::string reply_to_support(const SupportReplySpec& reply);
     void deliver_due_messages();
 
   private:

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "channel_board.hpp"
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
 #include "relay.hpp"
+#include "store_catalogue.hpp"
+#include "support_desk.hpp"
 
 namespace lumora::devserver {
 
@@ -117,6 +120,9 @@ class ServiceState {
     std::map<std::pair<std::string, std::string>, std::string> direct_chats;  // sorted key pair
     std::map<std::string, Poll> polls;
     std::map<std::string, ScheduledMessage> scheduled;
+    ChannelBoard channel_board;
+    SupportDesk support_desk;
+    StoreCatalogue store;
 
     std::string next_id();
 

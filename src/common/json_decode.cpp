@@ -82,8 +82,18 @@ std::uint32_t u32(const nlohmann::json& value) {
     return integer_in_range<std::uint32_t>(value, "u32");
 }
 
+std::int32_t i32(const nlohmann::json& value) {
+    return integer_in_range<std::int32_t>(value, "i32");
+}
+
 std::int64_t i64(const nlohmann::json& value) {
     return integer_in_range<std::int64_t>(value, "i64");
+}
+
+double number(const nlohmann::json& value) {
+    if (!value.is_number())
+        refuse_type(value, "f64");
+    return value.get<double>();
 }
 
 nlohmann::json any(const nlohmann::json& value) {

@@ -36,7 +36,10 @@ std::string text(const nlohmann::json& value);
 bool boolean(const nlohmann::json& value);
 std::uint8_t u8(const nlohmann::json& value);
 std::uint32_t u32(const nlohmann::json& value);
+std::int32_t i32(const nlohmann::json& value);
 std::int64_t i64(const nlohmann::json& value);
+// Any JSON number, an integer or one with a fraction.
+double number(const nlohmann::json& value);
 // Any JSON value, null included.
 nlohmann::json any(const nlohmann::json& value);
 // A byte string, written as an array of integers 0 to 255.

@@ -47,8 +47,9 @@ auto decode_strictly(const nlohmann::json& value, const FieldContext& field, Dec
     }
 }
 
-// A field's value as T: text, a flag, an integer within its type (u8, u32, i64; never a
-// fraction, not even 1.0 or 1e2), any JSON value, a list of these, or a declared record.
+// A field's value as T: text, a flag, an integer within its type (u8, u32, i32, i64; never a
+// fraction, not even 1.0 or 1e2), a number (double), any JSON value, a list of these, or a declared
+// record.
 template <class T>
 T decode_value(const nlohmann::json& value, const FieldContext& field) {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -59,8 +60,12 @@ T decode_value(const nlohmann::json& value, const FieldContext& field) {
         return decode_strictly(value, field, json_decode::u8, integer_range<T>());
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
         return decode_strictly(value, field, json_decode::u32, integer_range<T>());
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        return decode_strictly(value, field, json_decode::i32, integer_range<T>());
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
         return decode_strictly(value, field, json_decode::i64, integer_range<T>());
+    } else if constexpr (std::is_same_v<T, double>) {
+        return decode_strictly(value, field, json_decode::number, "a number");
     } else if constexpr (std::is_same_v<T, nlohmann::json>) {
         return value;
     } else if constexpr (IsList<T>::value) {

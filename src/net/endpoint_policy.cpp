@@ -54,7 +54,11 @@ bool is_loopback_host(std::string_view host) {
     return false;
 }
 
-ServiceUrl parse_service_url(std::string_view url) {
+namespace {
+
+enum class Reach { service, web };
+
+ServiceUrl parse_url(std::string_view url, Reach reach) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed)
         throw Error("Out of memory");
@@ -67,11 +71,13 @@ ServiceUrl parse_service_url(std::string_view url) {
     ServiceUrl result;
     result.scheme = lower_case(url_part(parsed.get(), CURLUPART_SCHEME));
     result.secure = result.scheme == "https" || result.scheme == "wss";
-    if (!result.secure && result.scheme != "http" && result.scheme != "ws") {
+    const bool scheme_allowed =
+        reach == Reach::web ? result.scheme == "http" || result.scheme == "https"
+                            : result.secure || result.scheme == "http" || result.scheme == "ws";
+    if (!scheme_allowed)
         throw Error("Unsupported URL scheme: " + result.scheme);
-    }
     result.host = url_part(parsed.get(), CURLUPART_HOST);
-    if (!result.secure && !is_loopback_host(result.host)) {
+    if (reach == Reach::service && !result.secure && !is_loopback_host(result.host)) {
         throw Error("Plain " + result.scheme + " is allowed only to a loopback host");
     }
     if (result.host.size() >= 2 && result.host.front() == '[') {
@@ -87,6 +93,33 @@ ServiceUrl parse_service_url(std::string_view url) {
         result.target += "?" + query;
     }
     return result;
+}
+
+}  // namespace
+
+ServiceUrl parse_service_url(std::string_view url) {
+    return parse_url(url, Reach::service);
+}
+
+ServiceUrl parse_web_url(std::string_view url) {
+    return parse_url(url, Reach::web);
+}
+
+std::string resolve_web_url(std::string_view base, std::string_view reference) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed)
+        throw Error("Out of memory");
+    const std::string base_text(base);
+    const std::string reference_text(reference);
+    if (curl_url_set(parsed.get(), CURLUPART_URL, base_text.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_URL, reference_text.c_str(), 0) != CURLUE_OK) {
+        throw Error("Invalid URL: " + reference_text);
+    }
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK)
+        throw Error("Invalid URL: " + reference_text);
+    std::unique_ptr<char, CurlStringDeleter> owned(raw);
+    return owned.get();
 }
 
 }  // namespace lumora

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "net/endpoint_policy.hpp"
+#include "net/public_address.hpp"
 
 namespace lumora {
 namespace {
@@ -104,6 +105,9 @@ struct Transfer {
     std::string response_body;
     char error_text[CURL_ERROR_SIZE] = {};
     bool answer_too_large = false;
+    bool body_cut = false;
+    // The address the request was not allowed to connect to, when one was refused.
+    std::string refused_address;
     std::shared_ptr<AnswerGate> gate;
     std::list<PendingAnswer>::iterator answer;
 
@@ -126,6 +130,8 @@ struct Transfer {
     std::string failure_text(CURLcode code) const {
         if (answer_too_large)
             return "Answer larger than " + std::to_string(request.answer_limit) + " bytes";
+        if (!refused_address.empty())
+            return "Address not allowed: " + refused_address;
         return error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code);
     }
 
@@ -134,12 +140,29 @@ struct Transfer {
     static std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
         auto& transfer = *static_cast<Transfer*>(target);
         const std::size_t length = size * count;
-        if (length > transfer.request.answer_limit - transfer.response_body.size()) {
-            transfer.answer_too_large = true;
+        const std::size_t room = transfer.request.answer_limit - transfer.response_body.size();
+        if (length > room) {
+            if (transfer.request.cut_at_limit) {
+                transfer.response_body.append(data, room);
+                transfer.body_cut = true;
+            } else {
+                transfer.answer_too_large = true;
+            }
             return 0;
         }
         transfer.response_body.append(data, length);
         return length;
+    }
+
+    // libcurl's socket opener for a request of the open web: the address about to be
+    // connected is asked first.
+    static curl_socket_t open_allowed_socket(void* target, curlsocktype, curl_sockaddr* address) {
+        auto& transfer = *static_cast<Transfer*>(target);
+        if (!transfer.request.allow_address(&address->addr, address->addrlen)) {
+            transfer.refused_address = address_text(&address->addr, address->addrlen);
+            return CURL_SOCKET_BAD;
+        }
+        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 };
 
@@ -165,8 +188,17 @@ void configure(Transfer& transfer, const HttpClientOptions& options) {
     // The path goes out exactly as built: its segments are encoded already.
     set_or_throw(curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L));
     set_or_throw(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-    set_or_throw(
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count())));
+    const auto timeout = request.timeout.value_or(options.timeout);
+    set_or_throw(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())));
+    if (request.allow_address) {
+        set_or_throw(
+            curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::open_allowed_socket));
+        set_or_throw(curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer));
+        // The address checked must be the site's own, not a proxy's.
+        set_or_throw(curl_easy_setopt(easy, CURLOPT_PROXY, ""));
+        set_or_throw(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L));
+        set_or_throw(curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L));
+    }
     set_or_throw(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set_or_throw(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
     if (options.ca_file) {
@@ -223,7 +255,10 @@ class HttpClient::Driver {
 
     void start(std::unique_ptr<Transfer> transfer) {
         try {
-            parse_service_url(transfer->request.url);
+            if (transfer->request.allow_address)
+                parse_web_url(transfer->request.url);
+            else
+                parse_service_url(transfer->request.url);
             transfer->easy.reset(curl_easy_init());
             if (!transfer->easy)
                 throw HttpTransportError("Out of memory");
@@ -246,6 +281,22 @@ class HttpClient::Driver {
   private:
     static void fail(Transfer& transfer, const std::string& text) {
         transfer.complete(std::make_exception_ptr(HttpTransportError(text)), {});
+    }
+
+    static HttpResponse answer_of(Transfer& transfer) {
+        CURL* easy = transfer.easy.get();
+        HttpResponse response;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response.status = static_cast<unsigned>(status);
+        response.body = std::move(transfer.response_body);
+        const char* text = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text)
+            response.content_type = text;
+        text = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text)
+            response.redirect_url = text;
+        return response;
     }
 
     void run() {
@@ -295,14 +346,11 @@ class HttpClient::Driver {
                 continue;
             std::unique_ptr<Transfer> transfer = std::move(*it);
             running.erase(it);
-            if (result != CURLE_OK) {
+            if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer->body_cut)) {
                 fail(*transfer, transfer->failure_text(result));
                 continue;
             }
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            transfer->complete(nullptr, HttpResponse{static_cast<unsigned>(status),
-                                                     std::move(transfer->response_body)});
+            transfer->complete(nullptr, answer_of(*transfer));
         }
     }
 

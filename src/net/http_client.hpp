@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,11 +29,25 @@ struct HttpRequest {
     std::optional<std::string> body;
     // A longer answer body ends the request with a transport error while it is read.
     std::size_t answer_limit = default_answer_limit;
+    // Whether a longer body instead ends the transfer there and answers what came.
+    bool cut_at_limit = false;
+    // Instead of the client's time-out for the whole request, when set.
+    std::optional<std::chrono::milliseconds> timeout{};
+    // Set for an address of the open web: plain http goes to any host, no proxy is used,
+    // no connection is kept for another request, and every address the request is about
+    // to connect to is asked first; a refused one is never connected. The address asked
+    // is the one connected, so a name cannot resolve one way for the check and another
+    // for the connection.
+    std::function<bool(const sockaddr* address, socklen_t length)> allow_address{};
 };
 
 struct HttpResponse {
     unsigned status = 0;
     std::string body;
+    // The answer's Content-Type header; empty without one.
+    std::string content_type{};
+    // Where a redirect answer points, resolved against the request's URL; empty otherwise.
+    std::string redirect_url{};
 };
 
 // The request never got an answer: no connection, TLS failure, time-out, a refused
@@ -50,7 +67,8 @@ struct HttpClientOptions {
 // HTTP and HTTPS through libcurl. One thread drives every transfer with curl's
 // multi interface; each request is an awaitable that completes on the awaiting
 // coroutine's executor. Redirects are never followed, TLS is always verified,
-// and plain http goes to loopback hosts only. Safe to share between threads.
+// and plain http goes to loopback hosts only (except for a request of the open
+// web, see HttpRequest::allow_address). Safe to share between threads.
 class HttpClient {
   public:
     explicit HttpClient(HttpClientOptions options = {});

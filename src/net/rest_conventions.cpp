@@ -117,8 +117,10 @@ std::string encode_form_value(std::string_view value) {
     return percent_encode(value, true);
 }
 
-std::string api_url(std::string_view base, std::string_view path,
-                    std::initializer_list<std::string_view> values) {
+namespace {
+
+template <class Values>
+std::string fill_path(std::string_view base, std::string_view path, const Values& values) {
     std::string url(base);
     auto value = values.begin();
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -134,6 +136,18 @@ std::string api_url(std::string_view base, std::string_view path,
     if (value != values.end())
         throw std::logic_error("api_url: too many values");
     return url;
+}
+
+}  // namespace
+
+std::string api_url(std::string_view base, std::string_view path,
+                    std::initializer_list<std::string_view> values) {
+    return fill_path(base, path, values);
+}
+
+std::string api_url(std::string_view base, std::string_view path,
+                    std::span<const std::string> values) {
+    return fill_path(base, path, values);
 }
 
 std::string status_text(unsigned status) {

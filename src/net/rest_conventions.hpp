@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ std::string encode_path_segment(std::string_view value);
 // as one encoded segment: api_url(base, "/api/v1/chats/{}/messages", {chat_id}).
 std::string api_url(std::string_view base, std::string_view path,
                     std::initializer_list<std::string_view> values = {});
+// The same with the values in a run of their own, for paths built from a table.
+std::string api_url(std::string_view base, std::string_view path,
+                    std::span<const std::string> values);
 
 // A value for a query string, percent-encoded like a segment (empty is allowed).
 std::string encode_query_value(std::string_view value);

@@ -1,6 +1,7 @@
 #include "program/registrations.hpp"
 
 #include "app/registration.hpp"
+#include "channels/registration.hpp"
 #include "messaging/registration.hpp"
 #include "org/registration.hpp"
 #include "server/registration.hpp"
@@ -12,6 +13,7 @@ CommandHandlers all_command_handlers() {
     register_app_commands(handlers);
     register_messaging_commands(handlers);
     register_server_commands(handlers);
+    register_channels_commands(handlers);
     return handlers;
 }
 

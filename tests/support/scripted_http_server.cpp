@@ -58,11 +58,18 @@ void ScriptedHttpServer::stall_next() {
     answers_.push_back({Answer::Kind::stall, {}});
 }
 
-void ScriptedHttpServer::answer_endlessly_next(const std::string& status_line) {
+void ScriptedHttpServer::answer_raw_next(const std::string& head_and_body) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back({Answer::Kind::scripted, head_and_body});
+}
+
+void ScriptedHttpServer::answer_endlessly_next(const std::string& status_line,
+                                               const std::string& content_type,
+                                               const std::string& body_start) {
     std::lock_guard lock(mutex_);
     answers_.push_back({Answer::Kind::endless, "HTTP/1.1 " + status_line +
-                                                   "\r\nContent-Type: application/json"
-                                                   "\r\nConnection: close\r\n\r\n"});
+                                                   "\r\nContent-Type: " + content_type +
+                                                   "\r\nConnection: close\r\n\r\n" + body_start});
 }
 
 void ScriptedHttpServer::answer_stalled(const std::string& status_line, const std::string& body) {

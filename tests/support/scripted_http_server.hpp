@@ -36,9 +36,13 @@ class ScriptedHttpServer {
                      const std::string& content_type = "application/json");
     // The next request is read but never answered.
     void stall_next();
-    // The next request gets this status line and a body without end: the server
-    // writes until the client goes.
-    void answer_endlessly_next(const std::string& status_line);
+    // The next request gets exactly these bytes, head and body, then the connection ends.
+    void answer_raw_next(const std::string& head_and_body);
+    // The next request gets this status line and a body without end (its start, then
+    // blanks): the server writes until the client goes.
+    void answer_endlessly_next(const std::string& status_line,
+                               const std::string& content_type = "application/json",
+                               const std::string& body_start = "");
     // Answers the oldest stalled request after all (a JSON body).
     void answer_stalled(const std::string& status_line, const std::string& body);
 

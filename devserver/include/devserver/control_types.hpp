@@ -50,4 +50,11 @@ struct ScheduledMessageSpec {
     std::int64_t send_at = 0;  // Unix seconds on the service's clock
 };
 
+// A reply of the support staff to the user's latest ticket, which then has the status.
+struct SupportReplySpec {
+    std::string user_pk;
+    std::string message;
+    std::string status = "in_progress";
+};
+
 }  // namespace lumora::devserver

@@ -79,6 +79,8 @@ class DevServer {
     // Answers the new scheduled message's id; throws std::invalid_argument for an unknown
     // chat or a sender who is not a member.
     std::string schedule_message(const ScheduledMessageSpec& message);
+    // Answers the new reply's id; throws std::invalid_argument when the user has no ticket.
+    std::string reply_to_support(const SupportReplySpec& reply);
 
   private:
     struct Impl;

@@ -2,22 +2,30 @@
 // dispatcher reads them; a rejection carries the native error text.
 import { invoke } from '../bridge/ipc';
 import type {
+  Channel,
+  ChannelPost,
   Chat,
   Contact,
   ContactRequest,
   EmailLoginAnswer,
   GroupMember,
   IdentityRecord,
+  LinkPreview,
   OutboxItem,
+  PaymentResult,
   Reaction,
   RegisterAnswer,
   SearchHit,
   ServerSession,
   ServerStatus,
+  ServerStickerPack,
   ServerUser,
+  ServerUserGift,
   SessionDescription,
   Settings,
   StoredMessage,
+  StoreListing,
+  SupportTicket,
   TotpSetup,
 } from './records';
 
@@ -162,3 +170,40 @@ export const sendCallInvite = (toPk: string, callType: string, offer: SessionDes
 export const sendCallAnswer = (toPk: string, answer: SessionDescription) => invoke<null>('send_call_answer', { toPk, answer });
 export const sendCallIce = (toPk: string, candidate: unknown) => invoke<null>('send_call_ice', { toPk, candidate });
 export const sendCallHangup = (toPk: string, reason: string) => invoke<null>('send_call_hangup', { toPk, reason });
+
+// Public channels.
+export const serverGetChannels = (subscribedOnly: boolean, search?: string) =>
+  invoke<Channel[]>('server_get_channels', { subscribedOnly, search: search ?? null });
+export const serverGetMyChannels = () => invoke<Channel[]>('server_get_my_channels');
+export const serverGetChannelPosts = (channelId: string, offset: number) =>
+  invoke<ChannelPost[]>('server_get_channel_posts', { channelId, offset });
+export const serverCreateChannel = (name: string, description: string, avatarUrl: string) =>
+  invoke<Channel>('server_create_channel', { name, description, avatarUrl });
+export interface ChannelChange {
+  name?: string;
+  description?: string;
+}
+export const serverPatchChannel = (channelId: string, change: ChannelChange) =>
+  invoke<Channel>('server_patch_channel', { channelId, ...change });
+export const serverPostChannel = (channelId: string, content: string, contentType?: string) =>
+  invoke<ChannelPost>('server_post_channel', { channelId, content, contentType: contentType ?? null });
+export const serverSubscribeChannel = (channelId: string) => invoke<null>('server_subscribe_channel', { channelId });
+export const serverUnsubscribeChannel = (channelId: string) => invoke<null>('server_unsubscribe_channel', { channelId });
+export const serverDeleteChannelPost = (channelId: string, postId: string) =>
+  invoke<null>('server_delete_channel_post', { channelId, postId });
+export const serverDeleteChannel = (channelId: string) => invoke<null>('server_delete_channel', { channelId });
+
+// The support desk.
+export const getSupportHistory = () => invoke<SupportTicket[] | null>('get_support_history');
+export const sendSupportMessage = (message: string) => invoke<null>('send_support_message', { message });
+
+// The sticker and gift store.
+export const serverGetStore = () => invoke<StoreListing>('server_get_store');
+export const serverGetMyStickers = () => invoke<ServerStickerPack[]>('server_get_my_stickers');
+export const serverGetMyGifts = () => invoke<ServerUserGift[]>('server_get_my_gifts');
+export const serverSendGift = (giftId: string, toPk: string, message?: string) =>
+  invoke<null>('server_send_gift', { giftId, toPk, message: message ?? null });
+export const serverBuy = (itemType: string, itemId: string) => invoke<PaymentResult>('server_buy', { itemType, itemId });
+
+// Link previews.
+export const fetchLinkPreview = (url: string) => invoke<LinkPreview>('fetch_link_preview', { url });

@@ -185,3 +185,108 @@ export interface SessionDescription {
   type: string;
   sdp: string;
 }
+
+// Public channels as the service describes them to the signed-in user.
+export interface Channel {
+  id: string;
+  owner_pk: string;
+  owner_nickname: string;
+  name: string;
+  description: string;
+  avatar_url: string;
+  subscriber_count: number;
+  is_verified: boolean;
+  is_subscribed: boolean;
+  is_owner: boolean;
+  created_at: string;
+}
+
+export interface ChannelPost {
+  id: string;
+  channel_id: string;
+  channel_name: string;
+  author_pk: string;
+  content: string;
+  content_type: string;
+  view_count: number;
+  created_at: string;
+}
+
+// The support desk's history: the user's tickets with the staff's replies.
+export interface SupportReply {
+  id: unknown;
+  message: string;
+  created_at: string;
+}
+
+export interface SupportTicket {
+  id: unknown;
+  message: string;
+  created_at: string;
+  status: string;
+  replies?: SupportReply[] | null;
+}
+
+// The sticker and gift store.
+export interface ServerSticker {
+  id: string;
+  pack_id: string;
+  file_url: string;
+  emoji: string;
+  sort_order: number;
+}
+
+export interface ServerStickerPack {
+  id: string;
+  name: string;
+  description: string;
+  cover_url: string;
+  price: number;
+  is_free: boolean;
+  is_active: boolean;
+  stickers: ServerSticker[];
+  is_purchased: boolean;
+}
+
+export interface ServerGift {
+  id: string;
+  name: string;
+  description: string;
+  image_url: string;
+  price: number;
+  is_active: boolean;
+}
+
+export interface ServerUserGift {
+  id: string;
+  gift: ServerGift;
+  from_pk: string;
+  from_name: string;
+  message: string | null;
+  is_visible: boolean;
+  sent_at: string;
+}
+
+export interface PaymentResult {
+  id: string;
+  status: string;
+  amount: number;
+  currency: string;
+  type: string;
+  item_id: string | null;
+}
+
+export interface StoreListing {
+  sticker_packs: ServerStickerPack[];
+  gifts: ServerGift[];
+  my_sticker_packs: ServerStickerPack[];
+}
+
+// A web address's card; `image` is a data: URL, or empty when the picture could not be had.
+export interface LinkPreview {
+  url: string;
+  title: string | null;
+  description: string | null;
+  image: string | null;
+  site_name: string | null;
+}
