@@ -34,8 +34,10 @@ std::string remove_entry_sql(std::string_view row) {
 }
 
 std::string create_sql() {
-    return "CREATE VIEW message_search_text AS SELECT m.id AS id, " + searched_text_sql("m") +
-           " AS shown FROM messages m;"
+    // The content holds only rows that have an indexed text, as the index does.
+    return "CREATE VIEW message_search_text AS SELECT id, shown FROM (SELECT m.id AS id, " +
+           searched_text_sql("m") +
+           " AS shown FROM messages m) WHERE shown IS NOT NULL;"
            "CREATE VIRTUAL TABLE message_search USING fts5("
            "shown, content = 'message_search_text', content_rowid = 'id', tokenize = 'trigram');"
            "CREATE TABLE message_search_backfill ("
@@ -92,7 +94,7 @@ bool fill_next(Database& database, std::int64_t rows) {
     database
         .prepare(
             "INSERT INTO message_search (rowid, shown) SELECT id, shown FROM message_search_text "
-            "WHERE id BETWEEN ?1 AND ?2 AND shown IS NOT NULL")
+            "WHERE id BETWEEN ?1 AND ?2")
         .bind_all(next, end)
         .run();
     const bool more = end < last;

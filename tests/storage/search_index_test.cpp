@@ -127,7 +127,7 @@ TEST_F(SearchIndexTest, AnOlderDatabaseScansUntilItsMessagesAreIndexed) {
     drop_index();
     reopen();
     EXPECT_FALSE(search_index::is_ready(storage_.database()));
-    EXPECT_EQ(integer("SELECT count(*) FROM message_search"), 0);
+    EXPECT_EQ(integer("SELECT count(*) FROM message_search_docsize"), 0);  // nothing indexed yet
 
     // Found meanwhile by the scan; writes to waiting rows leave the index alone.
     const auto before = storage_.search_messages("hello", 60);
