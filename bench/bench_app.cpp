@@ -1,8 +1,10 @@
 #include "bench_app.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <random>
 
 #include "app/invocation.hpp"
 #include "messaging/registration.hpp"
@@ -59,6 +61,13 @@ nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json
     return std::move(answer->value);
 }
 
+std::string BenchApp::peer_key_of(int index) {
+    std::string seed(64, '0');
+    const std::string digits = std::to_string(index + 1);
+    seed.replace(seed.size() - digits.size(), digits.size(), digits);
+    return testing::identity_from_seed(seed).public_key_base58();
+}
+
 void BenchApp::add_contacts(int count) {
     auto storage = this->storage();
     Transaction transaction(storage->database());
@@ -71,17 +80,57 @@ void BenchApp::store_history(std::int64_t chat_id, int count, const std::string&
     auto storage = this->storage();
     Transaction transaction(storage->database());
     for (int i = 0; i < count; ++i) {
-        StoredMessage message;
-        message.chat_id = chat_id;
-        message.sender_key = i % 2 == 0 ? own_key : peer_key;
-        message.content_type = "text";
-        message.timestamp = history_start + i;
-        message.status = "read";
         const std::string text = "message " + std::to_string(i) + " about " + word;
-        message.content = text;
-        storage->insert_message(message, text, text);
+        storage->insert_message(history_message(chat_id, i), text, text);
     }
     transaction.commit();
+}
+
+void BenchApp::store_conversation(std::int64_t chat_id, int count) {
+    static constexpr const char* vocabulary[] = {
+        "привет",  "как", "дела",  "завтра", "встреча", "в",        "офисе",   "Хорошо",
+        "спасибо", "да",  "нет",   "Может",  "быть",    "позвоню",  "вечером", "ok",
+        "see",     "you", "later", "отчёт",  "готов",   "Отправил", "файл",    "созвон",
+    };
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> pick(0, std::size(vocabulary) - 1);
+    std::uniform_int_distribution<int> length(3, 12);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const int rare_every = std::max(1, count / 10);
+    auto storage = this->storage();
+    for (int start = 0; start < count; start += 10'000) {
+        Transaction transaction(storage->database());
+        for (int i = start; i < std::min(count, start + 10'000); ++i) {
+            std::string text;
+            for (int w = 0, n = length(random); w < n; ++w)
+                text += std::string(w == 0 ? "" : " ") + vocabulary[pick(random)];
+            if (percent(random) < 5)
+                text += " погода";
+            if (i % rare_every == rare_every / 2)
+                text += " зонтик";
+            storage->insert_message(history_message(chat_id, i), text, text);
+        }
+        transaction.commit();
+    }
+}
+
+StoredMessage BenchApp::history_message(std::int64_t chat_id, int index) const {
+    // What a sealed text of a few words takes as its envelope's JSON text.
+    static const std::string envelope = [] {
+        std::string text = R"({"version":1,"ciphertext":")";
+        for (int i = 0; static_cast<int>(text.size()) < envelope_size - 2; ++i)
+            text.push_back(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 37) % 64]);
+        return text + "\"}";
+    }();
+    StoredMessage message;
+    message.chat_id = chat_id;
+    message.sender_key = index % 2 == 0 ? own_key : peer_key;
+    message.content_type = "text";
+    message.timestamp = history_start + index;
+    message.status = "read";
+    message.content = envelope;
+    return message;
 }
 
 }  // namespace lumora::bench

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "storage/records.hpp"
 #include "support/test_app.hpp"
 
 namespace lumora::bench {
@@ -14,6 +15,10 @@ namespace lumora::bench {
 class BenchApp {
   private:
     testing::TestApp app_;
+
+    // A stored message of the history: its place gives sender and time.
+    static constexpr int envelope_size = 550;
+    StoredMessage history_message(std::int64_t chat_id, int index) const;
 
   public:
     BenchApp();
@@ -25,9 +30,19 @@ class BenchApp {
 
     // Stores count text messages in the chat in one transaction, alternating
     // between the user and the peer, one second apart from history_start,
-    // each holding the word.
+    // each holding the word. Each row keeps an envelope of a real one's size
+    // as its content, as the user's history does.
     static constexpr std::int64_t history_start = 1'700'000'000;
     void store_history(std::int64_t chat_id, int count, const std::string& word);
+
+    // Stores count messages of everyday text in the chat, in transactions of
+    // 10 000, as store_history: a few words each from a fixed vocabulary
+    // drawn with a fixed seed, so every run stores the same history. About one
+    // text in twenty holds "погода"; exactly ten, spread through it, "зонтик".
+    void store_conversation(std::int64_t chat_id, int count);
+
+    // The public key of another user, a different one for each index.
+    static std::string peer_key_of(int index);
 
     // Adds count accepted contacts besides the peer.
     void add_contacts(int count);

@@ -57,16 +57,5 @@ void GetChats(benchmark::State& state) {
 }
 BENCHMARK(GetChats)->Arg(300)->Unit(benchmark::kMicrosecond);
 
-// A word search over every stored text.
-void SearchMessages(benchmark::State& state) {
-    BenchApp app;
-    app.store_history(app.peer_chat, static_cast<int>(state.range(0)), "weather");
-    app.store_history(app.peer_chat, 10, "umbrella");
-    const nlohmann::json args = {{"query", "umbrella"}};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(app.call("search_messages", args));
-}
-BENCHMARK(SearchMessages)->Arg(10'000)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 }  // namespace lumora::bench

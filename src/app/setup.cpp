@@ -7,6 +7,7 @@
 #include "app/data_paths.hpp"
 #include "app/database_key.hpp"
 #include "app/key_store.hpp"
+#include "app/search_index_fill.hpp"
 #include "app/server_session.hpp"
 #include "common/secret.hpp"
 
@@ -70,6 +71,7 @@ void setup_app(const std::shared_ptr<App>& app) {
     if (app->hooks().outbox_worker) {
         std::thread(app->hooks().outbox_worker, app).detach();
     }
+    std::thread(fill_search_index, app).detach();
 
     if (restored)
         start_server_session(app);

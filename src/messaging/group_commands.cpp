@@ -151,9 +151,11 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
     // Sent once every member's copy was accepted; with no one to send to, at once.
     message.status = to_string(copies.empty() ? DeliveryStatus::sent : DeliveryStatus::queued);
 
+    auto client = connected_server_client(state);
     auto storage = state.storage.lock();
     std::vector<OutboxItem> rows;
     {
+        // Every member's row written, and claimed when online, in one commit.
         Transaction transaction(storage->database());
         const std::int64_t message_id =
             storage->insert_message(message, own_text_preview(text), text);
@@ -166,14 +168,16 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
             row.content_type = "text";
             row.id = storage->enqueue_outbox(row.kind, row.target, row.msg_id, row.payload,
                                              row.content_type, message.timestamp);
+            if (client)
+                storage->mark_outbox_sending(row.id);
             rows.push_back(std::move(row));
         }
         transaction.commit();
     }
-    if (auto client = connected_server_client(state)) {
+    if (client) {
         for (OutboxItem& row : rows) {
             std::string log_prefix = "Group msg send error to " + row.target + ": ";
-            start_outbox_delivery(app, *storage, client, std::move(row), std::move(log_prefix));
+            spawn_outbox_delivery(app, client, std::move(row), std::move(log_prefix));
         }
     }
     return nullptr;

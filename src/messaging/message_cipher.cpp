@@ -9,6 +9,7 @@
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"
+#include "messaging/recipient_key_cache.hpp"
 #include "messaging/secret_bytes.hpp"
 
 namespace lumora {
@@ -135,10 +136,10 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     // A key off the prime-order group, or a shared secret of zeros, would leave the
     // message key computable from public data alone.
     const std::string invalid_recipient_text = "Invalid recipient key: not a valid public key";
-    PublicKey recipient_x25519{};
-    if (!p::ed25519_public_to_x25519(recipient_key, recipient_x25519)) {
+    const auto recipient_form = recipient_key_cache::x25519_of(recipient_key);
+    if (!recipient_form)
         throw CipherError(Kind::invalid_recipient, invalid_recipient_text);
-    }
+    const PublicKey& recipient_x25519 = *recipient_form;
 
     SecretBytes<p::key_size> ephemeral_secret;
     random.fill(ephemeral_secret.span());

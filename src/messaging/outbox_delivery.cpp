@@ -125,6 +125,11 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
         log::lib()->warn("Could not claim outbox row {}: {}", row.id, error.what());
         return;
     }
+    spawn_outbox_delivery(app, std::move(client), std::move(row), std::move(log_prefix));
+}
+
+void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
+                           OutboxItem row, std::string log_prefix) {
     app->runtime().spawn("deliver_outbox_task",
                          deliver(app, std::move(client), std::move(row), std::move(log_prefix)));
 }

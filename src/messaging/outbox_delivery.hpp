@@ -33,6 +33,11 @@ void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
                            std::shared_ptr<ServerClient> client, OutboxItem row,
                            std::string log_prefix);
 
+// Starts the delivery of a row the caller has already claimed ("sending") in its
+// own transaction, with the outcome handled as above.
+void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
+                           OutboxItem row, std::string log_prefix);
+
 // "outbox-updated" {msg_id, status, chat_id} for a message whose status changed.
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
                              DeliveryStatus status);

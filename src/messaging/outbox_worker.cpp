@@ -8,6 +8,7 @@
 #include "common/log.hpp"
 #include "messaging/outbox_delivery.hpp"
 #include "server/server_client.hpp"
+#include "storage/database.hpp"
 #include "storage/storage.hpp"
 
 namespace lumora {
@@ -30,20 +31,26 @@ std::vector<OutboxItem> due_rows(App& app) {
     }
 }
 
-void handle_row(const std::shared_ptr<App>& app, const OutboxItem& row) {
-    AppState& state = app->app_state();
-    auto client = deliverable_kind(row.kind) ? connected_server_client(state) : nullptr;
+// A row the pass claimed, with the client its delivery goes through.
+struct ClaimedRow {
+    OutboxItem row;
+    std::shared_ptr<ServerClient> client;
+};
+
+// Claims or reschedules one due row inside the pass's transaction; a row that
+// cannot be written stays as it is for the next pass.
+void settle_row(App& app, Storage& storage, const OutboxItem& row,
+                std::shared_ptr<ServerClient> client, std::vector<ClaimedRow>& claimed) {
     try {
-        auto storage = state.storage.lock();
         if (client) {
-            // Claimed under the storage lock: a send command or a cancel may have
-            // taken the row since it was read.
-            start_outbox_delivery(app, *storage, std::move(client), row, "Outbox retry failed: ");
+            // A send command or a cancel may have taken the row since it was read.
+            if (storage.mark_outbox_sending(row.id))
+                claimed.push_back({row, std::move(client)});
             return;
         }
-        storage->reschedule_outbox(row.id, row.attempts + 1,
-                                   app->sleeper().unix_now() + outbox_retry_delay(row.attempts),
-                                   "offline");
+        storage.reschedule_outbox(row.id, row.attempts + 1,
+                                  app.sleeper().unix_now() + outbox_retry_delay(row.attempts),
+                                  "offline");
     } catch (const Error& error) {
         log::lib()->warn("Outbox update failed: {}", error.what());
     }
@@ -52,8 +59,26 @@ void handle_row(const std::shared_ptr<App>& app, const OutboxItem& row) {
 }  // namespace
 
 void run_outbox_pass(const std::shared_ptr<App>& app) {
-    for (const OutboxItem& row : due_rows(*app))
-        handle_row(app, row);
+    const std::vector<OutboxItem> rows = due_rows(*app);
+    if (rows.empty())
+        return;
+    AppState& state = app->app_state();
+    const auto client = connected_server_client(state);
+    std::vector<ClaimedRow> claimed;
+    try {
+        // The whole pass is one commit; its deliveries start once it is in.
+        auto storage = state.storage.lock();
+        Transaction transaction(storage->database());
+        for (const OutboxItem& row : rows)
+            settle_row(*app, *storage, row, deliverable_kind(row.kind) ? client : nullptr, claimed);
+        transaction.commit();
+    } catch (const Error& error) {
+        log::lib()->warn("Outbox update failed: {}", error.what());
+        return;
+    }
+    for (ClaimedRow& entry : claimed)
+        spawn_outbox_delivery(app, std::move(entry.client), std::move(entry.row),
+                              "Outbox retry failed: ");
 }
 
 void outbox_worker(std::shared_ptr<App> app) {

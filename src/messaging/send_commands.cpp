@@ -50,8 +50,8 @@ struct SealedSend {
     std::string failure_log;  // put before the error text
 };
 
-// Stores the message with its outbox row in one transaction and, when online,
-// claims the row for an immediate delivery before storage is released, so the
+// Stores the message with its outbox row and, when online, claims the row for an
+// immediate delivery, all in one transaction before storage is released, so the
 // worker never picks the same row. Answers the new message id.
 std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage,
                                const SealedSend& send, std::int64_t& chat_id) {
@@ -64,6 +64,7 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
     message.status = to_string(DeliveryStatus::queued);
     message.reply_to = send.reply_to;
 
+    auto client = connected_server_client(state);
     OutboxItem row;
     {
         Transaction transaction(storage.database());
@@ -72,6 +73,9 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
         row.msg_id = storage.insert_message(message, send.preview, send.plaintext);
         row.id = storage.enqueue_outbox(send.outbox_kind, send.peer_pk, row.msg_id,
                                         send.envelope_json, send.content_type, message.timestamp);
+        // Claimed in the same commit: one sync for the whole send.
+        if (client)
+            storage.mark_outbox_sending(row.id);
         transaction.commit();
     }
     row.kind = send.outbox_kind;
@@ -79,8 +83,8 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
     row.payload = send.envelope_json;
     row.content_type = send.content_type;
 
-    if (auto client = connected_server_client(state))
-        start_outbox_delivery(app, storage, std::move(client), row, send.failure_log);
+    if (client)
+        spawn_outbox_delivery(app, std::move(client), row, send.failure_log);
     return row.msg_id;
 }
 

@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "storage/database_error.hpp"
 
 namespace lumora {
 namespace {
+
+constexpr std::size_t max_cached_statements = 256;
 
 [[noreturn]] void throw_connection_error(sqlite3* connection, int result) {
     if (connection == nullptr)
@@ -49,7 +53,17 @@ void Database::execute(std::string_view sql) {
     }
 }
 
+Database::StatementCache::~StatementCache() {
+    for (auto& [sql, statement] : idle)
+        sqlite3_finalize(statement);
+}
+
 Statement Database::prepare(std::string_view sql) {
+    auto& idle = statements_->idle;
+    auto slot = idle.find(sql);
+    if (slot != idle.end() && slot->second != nullptr)
+        return Statement(handle(), std::exchange(slot->second, nullptr), &slot->second);
+
     sqlite3_stmt* raw = nullptr;
     int result =
         sqlite3_prepare_v2(handle(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
@@ -57,7 +71,11 @@ Statement Database::prepare(std::string_view sql) {
         sqlite3_finalize(raw);
         throw_connection_error(handle(), result);
     }
-    return Statement(handle(), raw);
+    // The program's statements are a fixed set; text built at run time beyond
+    // that many is compiled each time rather than kept.
+    if (slot == idle.end() && idle.size() < max_cached_statements)
+        slot = idle.emplace(std::string(sql), nullptr).first;
+    return Statement(handle(), raw, slot != idle.end() ? &slot->second : nullptr);
 }
 
 std::int64_t Database::last_insert_rowid() const {
@@ -69,7 +87,14 @@ int Database::changes() const {
 }
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
+    if (home == nullptr || *home != nullptr) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    // A statement left mid-way would keep its read transaction open.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    *home = statement;
 }
 
 void Statement::check(int result) const {
@@ -151,7 +176,7 @@ std::string_view Statement::column_text(int column) const {
 
 Transaction::Transaction(Database& database)
     : database_(database), savepoint_("txn_" + std::to_string(database.open_transactions_)) {
-    database_.execute("SAVEPOINT " + savepoint_);
+    database_.prepare("SAVEPOINT " + savepoint_).run();
     ++database_.open_transactions_;
 }
 
@@ -167,7 +192,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    database_.execute("RELEASE " + savepoint_);
+    database_.prepare("RELEASE " + savepoint_).run();
     open_ = false;
     --database_.open_transactions_;
 }

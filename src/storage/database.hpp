@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +29,9 @@ class Database {
 
     // Runs a batch of statements; stops at, and throws for, the first that fails.
     void execute(std::string_view sql);
+    // Compiles the first statement of the text. The connection keeps compiled
+    // statements by their text: the next prepare of the same text reuses one
+    // that was released, reset and with its bindings cleared.
     Statement prepare(std::string_view sql);
 
     std::int64_t last_insert_rowid() const;
@@ -38,9 +43,19 @@ class Database {
         void operator()(sqlite3* connection) const;
     };
 
-    explicit Database(sqlite3* connection) : connection_(connection) {}
+    // Idle compiled statements by their text; an empty slot's statement is in
+    // use. Its nodes stay where they are, so a statement in use keeps the address
+    // of its slot. Declared after the connection: finalized before it closes.
+    struct StatementCache {
+        ~StatementCache();
+        std::map<std::string, sqlite3_stmt*, std::less<>> idle;
+    };
+
+    explicit Database(sqlite3* connection)
+        : connection_(connection), statements_(std::make_unique<StatementCache>()) {}
 
     std::unique_ptr<sqlite3, Closer> connection_;
+    std::unique_ptr<StatementCache> statements_;
     int open_transactions_ = 0;
 
     friend class Transaction;
@@ -93,12 +108,15 @@ class Statement {
     std::string_view column_text(int column) const;
 
   private:
+    // Gives the statement back to its cache slot when that is empty, finalizes it
+    // otherwise (no slot, or another copy of the same text went back first).
     struct Finalizer {
+        sqlite3_stmt** home = nullptr;
         void operator()(sqlite3_stmt* statement) const;
     };
 
-    Statement(sqlite3* connection, sqlite3_stmt* statement)
-        : connection_(connection), statement_(statement) {}
+    Statement(sqlite3* connection, sqlite3_stmt* statement, sqlite3_stmt** home)
+        : connection_(connection), statement_(statement, Finalizer{home}) {}
     void check(int result) const;
 
     sqlite3* connection_;

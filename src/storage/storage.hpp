@@ -133,6 +133,10 @@ class Storage {
     // newest first: a text message by its plain text, a file, picture or voice
     // message by its file name. ASCII letters match in any case.
     std::vector<SearchHit> search_messages(std::string_view query, std::int64_t limit);
+    // Adds up to `rows` messages stored before the search index existed to it, in
+    // one transaction; answers whether any remain. Search finds the same either
+    // way, through the index once none remain.
+    bool index_messages_for_search(std::int64_t rows);
 
     // Reactions. Adding an existing reaction is no error.
     void add_reaction(std::int64_t message_id, std::string_view sender_key, std::string_view emoji);

@@ -11,6 +11,7 @@
 #include "common/secret.hpp"
 #include "storage/database_error.hpp"
 #include "storage/schema.hpp"
+#include "storage/search_index.hpp"
 #include "storage/storage.hpp"
 
 namespace lumora {
@@ -130,13 +131,19 @@ Storage Storage::open(const std::string& path, const DatabaseKey& key) {
                            "PRAGMA foreign_keys=ON;");
         database.execute(batch.str());
     }
-    database.execute(schema::create_batch);
-    for (std::string_view migration : schema::column_migrations) {
-        try {
-            database.execute(migration);
-        } catch (const DatabaseError&) {
-            // Expected on every open after the first: the column already exists.
+    {
+        // One commit, so a first start writes its schema with one sync.
+        Transaction schema_transaction(database);
+        database.execute(schema::create_batch);
+        for (std::string_view migration : schema::column_migrations) {
+            try {
+                database.execute(migration);
+            } catch (const DatabaseError&) {
+                // Expected on every open after the first: the column already exists.
+            }
         }
+        search_index::install(database);
+        schema_transaction.commit();
     }
 
     remove_plaintext_backup(path);

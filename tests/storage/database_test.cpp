@@ -125,5 +125,61 @@ TEST_F(DatabaseTest, AFailureInsideATransactionLeavesNothingBehind) {
     EXPECT_EQ(count(), 2);
 }
 
+TEST_F(DatabaseTest, AReusedStatementStartsOverWithoutItsBindings) {
+    insert("a");
+    insert("b");
+    {
+        auto first = database_.prepare("SELECT name FROM items WHERE id >= ?1 ORDER BY id");
+        first.bind(1, 1);
+        ASSERT_TRUE(first.step());
+        EXPECT_EQ(first.column_text(0), "a");
+    }  // released mid-way, "b" still to come
+    auto again = database_.prepare("SELECT name FROM items WHERE id >= ?1 ORDER BY id");
+    EXPECT_FALSE(again.step());  // NULL bound: no row, and not the rest of the old run
+    again.reset();
+    again.bind(1, 2);
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.column_text(0), "b");
+}
+
+TEST_F(DatabaseTest, TheSameTextPreparedTwiceAtOnceGivesTwoStatements) {
+    insert("a");
+    insert("b");
+    const std::string sql = "SELECT name FROM items ORDER BY id";
+    for (int round = 0; round < 2; ++round) {
+        auto outer = database_.prepare(sql);
+        ASSERT_TRUE(outer.step());
+        auto inner = database_.prepare(sql);
+        ASSERT_TRUE(inner.step());
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(inner.column_text(0), "b");
+        EXPECT_EQ(outer.column_text(0), "a");  // not moved on by the inner one
+    }
+}
+
+TEST_F(DatabaseTest, AReleasedStatementHoldsNoLockOnTheFile) {
+    insert("a");
+    insert("b");
+    {
+        auto reader = database_.prepare("SELECT name FROM items");
+        ASSERT_TRUE(reader.step());
+    }
+    // A statement kept mid-way would hold its read lock, and the writer would be busy.
+    auto writer =
+        Database::open(dir_.file("test.db"), SQLITE_OPEN_READWRITE, /*busy_timeout_ms=*/0);
+    EXPECT_NO_THROW(writer.execute("INSERT INTO items (name) VALUES ('c')"));
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(DatabaseTest, StatementsStayValidAfterTheSchemaChanges) {
+    insert("a");
+    const std::string sql = "SELECT * FROM items";
+    { database_.prepare(sql).run(); }
+    database_.execute("ALTER TABLE items ADD COLUMN extra TEXT DEFAULT 'x'");
+    auto statement = database_.prepare(sql);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.column_count(), 3);
+}
+
 }  // namespace
 }  // namespace lumora

@@ -64,13 +64,22 @@ std::int64_t single_integer(Database& database, std::string_view sql) {
 
 void expect_full_schema(Storage& storage) {
     auto& db = storage.database();
+    // The search index is a full-text table with its shadow tables, kept by triggers.
     EXPECT_EQ(schema_names(db, "table"),
               (std::set<std::string>{"settings", "contacts", "contact_requests", "chats",
-                                     "messages", "outbox", "message_reactions", "group_members"}));
+                                     "messages", "outbox", "message_reactions", "group_members",
+                                     "message_search", "message_search_config",
+                                     "message_search_data", "message_search_docsize",
+                                     "message_search_idx", "message_search_backfill"}));
     EXPECT_EQ(
         schema_names(db, "index"),
         (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id", "idx_messages_chat",
-                               "idx_contacts_pk", "idx_messages_plaintext", "idx_messages_seal"}));
+                               "idx_contacts_pk", "idx_messages_plaintext", "idx_messages_seal",
+                               "idx_messages_time"}));
+    EXPECT_EQ(schema_names(db, "view"), (std::set<std::string>{"message_search_text"}));
+    EXPECT_EQ(schema_names(db, "trigger"),
+              (std::set<std::string>{"message_search_insert", "message_search_update",
+                                     "message_search_delete"}));
     EXPECT_EQ(columns_of(db, "messages"),
               (std::vector<std::string>{"id", "chat_id", "sender_key", "content", "content_type",
                                         "timestamp", "status", "reply_to", "edited_at",

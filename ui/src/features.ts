@@ -2,20 +2,19 @@
 // each of them hands the shell and the slices each adds to a window's store.
 // The shell and the views that place others know only the slots
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
-import { ChatView } from './chat/ChatView';
-import { MainLayout } from './layout/MainLayout';
-import { OnboardingPage } from './onboarding/OnboardingPage';
+// Each page and the chat view load on demand, as chunks of their own.
 import type { AppSlice } from './store/appStore';
+import { lazyView } from './viewSlots/lazyView';
 import type { ShellViews } from './viewSlots/shellViews';
 
 export function buildShellViews(): ShellViews {
   return {
     pages: {
-      onboarding: OnboardingPage,
-      main: MainLayout,
+      onboarding: lazyView(() => import('./onboarding/OnboardingPage').then((module) => module.OnboardingPage)),
+      main: lazyView(() => import('./layout/MainLayout').then((module) => module.MainLayout)),
     },
     // The pane of the main page's open chat and the whole of a chat pop-out.
-    chatView: ChatView,
+    chatView: lazyView(() => import('./chat/ChatView').then((module) => module.ChatView)),
   };
 }
 

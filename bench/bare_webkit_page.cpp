@@ -1,0 +1,64 @@
+// The yardstick of the start-up and memory script (scripts/measure-startup): a
+// GTK window with one WebKit view showing a small page from a custom scheme,
+// built from the same libraries as the program and nothing else. It prints
+// "page-loaded <ms since start>" once the page has loaded.
+//
+//   bare_webkit_page [--acceleration=always|never]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const auto started = std::chrono::steady_clock::now();
+
+constexpr const char page[] =
+    "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>bare</title></head>"
+    "<body><h1>Привет</h1><p>A bare page.</p></body></html>";
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
+    webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
+    g_object_unref(stream);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    std::printf("page-loaded %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    auto policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--acceleration=never") == 0)
+            policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    }
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context), "bare");
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
+    GtkWidget* view = webkit_web_view_new_with_context(context);
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://page/");
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// The parts a send is made of, measured alone in the same run as the sends
+// themselves (message_commands_bench.cpp): sealing the text, and the one
+// commit that stores the message with its outbox row. A send should cost
+// little more than the two together.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_app.hpp"
+#include "messaging/message_cipher.hpp"
+#include "storage/database.hpp"
+#include "support/test_keys.hpp"
+
+namespace lumora::bench {
+namespace {
+
+void SealTextForContact(benchmark::State& state) {
+    BenchApp app;
+    const testing::SecretKey own = testing::secret_key_from_seed(testing::seed_one);
+    const testing::Bytes text(static_cast<std::size_t>(state.range(0)), 'a');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(envelope_to_json_text(encrypt_message(own, app.peer_key, text)));
+}
+BENCHMARK(SealTextForContact)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// One message and `range(1)` outbox rows in one commit; with range(2) set the
+// rows are claimed for delivery in it too, as an online send does.
+void CommitMessageWithOutboxRows(benchmark::State& state) {
+    BenchApp app;
+    const std::string envelope(550, 'e');
+    for (auto _ : state) {
+        auto storage = app.storage();
+        Transaction transaction(storage->database());
+        StoredMessage message;
+        message.chat_id = storage->get_or_create_direct_chat(app.peer_key);
+        message.sender_key = app.own_key;
+        message.content = envelope;
+        message.content_type = "text";
+        message.timestamp = BenchApp::history_start;
+        message.status = "queued";
+        const std::int64_t id = storage->insert_message(message, "Вы: hello", "hello");
+        for (int row = 0; row < state.range(0); ++row) {
+            const std::int64_t row_id =
+                storage->enqueue_outbox("direct", app.peer_key, id, envelope, "text", 0);
+            if (state.range(1) != 0)
+                storage->mark_outbox_sending(row_id);
+        }
+        transaction.commit();
+    }
+}
+BENCHMARK(CommitMessageWithOutboxRows)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({99, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A group text to a group of range(0) members besides the user, offline:
+// a seal per member, then the message and every member's row in one commit.
+void SendGroupMessageWhileOffline(benchmark::State& state) {
+    BenchApp app;
+    {
+        auto storage = app.storage();
+        Transaction transaction(storage->database());
+        storage->get_or_create_group_chat("group-1", "Группа");
+        storage->add_group_member("group-1", app.own_key, "me", true);
+        for (int member = 0; member < state.range(0); ++member)
+            storage->add_group_member("group-1", app.peer_key_of(member), "member", false);
+        transaction.commit();
+    }
+    const nlohmann::json args = {{"groupId", "group-1"}, {"text", "привет всем"}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("send_group_message", args));
+}
+BENCHMARK(SendGroupMessageWhileOffline)->Arg(99)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumora::bench

@@ -1,0 +1,11 @@
+// A view whose code is fetched the first time it is shown, so the page starts
+// with only what its first screen needs. Until the code is here the view shows
+// nothing; the slots need not know.
+import { createElement, lazy, Suspense, type ComponentType } from 'react';
+
+export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
+  const Loaded = lazy(async () => ({ default: await load() }));
+  return function LazyView(props: P) {
+    return createElement(Suspense, { fallback: null }, createElement(Loaded, props));
+  };
+}
