@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +19,25 @@ namespace lumora {
 inline constexpr std::size_t default_answer_limit = std::size_t{4} << 20;
 inline constexpr std::size_t message_answer_limit = std::size_t{64} << 20;
 
+// The one file part of a multipart/form-data body (RFC 7578). libcurl draws the
+// boundary and writes the part's headers, escaping a quote, CR and LF of the file
+// name as %22, %0D and %0A; other bytes of the name (UTF-8) go as they are.
+struct FormFile {
+    std::string field_name;
+    std::string file_name;
+    // A media type "type/subtype"; any other text fails the request before it is sent.
+    std::string content_type;
+    std::vector<std::uint8_t> data;
+};
+
 struct HttpRequest {
     std::string method;  // "GET", "POST", "PUT", "PATCH", "DELETE"
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     // Nothing: no body and no Content-Type are sent at all.
     std::optional<std::string> body;
+    // Sent as a multipart/form-data body instead, when there is no `body`.
+    std::optional<FormFile> form_file;
     // A longer answer body ends the request with a transport error while it is read.
     std::size_t answer_limit = default_answer_limit;
 };

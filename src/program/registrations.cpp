@@ -12,6 +12,7 @@ CommandHandlers all_command_handlers() {
     register_app_commands(handlers);
     register_messaging_commands(handlers);
     register_server_commands(handlers);
+    register_org_commands(handlers);
     return handlers;
 }
 
