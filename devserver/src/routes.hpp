@@ -21,5 +21,9 @@ void add_user_routes(Router& router, ServiceState& state);
 void add_contact_routes(Router& router, ServiceState& state);
 void add_chat_routes(Router& router, ServiceState& state);
 void add_chat_extra_routes(Router& router, ServiceState& state);
+void add_org_routes(Router& router, ServiceState& state);
+void add_org_message_routes(Router& router, ServiceState& state);
+void add_org_work_routes(Router& router, ServiceState& state);
+void add_org_meeting_routes(Router& router, ServiceState& state);
 
 }  // namespace lumora::devserver

@@ -20,6 +20,10 @@ Service::Service(ServiceClock& clock, bool acknowledged_relay, std::size_t frame
     add_contact_routes(router_, state_);
     add_chat_routes(router_, state_);
     add_chat_extra_routes(router_, state_);
+    add_org_routes(router_, state_);
+    add_org_message_routes(router_, state_);
+    add_org_work_routes(router_, state_);
+    add_org_meeting_routes(router_, state_);
 }
 
 HttpResponse Service::handle(const HttpRequest& request) {

@@ -12,6 +12,7 @@
 
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
+#include "org_state.hpp"
 #include "relay.hpp"
 
 namespace lumora::devserver {
@@ -117,6 +118,7 @@ class ServiceState {
     std::map<std::pair<std::string, std::string>, std::string> direct_chats;  // sorted key pair
     std::map<std::string, Poll> polls;
     std::map<std::string, ScheduledMessage> scheduled;
+    OrgWorkspace org_workspace;
 
     std::string next_id();
 

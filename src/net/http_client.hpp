@@ -36,10 +36,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     // Nothing: no body and no Content-Type are sent at all.
     std::optional<std::string> body;
-    // Sent as a multipart/form-data body instead, when there is no `body`.
-    std::optional<FormFile> form_file;
     // A longer answer body ends the request with a transport error while it is read.
     std::size_t answer_limit = default_answer_limit;
+    // Sent as a multipart/form-data body instead, when there is no `body`.
+    std::optional<FormFile> form_file = std::nullopt;
 };
 
 struct HttpResponse {
