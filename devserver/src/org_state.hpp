@@ -49,8 +49,8 @@ struct OrgChannel {
     std::string name;
     std::string type;
     bool is_private = false;
-    std::vector<OrgMessage> messages;  // in the order posted, thread replies included
-    std::optional<std::string> pinned_message_id;
+    std::vector<OrgMessage> messages{};  // in the order posted, thread replies included
+    std::optional<std::string> pinned_message_id{};
 };
 
 struct OrgTeam {
@@ -85,14 +85,14 @@ struct OrgEvent {
     std::string id;
     std::string creator_pk;
     nlohmann::json fields;  // title, description, location, is_all_day, start_at, end_at
-    std::map<std::string, std::string> attendees;  // key -> "pending", "accepted", ...
+    std::map<std::string, std::string> attendees{};  // key -> "pending", "accepted", ...
 };
 
 struct OrgMeeting {
     std::string id;
     std::string channel_id;
     std::string created_by;
-    std::vector<std::string> participants;
+    std::vector<std::string> participants{};
     bool ended = false;
 };
 

@@ -94,9 +94,6 @@ TEST(CommandArgs, NullArgumentsObjectMeansNoMembers) {
         "invalid args `x` for command `get_identity`: command get_identity missing required key x");
 }
 
-}  // namespace
-}  // namespace lumora
-
 // The bridge packs an argument of bytes while reading it: every read sees the
 // array it was, and the bytes read takes it as it is.
 TEST(CommandArgs, APackedByteArrayReadsAsTheArrayItWas) {
@@ -113,3 +110,6 @@ TEST(CommandArgs, APackedByteArrayReadsAsTheArrayItWas) {
     CommandArgs plain("c", json{{"data", {1, 2, 200}}});
     EXPECT_EQ(plain.bytes("data"), args.bytes("data"));
 }
+
+}  // namespace
+}  // namespace lumora

@@ -18,7 +18,9 @@ constexpr int member_depth = 2;  // {cmd, args: {key: [...]}}
 std::vector<std::uint8_t> bytes_at(const json& message, const char* key) {
     const json& value = message.at("args").at(key);
     EXPECT_TRUE(value.is_binary()) << value.dump();
-    return value.is_binary() ? value.get_binary() : std::vector<std::uint8_t>{};
+    if (!value.is_binary())
+        return {};
+    return std::vector<std::uint8_t>(value.get_binary());
 }
 
 TEST(JsonByteArrays, AnArgumentOfBytesIsPackedAndEverythingElseStaysAsItWas) {

@@ -37,11 +37,13 @@ class OrgAccess : public ::testing::Test {
         }
     }
 
+    // A null body sends none.
     HttpResult call(const std::string& who, const std::string& method, const std::string& path,
-                    const std::optional<json>& body = std::nullopt) {
-        return perform(HttpCall(method, server.rest_base() + path,
-                                body ? std::optional<std::string>(body->dump()) : std::nullopt,
-                                tokens.at(who)));
+                    const json& body = nullptr) {
+        return perform(
+            HttpCall(method, server.rest_base() + path,
+                     body.is_null() ? std::nullopt : std::optional<std::string>(body.dump()),
+                     tokens.at(who)));
     }
 
     std::string org_path(const std::string& rest) const { return "/api/v1/orgs/" + org + rest; }
@@ -115,9 +117,7 @@ TEST_F(OrgAccess, EachRoleMayDoWhatItsRoleAllows) {
     for (const auto& rule : rules) {
         for (const auto& [role, status] : rule.statuses) {
             SCOPED_TRACE(std::string(rule.what) + " as " + role);
-            const HttpResult answer =
-                call(role, rule.method, rule.path,
-                     rule.body.is_null() ? std::nullopt : std::optional<json>(rule.body));
+            const HttpResult answer = call(role, rule.method, rule.path, rule.body);
             EXPECT_EQ(answer.status, status) << answer.body;
         }
     }

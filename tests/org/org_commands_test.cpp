@@ -345,32 +345,37 @@ TEST_F(OrgCommands, RefusalsEmptyAnswersAndNonJsonFollowTheForm) {
 
         // A refusal of a change fails with the service's text; a reading answers null.
         script(c, ScriptedAnswer{403, R"({"error":"not a member"})"});
-        if (reading)
+        if (reading) {
             EXPECT_EQ(result(c.command, c.args), nullptr);
-        else
+        } else {
             EXPECT_EQ(failure(c.command, c.args), "not a member");
-        script(c, ScriptedAnswer{404, "gone", "text/plain"});
-        if (!reading)
+            script(c, ScriptedAnswer{404, "gone", "text/plain"});
             EXPECT_EQ(failure(c.command, c.args), "gone");
+        }
 
         // No record where one must come.
         script(c, ScriptedAnswer{200, R"({"data":null})"});
-        if (c.form == Form::record)
+        if (c.form == Form::record) {
             EXPECT_EQ(failure(c.command, c.args), "Пустой ответ сервера");
-        else
+        } else {
             EXPECT_EQ(result(c.command, c.args), nullptr);
+        }
         script(c, ScriptedAnswer{200, R"({"data":[]})"});
-        if (c.form == Form::record)
+        if (c.form == Form::record) {
             EXPECT_EQ(failure(c.command, c.args), "Пустой ответ сервера");
-        else if (c.form != Form::nothing)
+        } else if (c.form == Form::nothing) {
+            EXPECT_EQ(result(c.command, c.args), nullptr);
+        } else {
             EXPECT_EQ(result(c.command, c.args), json::array());
+        }
 
         // An answer that is no JSON is read only where an answer is used.
         script(c, ScriptedAnswer{200, "not json", "text/plain"});
-        if (c.form == Form::nothing)
+        if (c.form == Form::nothing) {
             EXPECT_EQ(result(c.command, c.args), nullptr);
-        else
+        } else {
             EXPECT_FALSE(failure(c.command, c.args).empty());
+        }
         take_requests();
     }
 }
