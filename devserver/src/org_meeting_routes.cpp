@@ -23,8 +23,7 @@ struct MeetingAccess {
 
 MeetingAccess meeting_access(ServiceState& state, const HttpRequest& request,
                              const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const auto it = org.meetings.find(params[1]);
     if (it == org.meetings.end() || it->second.ended)
         throw ApiError(404, "meeting not found or over");
@@ -50,15 +49,13 @@ bool takes_part(const OrgMeeting& meeting, const std::string& public_key) {
 }
 
 HttpResponse get_active(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const OrgMeeting* meeting = active_meeting(org, org_channel(org, params[1]).id);
     return json_response(json{{"data", meeting ? meeting_json(state, *meeting) : json(nullptr)}});
 }
 
 HttpResponse start(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     require_full_member(org, account.public_key);
     const OrgChannel& channel = org_channel(org, params[1]);
     if (active_meeting(org, channel.id))

@@ -19,9 +19,8 @@ struct ChannelAccess {
 
 ChannelAccess channel_access(ServiceState& state, const HttpRequest& request,
                              const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
-    return ChannelAccess{account, org, org_channel(org, params[1])};
+    const OrgCaller caller = org_caller(state, request, params[0]);
+    return ChannelAccess{caller.account, caller.org, org_channel(caller.org, params[1])};
 }
 
 // Newest first, a page of the messages that pass the filter.
@@ -232,8 +231,7 @@ HttpResponse send_thread_message(ServiceState& state, const HttpRequest& request
 
 HttpResponse list_activity(ServiceState& state, const HttpRequest& request,
                            const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    const Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const auto seen = org.activity_read.find(account.public_key);
     const std::size_t read = seen == org.activity_read.end() ? 0 : seen->second;
     json list = json::array();
@@ -256,8 +254,7 @@ HttpResponse list_activity(ServiceState& state, const HttpRequest& request,
 
 HttpResponse mark_activity_read(ServiceState& state, const HttpRequest& request,
                                 const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     org.activity_read[account.public_key] = org.activity.size();
     return ok_response();
 }

@@ -62,8 +62,7 @@ HttpResponse join_org(ServiceState& state, const HttpRequest& request, const Pat
 
 HttpResponse list_members(ServiceState& state, const HttpRequest& request,
                           const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    const Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     json list = json::array();
     for (const auto& [key, membership] : org.members)
         list.push_back(member_json(state, key, membership));
@@ -85,8 +84,7 @@ json team_json(const Organisation& org, const OrgTeam& team) {
 }
 
 HttpResponse list_teams(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    const Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     json list = json::array();
     for (const auto& [id, team] : org.teams)
         list.push_back(team_json(org, team));
@@ -95,9 +93,8 @@ HttpResponse list_teams(ServiceState& state, const HttpRequest& request, const P
 
 HttpResponse create_team(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    const Account& account = state.authenticate(request);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const json body = object_body(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
     require_full_member(org, account.public_key);
     OrgTeam team{state.next_id(), required_string(body, "name"),
                  required_string(body, "description"), required_bool(body, "is_private")};
@@ -109,8 +106,7 @@ HttpResponse create_team(ServiceState& state, const HttpRequest& request,
 
 HttpResponse list_channels(ServiceState& state, const HttpRequest& request,
                            const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    const Organisation& org = member_org(state, params[0], account.public_key);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const auto team = request.query.find("team_id");
     json list = json::array();
     for (const auto& [id, channel] : org.channels) {
@@ -122,9 +118,8 @@ HttpResponse list_channels(ServiceState& state, const HttpRequest& request,
 
 HttpResponse create_channel(ServiceState& state, const HttpRequest& request,
                             const PathParams& params) {
-    const Account& account = state.authenticate(request);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const json body = object_body(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
     require_full_member(org, account.public_key);
     OrgChannel channel{state.next_id(), required_string(body, "team_id"),
                        required_string(body, "name"), required_string(body, "type"),
@@ -139,9 +134,8 @@ HttpResponse create_channel(ServiceState& state, const HttpRequest& request,
 
 HttpResponse create_invite(ServiceState& state, const HttpRequest& request,
                            const PathParams& params) {
-    const Account& account = state.authenticate(request);
+    const auto [account, org] = org_caller(state, request, params[0]);
     const json body = object_body(request);
-    Organisation& org = member_org(state, params[0], account.public_key);
     require_role(org, account.public_key, {org_owner, org_admin});
     const std::string role = required_string(body, "role");
     // Nobody is invited as a second owner.

@@ -29,6 +29,11 @@ Organisation& member_org(ServiceState& state, const std::string& org_id,
     return it->second;
 }
 
+OrgCaller org_caller(ServiceState& state, const HttpRequest& request, const std::string& org_id) {
+    const Account& account = state.authenticate(request);
+    return OrgCaller{account, member_org(state, org_id, account.public_key)};
+}
+
 void require_role(const Organisation& org, const std::string& public_key,
                   std::initializer_list<std::string_view> roles) {
     const std::string* role = org.role_of(public_key);

@@ -16,6 +16,7 @@ namespace lumora::devserver {
 
 class ServiceState;
 struct Account;
+struct HttpRequest;
 
 // The roles of a member, from most to least trusted.
 inline constexpr std::string_view org_owner = "owner";
@@ -141,6 +142,13 @@ struct OrgWorkspace {
 // for anyone else.
 Organisation& member_org(ServiceState& state, const std::string& org_id,
                          const std::string& public_key);
+// Who calls, in which organisation: 401 without a session, then as member_org.
+struct OrgCaller {
+    const Account& account;
+    Organisation& org;
+};
+OrgCaller org_caller(ServiceState& state, const HttpRequest& request, const std::string& org_id);
+
 // 403 unless the member holds one of the roles.
 void require_role(const Organisation& org, const std::string& public_key,
                   std::initializer_list<std::string_view> roles);

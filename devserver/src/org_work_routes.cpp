@@ -21,16 +21,6 @@ bool one_of(const std::array<std::string_view, N>& values, std::string_view valu
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-struct Member {
-    const Account& account;
-    Organisation& org;
-};
-
-Member member(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    const Account& account = state.authenticate(request);
-    return Member{account, member_org(state, params[0], account.public_key)};
-}
-
 // The members of a task a request may set, checked; others are ignored.
 void take_task_fields(const Organisation& org, const json& body, json& fields) {
     const auto text_or_null = [&](const char* name, bool nullable) {
@@ -59,7 +49,7 @@ void take_task_fields(const Organisation& org, const json& body, json& fields) {
 }
 
 HttpResponse list_tasks(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const OrgChannel& channel = org_channel(m.org, params[1]);
     json list = json::array();
     for (const auto& [id, task] : m.org.tasks) {
@@ -71,7 +61,7 @@ HttpResponse list_tasks(ServiceState& state, const HttpRequest& request, const P
 
 HttpResponse create_task(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const json body = object_body(request);
     require_full_member(m.org, m.account.public_key);
     const OrgChannel& channel = org_channel(m.org, params[1]);
@@ -103,7 +93,7 @@ OrgTask& channel_task(Organisation& org, const std::string& channel_id,
 
 HttpResponse update_task(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const json body = object_body(request);
     require_full_member(m.org, m.account.public_key);
     OrgTask& task = channel_task(m.org, params[1], params[2]);
@@ -117,7 +107,7 @@ HttpResponse update_task(ServiceState& state, const HttpRequest& request,
 
 HttpResponse delete_task(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     require_full_member(m.org, m.account.public_key);
     const OrgTask& task = channel_task(m.org, params[1], params[2]);
     const json payload{{"task_id", task.id}, {"channel_id", task.channel_id}};
@@ -146,7 +136,7 @@ json file_page(const Organisation& org, Page page, Filter keep) {
 
 HttpResponse list_channel_files(ServiceState& state, const HttpRequest& request,
                                 const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const OrgChannel& channel = org_channel(m.org, params[1]);
     return json_response(
         json{{"data", file_page(m.org, page_of(request.query),
@@ -155,14 +145,14 @@ HttpResponse list_channel_files(ServiceState& state, const HttpRequest& request,
 
 HttpResponse list_all_files(ServiceState& state, const HttpRequest& request,
                             const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     return json_response(json{
         {"data", file_page(m.org, page_of(request.query), [](const OrgFile&) { return true; })}});
 }
 
 HttpResponse upload_file(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     require_full_member(m.org, m.account.public_key);
     const OrgChannel& channel = org_channel(m.org, params[1]);
     const auto parts = parse_form_data(request.header("Content-Type").value_or(""), request.body);
@@ -192,7 +182,7 @@ HttpResponse upload_file(ServiceState& state, const HttpRequest& request,
 
 HttpResponse delete_file(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const auto it = m.org.files.find(params[2]);
     if (it == m.org.files.end() || it->second.channel_id != params[1])
         throw ApiError(404, "file not found");
@@ -251,7 +241,7 @@ OrgEvent& org_event(Organisation& org, const std::string& event_id) {
 
 HttpResponse list_calendar(ServiceState& state, const HttpRequest& request,
                            const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const auto bound = [&](const char* name) {
         const auto it = request.query.find(name);
         return it == request.query.end() ? std::optional<std::string>() : it->second;
@@ -277,7 +267,7 @@ HttpResponse list_calendar(ServiceState& state, const HttpRequest& request,
 
 HttpResponse create_event(ServiceState& state, const HttpRequest& request,
                           const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const json body = object_body(request);
     require_full_member(m.org, m.account.public_key);
     OrgEvent event{state.next_id(), m.account.public_key,
@@ -307,7 +297,7 @@ HttpResponse create_event(ServiceState& state, const HttpRequest& request,
 
 HttpResponse update_event(ServiceState& state, const HttpRequest& request,
                           const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const json body = object_body(request);
     OrgEvent& event = org_event(m.org, params[1]);
     if (event.creator_pk != m.account.public_key)
@@ -321,7 +311,7 @@ HttpResponse update_event(ServiceState& state, const HttpRequest& request,
 
 HttpResponse delete_event(ServiceState& state, const HttpRequest& request,
                           const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const OrgEvent& event = org_event(m.org, params[1]);
     if (event.creator_pk != m.account.public_key)
         require_role(m.org, m.account.public_key, {org_owner, org_admin});
@@ -332,7 +322,7 @@ HttpResponse delete_event(ServiceState& state, const HttpRequest& request,
 }
 
 HttpResponse rsvp(ServiceState& state, const HttpRequest& request, const PathParams& params) {
-    Member m = member(state, request, params);
+    OrgCaller m = org_caller(state, request, params[0]);
     const std::string status = required_string(object_body(request), "status");
     if (!one_of(rsvp_answers, status))
         throw ApiError(400, "status must be accepted, tentative or declined");
