@@ -28,5 +28,9 @@ void add_store_routes(Router& router, ServiceState& state);
 
 // The support staff answers the user's latest ticket (the control surface's reply).
 std::string reply_to_support(ServiceState& state, const SupportReplySpec& reply);
+void add_org_routes(Router& router, ServiceState& state);
+void add_org_message_routes(Router& router, ServiceState& state);
+void add_org_work_routes(Router& router, ServiceState& state);
+void add_org_meeting_routes(Router& router, ServiceState& state);
 
 }  // namespace lumora::devserver

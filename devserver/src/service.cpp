@@ -23,6 +23,10 @@ Service::Service(ServiceClock& clock, bool acknowledged_relay, std::size_t frame
     add_channel_routes(router_, state_);
     add_support_routes(router_, state_);
     add_store_routes(router_, state_);
+    add_org_routes(router_, state_);
+    add_org_message_routes(router_, state_);
+    add_org_work_routes(router_, state_);
+    add_org_meeting_routes(router_, state_);
 }
 
 HttpResponse Service::handle(const HttpRequest& request) {

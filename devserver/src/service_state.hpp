@@ -13,6 +13,7 @@
 #include "channel_board.hpp"
 #include "devserver/http_types.hpp"
 #include "devserver/service_clock.hpp"
+#include "org_state.hpp"
 #include "relay.hpp"
 #include "store_catalogue.hpp"
 #include "support_desk.hpp"
@@ -123,6 +124,7 @@ class ServiceState {
     ChannelBoard channel_board;
     SupportDesk support_desk;
     StoreCatalogue store;
+    OrgWorkspace org_workspace;
 
     std::string next_id();
 

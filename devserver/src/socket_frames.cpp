@@ -4,6 +4,7 @@
 
 #include "common/error.hpp"
 #include "json_io.hpp"
+#include "org_frames.hpp"
 
 namespace lumora::devserver {
 namespace {
@@ -65,6 +66,8 @@ void handle_client_frame(ServiceState& state, const Connection& from, std::strin
         relay_typing(state, from.user_pk(), *payload);
     } else if (std::find(call_signals.begin(), call_signals.end(), kind) != call_signals.end()) {
         relay_call_signal(state, kind, from.user_pk(), *payload);
+    } else {
+        handle_org_frame(state, from.user_pk(), kind, *payload);
     }
 }
 

@@ -17,6 +17,13 @@ const nlohmann::json* CommandArgs::find(std::string_view key) const {
     return it == object->end() ? nullptr : &*it;
 }
 
+std::vector<std::uint8_t> CommandArgs::bytes(std::string_view key) const {
+    const nlohmann::json* member = find(key);
+    if (member != nullptr && member->is_binary())
+        return member->get_binary();
+    return required(key, json_decode::bytes);
+}
+
 Error CommandArgs::invalid(std::string_view key, const std::string& reason) const {
     return Error("invalid args `" + std::string(key) + "` for command `" + command_ +
                  "`: " + reason);

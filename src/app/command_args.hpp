@@ -10,6 +10,7 @@
 
 #include "app/invocation.hpp"
 #include "common/error.hpp"
+#include "common/json_byte_arrays.hpp"
 #include "common/json_decode.hpp"
 
 namespace lumora {
@@ -52,17 +53,26 @@ class CommandArgs {
     std::uint32_t u32(std::string_view key) const { return required(key, json_decode::u32); }
     std::int64_t i64(std::string_view key) const { return required(key, json_decode::i64); }
     nlohmann::json value(std::string_view key) const { return required(key, json_decode::any); }
-    std::vector<std::uint8_t> bytes(std::string_view key) const {
-        return required(key, json_decode::bytes);
-    }
+    // A byte array the bridge packed while reading (common/json_byte_arrays.hpp) is
+    // taken as it is; any other value is decoded element by element.
+    std::vector<std::uint8_t> bytes(std::string_view key) const;
 
   private:
     // The member under `key`; nothing when absent. Throws for a bytes payload.
     const nlohmann::json* find(std::string_view key) const;
     Error invalid(std::string_view key, const std::string& reason) const;
 
+    // A packed byte array reads as the array of numbers it was.
     template <class Decode>
     auto decoded(std::string_view key, const nlohmann::json& member, Decode decode) const
+        -> std::invoke_result_t<Decode, const nlohmann::json&> {
+        if (member.is_binary())
+            return decoded_value(key, byte_array_as_numbers(member), decode);
+        return decoded_value(key, member, decode);
+    }
+
+    template <class Decode>
+    auto decoded_value(std::string_view key, const nlohmann::json& member, Decode decode) const
         -> std::invoke_result_t<Decode, const nlohmann::json&> {
         try {
             return decode(member);

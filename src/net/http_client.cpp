@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
@@ -12,6 +13,7 @@
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -22,6 +24,7 @@
 
 #include "net/endpoint_policy.hpp"
 #include "net/public_address.hpp"
+#include "net/media_type.hpp"
 
 namespace lumora {
 namespace {
@@ -33,6 +36,9 @@ struct EasyDeleter {
 };
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
@@ -101,7 +107,9 @@ struct Transfer {
 
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::unique_ptr<curl_mime, MimeDeleter> form;
     HttpRequest request;
+    std::size_t form_file_read = 0;  // how much of the form file libcurl has taken
     std::string response_body;
     char error_text[CURL_ERROR_SIZE] = {};
     bool answer_too_large = false;
@@ -164,6 +172,28 @@ struct Transfer {
         }
         return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
+
+    // libcurl reads the form file straight from the request, without a copy.
+    static std::size_t read_form_file(char* buffer, std::size_t size, std::size_t count,
+                                      void* source) {
+        auto& transfer = *static_cast<Transfer*>(source);
+        const auto& data = transfer.request.form_file->data;
+        const std::size_t length = std::min(size * count, data.size() - transfer.form_file_read);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(transfer.form_file_read), length,
+                    buffer);
+        transfer.form_file_read += length;
+        return length;
+    }
+
+    static int seek_form_file(void* source, curl_off_t offset, int origin) {
+        auto& transfer = *static_cast<Transfer*>(source);
+        if (origin != SEEK_SET || offset < 0 ||
+            static_cast<std::size_t>(offset) > transfer.request.form_file->data.size()) {
+            return CURL_SEEKFUNC_FAIL;
+        }
+        transfer.form_file_read = static_cast<std::size_t>(offset);
+        return CURL_SEEKFUNC_OK;
+    }
 };
 
 void add_header(Transfer& transfer, const std::string& line) {
@@ -177,6 +207,27 @@ void add_header(Transfer& transfer, const std::string& line) {
 void set_or_throw(CURLcode code) {
     if (code != CURLE_OK)
         throw HttpTransportError(curl_easy_strerror(code));
+}
+
+// The multipart body of the request's form file, built on libcurl's MIME API.
+void attach_form_file(Transfer& transfer) {
+    const FormFile& file = *transfer.request.form_file;
+    if (!is_media_type(file.content_type))
+        throw HttpTransportError("Invalid MIME type");
+    // libcurl takes C strings: a NUL would cut the name short unnoticed.
+    if (file.file_name.find('\0') != std::string::npos)
+        throw HttpTransportError("Invalid file name");
+    transfer.form.reset(curl_mime_init(transfer.easy.get()));
+    curl_mimepart* part = transfer.form ? curl_mime_addpart(transfer.form.get()) : nullptr;
+    if (part == nullptr)
+        throw HttpTransportError("Out of memory");
+    set_or_throw(curl_mime_name(part, file.field_name.c_str()));
+    set_or_throw(curl_mime_filename(part, file.file_name.c_str()));
+    set_or_throw(curl_mime_type(part, file.content_type.c_str()));
+    set_or_throw(curl_mime_data_cb(part, static_cast<curl_off_t>(file.data.size()),
+                                   &Transfer::read_form_file, &Transfer::seek_form_file, nullptr,
+                                   &transfer));
+    set_or_throw(curl_easy_setopt(transfer.easy.get(), CURLOPT_MIMEPOST, transfer.form.get()));
 }
 
 void configure(Transfer& transfer, const HttpClientOptions& options) {
@@ -223,6 +274,8 @@ void configure(Transfer& transfer, const HttpClientOptions& options) {
         set_or_throw(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                                       static_cast<curl_off_t>(request.body->size())));
         set_or_throw(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data()));
+    } else if (request.form_file) {
+        attach_form_file(transfer);
     } else if (request.method == "POST") {
         // A body-less POST would otherwise carry a form content type.
         set_or_throw(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,17 @@ namespace lumora {
 // where a message travels, which may be as large as a socket frame.
 inline constexpr std::size_t default_answer_limit = std::size_t{4} << 20;
 inline constexpr std::size_t message_answer_limit = std::size_t{64} << 20;
+
+// The one file part of a multipart/form-data body (RFC 7578). libcurl draws the
+// boundary and writes the part's headers, escaping a quote, CR and LF of the file
+// name as %22, %0D and %0A; other bytes of the name (UTF-8) go as they are.
+struct FormFile {
+    std::string field_name;
+    std::string file_name;
+    // A media type "type/subtype"; any other text fails the request before it is sent.
+    std::string content_type;
+    std::vector<std::uint8_t> data;
+};
 
 struct HttpRequest {
     std::string method;  // "GET", "POST", "PUT", "PATCH", "DELETE"
@@ -39,6 +51,8 @@ struct HttpRequest {
     // is the one connected, so a name cannot resolve one way for the check and another
     // for the connection.
     std::function<bool(const sockaddr* address, socklen_t length)> allow_address{};
+    // Sent as a multipart/form-data body instead, when there is no `body`.
+    std::optional<FormFile> form_file = std::nullopt;
 };
 
 struct HttpResponse {

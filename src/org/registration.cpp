@@ -1,8 +1,17 @@
 #include "org/registration.hpp"
 
 #include "app/frame_handlers.hpp"
+#include "org/org_rest_commands.hpp"
+#include "org/org_signal_commands.hpp"
+#include "org/org_upload_command.hpp"
 
 namespace lumora {
+
+void register_org_commands(CommandHandlers& handlers) {
+    register_org_rest_commands(handlers);
+    register_org_upload_command(handlers);
+    register_org_signal_commands(handlers);
+}
 
 void register_org_frames(FrameHandlers& frames) {
     frames.add_pass_through("org_typing", events::org_typing);

@@ -14,6 +14,7 @@ CommandHandlers all_command_handlers() {
     register_messaging_commands(handlers);
     register_server_commands(handlers);
     register_channels_commands(handlers);
+    register_org_commands(handlers);
     return handlers;
 }
 

@@ -32,13 +32,17 @@ nlohmann::json read_json_answer(std::string_view body) {
     return parse_untrusted_json(body);
 }
 
+void require_accepted(const HttpResponse& response) {
+    if (response.status < 200 || response.status > 299)
+        throw Error(refusal_text(response.body));
+}
+
 boost::asio::awaitable<nlohmann::json> status_checked_call(ServerClient& client, RestCall call) {
     std::string token = client.require_token();
     const HttpResponse response =
         co_await client.send(std::move(call.method), std::move(call.url), std::move(call.body),
                              std::move(token), call.answer_limit);
-    if (response.status < 200 || response.status > 299)
-        throw Error(refusal_text(response.body));
+    require_accepted(response);
     if (response.body.empty())
         co_return nullptr;
     co_return read_json_answer(response.body);

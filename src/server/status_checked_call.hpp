@@ -14,6 +14,10 @@ class ServerClient;
 // included) fails with the JSON reader's own text.
 nlohmann::json read_json_answer(std::string_view body);
 
+// Fails a status outside 200-299 with the answer's `error` text when it is JSON
+// with one, else with the body as text.
+void require_accepted(const HttpResponse& response);
+
 // The form of the account changes (switching the second factor, ending sessions),
 // where a refusal must not read as done. Like the lenient form it needs a token and
 // fails a transport failure with the transport's own text; a status outside 200-299

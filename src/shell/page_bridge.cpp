@@ -1,7 +1,7 @@
 #include "shell/page_bridge.hpp"
 
 #include "common/error.hpp"
-#include "common/json_depth.hpp"
+#include "common/json_byte_arrays.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -24,6 +24,9 @@ struct BridgeReply::Pending {
 namespace {
 
 constexpr const char* handler_name = "lumora";
+// Where a command's arguments sit in a message {cmd, args: {key: value}}: a file
+// sent as an array of numbers is packed into bytes there while it is read.
+constexpr int argument_value_depth = 2;
 
 // Always on a later turn of the loop: an error given while WebKit still delivers
 // the message would surface in the page as an exception of postMessage itself
@@ -100,7 +103,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     nlohmann::json parsed;
     try {
         // The page shows what peers send: its messages are bounded like the network's.
-        parsed = parse_untrusted_json(json_text ? json_text.get() : "");
+        parsed = parse_untrusted_json_with_byte_arrays(json_text ? json_text.get() : "",
+                                                       argument_value_depth);
     } catch (const Error&) {
         parsed = nullptr;
     }
@@ -115,7 +119,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
         answer->reject(*refusal);
         return TRUE;
     }
-    auto args = parsed.contains("args") && !parsed["args"].is_null() ? parsed["args"]
+    // Moved, not copied: the arguments may hold a whole file.
+    auto args = parsed.contains("args") && !parsed["args"].is_null() ? std::move(parsed["args"])
                                                                      : nlohmann::json::object();
     bridge.handler_(BridgeInvocation{std::move(name), std::move(args), std::move(answer)});
     return TRUE;

@@ -94,5 +94,22 @@ TEST(CommandArgs, NullArgumentsObjectMeansNoMembers) {
         "invalid args `x` for command `get_identity`: command get_identity missing required key x");
 }
 
+// The bridge packs an argument of bytes while reading it: every read sees the
+// array it was, and the bytes read takes it as it is.
+TEST(CommandArgs, APackedByteArrayReadsAsTheArrayItWas) {
+    const json packed = json::binary({1, 2, 200});
+    CommandArgs args("c", json{{"data", packed}, {"indices", json::binary({0, 2})}});
+    EXPECT_EQ(args.bytes("data"), (std::vector<std::uint8_t>{1, 2, 200}));
+    EXPECT_EQ(args.value("data"), json::parse("[1,2,200]"));
+    EXPECT_EQ(args.required("indices",
+                            [](const json& v) { return json_decode::list(v, json_decode::i64); }),
+              (std::vector<std::int64_t>{0, 2}));
+    EXPECT_EQ(refusal([&] { args.text("data"); }),
+              "invalid args `data` for command `c`: invalid type: sequence, expected a string");
+    // Unpacked, the same bytes read the same.
+    CommandArgs plain("c", json{{"data", {1, 2, 200}}});
+    EXPECT_EQ(plain.bytes("data"), args.bytes("data"));
+}
+
 }  // namespace
 }  // namespace lumora
