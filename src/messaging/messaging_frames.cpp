@@ -110,8 +110,6 @@ void register_messaging_frames(FrameHandlers& frames, PeerMessageHandler peer_me
     });
     frames.add_pass_through("read", events::read_receipt_server);
     frames.add_pass_through("gift", events::gift_received);
-    frames.add_pass_through("pin_update", events::pin_update);
-    frames.add_pass_through("poll_update", events::poll_update);
 }
 
 }  // namespace lumora

@@ -71,8 +71,7 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                   "org-meeting-signal",   "org-meeting-update",   "org-message",
                   "org-message-deleted",  "org-message-updated",  "org-pin-update",
                   "org-reaction",         "org-task-update",      "org-typing",
-                  "pin-update",           "poll-update",          "read-receipt-server",
-                  "server-authenticated", "server-connecting",
+                  "read-receipt-server",  "server-authenticated", "server-connecting",
               }))
         << "emitted by the native side, unknown to the page";
     EXPECT_EQ(minus(page, native),

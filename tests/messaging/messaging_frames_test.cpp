@@ -61,8 +61,6 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
         {"call_answer", some_payload, "call-answer", some_payload},
         {"call_ice", some_payload, "call-ice", some_payload},
         {"call_hangup", some_payload, "call-hangup", some_payload},
-        {"pin_update", some_payload, "pin-update", some_payload},
-        {"poll_update", some_payload, "poll-update", some_payload},
         {"org_typing", some_payload, "org-typing", some_payload},
         {"org_message", some_payload, "org-message", some_payload},
         {"org_message_updated", some_payload, "org-message-updated", some_payload},

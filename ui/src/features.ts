@@ -5,6 +5,7 @@
 import { ChatView } from './chat/ChatView';
 import { MainLayout } from './layout/MainLayout';
 import { OnboardingPage } from './onboarding/OnboardingPage';
+import { FileTransferWindow } from './transfers/FileTransferWindow';
 import type { AppSlice } from './store/appStore';
 import type { ShellViews } from './viewSlots/shellViews';
 
@@ -16,6 +17,7 @@ export function buildShellViews(): ShellViews {
     },
     // The pane of the main page's open chat and the whole of a chat pop-out.
     chatView: ChatView,
+    fileTransferWindow: FileTransferWindow,
   };
 }
 
