@@ -46,6 +46,13 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
         } catch (const std::exception&) {
             return;  // not a sealed message
         }
+        // The service's names of the chat and the message, for pins of it later.
+        const std::string chat_id = text_member(payload, "chat_id", "");
+        const std::string message_id = text_member(payload, "message_id", "");
+        if (!chat_id.empty() && !message_id.empty()) {
+            envelope["service_chat_id"] = chat_id;
+            envelope["service_message_id"] = message_id;
+        }
         peer_message(app, "message", envelope);
     }
 }

@@ -7,9 +7,9 @@
 #include "app/app.hpp"
 #include "app/ui_events.hpp"
 #include "common/log.hpp"
-#include "server/service_ids.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
+#include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -26,7 +26,7 @@ struct StatusChange {
 };
 
 std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row,
-                                          const DirectPost& post) {
+                                           const DirectPost& post) {
     Transaction transaction(storage.database());
     storage.mark_outbox_sent(row.id);
     const auto message = storage.get_message(row.msg_id);

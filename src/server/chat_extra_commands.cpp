@@ -133,8 +133,7 @@ boost::asio::awaitable<ordered_json> server_create_poll(std::shared_ptr<App> app
     auto client = require_server_client(*app, not_connected);
     const std::string chat_id = co_await service_chat(app, client, chat);
     RestCall call{"POST", client->url("/api/v1/chats/{}/polls", {chat_id}), std::move(body)};
-    ordered_json poll =
-        co_await relay(*client, std::move(call), data("Create poll", "Parse poll"));
+    ordered_json poll = co_await relay(*client, std::move(call), data("Create poll", "Parse poll"));
     // The poll becomes a message of the local chat; the service's frame may come first.
     if (chat.local && poll.is_object())
         keep_poll(*app, *chat.local, json::parse(poll.dump()), own_key_of(*app));

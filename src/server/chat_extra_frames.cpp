@@ -141,7 +141,8 @@ std::optional<std::int64_t> keep_poll(App& app, std::int64_t chat_id, const json
         log::server()->warn("Poll {} not kept: {}", poll_id, error.what());
         return std::nullopt;
     }
-    emit_to_ui(app, events::poll_update, {{"chat_id", chat_id}, {"msg_id", message_id}, {"poll", poll}});
+    emit_to_ui(app, events::poll_update,
+               {{"chat_id", chat_id}, {"msg_id", message_id}, {"poll", poll}});
     return message_id;
 }
 

@@ -21,6 +21,21 @@ void remember_posted_ids(Storage& storage, const StoredMessage& message, const s
     }
 }
 
+void remember_received_ids(Storage& storage, std::int64_t chat_id, std::int64_t message_id,
+                           const std::string& service_chat_id,
+                           const std::string& service_message_id) noexcept {
+    try {
+        const auto bound = storage.chat_service_id(chat_id);
+        if (bound && *bound != service_chat_id)
+            return;
+        if (!bound)
+            storage.set_chat_service_id(chat_id, service_chat_id);
+        storage.set_message_service_id(message_id, "message", service_message_id);
+    } catch (const std::exception& error) {
+        log::storage()->warn("Service ids of message {} not kept: {}", message_id, error.what());
+    }
+}
+
 std::optional<std::int64_t> local_chat_of_frame(Storage& storage,
                                                 const std::string& service_chat_id,
                                                 const std::string& sender_pk,

@@ -25,6 +25,14 @@ struct StoredMessage;
 void remember_posted_ids(Storage& storage, const StoredMessage& message, const std::string& peer_pk,
                          const DirectPost& post) noexcept;
 
+// Binds what the service said of a received message: the service chat it came
+// in, and the message's service id. The sender's signature proved who sent it,
+// and the message is kept in the direct chat with that sender; a chat bound to
+// another id keeps it. Never fails: the message stands whatever is learnt of it.
+void remember_received_ids(Storage& storage, std::int64_t chat_id, std::int64_t message_id,
+                           const std::string& service_chat_id,
+                           const std::string& service_message_id) noexcept;
+
 // The local chat a frame of the service chat is about, claimed by `sender_pk`:
 // the chat bound to that id when the sender is the user or that chat's peer;
 // otherwise, for an id not bound yet, the direct chat with the sender, bound to

@@ -204,8 +204,7 @@ class Storage {
     std::optional<std::int64_t> message_with_service_id(std::int64_t chat_id, std::string_view kind,
                                                         std::string_view service_id);
     // The chat's messages with a service id of the kind, in id order.
-    std::vector<std::int64_t> messages_with_service_id(std::int64_t chat_id,
-                                                       std::string_view kind);
+    std::vector<std::int64_t> messages_with_service_id(std::int64_t chat_id, std::string_view kind);
     // Replaces a local record's text (content and plaintext) without marking it edited.
     void replace_message_record(std::int64_t message_id, std::string_view text);
 

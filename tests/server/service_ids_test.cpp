@@ -1,7 +1,8 @@
+#include "server/service_ids.hpp"
+
 #include <gtest/gtest.h>
 
 #include "server/direct_delivery.hpp"
-#include "server/service_ids.hpp"
 #include "support/eventually.hpp"
 #include "support/http_client.hpp"
 #include "support/run_coroutine.hpp"
@@ -60,9 +61,9 @@ TEST_F(ServiceIdsTest, APostAnswersItsChatAndTheMessageIdTheServiceGives) {
         std::string body;
         std::optional<std::string> id;
     } answers[] = {
-        {R"({"id":42})", "42"},       {R"({"id":""})", std::nullopt},
+        {R"({"id":42})", "42"},          {R"({"id":""})", std::nullopt},
         {R"({"id":4.5})", std::nullopt}, {R"({"ok":true})", std::nullopt},
-        {"accepted", std::nullopt},   {"", std::nullopt},
+        {"accepted", std::nullopt},      {"", std::nullopt},
     };
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.body);
@@ -193,7 +194,8 @@ TEST_F(ServiceIdsTest, FramesForNoChatOfTheUsersAreDropped) {
         push({{"type", "pin_update"}, {"payload", payload}});
     // The user's own unpin of the bound chat gets through, after all of them.
     push({{"type", "pin_update"},
-          {"payload", {{"chat_id", "c1"}, {"message_id", nullptr}, {"pinned_by", user.public_key}}}});
+          {"payload",
+           {{"chat_id", "c1"}, {"message_id", nullptr}, {"pinned_by", user.public_key}}}});
     ASSERT_TRUE(wait_for_event("pin-update"));
     const auto events = app.shell->events();
     std::vector<json> pins;
@@ -234,7 +236,8 @@ TEST_F(ServiceIdsTest, APollIsKeptAsOneMessageOfTheChatAndUpdatedByEveryFrame) {
     ASSERT_EQ(vote.status, 200) << vote.body;
     ASSERT_TRUE(eventually([&] {
         const auto message = storage()->get_message(*kept);
-        return message && json::parse(message->plaintext.value_or("{}")).value("total_votes", 0) == 1;
+        return message &&
+               json::parse(message->plaintext.value_or("{}")).value("total_votes", 0) == 1;
     }));
     const auto message = *storage()->get_message(*kept);
     EXPECT_EQ(message.content_type, "poll");

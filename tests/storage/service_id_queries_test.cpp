@@ -48,7 +48,8 @@ TEST_F(ServiceIdQueries, MessageIdsAreKeptPerChatAndKind) {
     EXPECT_EQ(storage_.message_with_service_id(chat, "poll", "m7"), poll);
     EXPECT_EQ(storage_.message_with_service_id(other_chat, "message", "m7"), elsewhere);
     EXPECT_EQ(storage_.message_with_service_id(chat, "message", "m8"), std::nullopt);
-    EXPECT_EQ(storage_.messages_with_service_id(chat, "message"), std::vector<std::int64_t>{posted});
+    EXPECT_EQ(storage_.messages_with_service_id(chat, "message"),
+              std::vector<std::int64_t>{posted});
 
     // Binding the id to another message of the chat moves it there.
     storage_.set_message_service_id(unposted, "message", "m7");
