@@ -53,13 +53,8 @@ class ChatExtras : public TwoPeople {
 };
 
 TEST_F(ChatExtras, APollAPinAndAForwardedPictureReachThePeer) {
-    auto alice_key = alice_.create_identity("Алиса");
-    auto bob_key = bob_.create_identity("Борис");
-    ASSERT_TRUE(alice_.shows_main_page());
-    ASSERT_TRUE(bob_.shows_main_page());
-    ASSERT_TRUE(connected(alice_));
-    ASSERT_TRUE(connected(bob_));
-    ASSERT_NO_FATAL_FAILURE(become_contacts(alice_key, bob_key));
+    const auto [alice_key, bob_key] = meet();
+    ASSERT_FALSE(HasFailure());
     auto& a = alice_.driver();
     auto& b = bob_.driver();
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
@@ -58,6 +59,19 @@ class TwoPeople : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(alice_.booted());
         ASSERT_TRUE(bob_.booted());
+    }
+
+    // Both onboard as "Алиса" and "Борис", connect and become contacts; answers
+    // their keys.
+    std::pair<std::string, std::string> meet() {
+        auto alice_key = alice_.create_identity("Алиса");
+        auto bob_key = bob_.create_identity("Борис");
+        EXPECT_TRUE(alice_.shows_main_page());
+        EXPECT_TRUE(bob_.shows_main_page());
+        EXPECT_TRUE(connected(alice_));
+        EXPECT_TRUE(connected(bob_));
+        become_contacts(alice_key, bob_key);
+        return {alice_key, bob_key};
     }
 
     // Alice ("Алиса") adds Bob ("Борис") by the invitation text of his contact

@@ -2,6 +2,7 @@
 // messages, by kind, with a full-window viewer. Downloads go through the safe
 // data address and file name of the message bubbles.
 import { useState } from 'react';
+import { Modal } from '../chat/Modal';
 import { downloadName, fileDataUrl, safeMimeType } from '../chat/fileRecord';
 import type { StoredMessage } from '../native/records';
 import { collectGallery, fileSize, itemDate, type GalleryItem } from './galleryItems';
@@ -165,60 +166,46 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
 
   return (
     <>
-      <div
-        className="gallery-backdrop"
-        onClick={onClose}
+      <Modal
+        onClose={onClose}
+        backdropClassName="gallery-backdrop"
+        className="media-gallery"
         style={{
-          position: 'fixed',
-          inset: 0,
-          zIndex: 900,
-          background: 'rgba(0,0,0,0.5)',
+          width: 480,
+          maxHeight: '80vh',
+          borderRadius: 12,
+          overflow: 'hidden',
           display: 'flex',
-          alignItems: 'center',
-          justifyContent: 'center',
+          flexDirection: 'column',
+          background: 'var(--bg-primary)',
+          border: '1px solid var(--border)',
         }}
       >
-        <div
-          className="media-gallery"
-          role="dialog"
-          onClick={(event) => event.stopPropagation()}
-          style={{
-            width: 480,
-            maxHeight: '80vh',
-            borderRadius: 12,
-            overflow: 'hidden',
-            display: 'flex',
-            flexDirection: 'column',
-            background: 'var(--bg-primary)',
-            border: '1px solid var(--border)',
-          }}
-        >
-          <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', padding: '10px 14px' }}>
-            <b>Медиагалерея</b>
-            <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
-              ✕
-            </button>
-          </div>
-          <div style={{ display: 'flex' }}>
-            {tabs.map(([name, label, count]) => (
-              <button
-                key={name}
-                type="button"
-                className="gallery-tab"
-                onClick={() => setTab(name)}
-                style={{
-                  flex: 1,
-                  color: tab === name ? 'var(--accent)' : undefined,
-                  borderBottom: tab === name ? '2px solid var(--accent)' : '2px solid transparent',
-                }}
-              >
-                {label} ({count})
-              </button>
-            ))}
-          </div>
-          <div style={{ overflowY: 'auto', padding: 12 }}>{body}</div>
+        <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', padding: '10px 14px' }}>
+          <b>Медиагалерея</b>
+          <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
+            ✕
+          </button>
         </div>
-      </div>
+        <div style={{ display: 'flex' }}>
+          {tabs.map(([name, label, count]) => (
+            <button
+              key={name}
+              type="button"
+              className="gallery-tab"
+              onClick={() => setTab(name)}
+              style={{
+                flex: 1,
+                color: tab === name ? 'var(--accent)' : undefined,
+                borderBottom: tab === name ? '2px solid var(--accent)' : '2px solid transparent',
+              }}
+            >
+              {label} ({count})
+            </button>
+          ))}
+        </div>
+        <div style={{ overflowY: 'auto', padding: 12 }}>{body}</div>
+      </Modal>
       {viewed ? <Viewer item={viewed} onClose={() => setViewed(null)} /> : null}
     </>
   );

@@ -1,4 +1,5 @@
 // The pictures, videos, files and voice notes among the loaded messages of a chat.
+import { parseFileRecord } from '../chat/fileRecord';
 import type { StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 
@@ -20,20 +21,13 @@ const FILE_TYPES = new Set(['file', 'image', 'audio']);
 const FALLBACK_MIME = 'application/octet-stream';
 
 function itemOf(message: StoredMessage, text: string): GalleryItem | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const record = value as Record<string, unknown>;
-  if (typeof record.data !== 'string' || record.data === '') return null;
+  const record = parseFileRecord(text);
+  if (!record?.data) return null;
   return {
     messageId: message.id,
-    mimeType: typeof record.mime_type === 'string' && record.mime_type ? record.mime_type : FALLBACK_MIME,
+    mimeType: record.mime_type || FALLBACK_MIME,
     data: record.data,
-    fileName: typeof record.file_name === 'string' ? record.file_name : undefined,
+    fileName: record.file_name || undefined,
     timestamp: message.timestamp,
   };
 }

@@ -1,4 +1,5 @@
-// The pinned message of the open chat, across the top edge of the view.
+// The pinned message of the open chat, across the top of the view under its
+// header, which keeps its buttons usable.
 import type { PinnedMessage } from '../store/types';
 
 export function PinnedBar({ pin, onUnpin }: { pin: PinnedMessage; onUnpin(): void }) {
@@ -6,11 +7,6 @@ export function PinnedBar({ pin, onUnpin }: { pin: PinnedMessage; onUnpin(): voi
     <div
       className="pinned-bar"
       style={{
-        position: 'absolute',
-        top: 0,
-        left: 0,
-        right: 0,
-        zIndex: 35,
         display: 'flex',
         alignItems: 'center',
         gap: 8,

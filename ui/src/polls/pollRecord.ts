@@ -1,5 +1,7 @@
 // The poll record the service answers and a poll message's text holds. It comes
 // from the service, so every member is checked before use.
+import { parseJsonObject } from '../chat/fileRecord';
+
 export interface PollOption {
   text: string;
   vote_count: number;
@@ -19,14 +21,8 @@ export interface PollRecord {
 const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 0;
 
 export function parsePollRecord(text: string): PollRecord | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const record = value as Record<string, unknown>;
+  const record = parseJsonObject(text);
+  if (!record) return null;
   const id = record.id;
   if (typeof id !== 'string' && typeof id !== 'number') return null;
   if (typeof record.question !== 'string' || !Array.isArray(record.options)) return null;
