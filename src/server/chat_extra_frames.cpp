@@ -36,11 +36,13 @@ std::string id_member(const json& payload, const char* name) {
     return it->is_number_integer() ? it->dump() : std::string();
 }
 
-std::optional<std::int64_t> frame_chat(App& app, const json& payload, const std::string& sender) {
+std::optional<std::int64_t> frame_chat(App& app, const json& payload, const std::string& sender,
+                                       bool open_for_contact) {
     const std::string own = own_key_of(app);
     try {
         auto storage = app.app_state().storage.lock();
-        return local_chat_of_frame(*storage, id_member(payload, "chat_id"), sender, own);
+        return local_chat_of_frame(*storage, id_member(payload, "chat_id"), sender, own,
+                                   open_for_contact);
     } catch (const Error& error) {
         log::server()->warn("Chat of a frame not read: {}", error.what());
         return std::nullopt;
@@ -60,12 +62,12 @@ std::string utf8_prefix(const std::string& text, std::size_t characters) {
 void typing(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
     // Learnt for later pins and polls; the page goes by the sender's key.
     if (payload.is_object() && payload.contains("chat_id"))
-        frame_chat(*app, payload, text_member(payload, "sender_pk"));
+        frame_chat(*app, payload, text_member(payload, "sender_pk"), false);
     emit_to_ui(*app, events::typing, payload);
 }
 
 void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
-    const auto chat = frame_chat(*app, payload, text_member(payload, "pinned_by"));
+    const auto chat = frame_chat(*app, payload, text_member(payload, "pinned_by"), false);
     if (!chat)
         return;
     const std::string service_message = id_member(payload, "message_id");
@@ -96,7 +98,7 @@ void poll_update(const std::shared_ptr<App>& app, std::string_view, const json& 
     if (!payload.is_object() || poll == payload.end() || !poll->is_object())
         return;
     const std::string creator = text_member(*poll, "created_by");
-    if (const auto chat = frame_chat(*app, payload, creator))
+    if (const auto chat = frame_chat(*app, payload, creator, true))
         keep_poll(*app, *chat, *poll, creator);
 }
 

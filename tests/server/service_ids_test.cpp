@@ -210,6 +210,42 @@ TEST_F(ServiceIdsTest, FramesForNoChatOfTheUsersAreDropped) {
     EXPECT_EQ(storage()->chat_with_service_id("c3"), std::nullopt);
 }
 
+TEST_F(ServiceIdsTest, AContactsPollOpensItsChatAndAStrangersDoesNot) {
+    auto client = sign_in();
+    connect(client);
+    Contact contact;
+    contact.public_key = peer.public_key;
+    contact.nickname = "peer";
+    contact.status = "offline";
+    contact.added_at = 1;
+    storage()->upsert_contact(contact);
+    const std::string stranger = TestIdentity().public_key;
+    const auto poll_frame = [](const std::string& chat, const std::string& id,
+                               const std::string& creator) {
+        return json{{"type", "poll_update"},
+                    {"payload",
+                     {{"chat_id", chat},
+                      {"poll", {{"id", id}, {"question", "Что?"}, {"created_by", creator}}}}}};
+    };
+    push(poll_frame("c5", "p5", stranger));
+    push(poll_frame("c6", "p6", peer.public_key));
+    const auto event = wait_for_event("poll-update");
+    ASSERT_TRUE(event);
+    const auto chat = storage()->find_direct_chat(peer.public_key);
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(event->at("chat_id"), *chat);
+    EXPECT_EQ(storage()->chat_with_service_id("c6"), chat);
+    EXPECT_EQ(storage()->find_direct_chat(stranger), std::nullopt);
+    EXPECT_EQ(storage()->chat_with_service_id("c5"), std::nullopt);
+    // A poll without an id is no poll.
+    push({{"type", "poll_update"},
+          {"payload",
+           {{"chat_id", "c6"}, {"poll", {{"question", "?"}, {"created_by", peer.public_key}}}}}});
+    push(poll_frame("c6", "p7", peer.public_key));
+    ASSERT_TRUE(eventually([&] { return storage()->list_messages(*chat, 10).size() == 2; }));
+    EXPECT_EQ(storage()->messages_with_service_id(*chat, "poll").size(), 2u);
+}
+
 TEST_F(ServiceIdsTest, APollIsKeptAsOneMessageOfTheChatAndUpdatedByEveryFrame) {
     auto client = sign_in();
     connect(client);
