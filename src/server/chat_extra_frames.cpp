@@ -15,7 +15,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t poll_preview_length = 60;
+// What the list preview and the pinned bar show of a text, in characters.
+constexpr std::size_t shown_length = 60;
+// A poll record is kept as a message's text; a larger one is no poll anyone asked.
+constexpr std::size_t poll_record_limit = 64 * 1024;
 
 std::string text_member(const json& payload, const char* name) {
     if (!payload.is_object())
@@ -49,7 +52,8 @@ std::optional<std::int64_t> frame_chat(App& app, const json& payload, const std:
     }
 }
 
-std::string utf8_prefix(const std::string& text, std::size_t characters) {
+// The first characters of a UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t characters) {
     std::size_t end = 0;
     for (std::size_t count = 0; end < text.size() && count < characters; ++count) {
         ++end;
@@ -83,7 +87,7 @@ void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& p
             const auto message = id ? storage->get_message(*id) : std::nullopt;
             if (message && !message->is_deleted) {
                 event["message_id"] = message->id;
-                event["text"] = message->plaintext.value_or("");
+                event["text"] = first_characters(message->plaintext.value_or(""), shown_length);
                 event["sender_key"] = message->sender_key;
             }
         } catch (const Error& error) {
@@ -118,6 +122,10 @@ std::optional<std::int64_t> keep_poll(App& app, std::int64_t chat_id, const json
     }
     const std::string creator = text_member(poll, "created_by");
     const std::string record = poll.dump();
+    if (record.size() > poll_record_limit) {
+        log::server()->info("Poll {} dropped: its record has {} bytes", poll_id, record.size());
+        return std::nullopt;
+    }
     std::int64_t message_id = 0;
     try {
         auto storage = app.app_state().storage.lock();
@@ -134,7 +142,7 @@ std::optional<std::int64_t> keep_poll(App& app, std::int64_t chat_id, const json
             message.timestamp = app.sleeper().unix_now();
             message.status = "sent";
             const std::string preview =
-                "📊 " + utf8_prefix(text_member(poll, "question"), poll_preview_length);
+                "📊 " + first_characters(text_member(poll, "question"), shown_length);
             message_id = storage->insert_message(message, preview, record);
             storage->set_message_service_id(message_id, "poll", poll_id);
         }

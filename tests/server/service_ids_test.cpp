@@ -161,7 +161,11 @@ TEST_F(ServiceIdsTest, APinFrameReachesTheLocalChatItNames) {
     auto client = sign_in();
     connect(client);
     const std::int64_t chat = local_chat();
-    const std::int64_t message = own_message(chat, "закреплено");
+    // The bar shows the first 60 characters, whatever their bytes.
+    std::string long_text;
+    for (int i = 0; i < 70; ++i)
+        long_text += "я";
+    const std::int64_t message = own_message(chat, long_text);
     storage()->set_message_service_id(message, "message", "m1");
 
     // The peer's frame binds the chat it names to the peer's local chat.
@@ -170,7 +174,7 @@ TEST_F(ServiceIdsTest, APinFrameReachesTheLocalChatItNames) {
     EXPECT_EQ(wait_for_event("pin-update"), (json{{"chat_id", chat},
                                                   {"pinned", true},
                                                   {"message_id", message},
-                                                  {"text", "закреплено"},
+                                                  {"text", long_text.substr(0, 120)},
                                                   {"sender_key", user.public_key}}));
     EXPECT_EQ(storage()->chat_service_id(chat), "c1");
 }
@@ -221,11 +225,11 @@ TEST_F(ServiceIdsTest, AContactsPollOpensItsChatAndAStrangersDoesNot) {
     storage()->upsert_contact(contact);
     const std::string stranger = TestIdentity().public_key;
     const auto poll_frame = [](const std::string& chat, const std::string& id,
-                               const std::string& creator) {
+                               const std::string& creator, const std::string& question = "Что?") {
         return json{{"type", "poll_update"},
                     {"payload",
                      {{"chat_id", chat},
-                      {"poll", {{"id", id}, {"question", "Что?"}, {"created_by", creator}}}}}};
+                      {"poll", {{"id", id}, {"question", question}, {"created_by", creator}}}}}};
     };
     push(poll_frame("c5", "p5", stranger));
     push(poll_frame("c6", "p6", peer.public_key));
@@ -237,7 +241,8 @@ TEST_F(ServiceIdsTest, AContactsPollOpensItsChatAndAStrangersDoesNot) {
     EXPECT_EQ(storage()->chat_with_service_id("c6"), chat);
     EXPECT_EQ(storage()->find_direct_chat(stranger), std::nullopt);
     EXPECT_EQ(storage()->chat_with_service_id("c5"), std::nullopt);
-    // A poll without an id is no poll.
+    // A poll without an id is no poll, nor is a record too large to be one.
+    push(poll_frame("c6", "p8", peer.public_key, std::string(70 * 1024, 'x')));
     push({{"type", "poll_update"},
           {"payload",
            {{"chat_id", "c6"}, {"poll", {{"question", "?"}, {"created_by", peer.public_key}}}}}});
