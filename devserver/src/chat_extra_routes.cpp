@@ -37,8 +37,10 @@ HttpResponse unpin_message(ServiceState& state, const HttpRequest& request,
     return ok_response();
 }
 
-json poll_json(const Poll& poll) {
+// A poll as one member sees it: `my_votes` are that member's choices.
+json poll_json(const Poll& poll, const std::string& viewer) {
     json options = json::array();
+    std::int64_t total = 0;
     for (std::size_t index = 0; index < poll.options.size(); ++index) {
         json voters = json::array();
         for (const auto& [voter, chosen] : poll.votes) {
@@ -47,19 +49,31 @@ json poll_json(const Poll& poll) {
                 voters.push_back(voter);
             }
         }
-        json option{{"index", index}, {"text", poll.options[index]}, {"votes", voters.size()}};
+        total += static_cast<std::int64_t>(voters.size());
+        json option{{"text", poll.options[index]}, {"vote_count", voters.size()}};
         if (!poll.is_anonymous)
             option["voters"] = voters;
         options.push_back(option);
     }
+    const auto mine = poll.votes.find(viewer);
     return json{{"id", poll.id},
                 {"chat_id", poll.chat_id},
                 {"created_by", poll.created_by},
                 {"question", poll.question},
                 {"options", options},
+                {"total_votes", total},
+                {"my_votes", mine == poll.votes.end() ? json::array() : json(mine->second)},
                 {"is_multiple", poll.is_multiple},
                 {"is_anonymous", poll.is_anonymous},
-                {"total_voters", poll.votes.size()}};
+                {"is_closed", false}};
+}
+
+// Every member hears of the poll with its own choices in it.
+void announce_poll(ServiceState& state, const Chat& chat, const Poll& poll) {
+    for (const std::string& member : chat.members) {
+        state.relay.deliver(member, "poll_update",
+                            json{{"chat_id", chat.id}, {"poll", poll_json(poll, member)}});
+    }
 }
 
 HttpResponse create_poll(ServiceState& state, const HttpRequest& request,
@@ -83,11 +97,10 @@ HttpResponse create_poll(ServiceState& state, const HttpRequest& request,
     poll.id = state.next_id();
     poll.chat_id = chat.id;
     poll.created_by = account.public_key;
-    const json value = poll_json(poll);
-    const json frame{{"chat_id", chat.id}, {"poll", value}};
-    state.require_frame_fits("poll_update", frame);
-    state.polls.emplace(poll.id, std::move(poll));
-    state.deliver_to_members(chat, "poll_update", frame);
+    const json value = poll_json(poll, account.public_key);
+    state.require_frame_fits("poll_update", json{{"chat_id", chat.id}, {"poll", value}});
+    const Poll& kept = state.polls.emplace(poll.id, std::move(poll)).first->second;
+    announce_poll(state, chat, kept);
     return json_response(json{{"data", value}});
 }
 
@@ -120,9 +133,8 @@ HttpResponse vote_poll(ServiceState& state, const HttpRequest& request, const Pa
     } else {
         poll.votes[account.public_key] = std::vector<std::int64_t>(chosen.begin(), chosen.end());
     }
-    const json value = poll_json(poll);
-    state.deliver_to_members(chat, "poll_update", json{{"chat_id", chat.id}, {"poll", value}});
-    return json_response(json{{"data", value}});
+    announce_poll(state, chat, poll);
+    return json_response(json{{"data", poll_json(poll, account.public_key)}});
 }
 
 json scheduled_json(const ScheduledMessage& message) {

@@ -30,6 +30,7 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"get_identity", CommandKind::sync},
     {"get_messages", CommandKind::sync},
     {"get_outbox", CommandKind::sync},
+    {"get_pinnable_messages", CommandKind::sync},
     {"get_reactions", CommandKind::sync},
     {"get_safety_number", CommandKind::sync},
     {"get_settings", CommandKind::sync},

@@ -46,6 +46,13 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
         } catch (const std::exception&) {
             return;  // not a sealed message
         }
+        // The service's names of the chat and the message, for pins of it later.
+        const std::string chat_id = text_member(payload, "chat_id", "");
+        const std::string message_id = text_member(payload, "message_id", "");
+        if (!chat_id.empty() && !message_id.empty()) {
+            envelope["service_chat_id"] = chat_id;
+            envelope["service_message_id"] = message_id;
+        }
         peer_message(app, "message", envelope);
     }
 }
@@ -110,8 +117,6 @@ void register_messaging_frames(FrameHandlers& frames, PeerMessageHandler peer_me
     });
     frames.add_pass_through("read", events::read_receipt_server);
     frames.add_pass_through("gift", events::gift_received);
-    frames.add_pass_through("pin_update", events::pin_update);
-    frames.add_pass_through("poll_update", events::poll_update);
 }
 
 }  // namespace lumora

@@ -9,6 +9,7 @@
 #include "common/log.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
+#include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -24,10 +25,13 @@ struct StatusChange {
     DeliveryStatus status;
 };
 
-std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row) {
+std::optional<StatusChange> record_success(Storage& storage, const OutboxItem& row,
+                                           const DirectPost& post) {
     Transaction transaction(storage.database());
     storage.mark_outbox_sent(row.id);
     const auto message = storage.get_message(row.msg_id);
+    if (message)
+        remember_posted_ids(storage, *message, row.target, post);
     // A message with copies for several members is sent once the last one is.
     const bool all_accepted =
         message && !message->is_deleted &&
@@ -72,8 +76,9 @@ std::optional<StatusChange> record_passing_failure(Storage& storage, Sleeper& sl
 boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
                                      OutboxItem row, std::string log_prefix) {
     std::optional<DeliveryError> failure;
+    DirectPost post;
     try {
-        co_await send_direct_message(*client, row.target, row.payload, row.content_type);
+        post = co_await send_direct_message(*client, row.target, row.payload, row.content_type);
     } catch (const DeliveryError& error) {
         failure = error;
     } catch (const std::exception& error) {
@@ -85,7 +90,7 @@ boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<S
     try {
         auto storage = app->app_state().storage.lock();
         if (!failure)
-            change = record_success(*storage, row);
+            change = record_success(*storage, row, post);
         else if (failure->retryable())
             change = record_passing_failure(*storage, app->sleeper(), row, failure->what());
         else

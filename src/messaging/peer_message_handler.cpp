@@ -16,6 +16,7 @@
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/utf8_text.hpp"
+#include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 
@@ -181,6 +182,16 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
     }
 }
 
+// What the service said of the message beside its envelope, when it said it.
+void remember_service_ids(AppState& state, const Stored& stored, const json& payload) {
+    const std::string chat_id = text_member(payload, "service_chat_id");
+    const std::string message_id = text_member(payload, "service_message_id");
+    if (chat_id.empty() || message_id.empty())
+        return;
+    remember_received_ids(*state.storage.lock(), stored.chat_id, stored.message_id, chat_id,
+                          message_id);
+}
+
 void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     AppState& state = app->app_state();
     EncryptedMessage envelope;
@@ -207,7 +218,10 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
     const auto stored =
         store_incoming(state, draft, classified.display, plaintext, seal_id(envelope));
-    if (!stored || stored->silent)
+    if (!stored)
+        return;
+    remember_service_ids(state, *stored, payload);
+    if (stored->silent)
         return;
 
     const std::string name = sender_name(state, envelope.sender_pk);

@@ -11,8 +11,11 @@
 #include "app/command_handlers.hpp"
 #include "common/json_decode.hpp"
 #include "net/rest_conventions.hpp"
+#include "server/chat_extra_frames.hpp"
 #include "server/rest_call.hpp"
 #include "server/server_client.hpp"
+#include "server/service_ids.hpp"
+#include "storage/storage.hpp"
 
 namespace lumora {
 namespace {
@@ -61,42 +64,105 @@ std::vector<std::int64_t> integers(const json& value) {
     return json_decode::list(value, json_decode::i64);
 }
 
+// A chat is named by the service's id (`chatServerId`) or by the local chat
+// (`chatId`), whose service id is then looked up or learnt. Read before anything
+// is sent, so a mistyped argument sends nothing.
+struct NamedChat {
+    std::optional<std::int64_t> local;
+    std::string service;
+};
+
+NamedChat named_chat(const CommandArgs& args) {
+    NamedChat chat;
+    chat.local = args.optional("chatId", json_decode::i64);
+    if (!chat.local)
+        chat.service = args.text("chatServerId");
+    return chat;
+}
+
+boost::asio::awaitable<std::string> service_chat(const std::shared_ptr<App>& app,
+                                                 const std::shared_ptr<ServerClient>& client,
+                                                 const NamedChat& chat) {
+    if (!chat.local)
+        co_return chat.service;
+    co_return co_await service_chat_of(app, client, *chat.local);
+}
+
+// The service's id of the local message `msgId` of the chat: only a message whose
+// post the service answered with an id has one.
+std::string service_message_of(App& app, std::int64_t chat_id, std::int64_t message_id) {
+    auto storage = app.app_state().storage.lock();
+    const auto message = storage->get_message(message_id);
+    const auto service_id = message && message->chat_id == chat_id
+                                ? storage->message_service_id(message_id, "message")
+                                : std::nullopt;
+    if (!service_id)
+        throw Error("Это сообщение нельзя закрепить");
+    return *service_id;
+}
+
 boost::asio::awaitable<ordered_json> server_pin_message(std::shared_ptr<App> app,
                                                         CommandArgs args) {
-    const std::string chat = args.text("chatServerId");
-    const std::string message = args.text("messageId");
+    const NamedChat chat = named_chat(args);
+    const auto local_message = chat.local ? std::optional(args.i64("msgId")) : std::nullopt;
+    std::string message = local_message ? service_message_of(*app, *chat.local, *local_message)
+                                        : args.text("messageId");
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"POST", client->url("/api/v1/chats/{}/pin", {chat}),
+    const std::string chat_id = co_await service_chat(app, client, chat);
+    RestCall call{"POST", client->url("/api/v1/chats/{}/pin", {chat_id}),
                   json{{"message_id", message}}};
     co_return co_await relay(*client, std::move(call), plain("Pin message"));
 }
 
 boost::asio::awaitable<ordered_json> server_unpin_message(std::shared_ptr<App> app,
                                                           CommandArgs args) {
-    const std::string chat = args.text("chatServerId");
+    const NamedChat chat = named_chat(args);
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"DELETE", client->url("/api/v1/chats/{}/pin", {chat}), std::nullopt};
+    const std::string chat_id = co_await service_chat(app, client, chat);
+    RestCall call{"DELETE", client->url("/api/v1/chats/{}/pin", {chat_id}), std::nullopt};
     co_return co_await relay(*client, std::move(call), plain("Unpin message"));
 }
 
 boost::asio::awaitable<ordered_json> server_create_poll(std::shared_ptr<App> app,
                                                         CommandArgs args) {
-    const std::string chat = args.text("chatServerId");
+    const NamedChat chat = named_chat(args);
     json body{{"question", args.text("question")},
               {"options", args.required("options", texts)},
               {"is_multiple", args.boolean("isMultiple")},
               {"is_anonymous", args.boolean("isAnonymous")}};
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"POST", client->url("/api/v1/chats/{}/polls", {chat}), std::move(body)};
-    co_return co_await relay(*client, std::move(call), data("Create poll", "Parse poll"));
+    const std::string chat_id = co_await service_chat(app, client, chat);
+    RestCall call{"POST", client->url("/api/v1/chats/{}/polls", {chat_id}), std::move(body)};
+    ordered_json poll = co_await relay(*client, std::move(call), data("Create poll", "Parse poll"));
+    // The poll becomes a message of the local chat; the service's frame may come first.
+    if (chat.local && poll.is_object())
+        keep_poll(*app, *chat.local, json::parse(poll.dump()), own_key_of(*app));
+    co_return poll;
+}
+
+// The local chat of a poll record that names its service chat, when bound.
+std::optional<std::int64_t> bound_chat_of(App& app, const json& poll) {
+    const auto chat = poll.is_object() ? poll.find("chat_id") : poll.end();
+    if (!poll.is_object() || chat == poll.end() || !chat->is_string())
+        return std::nullopt;
+    try {
+        return app.app_state().storage.lock()->chat_with_service_id(chat->get<std::string>());
+    } catch (const Error&) {
+        return std::nullopt;  // the vote stands; the frame may still bring it
+    }
 }
 
 boost::asio::awaitable<ordered_json> server_vote_poll(std::shared_ptr<App> app, CommandArgs args) {
-    const std::string poll = args.text("pollId");
+    const std::string poll_id = args.text("pollId");
     json body{{"option_indices", args.required("optionIndices", integers)}};
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"POST", client->url("/api/v1/polls/{}/vote", {poll}), std::move(body)};
-    co_return co_await relay(*client, std::move(call), data("Vote poll", "Parse vote"));
+    RestCall call{"POST", client->url("/api/v1/polls/{}/vote", {poll_id}), std::move(body)};
+    ordered_json poll = co_await relay(*client, std::move(call), data("Vote poll", "Parse vote"));
+    // The kept poll shows the vote even when the service's frame does not come.
+    const json record = json::parse(poll.dump());
+    if (const auto chat = bound_chat_of(*app, record))
+        keep_poll(*app, *chat, record, own_key_of(*app));
+    co_return poll;
 }
 
 boost::asio::awaitable<ordered_json> server_list_scheduled(std::shared_ptr<App> app,
@@ -118,9 +184,17 @@ boost::asio::awaitable<ordered_json> server_delete_scheduled(std::shared_ptr<App
     co_return co_await relay(*client, std::move(call), plain("Delete scheduled"));
 }
 
+// The local chat's messages that can be pinned: those the service named when
+// they were posted.
+ordered_json get_pinnable_messages(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::int64_t chat_id = args.i64("chatId");
+    return app->app_state().storage.lock()->messages_with_service_id(chat_id, "message");
+}
+
 }  // namespace
 
 void register_chat_extra_commands(CommandHandlers& handlers) {
+    handlers.add_sync("get_pinnable_messages", get_pinnable_messages);
     handlers.add_async("server_pin_message", server_pin_message);
     handlers.add_async("server_unpin_message", server_unpin_message);
     handlers.add_async("server_create_poll", server_create_poll);

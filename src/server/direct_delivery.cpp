@@ -35,8 +35,27 @@ boost::asio::awaitable<HttpResponse> accepted_answer(ServerClient& client, RestC
     co_return response;
 }
 
-boost::asio::awaitable<std::string> direct_chat_id(ServerClient& client,
-                                                   const std::string& peer_pk) {
+// The posted message's id in a 2xx answer, when it names one.
+std::optional<std::string> posted_message_id(const HttpResponse& response) {
+    json answer;
+    try {
+        answer = parse_answer(response, "Parse post answer");
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    const auto id = answer.is_object() ? answer.find("id") : answer.end();
+    if (!answer.is_object() || id == answer.end())
+        return std::nullopt;
+    if (id->is_string() && !id->get<std::string>().empty())
+        return id->get<std::string>();
+    if (id->is_number_integer())
+        return id->dump();
+    return std::nullopt;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::string> open_direct_chat(ServerClient& client, std::string peer_pk) {
     if (auto cached = client.direct_chat(peer_pk))
         co_return *cached;
     RestCall call{"POST", client.url("/api/v1/chats/direct"), json{{"peer_pk", peer_pk}}};
@@ -62,20 +81,24 @@ boost::asio::awaitable<std::string> direct_chat_id(ServerClient& client,
     co_return chat_id;
 }
 
-}  // namespace
-
 bool is_retryable_status(unsigned status) {
     return status == 401 || status == 408 || status == 429 || (status >= 500 && status <= 599);
 }
 
-boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::string peer_pk,
-                                                 std::string content, std::string content_type) {
-    const std::string chat_id = co_await direct_chat_id(client, peer_pk);
+boost::asio::awaitable<DirectPost> send_direct_message(ServerClient& client, std::string peer_pk,
+                                                       std::string content,
+                                                       std::string content_type) {
+    DirectPost post;
+    post.chat_id = co_await open_direct_chat(client, peer_pk);
+    const std::string& chat_id = post.chat_id;
     RestCall call{"POST", client.url("/api/v1/chats/{}/messages", {chat_id}),
                   json{{"content", content}, {"type", content_type}}};
     // The answer may carry the message back.
     call.answer_limit = message_answer_limit;
-    co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
+    const HttpResponse response =
+        co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
+    post.message_id = posted_message_id(response);
+    co_return post;
 }
 
 boost::asio::awaitable<std::string> create_group_chat(ServerClient& client, std::string name,

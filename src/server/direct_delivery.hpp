@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,25 @@ class DeliveryError : public Error {
 // Whether an answer of this status may succeed when the same request is sent later.
 bool is_retryable_status(unsigned status);
 
-// Posts the content into the service's direct chat with the peer, finding (or
-// having the service create) that chat first when it is not cached yet. Returns
-// once the service accepted the post (2xx); throws DeliveryError otherwise. A
-// chat id that is no usable path segment is a refusal and is not cached.
-boost::asio::awaitable<void> send_direct_message(ServerClient& client, std::string peer_pk,
-                                                 std::string content, std::string content_type);
+// Where an accepted post went: the service's chat, and the message's id when
+// the answer names one.
+struct DirectPost {
+    std::string chat_id;
+    std::optional<std::string> message_id;
+};
+
+// The service's direct chat with the peer, from the cache or else found (or
+// created) by the service and cached. Throws DeliveryError; a chat id that is no
+// usable path segment is a refusal and is not cached.
+boost::asio::awaitable<std::string> open_direct_chat(ServerClient& client, std::string peer_pk);
+
+// Posts the content into the service's direct chat with the peer (opened as by
+// open_direct_chat). Returns once the service accepted the post (2xx); throws
+// DeliveryError otherwise. The answer's `id` is read leniently: a text or a whole
+// number names the message, anything else (or no JSON at all) names none.
+boost::asio::awaitable<DirectPost> send_direct_message(ServerClient& client, std::string peer_pk,
+                                                       std::string content,
+                                                       std::string content_type);
 
 // Asks the service for a group chat of the members; answers its id. Throws
 // lumora::Error with the failing step's text.

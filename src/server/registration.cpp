@@ -4,6 +4,7 @@
 #include "server/account_session_commands.hpp"
 #include "server/call_signal_commands.hpp"
 #include "server/chat_extra_commands.hpp"
+#include "server/chat_extra_frames.hpp"
 #include "server/contact_request_commands.hpp"
 #include "server/email_sign_in_commands.hpp"
 #include "server/presence_signal_commands.hpp"
@@ -29,7 +30,7 @@ void register_server_frames(FrameHandlers& frames) {
     // WebSocket pings are answered by the connection itself; the service's
     // application-level ping needs nothing.
     frames.add("ping", [](const auto&, std::string_view, const nlohmann::json&) {});
-    frames.add_pass_through("typing", events::typing);
+    register_chat_extra_frames(frames);
     frames.add_pass_through("call_invite", events::call_invite);
     frames.add_pass_through("call_answer", events::call_answer);
     frames.add_pass_through("call_ice", events::call_ice);

@@ -83,6 +83,17 @@ CREATE TABLE IF NOT EXISTS group_members (
     joined_at  INTEGER NOT NULL,
     PRIMARY KEY (group_id, public_key)
 );
+CREATE TABLE IF NOT EXISTS chat_service_ids (
+    chat_id         INTEGER PRIMARY KEY REFERENCES chats(id) ON DELETE CASCADE,
+    service_chat_id TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS message_service_ids (
+    message_id INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
+    chat_id    INTEGER NOT NULL,
+    kind       TEXT NOT NULL,
+    service_id TEXT NOT NULL,
+    UNIQUE(chat_id, kind, service_id)
+);
 )sql";
 
 const std::array<std::string_view, 8> column_migrations = {

@@ -194,6 +194,24 @@ class Storage {
     // Gives a row up: removes it and marks its message "failed".
     void give_up_outbox(std::int64_t row_id);
 
+    // The service's names of local chats and messages (service_id_queries.cpp).
+    // A chat and a service chat id name each other at most once; binding either
+    // again replaces its earlier binding.
+    std::optional<std::string> chat_service_id(std::int64_t chat_id);
+    std::optional<std::int64_t> chat_with_service_id(std::string_view service_chat_id);
+    void set_chat_service_id(std::int64_t chat_id, std::string_view service_chat_id);
+    // A message's service id, of a kind: a posted message ("message") or a poll
+    // ("poll"). Unique per chat and kind; binding again replaces.
+    void set_message_service_id(std::int64_t message_id, std::string_view kind,
+                                std::string_view service_id);
+    std::optional<std::string> message_service_id(std::int64_t message_id, std::string_view kind);
+    std::optional<std::int64_t> message_with_service_id(std::int64_t chat_id, std::string_view kind,
+                                                        std::string_view service_id);
+    // The chat's messages with a service id of the kind, in id order.
+    std::vector<std::int64_t> messages_with_service_id(std::int64_t chat_id, std::string_view kind);
+    // Replaces a local record's text (content and plaintext) without marking it edited.
+    void replace_message_record(std::int64_t message_id, std::string_view text);
+
   private:
     explicit Storage(Database database) : database_(std::move(database)) {}
 

@@ -123,16 +123,25 @@ TEST_F(AccountTest, PollsAndVotesAnswerInsideDataAndReachTheMembers) {
     const HttpResult vote =
         call("POST", "/api/v1/polls/" + poll_id + "/vote", bob_token, {{"option_indices", {1}}});
     ASSERT_EQ(vote.status, 200) << vote.body;
-    EXPECT_EQ(vote.json().at("data").at("options").at(1).at("votes"), 1);
+    EXPECT_EQ(vote.json().at("data").at("options").at(1).at("vote_count"), 1);
     EXPECT_EQ(vote.json().at("data").at("options").at(1).at("voters"),
               (json::array({bob.public_key})));
+    EXPECT_EQ(vote.json().at("data").at("total_votes"), 1);
+    EXPECT_EQ(vote.json().at("data").at("my_votes"), json::array({1}));
 
     const auto created = next_event(bob_socket, "poll_update");
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(created->at("poll").at("id"), poll_id);
     const auto voted = next_event(bob_socket, "poll_update");
     ASSERT_TRUE(voted.has_value());
-    EXPECT_EQ(voted->at("poll").at("options").at(1).at("votes"), 1);
+    EXPECT_EQ(voted->at("poll").at("options").at(1).at("vote_count"), 1);
+    // Each member hears of the poll with its own choices.
+    EXPECT_EQ(voted->at("poll").at("my_votes"), json::array({1}));
+    EXPECT_EQ(call("POST", "/api/v1/polls/" + poll_id + "/vote", token, {{"option_indices", {0}}})
+                  .json()
+                  .at("data")
+                  .at("my_votes"),
+              json::array({0}));
 }
 
 TEST_F(AccountTest, PinNamesAMessageOfTheChat) {

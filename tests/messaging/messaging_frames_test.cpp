@@ -61,8 +61,6 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
         {"call_answer", some_payload, "call-answer", some_payload},
         {"call_ice", some_payload, "call-ice", some_payload},
         {"call_hangup", some_payload, "call-hangup", some_payload},
-        {"pin_update", some_payload, "pin-update", some_payload},
-        {"poll_update", some_payload, "poll-update", some_payload},
         {"org_typing", some_payload, "org-typing", some_payload},
         {"org_message", some_payload, "org-message", some_payload},
         {"org_message_updated", some_payload, "org-message-updated", some_payload},
@@ -158,6 +156,18 @@ TEST_F(ServerEventDispatchTest, RelayedMessagesGoToThePeerMessageHandler) {
         {{{"sender_pk", "OUTER"}, {"type", "text"}, {"content", envelope_to_json_text(envelope)}},
          "message",
          sealed},
+        // The service's ids of the chat and the message go along for later pins.
+        {{{"sender_pk", "OUTER"},
+          {"chat_id", "c1"},
+          {"message_id", "m1"},
+          {"content", envelope_to_json_text(envelope)}},
+         "message",
+         [&] {
+             json named = sealed;
+             named["service_chat_id"] = "c1";
+             named["service_message_id"] = "m1";
+             return named;
+         }()},
         {{{"sender_pk", "S"}, {"type", "sticker"}, {"sticker_id", "st1"}, {"content", "u"}},
          "sticker",
          {{"sender_pk", "S"}, {"sticker_id", "st1"}, {"sticker_url", "u"}}},

@@ -159,11 +159,22 @@ TEST_F(ChatExtraCommands, PinsPollsAndScheduledMessagesWorkAtTheService) {
     const std::string message = posted.json().at("id").get<std::string>();
     ASSERT_EQ(next_signal(*peer_socket).value_or(json()).at("type"), "message");
 
+    // The user's local chat with the peer, which the pin's frame is turned to.
+    const std::int64_t local_chat =
+        app.app->app_state().storage.lock()->get_or_create_direct_chat(peer.public_key);
+    *app.app->app_state().profile.lock() = Profile{"me", user.public_key};
+    app.app->app_state().storage.lock()->set_chat_service_id(local_chat, chat);
+
     EXPECT_EQ(result("server_pin_message", {{"chatServerId", chat}, {"messageId", message}}),
               nullptr);
     const json pinned{{"chat_id", chat}, {"message_id", message}, {"pinned_by", user.public_key}};
     EXPECT_EQ(next_signal(*peer_socket), (json{{"type", "pin_update"}, {"payload", pinned}}));
-    EXPECT_EQ(wait_for_event("pin-update"), pinned);
+    // The message itself is no local one: the bar has no text for it.
+    EXPECT_EQ(wait_for_event("pin-update"), (json{{"chat_id", local_chat},
+                                                  {"pinned", true},
+                                                  {"message_id", nullptr},
+                                                  {"text", ""},
+                                                  {"sender_key", ""}}));
     EXPECT_EQ(result("server_unpin_message", {{"chatServerId", chat}}), nullptr);
     EXPECT_EQ(next_signal(*peer_socket).value_or(json()).at("payload").at("message_id"), nullptr);
 
@@ -176,7 +187,7 @@ TEST_F(ChatExtraCommands, PinsPollsAndScheduledMessagesWorkAtTheService) {
     EXPECT_EQ(poll.at("options").size(), 2u);
     const ordered_json voted = result(
         "server_vote_poll", {{"pollId", poll.at("id").get<std::string>()}, {"optionIndices", {1}}});
-    EXPECT_EQ(voted.at("options").at(1).at("votes"), 1);
+    EXPECT_EQ(voted.at("options").at(1).at("vote_count"), 1);
     EXPECT_EQ(voted.at("options").at(1).at("voters"), json::array({user.public_key}));
     EXPECT_EQ(failure("server_vote_poll",
                       {{"pollId", poll.at("id").get<std::string>()}, {"optionIndices", {0, 1}}}),

@@ -166,11 +166,11 @@ TEST_F(ConnectionChainTest, AnOutsideStartReplacesTheLiveChain) {
         return connections.size() == 1 && connections[0].token != first_token;
     }));
 
-    server_.push_text(user_.public_key(), R"({"type":"pin_update","payload":{"n":1}})");
-    ASSERT_TRUE(user_.wait_for_event("pin-update"));
+    server_.push_text(user_.public_key(), R"({"type":"read","payload":{"n":1}})");
+    ASSERT_TRUE(user_.wait_for_event("read-receipt-server"));
     EXPECT_EQ(user_.event_names(),
               (std::vector<std::string>{"server-connected", "server-disconnected",
-                                        "server-connected", "pin-update"}));
+                                        "server-connected", "read-receipt-server"}));
     // The old chain neither logs in again nor clears the new chain's flag.
     EXPECT_EQ(user_.app().sleeper->pending(), 0u);
     EXPECT_TRUE(user_.client()->ws_connected());

@@ -15,6 +15,7 @@ export function buildShellViews(): ShellViews {
     },
     // The pane of the main page's open chat and the whole of a chat pop-out.
     chatView: lazyView(() => import('./chat/ChatView').then((module) => module.ChatView)),
+    fileTransferWindow: lazyView(() => import('./transfers/FileTransferWindow').then((module) => module.FileTransferWindow)),
   };
 }
 

@@ -9,6 +9,13 @@ import { isDeleted } from '../store/displayText';
 import { MESSAGE_PAGE_SIZE } from '../store/messageSlice';
 import { isStoredChatId } from '../store/selection';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
+import { ForwardDialog } from '../gallery/ForwardDialog';
+import type { Forwarded } from '../gallery/forward';
+import { MediaGallery } from '../gallery/MediaGallery';
+import { PinnedBar } from '../pins/PinnedBar';
+import { usePinnable } from '../pins/usePinnable';
+import { PollDialog } from '../polls/PollDialog';
+import { usePollDialog } from '../polls/usePollDialog';
 import { sendAttachment } from './attachments';
 import './chat.css';
 import { ChatHeader, type HeaderAction } from './ChatHeader';
@@ -67,6 +74,15 @@ function OpenChat({ chat }: { chat: Chat }) {
   const [search, setSearch] = useState({ open: false, query: '' });
   const [currentMatch, setCurrentMatch] = useState(0);
   const [dragDepth, setDragDepth] = useState(0);
+  const [forwarded, setForwarded] = useState<Forwarded | null>(null);
+  const [galleryOpen, setGalleryOpen] = useState(false);
+  const pin = useAppStore((state) => state.pins[chat.id]);
+  const pinnable = usePinnable(
+    chat.id,
+    isStoredChatId(chat.id),
+    messages.map((message) => `${message.id}:${message.status}`).join(),
+  );
+  const pollDialog = usePollDialog(isStoredChatId(chat.id) ? chat.id : null);
 
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
@@ -295,6 +311,8 @@ function OpenChat({ chat }: { chat: Chat }) {
       isMine: message.sender_key === ownKey,
       deleted: isDeleted(message),
       editable: isEditable(message, ownKey),
+      pinnable: pinnable.has(message.id) && !isDeleted(message),
+      contentType: message.content_type,
       text: shownText(message, texts),
     });
   };
@@ -306,6 +324,12 @@ function OpenChat({ chat }: { chat: Chat }) {
       composerInput.current?.focus();
     },
     copy: () => void navigator.clipboard?.writeText(target.text).catch(ignore),
+    forward: () => setForwarded({ text: target.text, contentType: target.contentType }),
+    pin: () =>
+      void store
+        .getState()
+        .pinMessage(chat.id, target.messageId, { text: target.text, senderKey: byId.get(target.messageId)?.sender_key ?? '' })
+        .catch((error) => store.getState().addToast({ type: 'error', title: 'Не удалось закрепить', body: String(error) })),
     edit: () => startEdit(target.messageId, target.text),
     remove: () =>
       setConfirmation({
@@ -323,6 +347,7 @@ function OpenChat({ chat }: { chat: Chat }) {
       run: () => void openChatWindow(chat.id).catch((error) => console.error('[popout] open failed', error)),
     });
   }
+  headerActions.push({ title: 'Медиагалерея', icon: 'gallery', run: () => setGalleryOpen(true) });
   headerActions.push({
     title: 'Экспорт в .txt',
     icon: 'download',
@@ -435,6 +460,7 @@ function OpenChat({ chat }: { chat: Chat }) {
       onDrop={onDrop}
     >
       <ChatHeader chat={chat} title={title} contact={contact} members={members} peerTyping={peerTyping} actions={headerActions} />
+      {pin ? <PinnedBar pin={pin} onUnpin={() => void store.getState().unpinMessage(chat.id)} /> : null}
       {search.open ? (
         <ChatSearchBar
           query={search.query}
@@ -571,6 +597,7 @@ function OpenChat({ chat }: { chat: Chat }) {
         onClearReply={() => setReplyTarget(null)}
         onEditLast={editLast}
         inputRef={composerInput}
+        onCreatePoll={chat.chat_type === 'direct' && isStoredChatId(chat.id) ? pollDialog.open : undefined}
       />
       {dragDepth > 0 ? (
         <div
@@ -592,6 +619,11 @@ function OpenChat({ chat }: { chat: Chat }) {
         </div>
       ) : null}
       {menu ? <MessageContextMenu target={menu} actions={menuActions(menu)} onClose={() => setMenu(null)} /> : null}
+      {forwarded ? <ForwardDialog forwarded={forwarded} onClose={() => setForwarded(null)} /> : null}
+      {galleryOpen ? <MediaGallery messages={messages} texts={texts} onClose={() => setGalleryOpen(false)} /> : null}
+      {pollDialog.state.open ? (
+        <PollDialog state={pollDialog.state} onChange={pollDialog.change} onCreate={() => void pollDialog.create()} />
+      ) : null}
       {confirmation ? <ConfirmDialog confirmation={confirmation} onClose={() => setConfirmation(null)} /> : null}
     </div>
   );

@@ -32,6 +32,8 @@ export interface ComposerProps {
   // Puts the newest own message into edit mode; false when there is none.
   onEditLast(): boolean;
   inputRef: RefObject<HTMLTextAreaElement | null>;
+  // Opens the poll dialog; no button without it.
+  onCreatePoll?: () => void;
 }
 
 export function shortDuration(seconds: number): string {
@@ -49,7 +51,7 @@ function fitHeight(area: HTMLTextAreaElement | null) {
   area.style.height = `${Math.min(area.scrollHeight, MAX_INPUT_HEIGHT)}px`;
 }
 
-export function Composer({ store, chat, members, replyTarget, onClearReply, onEditLast, inputRef }: ComposerProps) {
+export function Composer({ store, chat, members, replyTarget, onClearReply, onEditLast, inputRef, onCreatePoll }: ComposerProps) {
   const identity = useAppStore((state) => state.identity);
   const [text, setText] = useState('');
   const [sending, setSending] = useState(false);
@@ -301,6 +303,11 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         >
           {'</>'}
         </button>
+        {onCreatePoll ? (
+          <button type="button" className="chat-icon-button" title="Создать опрос" onClick={onCreatePoll}>
+            📊
+          </button>
+        ) : null}
         <div
           style={{
             flex: 1,

@@ -1,3 +1,5 @@
+import { Modal } from './Modal';
+
 export interface Confirmation {
   text: string;
   action(): void;
@@ -5,48 +7,34 @@ export interface Confirmation {
 
 export function ConfirmDialog({ confirmation, onClose }: { confirmation: Confirmation; onClose(): void }) {
   return (
-    <div
-      className="confirm-backdrop"
-      onClick={onClose}
+    <Modal
+      onClose={onClose}
+      backdropClassName="confirm-backdrop"
       style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: 900,
-        background: 'rgba(0,0,0,0.5)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
+        minWidth: 280,
+        maxWidth: 360,
+        background: 'var(--bg-secondary)',
+        border: '1px solid var(--border)',
+        padding: 16,
+        color: 'var(--text-primary)',
       }}
     >
-      <div
-        role="dialog"
-        onClick={(event) => event.stopPropagation()}
-        style={{
-          minWidth: 280,
-          maxWidth: 360,
-          background: 'var(--bg-secondary)',
-          border: '1px solid var(--border)',
-          padding: 16,
-          color: 'var(--text-primary)',
-        }}
-      >
-        <div style={{ marginBottom: 14 }}>{confirmation.text}</div>
-        <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8 }}>
-          <button type="button" onClick={onClose}>
-            Отмена
-          </button>
-          <button
-            type="button"
-            style={{ background: 'var(--busy)', color: '#fff', border: 'none', padding: '4px 12px' }}
-            onClick={() => {
-              onClose();
-              confirmation.action();
-            }}
-          >
-            Подтвердить
-          </button>
-        </div>
+      <div style={{ marginBottom: 14 }}>{confirmation.text}</div>
+      <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8 }}>
+        <button type="button" onClick={onClose}>
+          Отмена
+        </button>
+        <button
+          type="button"
+          style={{ background: 'var(--busy)', color: '#fff', border: 'none', padding: '4px 12px' }}
+          onClick={() => {
+            onClose();
+            confirmation.action();
+          }}
+        >
+          Подтвердить
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

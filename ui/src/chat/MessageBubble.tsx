@@ -1,5 +1,7 @@
 import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import type { FileRecord, Reaction, StoredMessage } from '../native/records';
+import { PollBubble } from '../polls/PollBubble';
+import { parsePollRecord, type PollRecord } from '../polls/pollRecord';
 import { isDeleted } from '../store/displayText';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
@@ -42,6 +44,7 @@ type Kind =
   | { kind: 'image'; url: string; record: FileRecord }
   | { kind: 'file'; url: string | null; record: FileRecord }
   | { kind: 'sticker' }
+  | { kind: 'poll'; poll: PollRecord }
   | { kind: 'text' };
 
 const FILE_TYPES = new Set(['file', 'image', 'audio']);
@@ -60,6 +63,10 @@ export function contentKind(message: StoredMessage, text: string, editing: boole
     }
   }
   if (message.content_type === 'sticker' && !deleted) return { kind: 'sticker' };
+  if (message.content_type === 'poll' && !deleted) {
+    const poll = parsePollRecord(text || message.plaintext || '');
+    if (poll) return { kind: 'poll', poll };
+  }
   return { kind: 'text' };
 }
 
@@ -228,6 +235,14 @@ export function MessageBubble(props: MessageBubbleProps) {
       content = (
         <>
           <img src={text} alt="sticker" width={120} height={120} style={{ objectFit: 'contain', display: 'block' }} />
+          {pictureMeta}
+        </>
+      );
+      break;
+    case 'poll':
+      content = (
+        <>
+          <PollBubble poll={kind.poll} />
           {pictureMeta}
         </>
       );

@@ -8,6 +8,9 @@ export interface MenuTarget {
   isMine: boolean;
   deleted: boolean;
   editable: boolean;
+  // Only a message the service named when it was posted can be pinned.
+  pinnable: boolean;
+  contentType: string;
   text: string;
 }
 
@@ -15,6 +18,8 @@ export interface MenuActions {
   react(emoji: string): void;
   reply(): void;
   copy(): void;
+  forward(): void;
+  pin(): void;
   edit(): void;
   remove(): void;
 }
@@ -90,6 +95,8 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
       <div className="terminal-divider" style={{ margin: '4px 0' }} />
       {item('Ответить', actions.reply)}
       {item('Копировать', actions.copy)}
+      {item('Переслать', actions.forward)}
+      {target.pinnable ? item('📌 Закрепить', actions.pin) : null}
       {target.editable ? item('Редактировать', actions.edit) : null}
       {target.isMine && !target.deleted ? item('Удалить', actions.remove, true) : null}
     </div>

@@ -6,7 +6,8 @@ const FALLBACK_MIME = 'application/octet-stream';
 const MIME_TOKEN = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/;
 export const MAX_DOWNLOAD_NAME = 120;
 
-export function parseFileRecord(text: string): FileRecord | null {
+// The members of the JSON object the text holds; null for anything else.
+export function parseJsonObject(text: string): Record<string, unknown> | null {
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -14,7 +15,12 @@ export function parseFileRecord(text: string): FileRecord | null {
     return null;
   }
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const record = value as Record<string, unknown>;
+  return value as Record<string, unknown>;
+}
+
+export function parseFileRecord(text: string): FileRecord | null {
+  const record = parseJsonObject(text);
+  if (!record) return null;
   const field = (name: string) => (typeof record[name] === 'string' ? (record[name] as string) : '');
   return { file_name: field('file_name'), mime_type: field('mime_type'), data: field('data') };
 }

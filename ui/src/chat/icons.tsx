@@ -27,6 +27,7 @@ const PATHS = {
   trash: <path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6" />,
   download: <path d="M12 4v11M7 10l5 5 5-5M5 20h14" />,
   popOut: <path d="M14 4h6v6M20 4l-9 9M18 14v6H4V6h6" />,
+  gallery: <path d="M4 5h16v14H4zM4 15l5-5 4 4 2-2 5 5M15 9h.01" />,
   leave: <path d="M10 4H5v16h5M14 8l4 4-4 4M18 12H9" />,
 } satisfies Record<string, ReactNode>;
 

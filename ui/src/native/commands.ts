@@ -150,11 +150,14 @@ export const serverUpdateProfile = (change: ProfileChange) => invoke<null>('serv
 // Chat extras on the server.
 export const sendTyping = (recipientPk: string, isTyping: boolean) => invoke<null>('send_typing', { recipientPk, isTyping });
 export const sendNudge = (recipientPk: string) => invoke<null>('send_nudge', { recipientPk });
-export const serverPinMessage = (chatServerId: string, messageId: string) =>
-  invoke<null>('server_pin_message', { chatServerId, messageId });
-export const serverUnpinMessage = (chatServerId: string) => invoke<null>('server_unpin_message', { chatServerId });
+// Pins and polls name the local chat (and message); the native side turns them
+// into the service's ids it learnt for them.
+export const serverPinMessage = (chatId: number, msgId: number) => invoke<null>('server_pin_message', { chatId, msgId });
+export const serverUnpinMessage = (chatId: number) => invoke<null>('server_unpin_message', { chatId });
+// The chat's messages that can be pinned: those the service named when they were posted.
+export const getPinnableMessages = (chatId: number) => invoke<number[]>('get_pinnable_messages', { chatId });
 export interface PollDraft {
-  chatServerId: string;
+  chatId: number;
   question: string;
   options: string[];
   isMultiple: boolean;

@@ -34,6 +34,10 @@ export interface NativeEventMap {
   'update-available-tray': string;
   'download-finished': { path: string };
   'download-failed': { error: string };
+  // Turned to the local chat by the native side; message_id is null for a pin of
+  // a message that is not kept here.
+  'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
+  'poll-update': { chat_id: number; msg_id: number; poll: unknown };
 }
 
 export type NativeEventName = keyof NativeEventMap;

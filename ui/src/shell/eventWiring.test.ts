@@ -68,10 +68,44 @@ interface Row {
   sounds?: string[];
   notifications?: Array<[string, string]>;
   chatNotifications?: Array<[number, string, string]>;
-  then?: () => void;
+  then?: () => void | Promise<void>;
 }
 
 const rows: Array<[string, Row]> = [
+  [
+    'pin-update sets the bar of its chat, and an unpin removes it',
+    {
+      event: 'pin-update',
+      payload: { chat_id: 3, pinned: true, message_id: 8, text: 'x'.repeat(70), sender_key: 'peer-3' },
+      arrange: () => state().applyPinUpdate(4, { messageId: 1, text: 'другой чат', senderKey: 'p' }),
+      then: async () => {
+        expect(state().pins[3]).toEqual({ messageId: 8, text: 'x'.repeat(60), senderKey: 'peer-3' });
+        await handlers['pin-update']?.({ chat_id: 4, pinned: false, message_id: null, text: '', sender_key: '' });
+        expect(Object.keys(state().pins)).toEqual(['3']);
+      },
+    },
+  ],
+  [
+    'poll-update of the active chat reloads its messages',
+    {
+      event: 'poll-update',
+      payload: { chat_id: 1, msg_id: 5, poll: {} },
+      arrange: () => selectChat(chat(1)),
+      then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
+    },
+  ],
+  [
+    'poll-update of another chat reloads only the chat list',
+    {
+      event: 'poll-update',
+      payload: { chat_id: 2, msg_id: 5, poll: {} },
+      arrange: () => selectChat(chat(1)),
+      then: () => {
+        expect(bridge.callsOf('get_messages')).toEqual([]);
+        expect(bridge.callsOf('get_chats')).toHaveLength(1);
+      },
+    },
+  ],
   [
     "new-message for another chat: toast of the plain text, sound and the chat's notification",
     {
@@ -414,7 +448,7 @@ describe('native events', () => {
     expect(context.played).toEqual(row.sounds ?? []);
     expect(vi.mocked(context.notifyWhenHidden).mock.calls).toEqual(row.notifications ?? []);
     expect(vi.mocked(context.notifyChatMessage).mock.calls).toEqual(row.chatNotifications ?? []);
-    row.then?.();
+    await row.then?.();
   });
 
   it('leaves the events of views that have not landed to them', () => {

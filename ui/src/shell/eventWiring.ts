@@ -155,6 +155,16 @@ export function createEventHandlers(context: EventContext): EventHandlers {
 
     'group-invite': reloadChats,
 
+    'pin-update': ({ chat_id, pinned, message_id, text, sender_key }) =>
+      state().applyPinUpdate(chat_id, pinned ? { messageId: message_id, text: text ?? '', senderKey: sender_key ?? '' } : null),
+
+    // The poll message was stored or changed: the open chat shows it anew.
+    'poll-update': ({ chat_id }) => {
+      const { activeChat } = state();
+      if (activeChat?.id === chat_id) return state().loadMessages(chat_id);
+      return reloadChats();
+    },
+
     'group-message': ({ chat_id, group_id, sender_name, preview }) => {
       const { activeChat } = state();
       const forActiveChat = activeChat?.chat_type === 'group' && activeChat.group_id === group_id;

@@ -7,6 +7,10 @@ import { clearedMessageState, isStoredChatId } from './selection';
 import type { AppState, MessageSlice } from './types';
 
 export const MESSAGE_PAGE_SIZE = 50;
+export const PINNED_TEXT_LENGTH = 60;
+
+// The first characters the pinned bar keeps of a message's text.
+export const pinnedText = (text: string) => [...text].slice(0, PINNED_TEXT_LENGTH).join('');
 export const MIN_SEARCH_LENGTH = 2;
 
 const ignore = () => {};
@@ -48,7 +52,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
     decryptedMessages: {},
     reactions: {},
     deliveryStatuses: {},
-    pinnedMessage: null,
+    pins: {},
     searchResults: [],
     searchQuery: '',
 
@@ -189,16 +193,23 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
         return { deliveryStatuses, messages: state.messages.map((message) => withKnownStatus(message, deliveryStatuses)) };
       }),
 
-    pinMessage: async (chatServerId, messageId) => {
-      if (!chatServerId) return;
-      await native.serverPinMessage(chatServerId, messageId).catch(ignore);
+    pinMessage: async (chatId, messageId, shown) => {
+      await native.serverPinMessage(chatId, messageId);
+      get().applyPinUpdate(chatId, { messageId, text: pinnedText(shown.text), senderKey: shown.senderKey });
     },
 
-    unpinMessage: async (chatServerId) => {
-      if (!chatServerId) return;
-      await native.serverUnpinMessage(chatServerId).catch(ignore);
-      set({ pinnedMessage: null });
+    unpinMessage: async (chatId) => {
+      get().applyPinUpdate(chatId, null);
+      await native.serverUnpinMessage(chatId).catch(ignore);
     },
+
+    applyPinUpdate: (chatId, pin) =>
+      set((state) => {
+        const pins = { ...state.pins };
+        if (pin) pins[chatId] = { ...pin, text: pinnedText(pin.text) };
+        else delete pins[chatId];
+        return { pins };
+      }),
 
     searchMessages: async (query) => {
       set({ searchQuery: query });

@@ -92,13 +92,22 @@ export interface OutgoingMessageOptions {
   scheduledAt?: number | null;
 }
 
+// The pinned bar of a chat: the message (null when it is not kept here), the
+// first characters of its text and its sender.
+export interface PinnedMessage {
+  messageId: number | null;
+  text: string;
+  senderKey: string;
+}
+
 export interface MessageSlice {
   messages: StoredMessage[];
   decryptedMessages: Readonly<Record<number, string>>;
   reactions: Readonly<Record<number, Reaction[]>>;
   // The furthest delivery status announced per message id, of any chat.
   deliveryStatuses: Readonly<Record<number, StoredMessage['status']>>;
-  pinnedMessage: unknown;
+  // Per local chat id; a chat without a pin has no entry.
+  pins: Readonly<Record<number, PinnedMessage>>;
   searchResults: SearchHit[];
   searchQuery: string;
   loadMessages(chatId: number): Promise<void>;
@@ -113,8 +122,11 @@ export interface MessageSlice {
   applyMessageDelete(messageId: number): void;
   applyMessageStatus(messageId: number, status: StoredMessage['status']): void;
   applyReadReceipt(peerPk: string): void;
-  pinMessage(chatServerId: string | null | undefined, messageId: string): Promise<void>;
-  unpinMessage(chatServerId: string | null | undefined): Promise<void>;
+  // Shows the bar once the service took the pin; a refusal is passed on.
+  pinMessage(chatId: number, messageId: number, shown: { text: string; senderKey: string }): Promise<void>;
+  // Removes the bar at once, whatever the service answers.
+  unpinMessage(chatId: number): Promise<void>;
+  applyPinUpdate(chatId: number, pin: PinnedMessage | null): void;
   searchMessages(query: string): Promise<void>;
   clearSearch(): void;
 }

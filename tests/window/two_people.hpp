@@ -1,0 +1,149 @@
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "build_endpoints.hpp"
+#include "devserver/dev_server.hpp"
+#include "program_window.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumora::testing {
+
+inline constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
+
+// A small picture of one colour, as the base64 text of its PNG file.
+inline std::string picture_png_base64(int size) {
+    auto* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, size, size);
+    gdk_pixbuf_fill(picture, 0x3080c0ff);
+    gchar* png = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(picture, &png, &length, "png", nullptr, nullptr);
+    g_object_unref(picture);
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(png), length);
+    std::string encoded = text;
+    g_free(text);
+    g_free(png);
+    return encoded;
+}
+
+// Chooses a file in the composer's file input as the file dialog would.
+inline constexpr const char* attach_script = R"(
+    const [name, type, base64] = arguments;
+    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name, {type}));
+    const input = document.querySelector('[data-testid=attach-input]');
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change', {bubbles: true}));
+    return null;
+)";
+
+inline std::string bubble_with_text(const std::string& text) {
+    return "return [...document.querySelectorAll('.chat-bubble .bubble-text')].some(b => "
+           "b.textContent === " +
+           nlohmann::json(text).dump() + ")";
+}
+
+// Two people, each with the program in a desktop session of their own, talking
+// through one service on the build's port.
+class TwoPeople : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(alice_.booted());
+        ASSERT_TRUE(bob_.booted());
+    }
+
+    // Both onboard as "Алиса" and "Борис", connect and become contacts; answers
+    // their keys.
+    std::pair<std::string, std::string> meet() {
+        auto alice_key = alice_.create_identity("Алиса");
+        auto bob_key = bob_.create_identity("Борис");
+        EXPECT_TRUE(alice_.shows_main_page());
+        EXPECT_TRUE(bob_.shows_main_page());
+        EXPECT_TRUE(connected(alice_));
+        EXPECT_TRUE(connected(bob_));
+        become_contacts(alice_key, bob_key);
+        return {alice_key, bob_key};
+    }
+
+    // Alice ("Алиса") adds Bob ("Борис") by the invitation text of his contact
+    // card and he accepts through the request banner; both then list the other.
+    void become_contacts(const std::string& alice_key, const std::string& bob_key) {
+        auto bob = bob_.invoke("get_identity")["value"];
+        ASSERT_EQ(bob["public_key"], bob_key);
+        std::string invitation = "Lumora | " + bob["nickname"].get<std::string>() + " | " + bob_key;
+
+        auto& a = alice_.driver();
+        a.click(a.button("+ Контакт"));
+        a.type(a.element("[role=dialog] textarea"), invitation);
+        a.click(a.button("Добавить"));
+        ASSERT_TRUE(alice_.shows_text("✅ Контакт добавлен!"));
+
+        auto& b = bob_.driver();
+        b.click(b.element(".request-banner", 20));
+        EXPECT_TRUE(bob_.shows_text("Алиса хочет добавить вас"));
+        b.click(b.button("Принять"));
+
+        for (auto [window, peer, nickname] :
+             {std::tuple(&bob_, alice_key, "Алиса"), std::tuple(&alice_, bob_key, "Борис")}) {
+            auto& driver = window->driver();
+            auto row = driver.element("[data-contact='" + peer + "'] .row-name", 20);
+            EXPECT_EQ(driver.text(row), nickname);
+        }
+    }
+
+    // Whether the sidebar tells of a connection to the service within a while.
+    static bool connected(ProgramWindow& window) {
+        return window.driver().wait_until(
+            "return document.querySelector('.sidebar-status-bar .connection')?.textContent === "
+            "'Подключён'",
+            20);
+    }
+
+    static void send_text(ProgramWindow& window, const std::string& text) {
+        auto& driver = window.driver();
+        driver.type(driver.element("textarea[placeholder='Сообщение']"), text + enter_key);
+    }
+
+    static void open_chat_with(ProgramWindow& window, const std::string& key,
+                               const std::string& nickname) {
+        auto& driver = window.driver();
+        driver.click(driver.element("[data-contact='" + key + "']"));
+        ASSERT_TRUE(driver.wait_until(
+            "return document.querySelector('.chat-title')?.textContent.includes(" +
+            nlohmann::json(nickname).dump() + ") === true"));
+    }
+
+    // The stored messages of the direct chat with the peer.
+    static nlohmann::json stored_messages(ProgramWindow& window, const std::string& peer) {
+        auto chats = window.invoke("get_chats");
+        for (const auto& chat : chats["value"]) {
+            if (chat.value("peer_key", nlohmann::json()) == peer) {
+                return window.invoke("get_messages",
+                                     {{"chatId", chat["id"]}, {"limit", 50}})["value"];
+            }
+        }
+        return nlohmann::json::array();
+    }
+
+    static devserver::DevServerOptions on_the_build_port() {
+        devserver::DevServerOptions options;
+        options.port = build::devserver_port;  // the program is built to use it
+        return options;
+    }
+
+    devserver::DevServer service_{on_the_build_port()};
+    TempDir scratch_a_, scratch_b_;
+    ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path());
+    ProgramWindow bob_ = ProgramWindow::in_own_session(scratch_b_.path());
+};
+
+}  // namespace lumora::testing

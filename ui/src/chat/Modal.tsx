@@ -1,0 +1,44 @@
+// A card over a dimmed backdrop: a click on the backdrop closes it, clicks inside
+// the card stay there.
+import type { CSSProperties, ReactNode } from 'react';
+
+export interface ModalProps {
+  onClose(): void;
+  backdropClassName?: string;
+  className?: string;
+  // The backdrop's colour and layer.
+  dim?: string;
+  layer?: number;
+  style?: CSSProperties;
+  children: ReactNode;
+}
+
+export function Modal({
+  onClose,
+  backdropClassName,
+  className,
+  dim = 'rgba(0,0,0,0.5)',
+  layer = 900,
+  style,
+  children,
+}: ModalProps) {
+  return (
+    <div
+      className={backdropClassName}
+      onClick={onClose}
+      style={{
+        position: 'fixed',
+        inset: 0,
+        zIndex: layer,
+        background: dim,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
+    >
+      <div className={className} role="dialog" onClick={(event) => event.stopPropagation()} style={style}>
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,106 @@
+// Composing a poll for the open chat. What was typed stays while the dialog is
+// closed: its state belongs to the chat view.
+import { Modal } from '../chat/Modal';
+import { MAX_POLL_OPTIONS, MIN_POLL_OPTIONS, pollDraft } from './pollRecord';
+
+export interface PollDialogState {
+  open: boolean;
+  question: string;
+  options: string[];
+  isMultiple: boolean;
+  isAnonymous: boolean;
+  creating: boolean;
+}
+
+export const initialPollDialog: PollDialogState = {
+  open: false,
+  question: '',
+  options: ['', ''],
+  isMultiple: false,
+  isAnonymous: false,
+  creating: false,
+};
+
+export interface PollDialogProps {
+  state: PollDialogState;
+  onChange(change: Partial<PollDialogState>): void;
+  onCreate(): void;
+}
+
+export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
+  const close = () => onChange({ open: false });
+  const setOption = (index: number, text: string) =>
+    onChange({ options: state.options.map((option, at) => (at === index ? text : option)) });
+  const blocked = state.creating || pollDraft(state.question, state.options) === null;
+  return (
+    <Modal
+      onClose={close}
+      backdropClassName="poll-dialog-backdrop"
+      className="poll-dialog"
+      style={{
+        minWidth: 320,
+        maxWidth: 420,
+        padding: 24,
+        borderRadius: 12,
+        background: 'var(--bg-primary)',
+        border: '1px solid var(--border)',
+        display: 'flex',
+        flexDirection: 'column',
+        gap: 10,
+      }}
+    >
+      <div style={{ fontWeight: 700 }}>📊 Создать опрос</div>
+      <input
+        placeholder="Вопрос"
+        maxLength={500}
+        value={state.question}
+        onChange={(event) => onChange({ question: event.target.value })}
+      />
+      {state.options.map((option, index) => (
+        <div key={index} style={{ display: 'flex', gap: 6 }}>
+          <input
+            style={{ flex: 1 }}
+            placeholder={`Вариант ${index + 1}`}
+            maxLength={100}
+            value={option}
+            onChange={(event) => setOption(index, event.target.value)}
+          />
+          {state.options.length > MIN_POLL_OPTIONS ? (
+            <button
+              type="button"
+              title="Удалить вариант"
+              onClick={() => onChange({ options: state.options.filter((_, at) => at !== index) })}
+            >
+              ✕
+            </button>
+          ) : null}
+        </div>
+      ))}
+      {state.options.length < MAX_POLL_OPTIONS ? (
+        <button type="button" onClick={() => onChange({ options: [...state.options, ''] })}>
+          + Добавить вариант
+        </button>
+      ) : null}
+      <label>
+        <input type="checkbox" checked={state.isMultiple} onChange={(event) => onChange({ isMultiple: event.target.checked })} />{' '}
+        Несколько вариантов
+      </label>
+      <label>
+        <input
+          type="checkbox"
+          checked={state.isAnonymous}
+          onChange={(event) => onChange({ isAnonymous: event.target.checked })}
+        />{' '}
+        Анонимный опрос
+      </label>
+      <div style={{ display: 'flex', gap: 8, justifyContent: 'flex-end' }}>
+        <button type="button" onClick={close}>
+          Отмена
+        </button>
+        <button type="button" disabled={blocked} style={{ opacity: blocked ? 0.5 : 1 }} onClick={onCreate}>
+          {state.creating ? 'Создание…' : 'Создать'}
+        </button>
+      </div>
+    </Modal>
+  );
+}
