@@ -80,6 +80,9 @@ class DevServer {
     // chat or a sender who is not a member.
     std::string schedule_message(const ScheduledMessageSpec& message);
 
+    // Publishes a release on the update channel (/updates/latest.json), replacing the last.
+    void publish_update(UpdateRelease release);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
