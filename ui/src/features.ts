@@ -5,6 +5,7 @@
 import { ChatView } from './chat/ChatView';
 import { MainLayout } from './layout/MainLayout';
 import { OnboardingPage } from './onboarding/OnboardingPage';
+import { SettingsPage } from './settings/SettingsPage';
 import type { AppSlice } from './store/appStore';
 import type { ShellViews } from './viewSlots/shellViews';
 
@@ -13,6 +14,7 @@ export function buildShellViews(): ShellViews {
     pages: {
       onboarding: OnboardingPage,
       main: MainLayout,
+      settings: SettingsPage,
     },
     // The pane of the main page's open chat and the whole of a chat pop-out.
     chatView: ChatView,

@@ -173,9 +173,7 @@ describe('update flow', () => {
     await flush();
     expect(bridge.callsOf('fix_update_permissions')).toHaveLength(1);
     expect(screen.getByText('Обновление установлено')).toBeTruthy();
-    expect(
-      screen.getByText('Сохранено в /home/me/.local/bin/Lumora.AppImage. Запустите приложение оттуда.'),
-    ).toBeTruthy();
+    expect(screen.getByText('Сохранено в /home/me/.local/bin/Lumora.AppImage. Запустите приложение оттуда.')).toBeTruthy();
     expect(bridge.callsOf('plugin:process|restart')).toEqual([]);
     expect(screen.getByText('Установить').closest('button')?.disabled).toBe(false);
   });

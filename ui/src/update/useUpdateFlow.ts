@@ -47,10 +47,7 @@ export function useUpdateFlow(): UpdateFlow {
     setPending(true);
     const version = found.version ?? '';
     await setTrayUpdateBadge(version).catch(() => undefined);
-    await notifyDesktop(
-      '🐻 Lumora — доступно обновление',
-      `Версия ${version} готова к установке. Нажмите для обновления.`,
-    );
+    await notifyDesktop('🐻 Lumora — доступно обновление', `Версия ${version} готова к установке. Нажмите для обновления.`);
   }, []);
 
   useEffect(() => {
@@ -91,7 +88,11 @@ export function useUpdateFlow(): UpdateFlow {
       if (isPermissionFailure(text)) {
         try {
           const path = await fixUpdatePermissions();
-          addToast({ type: 'message', title: 'Обновление установлено', body: `Сохранено в ${path}. Запустите приложение оттуда.` });
+          addToast({
+            type: 'message',
+            title: 'Обновление установлено',
+            body: `Сохранено в ${path}. Запустите приложение оттуда.`,
+          });
           done();
           return;
         } catch {
