@@ -17,6 +17,9 @@ struct EasyDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct Transfer {
+    Transfer(CURL* easy, std::size_t max_bytes, const FetchCallbacks& callbacks)
+        : easy(easy), max_bytes(max_bytes), callbacks(callbacks) {}
+
     CURL* easy;
     std::size_t max_bytes;
     const FetchCallbacks& callbacks;
@@ -82,7 +85,7 @@ void fetch_update_url(const std::string& url, std::size_t max_bytes,
     if (!easy) {
         throw Error("libcurl could not start a transfer");
     }
-    Transfer transfer{.easy = easy.get(), .max_bytes = max_bytes, .callbacks = callbacks};
+    Transfer transfer(easy.get(), max_bytes, callbacks);
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -65,6 +65,19 @@ class FolderModesHold {
     bool active_ = false;
 };
 
+devserver::UpdateRelease release(const std::string& version, const std::string& file,
+                                 const std::string& signature,
+                                 const std::string& platform = "linux-x86_64") {
+    devserver::UpdateRelease release;
+    release.version = version;
+    release.notes = "Fixes";
+    release.pub_date = "2026-12-01T10:00:00Z";
+    release.platform = platform;
+    release.file = file;
+    release.signature = signature;
+    return release;
+}
+
 struct Progress {
     std::optional<std::optional<std::uint64_t>> started;
     std::size_t received = 0;
@@ -99,13 +112,9 @@ class UpdaterTest : public ::testing::Test {
                         .download_folder = downloads().string()});
     }
 
-    void publish(const std::string& version, const std::string& file, const std::string& signature,
-                 const std::string& notes = "Fixes") {
-        server.publish_update({.version = version,
-                               .notes = notes,
-                               .pub_date = "2026-12-01T10:00:00Z",
-                               .file = file,
-                               .signature = signature});
+    void publish(const std::string& version, const std::string& file,
+                 const std::string& signature) {
+        server.publish_update(release(version, file, signature));
     }
 
     // The bundle is as it was and no downloaded file is left behind.
@@ -250,7 +259,10 @@ TEST_F(UpdaterTest, AManifestOverTheSizeCapIsRefused) {
     server.script_next("GET", "/updates/latest.json",
                        {.status = 200,
                         .body = R"({"version":"3.0.0","platforms":{}})" + padding,
-                        .content_type = "application/json"});
+                        .content_type = "application/json",
+                        .delay = {},
+                        .stall = false,
+                        .close_mid_answer = false});
     auto updater = updater_with(key.public_key_base64());
     try {
         updater.check();
@@ -261,10 +273,7 @@ TEST_F(UpdaterTest, AManifestOverTheSizeCapIsRefused) {
 }
 
 TEST_F(UpdaterTest, AManifestWithoutThisPlatformIsAFailedCheck) {
-    server.publish_update({.version = "3.0.0",
-                           .platform = "windows-x86_64",
-                           .file = new_bundle,
-                           .signature = key.sign(new_bundle)});
+    server.publish_update(release("3.0.0", new_bundle, key.sign(new_bundle), "windows-x86_64"));
     EXPECT_THROW(updater_with(key.public_key_base64()).check(), Error);
 }
 
@@ -346,7 +355,7 @@ TEST(UpdaterKey, AMalformedConfiguredKeyRefusesTheInstallation) {
     MinisignTestKey key;
     devserver::DevServer server;
     std::string file = "bundle";
-    server.publish_update({.version = "3.0.0", .file = file, .signature = key.sign(file)});
+    server.publish_update(release("3.0.0", file, key.sign(file)));
     write_text(folder.path() / "Lumora.AppImage", "old");
     Updater updater({.manifest_endpoint = server.rest_base() + "/updates/latest.json",
                      .public_key = "",
