@@ -75,7 +75,7 @@ std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion
         return order;
     }
     if (a.prerelease.empty() || b.prerelease.empty()) {
-        return b.prerelease.empty() <=> a.prerelease.empty();
+        return a.prerelease.empty() <=> b.prerelease.empty();  // a release after its pre-releases
     }
     auto count = std::min(a.prerelease.size(), b.prerelease.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,7 +6,7 @@ import { chooseHighContrast, chooseScale, CONTRAST_KEY, SCALE_KEY, applySkin } f
 import { SKINS } from '../theme/skins';
 import type { SkinName, ThemeSetting } from '../native/records';
 import { KeyBackup } from './KeyBackup';
-import { FieldLabel, ToggleRow, textFieldStyle } from './SettingsParts';
+import { ErrorLine, FieldLabel, ToggleRow, textFieldStyle } from './SettingsParts';
 import { chooseTheme, DEFAULT_AWAY_MESSAGE, DEFAULT_DND_MESSAGE, type SettingsForm } from './useSettingsForm';
 
 const STATUSES: ReadonlyArray<[string, string]> = [
@@ -24,6 +24,13 @@ const THEMES: ReadonlyArray<[ThemeSetting, string]> = [
 ];
 
 const SCALES = ['100', '125', '150', '200'];
+
+const PRIVACY_LISTS: ReadonlyArray<['allow_list' | 'deny_list' | 'invisible_list' | 'ignore_list', string]> = [
+  ['allow_list', 'Белый список (по одному ключу на строку)'],
+  ['deny_list', 'Чёрный список'],
+  ['invisible_list', 'Невидимка для (ключи)'],
+  ['ignore_list', 'Игнор-лист'],
+];
 
 const choice = (on: boolean) => (on ? 'btn-primary' : 'btn-secondary');
 const row: CSSProperties = { display: 'flex', gap: 6, flexWrap: 'wrap' };
@@ -135,11 +142,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         onChange={(event) => set('custom_id', event.target.value)}
         style={textFieldStyle}
       />
-      {form.shortIdError ? (
-        <div className="settings-error" style={{ color: 'var(--busy)', fontSize: 12 }}>
-          {form.shortIdError}
-        </div>
-      ) : null}
+      <ErrorLine text={form.shortIdError} />
 
       <KeyBackup />
 
@@ -233,20 +236,9 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
       />
 
       <div style={subtitle}>Приватность</div>
-      <TextArea
-        label="Белый список (по одному ключу на строку)"
-        height={64}
-        value={fields.allow_list}
-        onChange={(value) => set('allow_list', value)}
-      />
-      <TextArea label="Чёрный список" height={64} value={fields.deny_list} onChange={(value) => set('deny_list', value)} />
-      <TextArea
-        label="Невидимка для (ключи)"
-        height={64}
-        value={fields.invisible_list}
-        onChange={(value) => set('invisible_list', value)}
-      />
-      <TextArea label="Игнор-лист" height={64} value={fields.ignore_list} onChange={(value) => set('ignore_list', value)} />
+      {PRIVACY_LISTS.map(([field, label]) => (
+        <TextArea key={field} label={label} height={64} value={fields[field]} onChange={(value) => set(field, value)} />
+      ))}
     </div>
   );
 }

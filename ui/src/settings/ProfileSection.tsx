@@ -2,7 +2,7 @@ import { useRef } from 'react';
 import { copyText } from '../bridge/clipboard';
 import { BearLogo } from '../brand/BearLogo';
 import { useFlash } from '../onboarding/useFlash';
-import { FieldLabel, monoStyle, SectionCard, textFieldStyle } from './SettingsParts';
+import { ErrorLine, FieldLabel, monoStyle, SectionCard, textFieldStyle } from './SettingsParts';
 import type { SettingsForm } from './useSettingsForm';
 
 function readAsDataUrl(file: File): Promise<string> {
@@ -73,11 +73,7 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
         onChange={(event) => set('nickname', event.target.value)}
         style={textFieldStyle}
       />
-      {form.nicknameError ? (
-        <div className="settings-error" style={{ color: 'var(--busy)', fontSize: 12 }}>
-          {form.nicknameError}
-        </div>
-      ) : null}
+      <ErrorLine text={form.nicknameError} />
       <FieldLabel>Публичный ключ (ваш «номер»)</FieldLabel>
       <div style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
         <span className="settings-public-key" style={monoStyle}>

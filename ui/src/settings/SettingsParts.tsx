@@ -73,3 +73,11 @@ export function ToggleRow({ label, on, onToggle }: { label: string; on: boolean;
 
 export const textFieldStyle: CSSProperties = { width: '100%', boxSizing: 'border-box' };
 export const monoStyle: CSSProperties = { fontFamily: 'monospace', wordBreak: 'break-all', fontSize: 12 };
+
+export function ErrorLine({ text }: { text: string | null }) {
+  return text ? (
+    <div className="settings-error" style={{ color: 'var(--busy)', fontSize: 12 }}>
+      {text}
+    </div>
+  ) : null;
+}

@@ -1,7 +1,7 @@
 import QRCode from 'qrcode';
 import { useEffect, useState } from 'react';
 import { serverTotpDisable, serverTotpEnable, serverTotpSetup, serverTotpStatus } from '../native/commands';
-import { SectionCard } from './SettingsParts';
+import { ErrorLine, SectionCard } from './SettingsParts';
 
 interface Setup {
   secret: string;
@@ -75,42 +75,31 @@ export function TwoFactorSection() {
     }
   };
 
-  const confirm = async () => {
+  // Asks the service for the change, then shows the state the service reports.
+  const change = async (
+    call: (code: string) => Promise<null>,
+    wanted: boolean,
+    refusal: (failure: unknown) => string,
+    notTaken: string,
+  ) => {
     setBusy(true);
     try {
-      await serverTotpEnable(code);
-      const state = await enabledOnService();
-      setEnabled(state === true);
-      if (state === true) reset();
-      else setError('Неверный код');
-    } catch {
-      setError('Неверный код');
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const disable = async () => {
-    setBusy(true);
-    try {
-      await serverTotpDisable(code);
-      const state = await enabledOnService();
-      setEnabled(state !== false);
-      if (state === false) reset();
-      else setError('Двухфакторная аутентификация всё ещё включена');
+      await call(code);
     } catch (failure) {
-      setError(String(failure));
-    } finally {
+      setError(refusal(failure));
       setBusy(false);
+      return;
     }
+    const state = await enabledOnService();
+    if (state !== null) setEnabled(state);
+    if (state === wanted) reset();
+    else setError(notTaken);
+    setBusy(false);
   };
+  const confirm = () => change(serverTotpEnable, true, () => 'Неверный код', 'Неверный код');
+  const disable = () => change(serverTotpDisable, false, String, 'Двухфакторная аутентификация всё ещё включена');
 
-  const errorLine = error ? (
-    <div className="settings-error" style={{ color: 'var(--busy)', fontSize: 12 }}>
-      {error}
-    </div>
-  ) : null;
-
+  const errorLine = <ErrorLine text={error} />;
   let body;
   if (enabled) {
     body = (
