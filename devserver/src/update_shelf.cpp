@@ -17,8 +17,8 @@ HttpResponse UpdateShelf::answer(const HttpRequest& request) const {
     }
     const auto& path = request.segments;
     if (path == std::vector<std::string>{"updates", "latest.json"}) {
-        nlohmann::json platforms{{release_->platform,
-                                  {{"url", file_url_}, {"signature", release_->signature}}}};
+        nlohmann::json platforms{
+            {release_->platform, {{"url", file_url_}, {"signature", release_->signature}}}};
         return json_response({{"version", release_->version},
                               {"notes", release_->notes},
                               {"pub_date", release_->pub_date},

@@ -8,9 +8,8 @@ namespace lumora {
 namespace {
 
 bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<std::uint64_t> numeric_part(std::string_view text) {
@@ -112,7 +111,8 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
     if (core.size() != 3) {
         return std::nullopt;
     }
-    auto major = numeric_part(core[0]), minor = numeric_part(core[1]), patch = numeric_part(core[2]);
+    auto major = numeric_part(core[0]), minor = numeric_part(core[1]),
+         patch = numeric_part(core[2]);
     if (!major || !minor || !patch) {
         return std::nullopt;
     }

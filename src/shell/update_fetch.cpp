@@ -116,10 +116,9 @@ void fetch_update_url(const std::string& url, std::size_t max_bytes,
 
 std::string fetch_update_text(const std::string& url, std::size_t max_bytes) {
     std::string body;
-    fetch_update_url(url, max_bytes,
-                     {.started = {}, .piece = [&body](std::span<const char> piece) {
-                          body.append(piece.data(), piece.size());
-                      }});
+    fetch_update_url(url, max_bytes, {.started = {}, .piece = [&body](std::span<const char> piece) {
+                                          body.append(piece.data(), piece.size());
+                                      }});
     return body;
 }
 

@@ -80,16 +80,15 @@ std::string Updater::download(const Found& found, const UpdateProgress& progress
     {
         auto file = create_private_file(part);
         try {
-            fetch_update_url(found.url, max_update_bytes,
-                             {.started = progress.started,
-                              .piece = [&](std::span<const char> piece) {
-                                  write_all(file.get(),
-                                            {reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                             piece.size()});
-                                  if (progress.progress) {
-                                      progress.progress(piece.size());
-                                  }
-                              }});
+            fetch_update_url(
+                found.url, max_update_bytes,
+                {.started = progress.started, .piece = [&](std::span<const char> piece) {
+                     write_all(file.get(),
+                               {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+                     if (progress.progress) {
+                         progress.progress(piece.size());
+                     }
+                 }});
             if (::fsync(file.get()) != 0) {
                 throw_os_error(errno);
             }

@@ -47,9 +47,8 @@ void UpdaterOperations::run(const std::string& name, const nlohmann::json& args,
                 reply->resolve(nullptr);
                 return;
             }
-            reply->resolve({{"version", found->version},
-                            {"body", found->notes},
-                            {"date", found->pub_date}});
+            reply->resolve(
+                {{"version", found->version}, {"body", found->notes}, {"date", found->pub_date}});
         };
     } else {
         job = [updater = updater_, reply, emit = std::move(emit),

@@ -170,15 +170,12 @@ TEST_P(OfferedVersion, IsAnUpdateOnlyWhenNewer) {
     EXPECT_EQ(found.has_value(), GetParam().found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OfferedVersion,
-                         ::testing::Values(VersionCase{"2.24.0", false},
-                                           VersionCase{"2.23.99", false},
-                                           VersionCase{"1.100.0", false},
-                                           VersionCase{"2.24.0-rc.1", false},
-                                           VersionCase{"2.24.0+build.7", false},
-                                           VersionCase{"2.24.1-beta", true},
-                                           VersionCase{"2.24.10", true},
-                                           VersionCase{"3.0.0", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Versions, OfferedVersion,
+    ::testing::Values(VersionCase{"2.24.0", false}, VersionCase{"2.23.99", false},
+                      VersionCase{"1.100.0", false}, VersionCase{"2.24.0-rc.1", false},
+                      VersionCase{"2.24.0+build.7", false}, VersionCase{"2.24.1-beta", true},
+                      VersionCase{"2.24.10", true}, VersionCase{"3.0.0", true}));
 
 TEST_F(UpdaterTest, WithoutABundleTheCheckFindsNothing) {
     publish("3.0.0", new_bundle, key.sign(new_bundle));
@@ -335,7 +332,8 @@ TEST_F(UpdaterTest, ADownloadSwappedForALinkIsNotInstalled) {
 }
 
 TEST_F(UpdaterTest, ABundlePlantedInTheTemporaryFolderIsNeverInstalled) {
-    auto planted = fs::temp_directory_path() / ("planted-" + std::to_string(::getpid()) + ".AppImage");
+    auto planted =
+        fs::temp_directory_path() / ("planted-" + std::to_string(::getpid()) + ".AppImage");
     write_text(planted, new_bundle);
     auto updater = updater_with(key.public_key_base64());
     TempDir home;

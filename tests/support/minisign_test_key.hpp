@@ -29,8 +29,8 @@ class MinisignTestKey {
     // Base64 of the whole public-key file, comment line and key line.
     std::string public_key_base64() const {
         std::string key_line = key_bytes("Ed", public_key_);
-        std::string file = "untrusted comment: minisign public key: " + hex_encode(key_id_) +
-                           "\n" + key_line + "\n";
+        std::string file = "untrusted comment: minisign public key: " + hex_encode(key_id_) + "\n" +
+                           key_line + "\n";
         return encode(file);
     }
 

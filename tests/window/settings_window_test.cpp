@@ -72,8 +72,7 @@ TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesT
 
     driver.click(driver.element(".settings-advanced-toggle"));
     driver.click(driver.button("Тёмная"));
-    EXPECT_EQ(driver.execute("return document.documentElement.getAttribute('data-theme')"),
-              "dark");
+    EXPECT_EQ(driver.execute("return document.documentElement.getAttribute('data-theme')"), "dark");
     driver.click(driver.button("Светлая"));
     EXPECT_EQ(driver.execute("return document.documentElement.getAttribute('data-theme')"),
               "light");
@@ -108,8 +107,8 @@ TEST(UpdateWindow, AnUpdatePublishedOnTheServiceShowsTheDialog) {
     EXPECT_TRUE(window.shows_text("Белые медведи стали быстрее"));
     capture_screen(window.screen(), std::filesystem::path(LUMORA_ARTIFACT_DIR) / "update.png");
     window.driver().click(window.driver().button("Позже"));
-    EXPECT_TRUE(window.driver().wait_until(
-        "return document.querySelector('.update-modal') === null"));
+    EXPECT_TRUE(
+        window.driver().wait_until("return document.querySelector('.update-modal') === null"));
 }
 
 }  // namespace
