@@ -49,14 +49,16 @@ TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesT
 
     auto& driver = window.driver();
     driver.click(driver.element("header button[title='Настройки']"));
-    ASSERT_TRUE(window.shows_text("Мой профиль"));
+    ASSERT_TRUE(window.shows_text("Отображаемое имя"));
     auto name = driver.element("#settings-nickname");
     ASSERT_TRUE(driver.wait_until(
         "return document.querySelector('#settings-nickname').value === 'Медведь'"));
-    driver.execute("arguments[0].select(); return null;", {name});
+    driver.execute("document.querySelector('#settings-nickname').select(); return null;");
     driver.type(name, "Белый медведь");
     driver.click(driver.button("Сохранить"));
-    ASSERT_TRUE(window.shows_text("✓ Сохранено"));
+    ASSERT_TRUE(
+        driver.wait_until("return [...document.querySelectorAll('.settings-save')]"
+                          ".some(b => b.textContent === '✓ Сохранено')"));
     EXPECT_EQ(window.invoke("get_settings")["value"]["nickname"], "Белый медведь");
     // The profile change travels in a task of its own.
     bool reached = false;
@@ -95,11 +97,11 @@ TEST(UpdateWindow, AnUpdatePublishedOnTheServiceShowsTheDialog) {
     release.signature = key.sign(bundle);
     service.publish_update(release);
 
-    TempDir scratch;
-    auto running = scratch.path() / "Lumora.AppImage";
+    TempDir scratch, bundle_folder;
+    auto running = bundle_folder.path() / "Lumora.AppImage";
     std::ofstream(running) << "the running version";
     ::setenv("APPIMAGE", running.c_str(), 1);  // the program runs from this bundle
-    auto window = ProgramWindow::in_own_session(scratch.path() / "session");
+    auto window = ProgramWindow::in_own_session(scratch.path());
     ::unsetenv("APPIMAGE");
     ASSERT_TRUE(window.booted());
     EXPECT_TRUE(window.shows_text("Доступно обновление", 20));
