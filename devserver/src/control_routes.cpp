@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/base64.hpp"
 #include "json_io.hpp"
 
 namespace lumora::devserver {
@@ -60,6 +61,23 @@ void add_control_routes(Router& router, DevServer& server) {
                    answer.close_mid_answer = optional_bool(body, "close_mid_answer");
                    server.script_next(required_string(body, "method"),
                                       required_string(body, "path"), std::move(answer));
+                   return ok_response();
+               });
+    // The file travels as base64; the publisher signs it.
+    router.add("POST", "/_control/updates",
+               [&server](const HttpRequest& request, const PathParams&) {
+                   const json body = object_body(request);
+                   auto file = base64_decode(required_string(body, "file_base64"));
+                   if (!file)
+                       throw ApiError(400, "field is not base64: file_base64");
+                   server.publish_update(UpdateRelease{
+                       .version = required_string(body, "version"),
+                       .notes = optional_string(body, "notes").value_or(""),
+                       .pub_date = optional_string(body, "pub_date").value_or(""),
+                       .platform = optional_string(body, "platform").value_or("linux-x86_64"),
+                       .file_name = "Lumora.AppImage",
+                       .file = std::string(file->begin(), file->end()),
+                       .signature = required_string(body, "signature")});
                    return ok_response();
                });
     router.add("POST", "/_control/websocket/refuse",

@@ -8,6 +8,7 @@
 #include "json_io.hpp"
 #include "network.hpp"
 #include "service.hpp"
+#include "update_shelf.hpp"
 
 namespace lumora::devserver {
 
@@ -27,6 +28,8 @@ struct DevServer::Impl final : Endpoint {
             return Reply{HttpResponse{scripted->status, scripted->body, scripted->content_type},
                          scripted->delay, scripted->stall, scripted->close_mid_answer};
         }
+        if (!request.segments.empty() && request.segments.front() == "updates")
+            return Reply{updates.answer(request)};
         return Reply{service.handle(request)};
     }
 
@@ -104,6 +107,7 @@ struct DevServer::Impl final : Endpoint {
     DevServerOptions options;
     ServiceClock clock;
     Service service;
+    UpdateShelf updates;
     Router control_router;
 
     mutable std::mutex control_mutex;
@@ -198,6 +202,11 @@ void DevServer::advance_clock(std::chrono::seconds by) {
 
 std::string DevServer::reply_to_support(const SupportReplySpec& reply) {
     return impl_->service.reply_to_support(reply);
+}
+
+void DevServer::publish_update(UpdateRelease release) {
+    std::string url = rest_base() + "/updates/files/" + release.file_name;
+    impl_->updates.publish(std::move(release), std::move(url));
 }
 
 std::string DevServer::schedule_message(const ScheduledMessageSpec& message) {

@@ -72,6 +72,14 @@ class Shell {
     // Ends the process with the exit code.
     virtual void exit(int code) = 0;
 
+    // Installs the update bundle that the shell's updater downloaded and verified
+    // into "{home}/.local/bin" and answers its path, for a running bundle the user
+    // cannot replace. Throws lumora::Error; a shell without an updater has none.
+    virtual std::string install_downloaded_update(const std::string& home) {
+        (void)home;
+        throw Error("Скачанный файл обновления не найден");
+    }
+
     // Runs the desktop's event loop on the calling (main) thread until the
     // process ends. When the loop is ready the shell creates the configured
     // windows ("main" among them), then calls `setup` once on the main thread;

@@ -125,6 +125,15 @@ void register_tray_commands(CommandHandlers& handlers) {
         emit_to_ui(*app, events::update_available_tray, version);
         return nlohmann::ordered_json(nullptr);
     });
+    // Only the file the shell's updater downloaded and verified is ever installed.
+    handlers.add_sync(
+        "fix_update_permissions", [](const std::shared_ptr<App>& app, const CommandArgs&) {
+            auto home = app->environment().variable("HOME");
+            if (!home || home->empty() || home->front() != '/') {
+                throw Error("environment variable not found");
+            }
+            return nlohmann::ordered_json(app->shell().install_downloaded_update(*home));
+        });
 }
 
 }  // namespace lumora

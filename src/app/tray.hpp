@@ -36,7 +36,7 @@ void update_tray_badge(App& app, std::uint32_t unread);
 // Runs the script in the page of "main"; nothing when it is missing.
 void eval_in_main_window(App& app, const std::string& script);
 
-// set_tray_update_badge.
+// set_tray_update_badge and fix_update_permissions.
 void register_tray_commands(CommandHandlers& handlers);
 
 }  // namespace lumora

@@ -27,6 +27,23 @@ std::string event_script(const std::string& event, const nlohmann::json& payload
            dump(payload) + ")";
 }
 
+// The running bundle comes from the AppImage runtime; downloads go to the user's
+// cache folder.
+UpdaterSettings updater_settings(const AppConfig& config) {
+    const char* bundle = std::getenv("APPIMAGE");
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        cache = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        cache = std::string(home) + "/.cache";
+    }
+    return {.manifest_endpoint = config.updater.manifest_endpoint,
+            .public_key = config.updater.public_key,
+            .current_version = config.app.version,
+            .bundle_path = bundle != nullptr && !cache.empty() ? bundle : "",
+            .download_folder = cache + "/" + config.app.identifier + "/updates"};
+}
+
 void open_external(const std::string& uri) {
     try {
         open_with_default_handler(uri);
@@ -41,6 +58,8 @@ GtkShell::GtkShell(AppConfig config, ShellOptions options)
     : config_(std::move(config)),
       options_(std::move(options)),
       notifier_(config_.app.product_name),
+      updater_(std::make_shared<Updater>(updater_settings(config_))),
+      updater_operations_(std::make_unique<UpdaterOperations>(updater_)),
       // Told to the page that started the download only.
       download_report_([this](WebKitWebView* view, EventName event, const nlohmann::json& payload) {
           for (auto& [label, window] : windows_)
@@ -187,6 +206,19 @@ void GtkShell::handle_invocation(const std::string& label, BridgeInvocation invo
         invocation.reply->reject("the window " + label + " is gone");
         return;
     }
+    if (UpdaterOperations::provides(invocation.name)) {
+        try {
+            updater_operations_->run(
+                invocation.name, invocation.args,
+                [this, label](const std::string& event, const nlohmann::json& payload) {
+                    eval_script(label, event_script(event, payload));
+                },
+                invocation.reply);
+        } catch (const Error& e) {
+            invocation.reply->reject(e.what());
+        }
+        return;
+    }
     OperationContext context{
         .window = *window,
         .config = config_,
@@ -243,9 +275,15 @@ void GtkShell::restart_process() {
     }
     argv.push_back(nullptr);
     // The same program in place of this one; the session bus name goes with the
-    // old image, so the new one becomes the primary instance again.
-    execv("/proc/self/exe", argv.data());
+    // old image, so the new one becomes the primary instance again. After an
+    // update the new bundle is started: this image is the old one's content.
+    auto bundle = updater_->installed_bundle();
+    execv(bundle ? bundle->c_str() : "/proc/self/exe", argv.data());
     log::lib()->error("restart failed: {}", std::strerror(errno));
+}
+
+std::string GtkShell::install_downloaded_update(const std::string& home) {
+    return updater_->install_for_user(home);
 }
 
 void GtkShell::emit(const std::string& event, const nlohmann::json& payload) {

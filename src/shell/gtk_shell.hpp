@@ -19,6 +19,7 @@
 #include "shell/page_bridge.hpp"
 #include "shell/shell_window.hpp"
 #include "shell/tray_indicator.hpp"
+#include "shell/updater_operations.hpp"
 
 namespace lumora {
 
@@ -63,6 +64,7 @@ class GtkShell final : public Shell {
     void open_window(const WindowSpec& spec,
                      std::function<void(std::optional<std::string> error)> done) override;
     void exit(int code) override;
+    std::string install_downloaded_update(const std::string& home) override;
 
   private:
     static void on_activate(GApplication*, gpointer self);
@@ -81,6 +83,8 @@ class GtkShell final : public Shell {
     AppConfig config_;
     ShellOptions options_;
     DesktopNotifier notifier_;
+    std::shared_ptr<Updater> updater_;
+    std::unique_ptr<UpdaterOperations> updater_operations_;
     std::function<void()> setup_;
     std::function<void(Invocation)> dispatch_;
     std::exception_ptr setup_failure_;

@@ -84,10 +84,6 @@ nlohmann::json toggle_maximize(const std::string&, const nlohmann::json&, Operat
     return nullptr;
 }
 
-nlohmann::json updater_unavailable(const std::string&, const nlohmann::json&, OperationContext&) {
-    throw Error("The updater is not available in this build");
-}
-
 const std::map<std::string, Operation, std::less<>>& operations() {
     static const std::map<std::string, Operation, std::less<>> table{
         {"plugin:window|minimize",
@@ -175,10 +171,6 @@ const std::map<std::string, Operation, std::less<>>& operations() {
              open_with_default_handler(required_text(name, args, "url"));
              return nullptr;
          }},
-        {"plugin:updater|check", updater_unavailable},
-        {"plugin:updater|download", updater_unavailable},
-        {"plugin:updater|install", updater_unavailable},
-        {"plugin:updater|download_and_install", updater_unavailable},
         {"plugin:process|exit",
          [](const std::string& name, const nlohmann::json& args,
             OperationContext& c) -> nlohmann::json {

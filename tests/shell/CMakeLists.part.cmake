@@ -3,3 +3,5 @@
 # code to the sanitized copies in the program.
 target_link_libraries(${program} PRIVATE lumora_shell)
 set_target_properties(${program} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# The updater's tests fetch from the in-process devserver.
+target_link_libraries(${program} PRIVATE lumora_devserver)

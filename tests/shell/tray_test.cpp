@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/app.hpp"
@@ -183,6 +184,19 @@ TEST(UpdateBadge, RefusesAMissingVersion) {
     EXPECT_EQ(answer.value,
               "invalid args `version` for command `set_tray_update_badge`: command "
               "set_tray_update_badge missing required key version");
+}
+
+// Only a bundle the shell's updater downloaded and verified is ever installed: a
+// shell that downloaded none has nothing to give, whatever lies in the home or the
+// temporary folder.
+TEST(FixUpdatePermissions, WithoutAVerifiedDownloadInstallsNothing) {
+    TestApp test(with_tray_commands());
+    test.register_state();
+    std::filesystem::create_directories(test.file(".local/bin"));
+    auto answer = test.call("fix_update_permissions");
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(answer.value, "Скачанный файл обновления не найден");
+    EXPECT_TRUE(std::filesystem::is_empty(test.file(".local/bin")));
 }
 
 }  // namespace

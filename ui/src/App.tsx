@@ -8,6 +8,7 @@ import { createAppStore, type AppSlice, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
 import type { IncomingCall, ShellViews } from './viewSlots/shellViews';
+import { UpdateFlow } from './update/UpdateFlow';
 import { ViewsProvider } from './viewSlots/ViewsContext';
 
 export interface AppProps {
@@ -82,6 +83,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
         <TitleBar title="Лумора — чат" />
         <PopOutChat chatView={views.chatView} />
         <ToastStack onOpenChat={openChatFromToast} />
+        <UpdateFlow showDialog={false} />
       </div>
     );
   }
@@ -98,6 +100,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
       <ToastStack onOpenChat={openChatFromToast} />
       {helpOpen && HotkeyHelp ? <HotkeyHelp onClose={() => setHelpOpen(false)} /> : null}
       {searchOpen && GlobalSearch ? <GlobalSearch onClose={() => setSearchOpen(false)} /> : null}
+      <UpdateFlow showDialog />
     </div>
   );
 }

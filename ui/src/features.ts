@@ -12,6 +12,7 @@ export function buildShellViews(): ShellViews {
     pages: {
       onboarding: lazyView(() => import('./onboarding/OnboardingPage').then((module) => module.OnboardingPage)),
       main: lazyView(() => import('./layout/MainLayout').then((module) => module.MainLayout)),
+      settings: lazyView(() => import('./settings/SettingsPage').then((module) => module.SettingsPage)),
     },
     // The pane of the main page's open chat and the whole of a chat pop-out.
     chatView: lazyView(() => import('./chat/ChatView').then((module) => module.ChatView)),

@@ -57,4 +57,16 @@ struct SupportReplySpec {
     std::string status = "in_progress";
 };
 
+// A release of the program on the update channel. The signature is the base64 of
+// the file's minisign signature file, made by whoever publishes it.
+struct UpdateRelease {
+    std::string version;
+    std::string notes;
+    std::string pub_date;
+    std::string platform = "linux-x86_64";
+    std::string file_name = "Lumora.AppImage";
+    std::string file;  // the bytes served
+    std::string signature;
+};
+
 }  // namespace lumora::devserver

@@ -82,6 +82,9 @@ class DevServer {
     // Answers the new reply's id; throws std::invalid_argument when the user has no ticket.
     std::string reply_to_support(const SupportReplySpec& reply);
 
+    // Publishes a release on the update channel (/updates/latest.json), replacing the last.
+    void publish_update(UpdateRelease release);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace lumora {
+
+struct FetchCallbacks {
+    // Once, before the first piece: the announced length, when the answer gave one.
+    std::function<void(std::optional<std::uint64_t> content_length)> started;
+    // Each piece of the body as it arrives; what it throws ends the transfer.
+    std::function<void(std::span<const char> piece)> piece;
+};
+
+// GETs a URL of the update server on the calling thread: https anywhere, plain
+// http only to a loopback host; no redirect is followed and TLS is verified. Any
+// answer but 200, a body over `max_bytes` (announced or received) and a stalled
+// or broken transfer throw lumora::Error; so does what a callback throws.
+void fetch_update_url(const std::string& url, std::size_t max_bytes,
+                      const FetchCallbacks& callbacks);
+
+// The whole body of a small answer, such as the manifest.
+std::string fetch_update_text(const std::string& url, std::size_t max_bytes);
+
+}  // namespace lumora
