@@ -4,11 +4,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 import { shakePage } from '../local/nudgeShake';
 import { openChatWindow, sendNudge } from '../native/commands';
-import type { Chat, GroupMember, StoredMessage } from '../native/records';
+import type { Chat, Contact, GroupMember, StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 import { MESSAGE_PAGE_SIZE } from '../store/messageSlice';
 import { isStoredChatId } from '../store/selection';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import './chat.css';
 import { ChatHeader, type HeaderAction } from './ChatHeader';
@@ -67,6 +68,9 @@ function OpenChat({ chat }: { chat: Chat }) {
   const [search, setSearch] = useState({ open: false, query: '' });
   const [currentMatch, setCurrentMatch] = useState(0);
   const [dragDepth, setDragDepth] = useState(0);
+  // The contact as it stood when its profile was opened.
+  const [profileContact, setProfileContact] = useState<Contact | null>(null);
+  const { contactProfile: ContactProfile } = useShellViews();
 
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
@@ -316,6 +320,8 @@ function OpenChat({ chat }: { chat: Chat }) {
 
   // Header actions.
   const headerActions: HeaderAction[] = [];
+  const openProfile = contact && ContactProfile ? () => setProfileContact(contact) : undefined;
+  if (openProfile) headerActions.push({ title: 'Профиль', icon: 'person', run: openProfile });
   if (isStoredChatId(chat.id) && !isPopOutPage()) {
     headerActions.push({
       title: 'Открепить чат в отдельное окно',
@@ -434,7 +440,15 @@ function OpenChat({ chat }: { chat: Chat }) {
       onDragOver={(event) => event.preventDefault()}
       onDrop={onDrop}
     >
-      <ChatHeader chat={chat} title={title} contact={contact} members={members} peerTyping={peerTyping} actions={headerActions} />
+      <ChatHeader
+        chat={chat}
+        title={title}
+        contact={contact}
+        members={members}
+        peerTyping={peerTyping}
+        actions={headerActions}
+        onAvatarClick={openProfile}
+      />
       {search.open ? (
         <ChatSearchBar
           query={search.query}
@@ -593,6 +607,9 @@ function OpenChat({ chat }: { chat: Chat }) {
       ) : null}
       {menu ? <MessageContextMenu target={menu} actions={menuActions(menu)} onClose={() => setMenu(null)} /> : null}
       {confirmation ? <ConfirmDialog confirmation={confirmation} onClose={() => setConfirmation(null)} /> : null}
+      {profileContact && ContactProfile ? (
+        <ContactProfile contact={profileContact} onClose={() => setProfileContact(null)} />
+      ) : null}
     </div>
   );
 }
