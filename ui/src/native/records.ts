@@ -47,7 +47,7 @@ export interface Chat {
   group_name: string | null;
 }
 
-export type MessageContentType = 'text' | 'file' | 'image' | 'sticker' | 'system';
+export type MessageContentType = 'text' | 'file' | 'image' | 'audio' | 'sticker' | 'system';
 export type MessageStatus = 'queued' | 'sent' | 'delivered' | 'read' | 'failed';
 
 export interface StoredMessage {
