@@ -5,26 +5,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
+#include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora::testing {
 namespace {
 
 constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
-
-// Sets a field's text through the element's own value setter and an input event,
-// which React's controlled fields follow.
-constexpr const char* fill_script = R"(
-    const [selector, text] = arguments;
-    const field = document.querySelector(selector);
-    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
-    setter.call(field, text);
-    field.dispatchEvent(new Event('input', {bubbles: true}));
-    return null;
-)";
 
 // A shortcut as the keyboard reports it to the page's window.
 constexpr const char* shortcut_script = R"(
@@ -57,10 +46,7 @@ class ContactProfileWindow : public ::testing::Test {
         boris_key_ = boris_.create_identity("Борис");
         for (auto* window : {&alice_, &boris_}) {
             ASSERT_TRUE(window->shows_main_page());
-            ASSERT_TRUE(window->driver().wait_until(
-                "return document.querySelector('.sidebar-status-bar .connection')?.textContent "
-                "=== 'Подключён'",
-                20));
+            ASSERT_TRUE(window->connected_to_service());
         }
         ASSERT_TRUE(boris_.invoke("send_contact_request", {{"recipientPk", alice_key_}})["ok"]);
         ASSERT_TRUE(
@@ -85,7 +71,7 @@ class ContactProfileWindow : public ::testing::Test {
     void boris_writes(const std::string& text) {
         auto& b = boris_.driver();
         b.click(b.element(contact_row(alice_key_)));
-        b.execute(fill_script, {"textarea[placeholder='Сообщение']", text});
+        boris_.replace_field_text("textarea[placeholder='Сообщение']", text);
         b.type(b.element("textarea[placeholder='Сообщение']"), enter_key);
     }
 
@@ -107,13 +93,7 @@ class ContactProfileWindow : public ::testing::Test {
         return texts;
     }
 
-    static devserver::DevServerOptions on_the_build_port() {
-        devserver::DevServerOptions options;
-        options.port = build::devserver_port;  // the program is built to use it
-        return options;
-    }
-
-    devserver::DevServer service_{on_the_build_port()};
+    devserver::DevServer service_{service_on_build_port()};
     TempDir scratch_a_, scratch_b_;
     ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path());
     ProgramWindow boris_ = ProgramWindow::in_own_session(scratch_b_.path());
@@ -131,7 +111,7 @@ TEST_F(ContactProfileWindow, SearchOpensTheChatOfAHitAndTheProfileBlocksTheConta
     // The search over every chat finds the text and opens its chat.
     a.execute(shortcut_script, {"KeyF", true});
     a.element(".global-search-panel input");
-    a.execute(fill_script, {".global-search-panel input", "ДУБОМ"});
+    alice_.replace_field_text(".global-search-panel input", "ДУБОМ");
     a.click(a.element(".global-search-result", 20));
     ASSERT_TRUE(
         a.wait_until("return document.querySelector('.chat-title')?.textContent === 'Борис' && "

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
+#include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora::testing {
@@ -64,14 +64,6 @@ class Conversation : public ::testing::Test {
         EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "conversation-bob.png"));
     }
 
-    // Whether the sidebar tells of a connection to the service within a while.
-    static bool connected(ProgramWindow& window) {
-        return window.driver().wait_until(
-            "return document.querySelector('.sidebar-status-bar .connection')?.textContent === "
-            "'Подключён'",
-            20);
-    }
-
     static void send_text(ProgramWindow& window, const std::string& text) {
         auto& driver = window.driver();
         driver.type(driver.element("textarea[placeholder='Сообщение']"), text + enter_key);
@@ -98,13 +90,7 @@ class Conversation : public ::testing::Test {
         return nlohmann::json::array();
     }
 
-    static devserver::DevServerOptions on_the_build_port() {
-        devserver::DevServerOptions options;
-        options.port = build::devserver_port;  // the program is built to use it
-        return options;
-    }
-
-    devserver::DevServer service_{on_the_build_port()};
+    devserver::DevServer service_{service_on_build_port()};
     TempDir scratch_a_, scratch_b_;
     ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path());
     ProgramWindow bob_ = ProgramWindow::in_own_session(scratch_b_.path());
@@ -115,8 +101,8 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
     auto bob_key = bob_.create_identity("Борис");
     ASSERT_TRUE(alice_.shows_main_page());
     ASSERT_TRUE(bob_.shows_main_page());
-    ASSERT_TRUE(connected(alice_));
-    ASSERT_TRUE(connected(bob_));
+    ASSERT_TRUE(alice_.connected_to_service());
+    ASSERT_TRUE(bob_.connected_to_service());
 
     // The invitation text of Bob's contact card, from his identity.
     auto bob = bob_.invoke("get_identity")["value"];

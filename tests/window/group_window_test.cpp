@@ -4,27 +4,15 @@
 #include <filesystem>
 #include <set>
 
-#include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
+#include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora::testing {
 namespace {
 
 constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
-
-// Sets a field's text as typing would leave it: through the element's own value
-// setter and an input event, which React's controlled fields follow (typing
-// Cyrillic key by key through the driver can lose characters).
-constexpr const char* fill_script = R"(
-    const [selector, text] = arguments;
-    const field = document.querySelector(selector);
-    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
-    setter.call(field, text);
-    field.dispatchEvent(new Event('input', {bubbles: true}));
-    return null;
-)";
 
 std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump();
@@ -45,13 +33,6 @@ class GroupChat : public ::testing::Test {
         EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "group-alice.png"));
         EXPECT_TRUE(capture_screen(boris_.screen(), artefacts / "group-boris.png"));
         EXPECT_TRUE(capture_screen(vera_.screen(), artefacts / "group-vera.png"));
-    }
-
-    static bool connected(ProgramWindow& window) {
-        return window.driver().wait_until(
-            "return document.querySelector('.sidebar-status-bar .connection')?.textContent === "
-            "'Подключён'",
-            20);
     }
 
     // The requester asks through the service, the peer accepts on its own side,
@@ -80,13 +61,7 @@ class GroupChat : public ::testing::Test {
             20);
     }
 
-    static devserver::DevServerOptions on_the_build_port() {
-        devserver::DevServerOptions options;
-        options.port = build::devserver_port;  // the program is built to use it
-        return options;
-    }
-
-    devserver::DevServer service_{on_the_build_port()};
+    devserver::DevServer service_{service_on_build_port()};
     TempDir scratch_a_, scratch_b_, scratch_c_;
     ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path());
     ProgramWindow boris_ = ProgramWindow::in_own_session(scratch_b_.path());
@@ -99,7 +74,7 @@ TEST_F(GroupChat, AGroupMessageReachesEveryMemberAsADirectMessageFromItsAuthor) 
     auto vera_key = vera_.create_identity("Вера");
     for (auto* window : {&alice_, &boris_, &vera_}) {
         ASSERT_TRUE(window->shows_main_page());
-        ASSERT_TRUE(connected(*window));
+        ASSERT_TRUE(window->connected_to_service());
     }
     become_contacts(alice_, alice_key, "Алиса", boris_, boris_key);
     become_contacts(alice_, alice_key, "Алиса", vera_, vera_key);
@@ -107,7 +82,7 @@ TEST_F(GroupChat, AGroupMessageReachesEveryMemberAsADirectMessageFromItsAuthor) 
     // Alice makes the group in its dialog, choosing both contacts.
     auto& a = alice_.driver();
     a.click(a.button("+ Группа"));
-    a.execute(fill_script, {"input[placeholder='Например: Рабочая группа']", "Лесной совет"});
+    alice_.replace_field_text("input[placeholder='Например: Рабочая группа']", "Лесной совет");
     a.click(a.element("[data-member='" + boris_key + "']"));
     a.click(a.element("[data-member='" + vera_key + "']"));
     ASSERT_TRUE(alice_.shows_text("Участники (2 выбрано)"));
@@ -122,7 +97,7 @@ TEST_F(GroupChat, AGroupMessageReachesEveryMemberAsADirectMessageFromItsAuthor) 
         "return document.querySelector('.chat-title')?.textContent === 'Лесной совет' && "
         "document.querySelector('.chat-subtitle')?.textContent === '3 участн.'"));
     const std::string text = "Собрание у старого дуба в полночь";
-    a.execute(fill_script, {"textarea[placeholder='Сообщение']", text});
+    alice_.replace_field_text("textarea[placeholder='Сообщение']", text);
     a.type(a.element("textarea[placeholder='Сообщение']"), enter_key);
 
     // Members are not told of a group: each gets a direct message from Alice.

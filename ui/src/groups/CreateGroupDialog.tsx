@@ -1,6 +1,7 @@
 // "👥 Создать группу": a name and a choice of contacts make a group chat.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import '../contacts/contacts.css';
+import { DialogActions } from '../contacts/DialogActions';
 import type { Contact } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import './groups.css';
@@ -94,19 +95,14 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
                 );
               })}
             </div>
-            {error ? (
-              <div className="dialog-error create-group-error" role="alert">
-                {error}
-              </div>
-            ) : null}
-            <div className="dialog-buttons">
-              <button type="button" className="btn-secondary" onClick={onClose}>
-                Отмена
-              </button>
-              <button type="button" className="btn-primary" disabled={busy} onClick={() => void create()}>
-                {busy ? 'Создание...' : 'Создать'}
-              </button>
-            </div>
+            <DialogActions
+              error={error}
+              busy={busy}
+              label="Создать"
+              busyLabel="Создание..."
+              onCancel={onClose}
+              onConfirm={() => void create()}
+            />
           </>
         )}
       </div>

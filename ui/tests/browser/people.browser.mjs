@@ -3,41 +3,13 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import { chat, contact } from './records.mjs';
 
 const OWN = '3WAjyrF65J4mLUm4eaPKtwYRiqT6t1N3WhAwwheyZpw3';
 const FOX = '61AgGzUTxL49Vq1qndTKfL6XZgVRencBdHD5DZtbet8N';
 const WOLF = '8WAca8hqqN3XfBGcvgX8mTEKTUQyVAHUNRtyCcbkPo3y';
 const OWL = 'G1ARTWkfEhddTTmNyBvzHPWzwpYSfbciDFpybL5sAHPp';
 
-const contact = (public_key, nickname, fields = {}) => ({
-  id: 1,
-  public_key,
-  nickname,
-  local_alias: null,
-  status: 'offline',
-  status_text: null,
-  last_seen: null,
-  notes: null,
-  is_blocked: false,
-  is_favorite: false,
-  added_at: 1_700_000_000,
-  verified: false,
-  avatar_data: null,
-  local_folder: null,
-  ...fields,
-});
-const chat = (id, fields) => ({
-  id,
-  chat_type: 'direct',
-  peer_key: null,
-  group_id: null,
-  created_at: 1_700_000_000,
-  last_message: null,
-  last_message_time: null,
-  unread_count: 0,
-  group_name: null,
-  ...fields,
-});
 const message = (id, chat_id, plaintext, fields = {}) => ({
   id,
   chat_id,
