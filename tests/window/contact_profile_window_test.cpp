@@ -31,10 +31,6 @@ constexpr const char* right_click_script = R"(
     return null;
 )";
 
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
-
 // Two people through one service: what Alice's search, tabs, contact menu and
 // profile do with Boris, her contact.
 class ContactProfileWindow : public ::testing::Test {
