@@ -45,10 +45,9 @@ class ContactProfileWindow : public ::testing::Test {
             ASSERT_TRUE(window->connected_to_service());
         }
         ASSERT_TRUE(boris_.invoke("send_contact_request", {{"recipientPk", alice_key_}})["ok"]);
-        ASSERT_TRUE(
-            alice_.driver().wait_until("return !!document.querySelector('.request-banner')", 20));
-        ASSERT_TRUE(alice_.invoke("accept_contact_request",
-                                  {{"publicKey", boris_key_}, {"nickname", "Борис"}})["ok"]);
+        auto& a = alice_.driver();
+        a.click(a.element(".request-banner", 20));
+        a.click(a.button("Принять"));
         boris_.driver().element(contact_row(alice_key_), 20);
         alice_.driver().element(contact_row(boris_key_), 20);
     }
@@ -66,7 +65,14 @@ class ContactProfileWindow : public ::testing::Test {
     // Boris writes to Alice from his chat with her.
     void boris_writes(const std::string& text) {
         auto& b = boris_.driver();
-        b.click(b.element(contact_row(alice_key_)));
+        const std::string chat_open =
+            "return document.querySelector('.chat-title')?.textContent === 'Алиса'";
+        // Opening the chat makes its composer ready once the chat shows; selecting
+        // the open chat again would reset the composer after the text is in.
+        if (b.execute(chat_open) != true) {
+            b.click(b.element(contact_row(alice_key_)));
+            ASSERT_TRUE(b.wait_until(chat_open));
+        }
         boris_.replace_field_text("textarea[placeholder='Сообщение']", text);
         b.type(b.element("textarea[placeholder='Сообщение']"), enter_key);
     }
@@ -74,7 +80,8 @@ class ContactProfileWindow : public ::testing::Test {
     // The texts Alice's store holds from Boris.
     std::vector<std::string> stored_from_boris() {
         std::vector<std::string> texts;
-        for (const auto& chat : alice_.invoke("get_chats")["value"]) {
+        const auto chats = alice_.invoke("get_chats")["value"];
+        for (const auto& chat : chats) {
             if (chat.value("peer_key", nlohmann::json()) != boris_key_) {
                 continue;
             }
@@ -126,7 +133,9 @@ TEST_F(ContactProfileWindow, SearchOpensTheChatOfAHitAndTheProfileBlocksTheConta
         "[...document.querySelectorAll('.profile-switch-row')]"
         ".find(row => row.textContent.includes('Заблокировать')).click(); return null");
     a.click(a.button("Сохранить"));
-    ASSERT_TRUE(alice_.shows_text("✓ Сохранено"));
+    ASSERT_TRUE(a.wait_until(
+        "return [...document.querySelectorAll('.profile-card button')].some(b => b.textContent === "
+        "'✓ Сохранено')"));
     ASSERT_TRUE(
         a.wait_until("return !document.querySelector(\"" + contact_row(boris_key_) + "\")"));
     a.click(a.button("←"));

@@ -35,16 +35,15 @@ class GroupChat : public ::testing::Test {
         EXPECT_TRUE(capture_screen(vera_.screen(), artefacts / "group-vera.png"));
     }
 
-    // The requester asks through the service, the peer accepts on its own side,
-    // and the service tells the requester, whose sidebar then lists the peer.
+    // The requester asks through the service, the peer accepts in the request
+    // dialog, and the service tells the requester: both sidebars list the other.
     static void become_contacts(ProgramWindow& requester, const std::string& requester_key,
-                                const std::string& requester_name, ProgramWindow& peer,
-                                const std::string& peer_key) {
+                                ProgramWindow& peer, const std::string& peer_key) {
         ASSERT_TRUE(requester.invoke("send_contact_request", {{"recipientPk", peer_key}})["ok"]);
-        ASSERT_TRUE(
-            peer.driver().wait_until("return !!document.querySelector('.request-banner')", 20));
-        ASSERT_TRUE(peer.invoke("accept_contact_request", {{"publicKey", requester_key},
-                                                           {"nickname", requester_name}})["ok"]);
+        auto& driver = peer.driver();
+        driver.click(driver.element(".request-banner", 20));
+        driver.click(driver.button("Принять"));
+        driver.element("[data-contact='" + requester_key + "']", 20);
         requester.driver().element("[data-contact='" + peer_key + "']", 20);
     }
 
@@ -76,8 +75,8 @@ TEST_F(GroupChat, AGroupMessageReachesEveryMemberAsADirectMessageFromItsAuthor) 
         ASSERT_TRUE(window->shows_main_page());
         ASSERT_TRUE(window->connected_to_service());
     }
-    become_contacts(alice_, alice_key, "Алиса", boris_, boris_key);
-    become_contacts(alice_, alice_key, "Алиса", vera_, vera_key);
+    become_contacts(alice_, alice_key, boris_, boris_key);
+    become_contacts(alice_, alice_key, vera_, vera_key);
 
     // Alice makes the group in its dialog, choosing both contacts.
     auto& a = alice_.driver();
