@@ -93,6 +93,25 @@ bool ProgramWindow::shows_text(const std::string& text, double seconds) {
         "return document.body.innerText.includes(" + nlohmann::json(text).dump() + ")", seconds);
 }
 
+bool ProgramWindow::connected_to_service(double seconds) {
+    return driver_->wait_until(
+        "return document.querySelector('.sidebar-status-bar .connection')?.textContent === "
+        "'Подключён'",
+        seconds);
+}
+
+void ProgramWindow::replace_field_text(const std::string& css, const std::string& text) {
+    driver_->execute(R"(
+        const [css, text] = arguments;
+        const field = document.querySelector(css);
+        const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
+        setter.call(field, text);
+        field.dispatchEvent(new Event('input', {bubbles: true}));
+        return null;
+    )",
+                     {css, text});
+}
+
 bool capture_screen(const Screen& screen, const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
     std::vector<std::string> command{"env",          "XAUTHORITY=" + screen.authority,

@@ -37,6 +37,12 @@ class ProgramWindow {
     bool shows_main_page();
     // Whether the page shows the text somewhere within `seconds`.
     bool shows_text(const std::string& text, double seconds = 10);
+    // Whether the sidebar tells of a connection to the service within `seconds`.
+    bool connected_to_service(double seconds = 20);
+    // Replaces a field's text as typing would leave it: through the element's own
+    // value setter and an input event, which the page's controlled fields follow
+    // (typing Cyrillic key by key through the driver can lose characters).
+    void replace_field_text(const std::string& css, const std::string& text);
     const Screen& screen() const { return screen_; }
 
   private:

@@ -3,37 +3,18 @@
 #include <algorithm>
 
 #include "app/identity.hpp"
-#include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
+#include "service_on_build_port.hpp"
 
 namespace lumora::testing {
 namespace {
-
-// Replaces a field's text as typing would, so the page's state follows.
-void replace_field_text(WebDriverSession& driver, const std::string& css, const std::string& text) {
-    driver.execute(R"(
-        const [css, text] = arguments;
-        const field = document.querySelector(css);
-        const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
-        setter.call(field, text);
-        field.dispatchEvent(new Event('input', {bubbles: true}));
-        return null;
-    )",
-                   {css, text});
-}
-
-devserver::DevServerOptions on_the_build_port() {
-    devserver::DevServerOptions options;
-    options.port = build::devserver_port;  // the program is built to use it
-    return options;
-}
 
 // A user with an account on the service comes to a device without the account's
 // key: a wrong password and another account's key are both refused in words,
 // and the device adopts nothing until the account's own key is given.
 TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
-    devserver::DevServer service(on_the_build_port());
+    devserver::DevServer service(service_on_build_port());
     ProgramWindow window;
     ASSERT_TRUE(window.booted());
     auto& driver = window.driver();
@@ -57,7 +38,7 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
     driver.type(driver.element("input[placeholder='Пароль']"), "wrong-pass");
     driver.click(driver.button("Войти"));
     EXPECT_TRUE(window.shows_text("invalid credentials"));
-    replace_field_text(driver, "input[placeholder='Пароль']", "secret-pass");
+    window.replace_field_text("input[placeholder='Пароль']", "secret-pass");
     driver.click(driver.button("Войти"));
     EXPECT_TRUE(window.shows_text("хранится только на ваших устройствах", 20));
     EXPECT_EQ(driver.execute("return document.body.innerText.includes('invalid credentials')"),
@@ -76,7 +57,7 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
         return entry.body.find(other_key) != std::string::npos;
     })) << "a request under the refused key reached the service";
 
-    replace_field_text(driver, key_field, own_seed);
+    window.replace_field_text(key_field, own_seed);
     driver.click(driver.button("Восстановить"));
     ASSERT_TRUE(window.shows_main_page());
     EXPECT_EQ(driver.text(driver.element(".own-nickname")), "bear");

@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { ToastStack } from './notify/ToastStack';
 import { PopOutChat } from './shell/PopOutChat';
+import { HELP_SHORTCUTS } from './shell/hotkeys';
 import { TitleBar } from './shell/TitleBar';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
 import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/useShellEffects';
@@ -98,7 +99,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
       </div>
       {incomingCall && CallOverlay ? <CallOverlay call={incomingCall} onClose={() => setIncomingCall(null)} /> : null}
       <ToastStack onOpenChat={openChatFromToast} />
-      {helpOpen && HotkeyHelp ? <HotkeyHelp onClose={() => setHelpOpen(false)} /> : null}
+      {helpOpen && HotkeyHelp ? <HotkeyHelp shortcuts={HELP_SHORTCUTS} onClose={() => setHelpOpen(false)} /> : null}
       {searchOpen && GlobalSearch ? <GlobalSearch onClose={() => setSearchOpen(false)} /> : null}
       <UpdateFlow showDialog />
     </div>

@@ -2,8 +2,10 @@
 // each of them hands the shell and the slices each adds to a window's store.
 // The shell and the views that place others know only the slots
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
-// Each page and the chat view load on demand, as chunks of their own.
+// The pages and views load on demand, as chunks of their own; the tab bar, part
+// of the main page's first screen, comes with the entry.
 import type { AppSlice } from './store/appStore';
+import { ChatTabBar } from './tabs/ChatTabBar';
 import { lazyView } from './viewSlots/lazyView';
 import type { ShellViews } from './viewSlots/shellViews';
 
@@ -17,6 +19,12 @@ export function buildShellViews(): ShellViews {
     // The pane of the main page's open chat and the whole of a chat pop-out.
     chatView: lazyView(() => import('./chat/ChatView').then((module) => module.ChatView)),
     fileTransferWindow: lazyView(() => import('./transfers/FileTransferWindow').then((module) => module.FileTransferWindow)),
+    chatTabBar: ChatTabBar,
+    globalSearch: lazyView(() => import('./search/GlobalSearch').then((module) => module.GlobalSearch)),
+    hotkeyHelp: lazyView(() => import('./search/HotkeyHelp').then((module) => module.HotkeyHelp)),
+    contactMenu: lazyView(() => import('./profile/ContactMenu').then((module) => module.ContactMenu)),
+    contactProfile: lazyView(() => import('./profile/ContactProfile').then((module) => module.ContactProfile)),
+    createGroupDialog: lazyView(() => import('./groups/CreateGroupDialog').then((module) => module.CreateGroupDialog)),
   };
 }
 

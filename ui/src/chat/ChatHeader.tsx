@@ -16,9 +16,11 @@ export interface ChatHeaderProps {
   members: readonly GroupMember[];
   peerTyping: boolean;
   actions: HeaderAction[];
+  // Opens the contact's profile, where there is one to open.
+  onAvatarClick?: () => void;
 }
 
-function Subtitle({ chat, contact, members, peerTyping }: Omit<ChatHeaderProps, 'title' | 'actions'>) {
+function Subtitle({ chat, contact, members, peerTyping }: Omit<ChatHeaderProps, 'title' | 'actions' | 'onAvatarClick'>) {
   if (chat.chat_type === 'group') return <>{members.length} участн.</>;
   if (peerTyping) return <span style={{ color: 'var(--online)', fontStyle: 'italic' }}>печатает...</span>;
   if (contact) {
@@ -30,7 +32,7 @@ function Subtitle({ chat, contact, members, peerTyping }: Omit<ChatHeaderProps, 
   return <>неизвестно</>;
 }
 
-export function ChatHeader({ chat, title, contact, members, peerTyping, actions }: ChatHeaderProps) {
+export function ChatHeader({ chat, title, contact, members, peerTyping, actions, onAvatarClick }: ChatHeaderProps) {
   const direct = chat.chat_type === 'direct';
   const avatar = direct ? contact?.avatar_data : null;
   return (
@@ -38,7 +40,11 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions 
       className="chat-header"
       style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '10px 14px', borderBottom: '1px solid var(--divider)' }}
     >
-      <div style={{ position: 'relative', width: 40, height: 40, flexShrink: 0 }}>
+      <div
+        className="chat-header-avatar"
+        style={{ position: 'relative', width: 40, height: 40, flexShrink: 0, cursor: onAvatarClick ? 'pointer' : undefined }}
+        onClick={onAvatarClick}
+      >
         {avatar ? (
           <img src={avatar} alt="" style={{ width: 40, height: 40, borderRadius: '50%', objectFit: 'cover' }} />
         ) : (

@@ -5,6 +5,8 @@ import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
+import type { ShellViews } from '../viewSlots/shellViews';
+import { ViewsProvider } from '../viewSlots/ViewsContext';
 import { ChatView } from './ChatView';
 
 // Generous, since the machine running the tests is shared.
@@ -409,5 +411,36 @@ describe('chat view', () => {
     await act(() => settle(10));
     expect(bridge.callsOf('send_nudge')).toEqual([{ recipientPk: 'peer' }]);
     expect(document.body.classList.contains('nudge-shake')).toBe(true);
+  });
+
+  it('opens the contact profile from the header button and the avatar, and keeps it when the contact leaves the list', () => {
+    const views: ShellViews = {
+      pages: {},
+      contactProfile: ({ contact: shown, onClose }) => (
+        <button type="button" onClick={onClose}>
+          PROFILE OF {shown.nickname}
+        </button>
+      ),
+    };
+    act(() => store.setState({ contacts: [contact('peer', { nickname: 'Лиса' })] }));
+    show(chat(1, { peer_key: 'peer' }));
+    render(
+      <StoreProvider store={store}>
+        <ViewsProvider views={views}>
+          <ChatView />
+        </ViewsProvider>
+      </StoreProvider>,
+    );
+    fireEvent.click(screen.getByTitle('Профиль'));
+    act(() => store.setState({ contacts: [] }));
+    fireEvent.click(screen.getByText('PROFILE OF Лиса'));
+    expect(screen.queryByText('PROFILE OF Лиса')).toBeNull();
+    expect(screen.queryByTitle('Профиль')).toBeNull();
+    act(() => store.setState({ contacts: [contact('peer', { nickname: 'Лиса' })] }));
+    fireEvent.click(document.querySelector('.chat-header-avatar') as Element);
+    expect(screen.getByText('PROFILE OF Лиса')).toBeTruthy();
+    cleanup();
+    mount(chat(2, { chat_type: 'group', peer_key: null, group_id: 'g' }));
+    expect(screen.queryByTitle('Профиль')).toBeNull();
   });
 });

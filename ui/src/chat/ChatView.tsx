@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 import { shakePage } from '../local/nudgeShake';
 import { openChatWindow, sendNudge } from '../native/commands';
-import type { Chat, GroupMember, StoredMessage } from '../native/records';
+import type { Chat, Contact, GroupMember, StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 import { MESSAGE_PAGE_SIZE } from '../store/messageSlice';
 import { isStoredChatId } from '../store/selection';
@@ -16,6 +16,7 @@ import { PinnedBar } from '../pins/PinnedBar';
 import { usePinnable } from '../pins/usePinnable';
 import { PollDialog } from '../polls/PollDialog';
 import { usePollDialog } from '../polls/usePollDialog';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import './chat.css';
 import { ChatHeader, type HeaderAction } from './ChatHeader';
@@ -83,6 +84,9 @@ function OpenChat({ chat }: { chat: Chat }) {
     messages.map((message) => `${message.id}:${message.status}`).join(),
   );
   const pollDialog = usePollDialog(isStoredChatId(chat.id) ? chat.id : null);
+  // The contact as it stood when its profile was opened.
+  const [profileContact, setProfileContact] = useState<Contact | null>(null);
+  const { contactProfile: ContactProfile } = useShellViews();
 
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
@@ -340,6 +344,8 @@ function OpenChat({ chat }: { chat: Chat }) {
 
   // Header actions.
   const headerActions: HeaderAction[] = [];
+  const openProfile = contact && ContactProfile ? () => setProfileContact(contact) : undefined;
+  if (openProfile) headerActions.push({ title: 'Профиль', icon: 'person', run: openProfile });
   if (isStoredChatId(chat.id) && !isPopOutPage()) {
     headerActions.push({
       title: 'Открепить чат в отдельное окно',
@@ -459,7 +465,15 @@ function OpenChat({ chat }: { chat: Chat }) {
       onDragOver={(event) => event.preventDefault()}
       onDrop={onDrop}
     >
-      <ChatHeader chat={chat} title={title} contact={contact} members={members} peerTyping={peerTyping} actions={headerActions} />
+      <ChatHeader
+        chat={chat}
+        title={title}
+        contact={contact}
+        members={members}
+        peerTyping={peerTyping}
+        actions={headerActions}
+        onAvatarClick={openProfile}
+      />
       {pin ? <PinnedBar pin={pin} onUnpin={() => void store.getState().unpinMessage(chat.id)} /> : null}
       {search.open ? (
         <ChatSearchBar
@@ -625,6 +639,9 @@ function OpenChat({ chat }: { chat: Chat }) {
         <PollDialog state={pollDialog.state} onChange={pollDialog.change} onCreate={() => void pollDialog.create()} />
       ) : null}
       {confirmation ? <ConfirmDialog confirmation={confirmation} onClose={() => setConfirmation(null)} /> : null}
+      {profileContact && ContactProfile ? (
+        <ContactProfile contact={profileContact} onClose={() => setProfileContact(null)} />
+      ) : null}
     </div>
   );
 }

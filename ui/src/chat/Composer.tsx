@@ -7,6 +7,7 @@ import type { AppStore } from '../store/appStore';
 import { isStoredChatId } from '../store/selection';
 import { useAppStore } from '../store/StoreContext';
 import { sendAttachment } from './attachments';
+import { composerKeyAction } from './composerKeys';
 import { COMPOSER_EMOJI } from './emoji';
 import { Icon } from './icons';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
@@ -174,10 +175,11 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey || !event.shiftKey)) {
+    const action = composerKeyAction(event, text.trim() !== '');
+    if (action === 'send') {
       event.preventDefault();
       void send();
-    } else if (event.key === 'ArrowUp' && !text.trim()) {
+    } else if (action === 'edit-last') {
       if (onEditLast()) event.preventDefault();
     }
   };

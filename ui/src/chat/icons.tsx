@@ -29,6 +29,12 @@ const PATHS = {
   popOut: <path d="M14 4h6v6M20 4l-9 9M18 14v6H4V6h6" />,
   gallery: <path d="M4 5h16v14H4zM4 15l5-5 4 4 2-2 5 5M15 9h.01" />,
   leave: <path d="M10 4H5v16h5M14 8l4 4-4 4M18 12H9" />,
+  person: (
+    <>
+      <circle cx="12" cy="8" r="4" />
+      <path d="M4 21a8 8 0 0 1 16 0" />
+    </>
+  ),
 } satisfies Record<string, ReactNode>;
 
 export type IconName = keyof typeof PATHS;

@@ -1,6 +1,7 @@
 import './contacts.css';
 import { useEffect, useRef, useState } from 'react';
 import { useAppStore } from '../store/StoreContext';
+import { DialogActions } from './DialogActions';
 import { MIN_LINK_KEY_LENGTH, parseInvitation } from './invitation';
 import { isPublicKeyText } from './publicKey';
 
@@ -135,19 +136,14 @@ export function AddContactDialog({ prefillPk, prefillNick, onClose }: AddContact
                 if (event.key === 'Enter') void send();
               }}
             />
-            {error ? (
-              <div className="dialog-error" role="alert">
-                {error}
-              </div>
-            ) : null}
-            <div className="dialog-buttons">
-              <button type="button" className="btn-secondary" onClick={onClose}>
-                Отмена
-              </button>
-              <button type="button" className="btn-primary" disabled={busy} onClick={() => void send()}>
-                {busy ? 'Добавление...' : 'Добавить'}
-              </button>
-            </div>
+            <DialogActions
+              error={error}
+              busy={busy}
+              label="Добавить"
+              busyLabel="Добавление..."
+              onCancel={onClose}
+              onConfirm={() => void send()}
+            />
           </>
         )}
       </div>

@@ -47,7 +47,7 @@ export interface Chat {
   group_name: string | null;
 }
 
-export type MessageContentType = 'text' | 'file' | 'image' | 'sticker' | 'system' | 'poll';
+export type MessageContentType = 'text' | 'file' | 'image' | 'audio' | 'sticker' | 'system' | 'poll';
 export type MessageStatus = 'queued' | 'sent' | 'delivered' | 'read' | 'failed';
 
 export interface StoredMessage {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { hotkeyAction, type HotkeyCommand, type KeyPress, type TabPositions } from './hotkeys';
+import { COMPOSER_SHORTCUTS, composerKeyAction } from '../chat/composerKeys';
+import { HELP_SHORTCUTS, SHELL_HOTKEYS, hotkeyAction, type HotkeyCommand, type KeyPress, type TabPositions } from './hotkeys';
 
 const key = (code: string, mods: Partial<Omit<KeyPress, 'code'>> = {}): KeyPress => ({
   code,
@@ -51,5 +52,41 @@ describe('hotkeys', () => {
   it('uses the physical key, so a Russian layout works too', () => {
     const russianA = { ...ctrl('KeyF'), key: 'а' } as KeyPress;
     expect(hotkeyAction(russianA, noTabs)?.command).toEqual({ kind: 'focus-search' });
+  });
+});
+
+describe('the keyboard help and the bindings', () => {
+  it.each(SHELL_HOTKEYS.map((binding) => [binding.keys.join('+'), binding] as const))(
+    '%s is a press that its own row handles',
+    (_, binding) => {
+      expect(SHELL_HOTKEYS.find((candidate) => candidate.matches(binding.example))).toBe(binding);
+      expect(hotkeyAction(binding.example, tabs)).not.toBeNull();
+      // The caps name the modifiers the press holds.
+      expect(binding.keys.includes('Ctrl')).toBe(binding.example.ctrlKey);
+      expect(binding.keys.includes('Shift')).toBe(binding.example.shiftKey);
+    },
+  );
+
+  it('lists every window row and then the composer rows, each once', () => {
+    expect(HELP_SHORTCUTS.map((row) => row.description)).toEqual([
+      ...SHELL_HOTKEYS.map((row) => row.description),
+      ...COMPOSER_SHORTCUTS.map((row) => row.description),
+    ]);
+    expect(new Set(HELP_SHORTCUTS.map((row) => row.keys.join('+'))).size).toBe(HELP_SHORTCUTS.length);
+  });
+
+  it.each<[string, Parameters<typeof composerKeyAction>[0], boolean, ReturnType<typeof composerKeyAction>]>([
+    ['Enter sends', { key: 'Enter', ctrlKey: false, metaKey: false, shiftKey: false }, true, 'send'],
+    ['Shift+Enter starts a new line', { key: 'Enter', ctrlKey: false, metaKey: false, shiftKey: true }, true, 'new-line'],
+    ['Ctrl+Enter sends, Shift or not', { key: 'Enter', ctrlKey: true, metaKey: false, shiftKey: true }, true, 'send'],
+    [
+      '↑ edits the last message in an empty field',
+      { key: 'ArrowUp', ctrlKey: false, metaKey: false, shiftKey: false },
+      false,
+      'edit-last',
+    ],
+    ['↑ moves the caret in a typed text', { key: 'ArrowUp', ctrlKey: false, metaKey: false, shiftKey: false }, true, null],
+  ])('composer: %s', (_, press, hasText, action) => {
+    expect(composerKeyAction(press, hasText)).toBe(action);
   });
 });

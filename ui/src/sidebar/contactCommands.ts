@@ -23,11 +23,11 @@ export async function toggleFavorite(store: AppStore, contact: Contact): Promise
 
 export async function removeContact(store: AppStore, publicKey: string): Promise<void> {
   try {
-    await native.deleteContact(publicKey);
+    await store.getState().deleteContact(publicKey);
   } catch {
     return;
   }
-  await Promise.all([store.getState().loadContacts().catch(ignore), store.getState().loadChats().catch(ignore)]);
+  await store.getState().loadChats().catch(ignore);
 }
 
 export async function moveToFolder(store: AppStore, publicKey: string, folder: string | null): Promise<void> {

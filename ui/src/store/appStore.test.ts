@@ -281,14 +281,46 @@ describe('reactions, edits, deletions and delivery', () => {
     ]);
   });
 
-  it('deleting the active chat clears the selection but leaves the tabs', async () => {
+  it('deleting the active chat clears the selection and takes its tab away for good', async () => {
     bridge.answer('delete_chat', null);
     store.setState({ chats: [chat(1), chat(2)] });
+    state().openTab(chat(2));
+    state().togglePinTab(1);
+    state().closeTab(2);
+    state().switchTab(1);
     await state().deleteChat(1);
     expect(state().chats.map((c) => c.id)).toEqual([2]);
     expect(state().activeChat).toBeNull();
+    expect(state().activeTabId).toBeNull();
     expect(state().messages).toEqual([]);
+    expect(state().openTabs).toEqual([]);
+    expect(state().pinnedTabIds.size).toBe(0);
+    // The other closed tab still reopens; the deleted chat never does.
+    expect(state().recentlyClosedTabs.map((t) => t.id)).toEqual([2]);
+  });
+
+  it('deleting another chat keeps the selection, and a refused delete keeps the tab', async () => {
+    state().openTab(chat(2));
+    bridge.fail('delete_chat', 'нет такого чата');
+    await expect(state().deleteChat(2)).rejects.toBe('нет такого чата');
+    expect(state().openTabs.map((t) => t.id)).toEqual([1, 2]);
+    bridge.answer('delete_chat', null);
+    state().switchTab(1);
+    await state().deleteChat(2);
     expect(state().openTabs.map((t) => t.id)).toEqual([1]);
+    expect(state().activeChat?.id).toBe(1);
+  });
+
+  it('deleting a contact closes the tabs of its chat and of its placeholder', async () => {
+    bridge.answer('delete_contact', null);
+    const placeholder = placeholderChat('peer-gone');
+    state().openTab(chat(5, { peer_key: 'peer-gone' }));
+    state().openTab(placeholder);
+    state().openTab(chat(6, { chat_type: 'group', peer_key: null, group_id: 'g' }));
+    await state().deleteContact('peer-gone');
+    expect(state().openTabs.map((t) => t.id)).toEqual([1, 6]);
+    expect(state().activeChat?.id).toBe(6);
+    expect(bridge.callsOf('delete_contact')).toEqual([{ publicKey: 'peer-gone' }]);
   });
 
   it('deleting a chat removes its draft only, and a refused delete keeps it', async () => {

@@ -89,6 +89,21 @@ export const createChatSlice: StateCreator<AppState, [], [], ChatSlice> = (set, 
       if (isStoredChatId(activeTabId)) void get().loadMessages(activeTabId);
     },
 
+    dropTabs: (isGone) =>
+      set((state) => {
+        if (!state.openTabs.some(isGone) && !state.recentlyClosedTabs.some(isGone)) return state;
+        const gone = state.openTabs.filter(isGone).map((tab) => tab.id);
+        const pinnedTabIds = new Set(state.pinnedTabIds);
+        for (const id of gone) pinnedTabIds.delete(id);
+        const activeGone = state.activeChat !== null && isGone(state.activeChat);
+        return {
+          openTabs: state.openTabs.filter((tab) => !isGone(tab)),
+          recentlyClosedTabs: state.recentlyClosedTabs.filter((tab) => !isGone(tab)),
+          pinnedTabIds,
+          ...(activeGone ? { activeChat: null, activeTabId: null, ...clearedMessageState() } : {}),
+        };
+      }),
+
     reorderTabs: (from, to) => set((state) => ({ openTabs: moveItem(state.openTabs, from, to) })),
 
     togglePinTab: (chatId) =>
@@ -147,10 +162,8 @@ export const createChatSlice: StateCreator<AppState, [], [], ChatSlice> = (set, 
     deleteChat: async (chatId) => {
       await native.deleteChat(chatId);
       removeDraft(chatId);
-      set((state) => ({
-        chats: state.chats.filter((chat) => chat.id !== chatId),
-        ...(state.activeChat?.id === chatId ? { activeChat: null, ...clearedMessageState() } : {}),
-      }));
+      set((state) => ({ chats: state.chats.filter((chat) => chat.id !== chatId) }));
+      get().dropTabs((tab) => tab.id === chatId);
     },
   };
 };

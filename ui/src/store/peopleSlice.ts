@@ -74,6 +74,7 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
 
   deleteContact: async (publicKey) => {
     await native.deleteContact(publicKey);
+    get().dropTabs((tab) => tab.chat_type === 'direct' && tab.peer_key === publicKey);
     await get().loadContacts();
   },
 

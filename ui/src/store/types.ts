@@ -74,6 +74,10 @@ export interface ChatSlice {
   openTab(chat: Chat): void;
   switchTab(chatId: number): void;
   closeTab(chatId: number): void;
+  // Removes the tabs of chats that are gone (deleted chats, deleted contacts)
+  // from the row and from the closed tabs: they are not reopened. A gone active
+  // chat leaves nothing selected.
+  dropTabs(isGone: (tab: Chat) => boolean): void;
   reorderTabs(from: number, to: number): void;
   togglePinTab(chatId: number): void;
   reopenLastClosedTab(): void;

@@ -14,12 +14,19 @@ export interface IncomingCall {
   offer: SessionDescription | undefined;
 }
 
+// One row of the keyboard help: the keys as they are drawn and what they do.
+export interface Shortcut {
+  keys: readonly string[];
+  description: string;
+}
+
 export interface ShellViews {
   pages: Partial<Record<Page, ComponentType>>;
   // The chat shown by a pop-out window.
   chatView?: ComponentType;
   callOverlay?: ComponentType<{ call: IncomingCall; onClose(): void }>;
-  hotkeyHelp?: ComponentType<{ onClose(): void }>;
+  // The help lists the shortcuts the window really binds, handed to it by App.
+  hotkeyHelp?: ComponentType<{ shortcuts: readonly Shortcut[]; onClose(): void }>;
   globalSearch?: ComponentType<{ onClose(): void }>;
   // The main layout's content and the sidebar's dialogs; each part is shown, and
   // the button that opens it offered, once its view is here.

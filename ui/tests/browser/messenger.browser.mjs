@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { before, after, describe, it } from 'node:test';
+import { chat, contact } from './records.mjs';
 
 const OWN = '3WAjyrF65J4mLUm4eaPKtwYRiqT6t1N3WhAwwheyZpw3';
 const FOX = '61AgGzUTxL49Vq1qndTKfL6XZgVRencBdHD5DZtbet8N';
@@ -13,35 +14,6 @@ const BADGER = 'DWAVARAbbQEt2YrKm18q1BCTQ76Ygg1erkQiumMdU8Tw';
 const OWL = 'G1ARTWkfEhddTTmNyBvzHPWzwpYSfbciDFpybL5sAHPp';
 const ELK = '3hvdQke7rBxSkkWaxUN5mZriTK5huCRWBvAv7qnmopuA';
 
-const contact = (public_key, nickname, fields = {}) => ({
-  id: 1,
-  public_key,
-  nickname,
-  local_alias: null,
-  status: 'offline',
-  status_text: null,
-  last_seen: null,
-  notes: null,
-  is_blocked: false,
-  is_favorite: false,
-  added_at: 1_700_000_000,
-  verified: false,
-  avatar_data: null,
-  local_folder: null,
-  ...fields,
-});
-const chat = (id, fields) => ({
-  id,
-  chat_type: 'direct',
-  peer_key: null,
-  group_id: null,
-  created_at: 1_700_000_000,
-  last_message: null,
-  last_message_time: null,
-  unread_count: 0,
-  group_name: null,
-  ...fields,
-});
 const request = (id, public_key, nickname) => ({
   id,
   public_key,
