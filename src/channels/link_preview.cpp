@@ -12,7 +12,6 @@
 #include "common/json_record.hpp"
 #include "net/endpoint_policy.hpp"
 #include "net/http_client.hpp"
-#include "net/public_address.hpp"
 
 namespace lumora {
 namespace {
@@ -120,9 +119,9 @@ boost::asio::awaitable<std::string> picture_data_url(GuardedFetch& fetch, std::s
 boost::asio::awaitable<nlohmann::ordered_json> fetch_link_preview_command(std::shared_ptr<App>,
                                                                           CommandArgs args) {
     std::string url = args.text("url");
-    LinkPreviewOptions options;
-    options.allow_address = is_public_address;
-    co_return json_record::write(co_await fetch_link_preview(std::move(url), std::move(options)));
+    LinkPreviewOptions public_addresses_only;
+    co_return json_record::write(
+        co_await fetch_link_preview(std::move(url), std::move(public_addresses_only)));
 }
 
 }  // namespace

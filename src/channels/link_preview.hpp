@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "common/json_record_table.hpp"
+#include "net/public_address.hpp"
 
 namespace lumora {
 
@@ -41,7 +42,8 @@ inline constexpr int preview_redirect_limit = 10;
 struct LinkPreviewOptions {
     // Which addresses a fetch may connect to: the public internet only, unless a test
     // lets its loopback page server in.
-    std::function<bool(const sockaddr* address, socklen_t length)> allow_address;
+    std::function<bool(const sockaddr* address, socklen_t length)> allow_address =
+        is_public_address;
     // For the page with its redirects and the picture together.
     std::chrono::milliseconds time_limit{std::chrono::seconds(8)};
 };

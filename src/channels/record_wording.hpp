@@ -16,7 +16,6 @@ constexpr json_record::Wording struct_wording(std::string_view not_a_record,
         .wrong_length = wrong_length,
         .not_a_list = "invalid type: {described}, expected a sequence",
         .wrong_type = "invalid type for field `{field}`: {described}, expected {expected}",
-        .out_of_range = "invalid value for field `{field}`: {described}, expected {expected}",
     };
 }
 

@@ -61,7 +61,7 @@ TEST(ChannelRecords, ReadStrictlyAndWriteInTheirOwnForm) {
          "invalid type for field `subscriber_count`: floating point `100.0`, "
          "expected an integer from -9223372036854775808 to 9223372036854775807"},
         {channel("9223372036854775808"),
-         "invalid value for field `subscriber_count`: integer `9223372036854775808`, "
+         "invalid value for field `subscriber_count`: 9223372036854775808, "
          "expected an integer from -9223372036854775808 to 9223372036854775807"},
         {R"(["c1","pk","O","N","","",3,false,true,false])",
          "invalid length 10, expected struct Channel with 11 elements"},
@@ -94,9 +94,9 @@ TEST(StoreRecords, ReadStrictlyWithTheirOptionalMembersAsNull) {
     EXPECT_EQ(rewritten<ServerStickerPack>(pack(std::string("[") + sticker + "]", "2.5")),
               pack(std::string("[") + sticker + "]", "2.5"));
     EXPECT_EQ(
-        rewritten<ServerStickerPack>(pack(R"([["s","k","f","e",-2147483648]])", "3")),
+        rewritten<ServerStickerPack>(pack(R"([["s","k","f","e",-2147483648]])", "3.0")),
         pack(R"([{"id":"s","pack_id":"k","file_url":"f","emoji":"e","sort_order":-2147483648}])",
-             "3"));
+             "3.0"));
     const struct {
         std::string text;
         std::string message;
@@ -105,7 +105,7 @@ TEST(StoreRecords, ReadStrictlyWithTheirOptionalMembersAsNull) {
          "invalid type for field `sort_order`: floating point `2.5`, expected an integer from "
          "-2147483648 to 2147483647"},
         {pack(R"([{"id":"s","pack_id":"k","file_url":"f","emoji":"e","sort_order":2147483648}])"),
-         "invalid value for field `sort_order`: integer `2147483648`, expected an integer from "
+         "invalid value for field `sort_order`: 2147483648, expected an integer from "
          "-2147483648 to 2147483647"},
         {pack(R"([{"id":"s","id":"t","pack_id":"k","file_url":"f","emoji":"e","sort_order":1}])"),
          "duplicate field `id`"},
@@ -118,7 +118,7 @@ TEST(StoreRecords, ReadStrictlyWithTheirOptionalMembersAsNull) {
     }
 
     const std::string gift =
-        R"({"id":"g","name":"n","description":"d","image_url":"i","price":5,"is_active":true})";
+        R"({"id":"g","name":"n","description":"d","image_url":"i","price":5.5,"is_active":true})";
     const std::string received_head = R"({"id":"u","gift":)" + gift +
                                       R"(,"from_pk":"p",)"
                                       R"("from_name":"f",)";

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "support/http_client.hpp"
 #include "support/service_fixture.hpp"
@@ -19,7 +22,7 @@ const char* const pack_text =
     R"("is_active":true,"stickers":[{"id":"s1","pack_id":"k1","file_url":"f","emoji":"😺",)"
     R"("sort_order":2}],"is_purchased":false})";
 const char* const gift_text =
-    R"({"id":"g1","name":"Rose","description":"","image_url":"i","price":15,"is_active":true})";
+    R"({"id":"g1","name":"Rose","description":"","image_url":"i","price":15.5,"is_active":true})";
 // Received without a message ...
 const std::string user_gift_text = std::string(R"({"id":"u1","gift":)") + gift_text +
                                    R"(,"from_pk":"pk","from_name":"Friend","is_visible":true,)"
@@ -30,7 +33,7 @@ const std::string written_user_gift_text =
     R"(,"from_pk":"pk","from_name":"Friend","message":null,"is_visible":true,)"
     R"("sent_at":"2026-01-01T00:00:00Z"})";
 const char* const payment_text =
-    R"({"id":"pay1","status":"completed","amount":40,"currency":"RUB","type":"sticker_pack",)"
+    R"({"id":"pay1","status":"completed","amount":40.25,"currency":"RUB","type":"sticker_pack",)"
     R"("item_id":"k1"})";
 
 struct StoreCommand {
@@ -167,21 +170,27 @@ TEST_F(StoreCommands, EachFailureHasItsText) {
 
 TEST_F(StoreCommands, TheCatalogueListsRunTogetherAndAFailedOneIsEmpty) {
     sign_in();
-    server.script_next("GET", "/api/v1/store/gifts",
-                       ScriptedAnswer{500, R"({"error":"down"})", "application/json",
-                                      std::chrono::milliseconds(300)});
-    server.script_next("GET", "/api/v1/store/packs",
-                       ScriptedAnswer{200, std::string("[") + pack_text + "]", "application/json",
-                                      std::chrono::milliseconds(300)});
-    server.script_next("GET", "/api/v1/store/my-packs",
-                       ScriptedAnswer{200, std::string("[") + pack_text + "]", "application/json",
-                                      std::chrono::milliseconds(300)});
-    const auto started = std::chrono::steady_clock::now();
-    const ordered_json listing = result("server_get_store", json::object());
-    // Three answers of 300 ms each, waited for together.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(850));
-    EXPECT_EQ(listing.dump(), std::string(R"({"sticker_packs":[)") + pack_text +
-                                  R"(],"gifts":[],"my_sticker_packs":[)" + pack_text + "]}");
+    // Each answer waits a while: listings one after another would send the second request
+    // only once the first was answered.
+    const auto answer_delay = std::chrono::seconds(3);
+    server.script_next(
+        "GET", "/api/v1/store/gifts",
+        ScriptedAnswer{500, R"({"error":"down"})", "application/json", answer_delay});
+    server.script_next(
+        "GET", "/api/v1/store/packs",
+        ScriptedAnswer{200, std::string("[") + pack_text + "]", "application/json", answer_delay});
+    server.script_next(
+        "GET", "/api/v1/store/my-packs",
+        ScriptedAnswer{200, std::string("[") + pack_text + "]", "application/json", answer_delay});
+    auto listing = std::async(std::launch::async,
+                              [this] { return result("server_get_store", json::object()); });
+    const auto deadline =
+        std::chrono::steady_clock::now() + answer_delay - std::chrono::milliseconds(500);
+    while (server.journal().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.journal().size(), 3u) << "all three requests are out before any answer";
+    EXPECT_EQ(listing.get().dump(), std::string(R"({"sticker_packs":[)") + pack_text +
+                                        R"(],"gifts":[],"my_sticker_packs":[)" + pack_text + "]}");
     EXPECT_EQ(take_requests().size(), 3u);
 
     // A `data` wrapper is no list here either: that listing is empty too.
