@@ -29,8 +29,7 @@ constexpr std::array new_channel{OrgMember{"team_id", "teamId"}, OrgMember{"name
                                  OrgMember{"is_private", "isPrivate", boolean}};
 constexpr std::array new_invite{OrgMember{"role", "role"},
                                 OrgMember{"expires_in", "expiresIn", count}};
-constexpr std::array new_message{OrgMember{"content", "content"},
-                                 OrgMember{"type", "contentType"},
+constexpr std::array new_message{OrgMember{"content", "content"}, OrgMember{"type", "contentType"},
                                  OrgMember{"reply_to_id", "replyToId", optional_text, true}};
 constexpr std::array new_reply{OrgMember{"content", "content"},
                                OrgMember{"type", "text", text, false, true}};

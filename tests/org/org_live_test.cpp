@@ -175,6 +175,24 @@ TEST_F(OrgWorkspaceTest, MeetingSignalsPassBetweenParticipantsBothWays) {
     EXPECT_EQ(signal->at("type"), "org_meeting_answer");
     EXPECT_EQ(signal->at("payload").at("from_pk"), peer.public_key);
 
+    // A chat line names its sender by the key the service knows, whatever it claims.
+    EXPECT_EQ(result("server_send_meeting_broadcast",
+                     {{"orgId", org_id},
+                      {"meetingId", meeting},
+                      {"msgType", "org_meeting_chat"},
+                      {"payload", {{"text", "hi"}, {"from_pk", "forged"}, {"from_name", "x"}}}}),
+              nullptr);
+    const auto chat = next_event(*peer_socket, "org_meeting_chat");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->at("sender_pk"), user.public_key);
+    EXPECT_EQ(chat->at("text"), "hi");
+    EXPECT_EQ(failure("server_send_meeting_broadcast", {{"orgId", org_id},
+                                                        {"meetingId", meeting},
+                                                        {"msgType", "org_meeting_other"},
+                                                        {"payload", json::object()}})
+                  .find("type must be"),
+              0u);
+
     *app.app->app_state().server_client.lock() = nullptr;
     EXPECT_EQ(failure("server_send_meeting_signal", {{"orgId", org_id},
                                                      {"meetingId", meeting},
