@@ -1,7 +1,8 @@
-// The parts a send is made of, measured alone in the same run as the sends
-// themselves (message_commands_bench.cpp): sealing the text, and the one
-// commit that stores the message with its outbox row. A send should cost
-// little more than the two together.
+// The parts a send or an incoming text is made of, measured alone in the same
+// run as the whole (message_commands_bench.cpp, incoming_message_bench.cpp):
+// sealing or opening the text, and the one commit that stores the message
+// (with its outbox rows for a send). The whole should cost little more than
+// its parts together.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,7 +24,20 @@ void SealTextForContact(benchmark::State& state) {
 }
 BENCHMARK(SealTextForContact)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-// One message and `range(1)` outbox rows in one commit; with range(2) set the
+// What an incoming text costs before it is stored: checking the sender's
+// signature and opening the envelope.
+void OpenTextFromContact(benchmark::State& state) {
+    BenchApp app;
+    const testing::SecretKey peer = testing::secret_key_from_seed(testing::seed_two);
+    const testing::SecretKey own = testing::secret_key_from_seed(testing::seed_one);
+    const EncryptedMessage envelope =
+        encrypt_message(peer, app.own_key, testing::bytes_of("привет"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decrypt_message(own, envelope));
+}
+BENCHMARK(OpenTextFromContact)->Unit(benchmark::kMicrosecond);
+
+// One message and `range(0)` outbox rows in one commit; with range(1) set the
 // rows are claimed for delivery in it too, as an online send does.
 void CommitMessageWithOutboxRows(benchmark::State& state) {
     BenchApp app;
@@ -49,6 +63,7 @@ void CommitMessageWithOutboxRows(benchmark::State& state) {
     }
 }
 BENCHMARK(CommitMessageWithOutboxRows)
+    ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({99, 1})

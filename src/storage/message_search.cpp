@@ -48,11 +48,12 @@ SearchHit map_search_hit_row(RowReader& row) {
     return hit;
 }
 
-// The hit columns of messages m joined with chats c.
-std::string select_hits() {
+// The hit columns of messages m (read as `access` says) joined with chats c.
+std::string select_hits(std::string_view access = "") {
     return "SELECT m.id, m.chat_id, m.sender_key, " + search_index::searched_text_sql("m") +
            ", m.timestamp, m.content_type, c.chat_type, c.peer_key, c.group_id "
-           "FROM messages m JOIN chats c ON c.id = m.chat_id ";
+           "FROM messages m " +
+           std::string(access) + "JOIN chats c ON c.id = m.chat_id ";
 }
 
 // What makes a message of messages m a hit, the literal pattern being ?1.
@@ -103,7 +104,9 @@ bool can_narrow(std::string_view query) {
 }
 
 std::vector<SearchHit> scan(Database& database, std::string_view query, std::int64_t limit) {
-    auto statement = database.prepare(select_hits() + "WHERE " + hit_condition() +
+    // Read in table order: walking the time index would look every row up on
+    // its own, several times slower for a query that finds little.
+    auto statement = database.prepare(select_hits("NOT INDEXED ") + "WHERE " + hit_condition() +
                                       "ORDER BY m.timestamp DESC, m.id DESC LIMIT ?2");
     statement.bind_all(contains_pattern(query), limit);
     return read_rows(statement, map_search_hit_row);
