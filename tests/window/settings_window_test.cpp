@@ -7,6 +7,7 @@
 
 #include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
+#include "devserver/totp.hpp"
 #include "program_window.hpp"
 #include "support/minisign_test_key.hpp"
 #include "support/temp_dir.hpp"
@@ -83,6 +84,40 @@ TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesT
                    std::filesystem::path(LUMORA_ARTIFACT_DIR) / "settings-page.png");
     driver.click(driver.button("Назад"));
     EXPECT_TRUE(window.shows_main_page());
+}
+
+TEST(SettingsWindow, SetsUpTwoFactorAuthenticationAndListsTheSessionsWithoutTheirTokens) {
+    devserver::DevServer service(on_the_build_port());
+    TempDir scratch;
+    auto window = ProgramWindow::in_own_session(scratch.path());
+    ASSERT_TRUE(window.booted());
+    window.create_identity("Медведь");
+    ASSERT_TRUE(window.shows_main_page());
+    ASSERT_TRUE(connected(window));
+    auto& driver = window.driver();
+    driver.click(driver.element("header button[title='Настройки']"));
+
+    driver.click(driver.button("Настроить 2FA", 20));
+    auto secret = driver.text(driver.element(".settings-totp-secret"));
+    auto key = devserver::base32_decode(secret);
+    ASSERT_TRUE(key) << secret;
+    driver.type(driver.element(".settings-totp-code"), devserver::totp_code(*key, service.now()));
+    driver.click(driver.button("Подтвердить"));
+    EXPECT_TRUE(window.shows_text("✓ Двухфакторная аутентификация включена", 20));
+    EXPECT_EQ(window.invoke("server_totp_status")["value"]["enabled"], true);
+    EXPECT_FALSE(window.shows_text(secret, 1));  // the secret is gone with the set-up
+
+    driver.click(driver.button("Показать сессии"));
+    ASSERT_TRUE(window.shows_text("текущая", 20));
+    auto page = driver.execute("return document.documentElement.outerHTML").get<std::string>();
+    auto sessions = window.invoke("server_list_sessions")["value"];
+    ASSERT_FALSE(sessions.empty());
+    for (const auto& session : sessions) {
+        EXPECT_EQ(page.find(session["token"].get<std::string>()), std::string::npos);
+    }
+    for (const auto& connection : service.connections()) {
+        EXPECT_EQ(page.find(connection.token), std::string::npos);
+    }
 }
 
 TEST(UpdateWindow, AnUpdatePublishedOnTheServiceShowsTheDialog) {
