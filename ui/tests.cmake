@@ -19,8 +19,10 @@ set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 300)
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+# Each view's suite adds its pages; on a machine shared by several builds the
+# whole run takes minutes.
 set_tests_properties(ui_browser_tests PROPERTIES
-  TIMEOUT 300
+  TIMEOUT 600
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 
 add_test(NAME ui_format_check
