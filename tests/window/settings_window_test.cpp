@@ -39,18 +39,26 @@ std::vector<nlohmann::json> profile_changes(const devserver::DevServer& service)
     return changes;
 }
 
-TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesTheTheme) {
-    devserver::DevServer service(on_the_build_port());
-    TempDir scratch;
-    auto window = ProgramWindow::in_own_session(scratch.path());
-    ASSERT_TRUE(window.booted());
-    window.create_identity("Медведь");
-    ASSERT_TRUE(window.shows_main_page());
-    ASSERT_TRUE(connected(window));
+// A new user, signed in to the service, who opened the settings from the sidebar.
+class SettingsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.booted());
+        window.create_identity("Медведь");
+        ASSERT_TRUE(window.shows_main_page());
+        ASSERT_TRUE(connected(window));
+        auto& driver = window.driver();
+        driver.click(driver.element("header button[title='Настройки']"));
+        ASSERT_TRUE(window.shows_text("Отображаемое имя"));
+    }
 
+    devserver::DevServer service{on_the_build_port()};
+    TempDir scratch;
+    ProgramWindow window = ProgramWindow::in_own_session(scratch.path());
+};
+
+TEST_F(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesTheTheme) {
     auto& driver = window.driver();
-    driver.click(driver.element("header button[title='Настройки']"));
-    ASSERT_TRUE(window.shows_text("Отображаемое имя"));
     auto name = driver.element("#settings-nickname");
     ASSERT_TRUE(driver.wait_until(
         "return document.querySelector('#settings-nickname').value === 'Медведь'"));
@@ -86,16 +94,8 @@ TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesT
     EXPECT_TRUE(window.shows_main_page());
 }
 
-TEST(SettingsWindow, SetsUpTwoFactorAuthenticationAndListsTheSessionsWithoutTheirTokens) {
-    devserver::DevServer service(on_the_build_port());
-    TempDir scratch;
-    auto window = ProgramWindow::in_own_session(scratch.path());
-    ASSERT_TRUE(window.booted());
-    window.create_identity("Медведь");
-    ASSERT_TRUE(window.shows_main_page());
-    ASSERT_TRUE(connected(window));
+TEST_F(SettingsWindow, SetsUpTwoFactorAuthenticationAndListsTheSessionsWithoutTheirTokens) {
     auto& driver = window.driver();
-    driver.click(driver.element("header button[title='Настройки']"));
 
     driver.click(driver.button("Настроить 2FA", 20));
     auto secret = driver.text(driver.element(".settings-totp-secret"));
