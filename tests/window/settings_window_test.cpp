@@ -7,6 +7,7 @@
 
 #include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
+#include "devserver/totp.hpp"
 #include "program_window.hpp"
 #include "support/minisign_test_key.hpp"
 #include "support/temp_dir.hpp"
@@ -38,18 +39,26 @@ std::vector<nlohmann::json> profile_changes(const devserver::DevServer& service)
     return changes;
 }
 
-TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesTheTheme) {
-    devserver::DevServer service(on_the_build_port());
-    TempDir scratch;
-    auto window = ProgramWindow::in_own_session(scratch.path());
-    ASSERT_TRUE(window.booted());
-    window.create_identity("Медведь");
-    ASSERT_TRUE(window.shows_main_page());
-    ASSERT_TRUE(connected(window));
+// A new user, signed in to the service, who opened the settings from the sidebar.
+class SettingsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.booted());
+        window.create_identity("Медведь");
+        ASSERT_TRUE(window.shows_main_page());
+        ASSERT_TRUE(connected(window));
+        auto& driver = window.driver();
+        driver.click(driver.element("header button[title='Настройки']"));
+        ASSERT_TRUE(window.shows_text("Отображаемое имя"));
+    }
 
+    devserver::DevServer service{on_the_build_port()};
+    TempDir scratch;
+    ProgramWindow window = ProgramWindow::in_own_session(scratch.path());
+};
+
+TEST_F(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesTheTheme) {
     auto& driver = window.driver();
-    driver.click(driver.element("header button[title='Настройки']"));
-    ASSERT_TRUE(window.shows_text("Отображаемое имя"));
     auto name = driver.element("#settings-nickname");
     ASSERT_TRUE(driver.wait_until(
         "return document.querySelector('#settings-nickname').value === 'Медведь'"));
@@ -83,6 +92,32 @@ TEST(SettingsWindow, OpensFromTheSidebarSavesTheNicknameToTheServiceAndSwitchesT
                    std::filesystem::path(LUMORA_ARTIFACT_DIR) / "settings-page.png");
     driver.click(driver.button("Назад"));
     EXPECT_TRUE(window.shows_main_page());
+}
+
+TEST_F(SettingsWindow, SetsUpTwoFactorAuthenticationAndListsTheSessionsWithoutTheirTokens) {
+    auto& driver = window.driver();
+
+    driver.click(driver.button("Настроить 2FA", 20));
+    auto secret = driver.text(driver.element(".settings-totp-secret"));
+    auto key = devserver::base32_decode(secret);
+    ASSERT_TRUE(key) << secret;
+    driver.type(driver.element(".settings-totp-code"), devserver::totp_code(*key, service.now()));
+    driver.click(driver.button("Подтвердить"));
+    EXPECT_TRUE(window.shows_text("✓ Двухфакторная аутентификация включена", 20));
+    EXPECT_EQ(window.invoke("server_totp_status")["value"]["enabled"], true);
+    EXPECT_FALSE(window.shows_text(secret, 1));  // the secret is gone with the set-up
+
+    driver.click(driver.button("Показать сессии"));
+    ASSERT_TRUE(window.shows_text("текущая", 20));
+    auto page = driver.execute("return document.documentElement.outerHTML").get<std::string>();
+    auto sessions = window.invoke("server_list_sessions")["value"];
+    ASSERT_FALSE(sessions.empty());
+    for (const auto& session : sessions) {
+        EXPECT_EQ(page.find(session["token"].get<std::string>()), std::string::npos);
+    }
+    for (const auto& connection : service.connections()) {
+        EXPECT_EQ(page.find(connection.token), std::string::npos);
+    }
 }
 
 TEST(UpdateWindow, AnUpdatePublishedOnTheServiceShowsTheDialog) {
