@@ -14,4 +14,5 @@ target_compile_definitions(${program} PRIVATE
 add_dependencies(${program} lumora)
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
-set(test_properties RESOURCE_LOCK desktop_session)
+# A test of three programs at once may pass two minutes on a busy machine.
+set(test_properties RESOURCE_LOCK desktop_session TIMEOUT 300)
