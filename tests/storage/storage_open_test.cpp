@@ -66,7 +66,8 @@ void expect_full_schema(Storage& storage) {
     auto& db = storage.database();
     EXPECT_EQ(schema_names(db, "table"),
               (std::set<std::string>{"settings", "contacts", "contact_requests", "chats",
-                                     "messages", "outbox", "message_reactions", "group_members"}));
+                                     "messages", "outbox", "message_reactions", "group_members",
+                                     "chat_service_ids", "message_service_ids"}));
     EXPECT_EQ(
         schema_names(db, "index"),
         (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id", "idx_messages_chat",
