@@ -19,8 +19,9 @@ set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 300)
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+# The suite grows with every view; a loaded machine takes several minutes.
 set_tests_properties(ui_browser_tests PROPERTIES
-  TIMEOUT 300
+  TIMEOUT 600
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 
 add_test(NAME ui_format_check
