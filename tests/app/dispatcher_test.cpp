@@ -24,10 +24,10 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 138u);
-    EXPECT_EQ(sync, 44u);
-    for (const char* name :
-         {"get_identity", "send_message", "server_disconnect", "cancel_outbox"}) {
+    EXPECT_EQ(names.size(), 139u);
+    EXPECT_EQ(sync, 45u);
+    for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
+                             "get_pinnable_messages"}) {
         ASSERT_NE(find_command(name), nullptr) << name;
         EXPECT_EQ(find_command(name)->kind, CommandKind::sync) << name;
     }

@@ -201,14 +201,14 @@ TEST(ConnectionChainHandlers, AFrameNestedTooDeeplyIsDroppedAndTheNextArrives) {
     ASSERT_TRUE(user.app().call("server_connect").resolved);
     ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));
     // 400 KB, far under the read limit, and far deeper than anything is copied.
-    server.push_text(user.public_key(), R"({"type":"poll_update","payload":)" +
-                                            std::string(200'000, '[') + std::string(200'000, ']') +
-                                            "}");
-    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
-    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    server.push_text(user.public_key(), R"({"type":"read","payload":)" + std::string(200'000, '[') +
+                                            std::string(200'000, ']') + "}");
+    server.push_text(user.public_key(), R"({"type":"read","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("read-receipt-server"));
     EXPECT_TRUE(user.client()->ws_connected());
     EXPECT_EQ(user.events().back().payload, (json{{"n", 2}}));
-    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+    EXPECT_EQ(user.event_names(),
+              (std::vector<std::string>{"server-connected", "read-receipt-server"}));
 }
 
 TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextFrameArrives) {
@@ -228,8 +228,8 @@ TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextF
                          {"payload", {{"sender_pk", "S"}, {"content", envelope.dump()}}}};
         server.push_text(user.public_key(), frame.dump());
     }
-    server.push_text(user.public_key(), R"({"type":"poll_update","payload":{"n":2}})");
-    ASSERT_TRUE(user.wait_for_event("poll-update"));
+    server.push_text(user.public_key(), R"({"type":"read","payload":{"n":2}})");
+    ASSERT_TRUE(user.wait_for_event("read-receipt-server"));
     std::vector<std::string> dropped;
     for (const std::string& message : logs.messages(log::lib()->name())) {
         if (message.starts_with("Envelope dropped"))
@@ -239,7 +239,8 @@ TEST(ConnectionChainHandlers, AnOverlongSenderKeyIsRefusedByItsLengthAndTheNextF
               (std::vector<std::string>{
                   "Envelope dropped: provided string contained invalid character '0' at byte 0",
                   "Envelope dropped: Bad sender key length"}));
-    EXPECT_EQ(user.event_names(), (std::vector<std::string>{"server-connected", "poll-update"}));
+    EXPECT_EQ(user.event_names(),
+              (std::vector<std::string>{"server-connected", "read-receipt-server"}));
 }
 
 TEST(ConnectionChainSilence, ASilentConnectionIsPingedDroppedAndReplaced) {

@@ -25,6 +25,14 @@ class ServiceIdsTest : public ServiceCommandTest {
 
     std::int64_t local_chat() { return storage()->get_or_create_direct_chat(peer.public_key); }
 
+    // Binds what the post tells, as a delivery of the message does.
+    void remember(std::int64_t message_id, const DirectPost& post) {
+        auto locked = storage();
+        const auto message = locked->get_message(message_id);
+        ASSERT_TRUE(message);
+        remember_posted_ids(*locked, *message, peer.public_key, post);
+    }
+
     std::int64_t own_message(std::int64_t chat, const std::string& text) {
         StoredMessage message;
         message.chat_id = chat;
@@ -75,22 +83,19 @@ TEST_F(ServiceIdsTest, APostAnswersItsChatAndTheMessageIdTheServiceGives) {
 TEST_F(ServiceIdsTest, APostedMessageBindsItsChatAndOnlyADirectOneKeepsItsId) {
     const std::int64_t chat = local_chat();
     const std::int64_t message = own_message(chat, "hello");
-    const auto stored = *storage()->get_message(message);
-    remember_posted_ids(*storage(), stored, peer.public_key, DirectPost{"c9", "m1"});
+    remember(message, DirectPost{"c9", "m1"});
     EXPECT_EQ(storage()->chat_service_id(chat), "c9");
     EXPECT_EQ(storage()->message_service_id(message, "message"), "m1");
 
     // A post without an id binds the chat and leaves the message unpinnable.
     const std::int64_t unnamed = own_message(chat, "no id");
-    remember_posted_ids(*storage(), *storage()->get_message(unnamed), peer.public_key,
-                        DirectPost{"c9", std::nullopt});
+    remember(unnamed, DirectPost{"c9", std::nullopt});
     EXPECT_EQ(storage()->message_service_id(unnamed, "message"), std::nullopt);
 
     // A group message's copy went into the member's chat, not the group's.
     const std::int64_t group = storage()->get_or_create_group_chat("g1", "Группа");
     const std::int64_t group_message = own_message(group, "to all");
-    remember_posted_ids(*storage(), *storage()->get_message(group_message), peer.public_key,
-                        DirectPost{"c9", "m2"});
+    remember(group_message, DirectPost{"c9", "m2"});
     EXPECT_EQ(storage()->chat_service_id(group), std::nullopt);
     EXPECT_EQ(storage()->message_service_id(group_message, "message"), std::nullopt);
     EXPECT_EQ(storage()->messages_with_service_id(chat, "message"),
@@ -102,7 +107,7 @@ TEST_F(ServiceIdsTest, PinningALocalMessageUsesTheIdsTheServiceGave) {
     const std::int64_t chat = local_chat();
     const std::int64_t message = own_message(chat, "hello");
     const DirectPost posted = post("sealed");
-    remember_posted_ids(*storage(), *storage()->get_message(message), peer.public_key, posted);
+    remember(message, posted);
     take_requests();
 
     EXPECT_EQ(result("server_pin_message", {{"chatId", chat}, {"msgId", message}}), nullptr);
