@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "net/endpoint_policy.hpp"
-#include "net/public_address.hpp"
 #include "net/media_type.hpp"
+#include "net/public_address.hpp"
 
 namespace lumora {
 namespace {
