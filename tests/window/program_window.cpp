@@ -101,6 +101,7 @@ bool ProgramWindow::connected_to_service(double seconds) {
 }
 
 void ProgramWindow::replace_field_text(const std::string& css, const std::string& text) {
+    driver_->element(css);  // waits for a view whose code is still loading
     driver_->execute(R"(
         const [css, text] = arguments;
         const field = document.querySelector(css);
