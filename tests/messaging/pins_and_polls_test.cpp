@@ -33,6 +33,9 @@ class PinsAndPolls : public ::testing::Test {
         alice_chat = *alice.storage()->find_direct_chat(bob.key());
         bob_chat = *bob.storage()->find_direct_chat(alice.key());
         received = bob.chat_with(alice.key()).at(0).id;
+        // The service's names of a received message are kept just after the message.
+        EXPECT_TRUE(eventually(
+            [&] { return bob.storage()->message_service_id(received, "message").has_value(); }));
     }
 
     devserver::DevServer service{testing::quiet_service_options()};
