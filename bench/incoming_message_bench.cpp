@@ -1,5 +1,6 @@
 // A text arriving from an accepted contact: opening the envelope, storing the
-// message, counting it unread and telling the page and the desktop.
+// message with the service's ids of it, counting it unread and telling the page
+// and the desktop.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,8 +24,11 @@ void IncomingDirectText(benchmark::State& state) {
         // A repeated envelope is dropped as a duplicate, so each one is new;
         // sealing it is the peer's work and stays outside the measurement.
         state.PauseTiming();
-        const nlohmann::json payload = envelope_to_json_value(encrypt_message(
+        nlohmann::json payload = envelope_to_json_value(encrypt_message(
             peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent))));
+        // As the service relays it: with its names of the chat and the message.
+        payload["service_chat_id"] = "chat-1";
+        payload["service_message_id"] = "message-" + std::to_string(sent);
         state.ResumeTiming();
         handle_peer_message(app.app(), "message", payload);
     }

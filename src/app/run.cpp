@@ -1,5 +1,7 @@
 #include "app/run.hpp"
 
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/context_thread.hpp"
@@ -17,15 +19,36 @@ class SetupFailure : public Error {
     using Error::Error;
 };
 
-void setup_and_serve(const std::shared_ptr<App>& app) {
+// Turns what a setup step throws into the final text of the process.
+template <typename Step>
+void as_setup_step(Step step) {
     try {
-        setup_app(app);
+        step();
     } catch (const StartupAbort& abort) {
         throw SetupFailure(abort.what());
     } catch (const std::exception& error) {
         throw SetupFailure(std::string("Failed to setup app: ") + error.what());
     }
-    app->start_serving();
+}
+
+// The key ring and the database are read off the main loop, so that the page's
+// assets are served and it lays itself out meanwhile; invocations wait for
+// start_serving as before.
+void setup_and_serve(const std::weak_ptr<App>& weak_app) {
+    auto stored = std::make_shared<std::optional<StoredStart>>();
+    auto app = weak_app.lock();
+    app->shell().run_off_main_loop(
+        [weak_app, stored] {
+            if (auto app = weak_app.lock())
+                as_setup_step([&] { stored->emplace(read_stored_start(*app)); });
+        },
+        [weak_app, stored] {
+            auto app = weak_app.lock();
+            if (!app || !stored->has_value())
+                return;
+            as_setup_step([&] { finish_setup(app, std::move(**stored)); });
+            app->start_serving();
+        });
 }
 
 }  // namespace
@@ -51,7 +74,7 @@ int run(const Launcher& launcher, AppServices services, std::ostream& diagnostic
         // The shell keeps these callbacks; a weak handle keeps it from owning
         // the App that owns it.
         std::weak_ptr<App> weak_app = app;
-        app->shell().run_event_loop([weak_app] { setup_and_serve(weak_app.lock()); },
+        app->shell().run_event_loop([weak_app] { setup_and_serve(weak_app); },
                                     [weak_app](Invocation invocation) {
                                         if (auto app = weak_app.lock())
                                             app->handle_invocation(std::move(invocation));

@@ -16,11 +16,11 @@ namespace {
 
 constexpr const char* main_window = "main";
 
-Storage open_database(const std::shared_ptr<App>& app) {
+Storage open_database(App& app) {
     const std::string folder =
-        resolve_data_folder(app->environment(), app->configuration().identifier());
+        resolve_data_folder(app.environment(), app.configuration().identifier());
     const std::string path = database_path(folder);
-    DatabaseKey key = load_database_key(app->key_ring(), path);
+    DatabaseKey key = load_database_key(app.key_ring(), path);
     try {
         Storage storage = Storage::open(path, key);
         secure_wipe(key.data(), key.size());
@@ -50,20 +50,20 @@ void show_main_window(Shell& shell) {
 
 }  // namespace
 
-void setup_app(const std::shared_ptr<App>& app) {
-    Storage storage = open_database(app);
-
-    std::optional<Identity> identity;
-    std::optional<Profile> profile;
-    if (std::string nickname = stored_nickname(storage); !nickname.empty()) {
-        identity = load_stored_identity(app->key_ring(), app->environment());
-        if (identity)
-            profile = Profile{std::move(nickname), identity->public_key_base58()};
+StoredStart read_stored_start(App& app) {
+    StoredStart stored{.storage = open_database(app), .identity = {}, .profile = {}};
+    if (std::string nickname = stored_nickname(stored.storage); !nickname.empty()) {
+        stored.identity = load_stored_identity(app.key_ring(), app.environment());
+        if (stored.identity)
+            stored.profile = Profile{std::move(nickname), stored.identity->public_key_base58()};
     }
-    const bool restored = identity.has_value();
+    return stored;
+}
 
-    app->manage_app_state(
-        std::make_unique<AppState>(std::move(identity), std::move(profile), std::move(storage)));
+void finish_setup(const std::shared_ptr<App>& app, StoredStart stored) {
+    const bool restored = stored.identity.has_value();
+    app->manage_app_state(std::make_unique<AppState>(
+        std::move(stored.identity), std::move(stored.profile), std::move(stored.storage)));
 
     if (app->hooks().build_tray)
         app->hooks().build_tray(app);
@@ -77,6 +77,10 @@ void setup_app(const std::shared_ptr<App>& app) {
         start_server_session(app);
 
     show_main_window(app->shell());
+}
+
+void setup_app(const std::shared_ptr<App>& app) {
+    finish_setup(app, read_stored_start(*app));
 }
 
 }  // namespace lumora

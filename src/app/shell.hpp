@@ -80,13 +80,20 @@ class Shell {
         throw Error("Скачанный файл обновления не найден");
     }
 
+    // Runs `work` on a thread of its own, then `done` on the main loop, for slow
+    // start-up work (the key ring, the database) that must not hold the loop while
+    // the page loads. What `done` throws ends the loop and leaves run_event_loop,
+    // as a failed setup does.
+    virtual void run_off_main_loop(std::function<void()> work, std::function<void()> done) = 0;
+
     // Runs the desktop's event loop on the calling (main) thread until the
     // process ends. When the loop is ready the shell creates the configured
     // windows ("main" among them), then calls `setup` once on the main thread;
     // from then on it hands every command invocation of every window's page to
     // `dispatch` on the main thread, one at a time, and answers nothing itself.
     // Throws WindowCreationError when the configured windows cannot be created;
-    // when `setup` throws, the loop ends and the same exception leaves this call.
+    // when `setup` (or a `done` of run_off_main_loop) throws, the loop ends and the
+    // same exception leaves this call.
     virtual void run_event_loop(std::function<void()> setup,
                                 std::function<void(Invocation)> dispatch) = 0;
 };

@@ -96,9 +96,9 @@ std::string preview_of(const std::string& text) {
     return text;
 }
 
-std::string sender_name(AppState& state, const std::string& sender_pk) {
+std::string sender_name(Storage& storage, const std::string& sender_pk) {
     try {
-        if (auto name = state.storage.lock()->contact_name(sender_pk))
+        if (auto name = storage.contact_name(sender_pk))
             return *name;
     } catch (const Error& error) {
         log::lib()->warn("Sender name not read: {}", error.what());
@@ -106,15 +106,14 @@ std::string sender_name(AppState& state, const std::string& sender_pk) {
     return std::string(unknown_sender);
 }
 
-void refresh_tray(App& app) {
-    // At least the message just stored is unread.
-    std::uint32_t total = 1;
+std::uint32_t unread_total(Storage& storage) {
     try {
-        total = app.app_state().storage.lock()->total_unread();
+        return storage.total_unread();
     } catch (const Error& error) {
         log::lib()->warn("Unread total not read: {}", error.what());
+        // At least the message just stored is unread.
+        return 1;
     }
-    update_tray_badge(app, total);
 }
 
 bool is_blocked(Storage& storage, const std::string& key) {
@@ -126,22 +125,40 @@ bool is_blocked(Storage& storage, const std::string& key) {
     }
 }
 
-// The stored row and whether it should be announced.
+// What the service said of the message beside its envelope, when it said it.
+struct ServiceIds {
+    std::string chat_id;
+    std::string message_id;
+};
+
+std::optional<ServiceIds> service_ids_of(const json& payload) {
+    ServiceIds ids{text_member(payload, "service_chat_id"),
+                   text_member(payload, "service_message_id")};
+    if (ids.chat_id.empty() || ids.message_id.empty())
+        return std::nullopt;
+    return ids;
+}
+
+// The stored row, whether it should be announced and, when it should, what the
+// announcement and the tray need.
 struct Stored {
     std::int64_t chat_id = 0;
     std::int64_t message_id = 0;
     bool silent = false;
+    std::string sender_name;
+    std::uint32_t unread_total = 0;
 };
 
-// Stores the incoming message; nothing when it cannot be, or when the chat
-// already holds it (a redelivery). Only an envelope, named by its seal, can be
-// a redelivery: two equal stickers are two stickers.
+// Stores the incoming message with its seal and service ids in one commit;
+// nothing when it cannot be, or when the chat already holds it (a redelivery).
+// Only an envelope, named by its seal, can be a redelivery: two equal stickers
+// are two stickers.
 std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft,
                                      std::string_view preview, std::string_view plaintext,
-                                     const std::optional<std::string>& seal) {
+                                     const std::optional<std::string>& seal,
+                                     const std::optional<ServiceIds>& service_ids) {
     try {
         auto storage = state.storage.lock();
-        // One commit for the chat, the message and its unread count.
         Transaction transaction(storage->database());
         Stored stored;
         stored.silent = is_blocked(*storage, draft.sender_key);
@@ -166,6 +183,11 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
                                           : storage->insert_message(message, preview, plaintext);
         if (seal)
             storage->set_message_seal(stored.message_id, *seal);
+        // Kept in the same commit, so that a reply or reaction naming the message
+        // by its service id finds it as soon as the message can be seen.
+        if (service_ids)
+            remember_received_ids(*storage, stored.chat_id, stored.message_id, service_ids->chat_id,
+                                  service_ids->message_id);
         if (!stored.silent) {
             try {
                 storage->bump_unread(stored.chat_id);
@@ -175,21 +197,15 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
             }
         }
         transaction.commit();
+        if (!stored.silent) {
+            stored.sender_name = sender_name(*storage, draft.sender_key);
+            stored.unread_total = unread_total(*storage);
+        }
         return stored;
     } catch (const Error& error) {
         log::lib()->warn("Incoming message not stored: {}", error.what());
         return std::nullopt;
     }
-}
-
-// What the service said of the message beside its envelope, when it said it.
-void remember_service_ids(AppState& state, const Stored& stored, const json& payload) {
-    const std::string chat_id = text_member(payload, "service_chat_id");
-    const std::string message_id = text_member(payload, "service_message_id");
-    if (chat_id.empty() || message_id.empty())
-        return;
-    remember_received_ids(*state.storage.lock(), stored.chat_id, stored.message_id, chat_id,
-                          message_id);
 }
 
 void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
@@ -216,25 +232,20 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     draft.status = to_string(DeliveryStatus::delivered);
     // A file keeps its record, so the chat can show it without opening the envelope.
     const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
-    const auto stored =
-        store_incoming(state, draft, classified.display, plaintext, seal_id(envelope));
-    if (!stored)
-        return;
-    remember_service_ids(state, *stored, payload);
-    if (stored->silent)
+    const auto stored = store_incoming(state, draft, classified.display, plaintext,
+                                       seal_id(envelope), service_ids_of(payload));
+    if (!stored || stored->silent)
         return;
 
-    const std::string name = sender_name(state, envelope.sender_pk);
-    const std::string preview = preview_of(classified.display);
     emit_to_ui(*app, events::new_message,
                {{"chat_id", stored->chat_id},
                 {"msg_id", stored->message_id},
                 {"sender_pk", envelope.sender_pk},
-                {"sender_name", name},
-                {"preview", preview}});
+                {"sender_name", stored->sender_name},
+                {"preview", preview_of(classified.display)}});
     send_auto_reply(app, envelope.sender_pk);
     // The desktop notification is the page's: only it knows which chat is in view.
-    refresh_tray(*app);
+    update_tray_badge(*app, stored->unread_total);
 }
 
 bool is_web_url(std::string_view url) {
@@ -252,8 +263,9 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
     draft.content_type = "sticker";
     draft.timestamp = app->sleeper().unix_now();
     draft.status = to_string(DeliveryStatus::delivered);
-    const auto stored = store_incoming(state, draft, sticker_preview,
-                                       text_member(payload, "sticker_id"), std::nullopt);
+    const auto stored =
+        store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"),
+                       std::nullopt, std::nullopt);
     if (!stored || stored->silent)
         return;
     emit_to_ui(*app, events::new_message,
@@ -261,7 +273,7 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
                 {"msg_id", stored->message_id},
                 {"sender_pk", draft.sender_key},
                 {"preview", sticker_preview}});
-    refresh_tray(*app);
+    update_tray_badge(*app, stored->unread_total);
 }
 
 void handle_contact_request(const std::shared_ptr<App>& app, const json& payload) {

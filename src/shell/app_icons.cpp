@@ -9,6 +9,7 @@
 #include "common/log.hpp"
 #include "config/brotli.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/window_icon_pixels.hpp"
 
 namespace lumora {
 
@@ -32,23 +33,13 @@ std::string badge_icon_svg(const std::string& bear_svg) {
     return bear_svg.substr(0, end) + std::string(envelope) + bear_svg.substr(end);
 }
 
-void set_default_window_icon(const std::string& bear_svg) {
-    GObjectPtr<GdkPixbufLoader> loader(
-        gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr));
-    if (!loader) {
-        log::lib()->warn("no SVG image loader: windows keep the desktop's default icon");
-        return;
-    }
-    gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
-    GError* error = nullptr;
-    if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bear_svg.data()),
-                                 bear_svg.size(), &error) ||
-        !gdk_pixbuf_loader_close(loader.get(), &error)) {
-        GErrorPtr owned(error);
-        log::lib()->warn("the window icon cannot be drawn: {}", owned->message);
-        return;
-    }
-    gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+void set_default_window_icon() {
+    const WindowIconPixels icon = window_icon_pixels();
+    // The table is static: the bytes object borrows it.
+    GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           icon.size, icon.size, icon.size * 4));
+    gtk_window_set_default_icon(pixbuf.get());
 }
 
 TrayIconFolder::TrayIconFolder(const std::string& bear_svg) {

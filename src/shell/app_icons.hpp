@@ -14,8 +14,9 @@ std::string bear_icon_svg(std::span<const EmbeddedAsset> assets);
 // The same drawing with a red envelope in its lower-right corner: unread messages.
 std::string badge_icon_svg(const std::string& bear_svg);
 
-// Every window that sets no icon of its own shows the bear at 32 × 32.
-void set_default_window_icon(const std::string& bear_svg);
+// Every window that sets no icon of its own shows the bear at 32 × 32, as drawn
+// when the program was built.
+void set_default_window_icon();
 
 // A private folder holding the tray's two icons as files, since the indicator
 // library takes icon names within a theme folder, not image data. Removed with

@@ -39,9 +39,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     auto size = static_cast<gint64>(asset->body.size());
-    auto* bytes = g_bytes_new(asset->body.data(), asset->body.size());
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(g_bytes_new(asset->body.data(), asset->body.size()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());

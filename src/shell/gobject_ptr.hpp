@@ -27,4 +27,11 @@ struct GErrorDeleter {
 
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+// Owns one reference to a GBytes.
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
 }  // namespace lumora

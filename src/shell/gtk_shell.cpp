@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "common/error.hpp"
 #include "common/log.hpp"
@@ -112,13 +113,39 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
     }
     self.started_ = true;
     g_application_hold(G_APPLICATION(self.application_));  // hidden windows keep it running
-    try {
+    self.run_start_step([&self] {
         self.start();
         self.setup_();
+    });
+}
+
+void GtkShell::run_start_step(const std::function<void()>& step) {
+    try {
+        step();
     } catch (...) {
-        self.setup_failure_ = std::current_exception();
-        g_application_quit(G_APPLICATION(self.application_));
+        setup_failure_ = std::current_exception();
+        g_application_quit(G_APPLICATION(application_));
     }
+}
+
+void GtkShell::run_off_main_loop(std::function<void()> work, std::function<void()> done) {
+    // Detached: the shell outlives the process's start-up, and an exit ends the
+    // process with the thread wherever it is.
+    std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        run_on_main_loop([this, failure, done = std::move(done)] {
+            run_start_step([&] {
+                if (failure)
+                    std::rethrow_exception(failure);
+                done();
+            });
+        });
+    }).detach();
 }
 
 void GtkShell::start() {
@@ -130,11 +157,7 @@ void GtkShell::start() {
         g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
                          this);
     }
-    try {
-        set_default_window_icon(bear_icon_svg(config_.assets));
-    } catch (const Error& e) {
-        log::lib()->warn("{}", e.what());
-    }
+    set_default_window_icon();
     const auto& main = config_.main_window;
     create_window(main.spec, WindowLook{main.centered, main.decorations, main.resizable},
                   main.visible_at_creation);

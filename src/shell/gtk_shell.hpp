@@ -47,6 +47,7 @@ class GtkShell final : public Shell {
     // loop and leaves this call.
     void run_event_loop(std::function<void()> setup,
                         std::function<void(Invocation)> dispatch) override;
+    void run_off_main_loop(std::function<void()> work, std::function<void()> done) override;
 
     void emit(const std::string& event, const nlohmann::json& payload) override;
     void eval_script(const std::string& window_label, const std::string& script) override;
@@ -71,6 +72,8 @@ class GtkShell final : public Shell {
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self);
     void start();
+    // Runs a start-up step on the main loop; what it throws ends the loop.
+    void run_start_step(const std::function<void()>& step);
     void create_window(const WindowSpec& spec, const WindowLook& look, bool visible);
     void handle_invocation(const std::string& label, BridgeInvocation invocation);
     void update_snapshot(const std::string& label);

@@ -1,6 +1,7 @@
 #include "messaging/peer_message_handler.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "peer_message_fixture.hpp"
 
@@ -60,6 +61,30 @@ TEST_F(PeerMessages, OpenedTextsAndFilesAreStoredAnnouncedAndCounted) {
     EXPECT_EQ(messages()[1].plaintext, picture);
     EXPECT_EQ(storage()->list_chats().at(0).unread_count, static_cast<std::int64_t>(cases.size()));
     EXPECT_EQ(shell_->tray_updates().size(), cases.size());
+}
+
+TEST_F(PeerMessages, TheServiceIdsAreKeptInTheMessagesOwnCommit) {
+    int commits = 0;
+    sqlite3_commit_hook(
+        storage()->database().handle(),
+        [](void* counter) {
+            ++*static_cast<int*>(counter);
+            return 0;
+        },
+        &commits);
+    json payload = envelope_to_json_value(sealed(testing::bytes_of("привет")));
+    payload["service_chat_id"] = "c1";
+    payload["service_message_id"] = "m1";
+    handle_peer_message(app(), "message", payload);
+    sqlite3_commit_hook(storage()->database().handle(), nullptr, nullptr);
+
+    // A reply or pin naming the message by its service id finds it as soon as
+    // the message can be read at all.
+    EXPECT_EQ(commits, 1);
+    const StoredMessage stored = messages().back();
+    EXPECT_EQ(storage()->chat_service_id(chat_), "c1");
+    EXPECT_EQ(storage()->message_service_id(stored.id, "message"), "m1");
+    EXPECT_EQ(storage()->message_with_service_id(chat_, "message", "m1"), stored.id);
 }
 
 TEST_F(PeerMessages, UnprovenOwnAndRepeatedEnvelopesAreDroppedButUnreadableOnesKept) {

@@ -63,6 +63,10 @@ class CommandTestShell final : public Shell {
     void open_window(const WindowSpec&, std::function<void(std::optional<std::string>)>) override {}
     void exit(int) override {}
     void run_event_loop(std::function<void()>, std::function<void(Invocation)>) override {}
+    void run_off_main_loop(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
 
   private:
     mutable std::mutex mutex_;

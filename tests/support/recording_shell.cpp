@@ -1,6 +1,8 @@
 #include "support/recording_shell.hpp"
 
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace lumora::testing {
 
@@ -114,6 +116,20 @@ void RecordingShell::run_event_loop(std::function<void()> setup,
     setup();
     if (session_)
         session_();
+}
+
+void RecordingShell::run_off_main_loop(std::function<void()> work, std::function<void()> done) {
+    std::exception_ptr failure;
+    std::thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure)
+        std::rethrow_exception(failure);
+    done();
 }
 
 void RecordingShell::while_running(std::function<void()> session) {

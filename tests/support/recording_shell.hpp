@@ -48,6 +48,9 @@ class RecordingShell final : public Shell {
     void exit(int code) override;
     void run_event_loop(std::function<void()> setup,
                         std::function<void(Invocation)> dispatch) override;
+    // `work` on a thread of its own, as on the desktop, and `done` as soon as it
+    // has ended, on the calling thread.
+    void run_off_main_loop(std::function<void()> work, std::function<void()> done) override;
 
     // Makes run_event_loop fail to create the windows with this text.
     void fail_window_creation(std::string text);
