@@ -30,6 +30,10 @@ class EventDumpingShell final : public Shell {
                      std::function<void(std::optional<std::string> error)> done) override;
     void exit(int) override {}
     void run_event_loop(std::function<void()>, std::function<void(Invocation)>) override {}
+    void run_off_main_loop(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
 };
 
 // The program's core as the fuzz targets drive it: every subsystem's commands and
