@@ -6,6 +6,9 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
+#include "app/identity.hpp"
+#include "common/error.hpp"
+#include "server/call_signature.hpp"
 #include "server/rest_call.hpp"
 #include "server/server_client.hpp"
 
@@ -24,15 +27,37 @@ boost::asio::awaitable<ordered_json> send_signal(App& app, const std::string& ty
     co_return nullptr;
 }
 
+// The description as the peer gets it: signed by the identity key, so that the
+// service that relays it cannot put its own media keys in.
+json signed_description(App& app, CallDescriptionKind kind, const CommandArgs& args,
+                        std::string_view key) {
+    const json description = args.value(key);
+    const auto identity = app.app_state().identity.lock();
+    if (!identity->has_value())
+        throw Error("No identity");
+    try {
+        return sign_call_description(**identity, kind, description);
+    } catch (const Error& error) {
+        throw Error("invalid args `" + std::string(key) + "` for command `" + args.command() +
+                    "`: " + error.what());
+    }
+}
+
 boost::asio::awaitable<ordered_json> send_call_invite(std::shared_ptr<App> app, CommandArgs args) {
-    const json payload{{"to_pk", args.text("toPk")},
-                       {"call_type", args.text("callType")},
-                       {"data", args.value("offer")}};
+    const std::string to_pk = args.text("toPk");
+    const std::string call_type = args.text("callType");
+    const json payload{
+        {"to_pk", to_pk},
+        {"call_type", call_type},
+        {"data", signed_description(*app, CallDescriptionKind::offer, args, "offer")}};
     co_return co_await send_signal(*app, "call_invite", payload);
 }
 
 boost::asio::awaitable<ordered_json> send_call_answer(std::shared_ptr<App> app, CommandArgs args) {
-    const json payload{{"to_pk", args.text("toPk")}, {"data", args.value("answer")}};
+    const std::string to_pk = args.text("toPk");
+    const json payload{
+        {"to_pk", to_pk},
+        {"data", signed_description(*app, CallDescriptionKind::answer, args, "answer")}};
     co_return co_await send_signal(*app, "call_answer", payload);
 }
 

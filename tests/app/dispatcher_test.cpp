@@ -24,7 +24,7 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 139u);
+    EXPECT_EQ(names.size(), 141u);
     EXPECT_EQ(sync, 45u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_pinnable_messages"}) {
