@@ -220,7 +220,8 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
       startTimer();
       try {
         if (!incoming?.offer) throw new Error('no offer');
-        const answer = await r.link.acceptOffer(incoming.offer);
+        const answer = await r.link.acceptOffer(incoming.offer, { polite: true });
+        if (!answer) throw new Error('no answer');
         if (r.released) return;
         await sendCallAnswer(peerKey, answer);
       } catch (failure) {

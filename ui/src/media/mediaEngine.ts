@@ -23,19 +23,21 @@ export interface PeerLinkHandlers {
   onStateChange?(state: PeerLinkState): void;
 }
 
+// The operations of one link take effect one after another, in the order they
+// were asked for, whatever the engine does underneath.
 export interface PeerLink {
   // Every track of the stream is sent to the peer.
   addLocalStream(stream: MediaStream): void;
   // Creates the offer and makes it the local description.
   createOffer(): Promise<SessionDescription>;
-  // Takes the peer's offer as the remote description, rolling back an offer of
-  // this side that is still outstanding, and answers it (local description).
-  acceptOffer(offer: SessionDescription): Promise<SessionDescription>;
+  // Takes the peer's offer as the remote description and answers it (local
+  // description). When an offer of this side is still outstanding, a polite
+  // link rolls it back first; an impolite one keeps it, ignores the peer's
+  // offer and answers null.
+  acceptOffer(offer: SessionDescription, manners: { polite: boolean }): Promise<SessionDescription | null>;
   acceptAnswer(answer: SessionDescription): Promise<void>;
   // Candidates that arrive before the remote description wait for it here.
   addRemoteCandidate(candidate: IceCandidateJson): Promise<void>;
-  // Whether this side's offer waits for an answer.
-  hasPendingOffer(): boolean;
   // Puts the track in place of the outgoing video without renegotiating; a
   // link that sends no video is left as it is.
   replaceVideoTrack(track: MediaStreamTrack): Promise<void>;

@@ -17,6 +17,7 @@ class WebRtcPeerLink implements PeerLink {
   private readonly connection: RTCPeerConnection;
   private readonly waitingCandidates: IceCandidateJson[] = [];
   private remoteStream: MediaStream | null = null;
+  private turn: Promise<unknown> = Promise.resolve();
 
   constructor(iceServers: readonly IceServer[], handlers: PeerLinkHandlers) {
     this.connection = new RTCPeerConnection({ iceServers: iceServers.map((server) => ({ urls: server.urls })) });
@@ -35,41 +36,50 @@ class WebRtcPeerLink implements PeerLink {
     for (const track of stream.getTracks()) this.connection.addTrack(track, stream);
   }
 
-  async createOffer(): Promise<SessionDescription> {
-    await this.connection.setLocalDescription(await this.connection.createOffer());
-    return asDescription(this.connection.localDescription);
+  createOffer(): Promise<SessionDescription> {
+    return this.inTurn(async () => {
+      await this.connection.setLocalDescription(await this.connection.createOffer());
+      return asDescription(this.connection.localDescription);
+    });
   }
 
-  async acceptOffer(offer: SessionDescription): Promise<SessionDescription> {
-    if (this.connection.signalingState === 'have-local-offer') {
-      await this.connection.setLocalDescription({ type: 'rollback' });
-    }
-    await this.connection.setRemoteDescription(asInit(offer));
-    await this.addWaitingCandidates();
-    await this.connection.setLocalDescription(await this.connection.createAnswer());
-    return asDescription(this.connection.localDescription);
+  acceptOffer(offer: SessionDescription, { polite }: { polite: boolean }): Promise<SessionDescription | null> {
+    return this.inTurn(async () => {
+      if (this.connection.signalingState === 'have-local-offer') {
+        if (!polite) return null;
+        await this.connection.setLocalDescription({ type: 'rollback' });
+      }
+      await this.connection.setRemoteDescription(asInit(offer));
+      await this.addWaitingCandidates();
+      await this.connection.setLocalDescription(await this.connection.createAnswer());
+      return asDescription(this.connection.localDescription);
+    });
   }
 
-  async acceptAnswer(answer: SessionDescription): Promise<void> {
-    await this.connection.setRemoteDescription(asInit(answer));
-    await this.addWaitingCandidates();
+  acceptAnswer(answer: SessionDescription): Promise<void> {
+    return this.inTurn(async () => {
+      await this.connection.setRemoteDescription(asInit(answer));
+      await this.addWaitingCandidates();
+    });
   }
 
-  async addRemoteCandidate(candidate: IceCandidateJson): Promise<void> {
-    if (!this.connection.remoteDescription) {
-      this.waitingCandidates.push(candidate);
-      return;
-    }
-    await this.connection.addIceCandidate(candidate as RTCIceCandidateInit);
-  }
-
-  hasPendingOffer(): boolean {
-    return this.connection.signalingState === 'have-local-offer';
+  addRemoteCandidate(candidate: IceCandidateJson): Promise<void> {
+    return this.inTurn(async () => {
+      if (!this.connection.remoteDescription) this.waitingCandidates.push(candidate);
+      else await this.connection.addIceCandidate(candidate as RTCIceCandidateInit);
+    });
   }
 
   async replaceVideoTrack(track: MediaStreamTrack): Promise<void> {
     const sender = this.connection.getSenders().find((candidate) => candidate.track?.kind === 'video');
     if (sender) await sender.replaceTrack(track);
+  }
+
+  // Runs after every operation asked for before it, failed ones included.
+  private inTurn<T>(operation: () => Promise<T>): Promise<T> {
+    const result = this.turn.then(operation);
+    this.turn = result.catch(() => {});
+    return result;
   }
 
   close(): void {

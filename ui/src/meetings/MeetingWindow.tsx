@@ -19,7 +19,8 @@ import {
 import { listenNative, type NativeEventMap } from '../native/events';
 import type { OrgMeeting } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
-import { MeetingMesh } from './meetingMesh';
+import { MeetingMesh, type MeetingSignal } from './meetingMesh';
+import type { SignalInbox } from './signalInbox';
 import { participantName } from './meetingNames';
 import { MeetingChat, MeetingNotes, type MeetingChatMessage } from './MeetingSidePanel';
 import { MeetingTaskDialog, type NewMeetingTask } from './MeetingTaskDialog';
@@ -28,6 +29,8 @@ import { MeetingTiles } from './MeetingTiles';
 export interface MeetingWindowProps {
   orgId: string;
   meeting: OrgMeeting;
+  // The meeting's peer-connection signals, from the moment it was opened.
+  signals: SignalInbox<MeetingSignal>;
   onLeave(): void;
 }
 
@@ -73,10 +76,9 @@ const RED = '#b91421';
 const YELLOW = '#d4a017';
 const LEAVE = '#e53e3e';
 
-export function MeetingWindow({ orgId, meeting: given, onLeave }: MeetingWindowProps) {
+export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindowProps) {
   const myKey = useAppStore((state) => state.identity?.public_key ?? '');
   const store = useAppStoreApi();
-  const [meeting, setMeeting] = useState(given);
   const [micOff, setMicOff] = useState(false);
   const [cameraOff, setCameraOff] = useState(false);
   const [sharing, setSharing] = useState(false);
@@ -100,13 +102,9 @@ export function MeetingWindow({ orgId, meeting: given, onLeave }: MeetingWindowP
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const nextId = useRef(1);
   const notesTouched = useRef(false);
-  const onLeaveRef = useRef(onLeave);
-  onLeaveRef.current = onLeave;
 
   const participants = meeting.participants ?? [];
   const meetingId = meeting.id;
-
-  useEffect(() => setMeeting(given), [given]);
 
   const later = useCallback((action: () => void, ms: number) => {
     const timer = setTimeout(() => {
@@ -133,8 +131,8 @@ export function MeetingWindow({ orgId, meeting: given, onLeave }: MeetingWindowP
     screen.current = null;
   }, []);
 
-  // Opening: listen first, so that nothing sent while the camera is asked for
-  // is lost, then capture, then offer.
+  // Opening: take the signals first, so that nothing sent while the camera is
+  // asked for is lost, then capture, then offer.
   useEffect(() => {
     let closed = false;
     const unlisteners: Unlisten[] = [];
@@ -149,7 +147,7 @@ export function MeetingWindow({ orgId, meeting: given, onLeave }: MeetingWindowP
         })
       : null;
     mesh.current = current;
-    current?.setParticipants((given.participants ?? []).map((participant) => participant.user_pk));
+    current?.setParticipants((meeting.participants ?? []).map((participant) => participant.user_pk));
 
     const onBroadcast = ({ type, payload }: NativeEventMap['org-meeting']) => {
       if (payload?.meeting_id !== meetingId || !payload.from_pk || payload.from_pk === myKey) return;
@@ -175,27 +173,12 @@ export function MeetingWindow({ orgId, meeting: given, onLeave }: MeetingWindowP
         setScrollRequest((request) => request + 1);
       }
     };
-    const onUpdate = ({ type, payload }: NativeEventMap['org-meeting-update']) => {
-      if (payload?.id !== meetingId) return;
-      if (type === 'org_meeting_ended' || payload.ended) {
-        teardown();
-        onLeaveRef.current();
-      } else {
-        setMeeting(payload);
-      }
-    };
+    unlisteners.push(signals.take((signal) => current?.receive(signal)));
 
     void (async () => {
-      const subscriptions = [
-        listenNative('org-meeting-signal', (signal) => current?.receive(signal)),
-        listenNative('org-meeting', onBroadcast),
-        listenNative('org-meeting-update', onUpdate),
-      ];
-      for (const subscription of subscriptions) {
-        const unlisten = await subscription;
-        if (closed) unlisten();
-        else unlisteners.push(unlisten);
-      }
+      const unlisten = await listenNative('org-meeting', onBroadcast);
+      if (closed) unlisten();
+      else unlisteners.push(unlisten);
       if (closed || !engine) return;
       let stream: MediaStream | null = null;
       try {

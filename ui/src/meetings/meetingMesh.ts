@@ -63,7 +63,7 @@ export class MeetingMesh {
     this.participants = listed;
     for (const key of newcomers) this.drop(key);
     for (const entry of this.held.filter((candidate) => listed.has(candidate.from))) {
-      this.held.splice(this.held.indexOf(entry), 1);
+      this.forget(entry);
       clearTimeout(entry.timer);
       this.handle(entry.signal);
     }
@@ -88,7 +88,7 @@ export class MeetingMesh {
       const entry: HeldSignal = {
         from,
         signal,
-        timer: setTimeout(() => this.held.splice(this.held.indexOf(entry), 1), UNLISTED_HOLD_MS),
+        timer: setTimeout(() => this.forget(entry), UNLISTED_HOLD_MS),
       };
       this.held.push(entry);
     } else {
@@ -107,6 +107,11 @@ export class MeetingMesh {
     this.early.length = 0;
     for (const connection of this.connections.values()) connection.link.close();
     this.connections.clear();
+  }
+
+  private forget(entry: HeldSignal): void {
+    const index = this.held.indexOf(entry);
+    if (index >= 0) this.held.splice(index, 1);
   }
 
   private handle(signal: MeetingSignal): void {
@@ -134,11 +139,9 @@ export class MeetingMesh {
   // Crossing offers: the side with the smaller key yields, rolls its own offer
   // back and answers; the other ignores the offer and waits for the answer.
   private async answerOffer(from: string, offer: SessionDescription): Promise<void> {
-    const existing = this.connections.get(from);
-    if (existing?.link.hasPendingOffer() && this.options.myKey > from) return;
-    const link = existing?.link ?? this.open(from);
-    const answer = await link.acceptOffer(offer);
-    if (this.connections.get(from)?.link !== link) return;
+    const link = this.connections.get(from)?.link ?? this.open(from);
+    const answer = await link.acceptOffer(offer, { polite: this.options.myKey < from });
+    if (!answer || this.connections.get(from)?.link !== link) return;
     await this.options.send('answer', from, answer);
   }
 

@@ -26,6 +26,14 @@ export function updateOpenMeeting(meeting: OrgMeeting): void {
   if (current?.meeting.id === meeting.id) opened.setState({ current: { ...current, meeting } });
 }
 
+// The meeting ended for everybody: its window closes and tells its opener.
+export function meetingEnded(meetingId: string): void {
+  const current = opened.getState().current;
+  if (current?.meeting.id !== meetingId) return;
+  opened.setState({ current: null });
+  current.onClosed?.();
+}
+
 // Removes the window without calling its onClosed: the caller knows already.
 export function closeMeetingWindow(): void {
   opened.setState({ current: null });
