@@ -137,7 +137,6 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
       const opened = [];
       for (const key of Object.values(KEYS)) {
         const member = await openMember(key);
-        member.page.on('console', (message) => message.text().startsWith('DBG') && console.log(message.text()));
         members.set(key, member.page);
         opened.push(member);
       }
