@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Unlisten } from '../bridge/ipc';
 import { CALL_ICE_SERVERS } from '../media/iceServers';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
-import { stopStream, type IceCandidateJson, type PeerLink } from '../media/mediaEngine';
+import { setTracksEnabled, stopStream, type IceCandidateJson, type PeerLink } from '../media/mediaEngine';
 import { sendCallAnswer, sendCallHangup, sendCallIce, sendCallInvite } from '../native/commands';
 import { listenNative } from '../native/events';
 import type { SignedDescription } from '../native/records';
@@ -237,15 +237,12 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
     finish(DECLINE_DELAY_MS);
   }, [peerKey, finish]);
 
-  const setTracks = (kind: 'audio' | 'video', enabled: boolean) => {
-    for (const track of resources.current.local?.getTracks() ?? []) if (track.kind === kind) track.enabled = enabled;
-  };
   const toggleMicrophone = () => {
-    setTracks('audio', muted);
+    setTracksEnabled(resources.current.local, 'audio', muted);
     setMuted(!muted);
   };
   const toggleCamera = () => {
-    setTracks('video', cameraOff);
+    setTracksEnabled(resources.current.local, 'video', cameraOff);
     setCameraOff(!cameraOff);
   };
 

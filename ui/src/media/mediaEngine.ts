@@ -61,3 +61,8 @@ export interface MediaEngine {
 export function stopStream(stream: MediaStream | null | undefined): void {
   for (const track of stream?.getTracks() ?? []) track.stop();
 }
+
+// Switches the stream's tracks of one kind on or off; nothing is renegotiated.
+export function setTracksEnabled(stream: MediaStream | null | undefined, kind: 'audio' | 'video', enabled: boolean): void {
+  for (const track of stream?.getTracks() ?? []) if (track.kind === kind) track.enabled = enabled;
+}

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties, type Mous
 import type { Unlisten } from '../bridge/ipc';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { MEETING_ICE_SERVERS } from '../media/iceServers';
-import { stopStream } from '../media/mediaEngine';
+import { setTracksEnabled, stopStream } from '../media/mediaEngine';
 import {
   createOrgTask,
   endMeeting,
@@ -216,15 +216,12 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
     mesh.current?.setParticipants(participants.map((participant) => participant.user_pk));
   }, [participants]);
 
-  const setTracks = (kind: 'audio' | 'video', enabled: boolean) => {
-    for (const track of local.current?.getTracks() ?? []) if (track.kind === kind) track.enabled = enabled;
-  };
   const toggleMicrophone = () => {
-    setTracks('audio', micOff);
+    setTracksEnabled(local.current, 'audio', micOff);
     setMicOff(!micOff);
   };
   const toggleCamera = () => {
-    setTracks('video', cameraOff);
+    setTracksEnabled(local.current, 'video', cameraOff);
     setCameraOff(!cameraOff);
   };
 

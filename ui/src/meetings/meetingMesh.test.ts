@@ -62,10 +62,8 @@ const signal = (type: string, from: string, data: unknown, meetingId = 'm1'): Me
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 const sentOf = (type: string) => sent.filter(([kind]) => kind === type).map(([, to]) => to);
 
-beforeEach(() => {
-  links = [];
-  sent = [];
-  mesh = new MeetingMesh({
+const newMesh = (onStreams: (streams: ReadonlyMap<string, MediaStream>) => void = () => {}) =>
+  new MeetingMesh({
     engine,
     iceServers: [],
     myKey: ME,
@@ -73,8 +71,13 @@ beforeEach(() => {
     send: async (type, toPk, data) => {
       sent.push([type, toPk, data]);
     },
-    onStreams: () => {},
+    onStreams,
   });
+
+beforeEach(() => {
+  links = [];
+  sent = [];
+  mesh = newMesh();
 });
 afterEach(() => {
   mesh.close();
@@ -156,16 +159,7 @@ describe('the meeting mesh', () => {
 
   it('drops a failed link and replaces a rejoining participant’s old one', async () => {
     const reports: number[] = [];
-    const watched = new MeetingMesh({
-      engine,
-      iceServers: [],
-      myKey: ME,
-      meetingId: 'm1',
-      send: async (type, toPk, data) => {
-        sent.push([type, toPk, data]);
-      },
-      onStreams: (streams) => reports.push(streams.size),
-    });
+    const watched = newMesh((streams) => reports.push(streams.size));
     watched.setParticipants([ME, 'KeyA']);
     watched.start(null);
     await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA']));

@@ -4,40 +4,12 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { dispatchTo, relayBetween, sum, waitForStats } from './mediaPages.mjs';
+import { chat, contact } from './records.mjs';
 
 const BEAR = 'BearKey111';
 const FOX = 'Peer7';
 const STAND_IN_SIGNATURE = 'c3RhbmQtaW4=';
 const CALL_COMMANDS = ['send_call_invite', 'send_call_answer', 'send_call_ice', 'send_call_hangup'];
-
-const contact = (public_key, nickname) => ({
-  id: 1,
-  public_key,
-  nickname,
-  local_alias: null,
-  status: 'online',
-  status_text: null,
-  last_seen: null,
-  notes: null,
-  is_blocked: false,
-  is_favorite: false,
-  added_at: 1,
-  verified: true,
-  avatar_data: null,
-  local_folder: null,
-});
-
-const chatWith = (id, peer) => ({
-  id,
-  chat_type: 'direct',
-  peer_key: peer,
-  group_id: null,
-  created_at: 1,
-  last_message: null,
-  last_message_time: null,
-  unread_count: 0,
-  group_name: null,
-});
 
 const chatFixtures = {
   get_messages: { result: [] },
@@ -73,14 +45,18 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
   async function openPair(route = callRoute()) {
     const caller = await openPage({
       path: '/index.html?chat=7',
-      fixtures: { ...chatFixtures, get_contacts: { result: [contact(FOX, 'Лиса')] }, get_chats: { result: [chatWith(7, FOX)] } },
+      fixtures: {
+        ...chatFixtures,
+        get_contacts: { result: [contact(FOX, 'Лиса')] },
+        get_chats: { result: [chat(7, { peer_key: FOX })] },
+      },
     });
     const callee = await openPage({
       fixtures: {
         ...chatFixtures,
         get_identity: { result: { nickname: 'Лиса', public_key: FOX, has_identity: true } },
         get_contacts: { result: [contact(BEAR, 'Медведь')] },
-        get_chats: { result: [chatWith(3, BEAR)] },
+        get_chats: { result: [chat(3, { peer_key: BEAR })] },
         server_status: { result: { connected: true, authenticated: true, public_key: FOX } },
       },
     });
