@@ -105,6 +105,8 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
 
   const participants = meeting.participants ?? [];
   const meetingId = meeting.id;
+  const participantsRef = useRef(participants);
+  participantsRef.current = participants;
 
   const later = useCallback((action: () => void, ms: number) => {
     const timer = setTimeout(() => {
@@ -159,13 +161,14 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
           else next.delete(from);
           return next;
         });
-      } else if (type === 'org_meeting_reaction' && typeof payload.emoji === 'string') {
-        showReaction(payload.emoji, from);
+      } else if (type === 'org_meeting_reaction' && REACTIONS.some((emoji) => emoji === payload.emoji)) {
+        showReaction(payload.emoji as string, from);
       } else if (type === 'org_meeting_chat' && typeof payload.text === 'string') {
+        // Named by the key the service vouches for, not by the name the sender wrote.
         const message = {
           id: nextId.current++,
           from_pk: from,
-          from_name: payload.from_name || from.slice(0, 8),
+          from_name: participantName(participantsRef.current, from),
           text: payload.text,
           time: Date.now(),
         };

@@ -25,6 +25,8 @@ export interface MeshOptions {
 // A signal from a key the participant list does not hold yet waits this long
 // for an update that lists it.
 export const UNLISTED_HOLD_MS = 5000;
+// More waiting signals than a few participants' negotiations make are dropped.
+const HELD_LIMIT = 200;
 
 interface Connection {
   link: PeerLink;
@@ -85,6 +87,7 @@ export class MeetingMesh {
     if (!this.started) {
       this.early.push(signal);
     } else if (!this.participants.has(from)) {
+      if (this.held.length >= HELD_LIMIT) return;
       const entry: HeldSignal = {
         from,
         signal,
