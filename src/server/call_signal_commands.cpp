@@ -28,10 +28,9 @@ boost::asio::awaitable<ordered_json> send_signal(App& app, const std::string& ty
 }
 
 // The description as the peer gets it: signed by the identity key, so that the
-// service that relays it cannot put its own media keys in.
+// service that relays it cannot put media keys of its own in.
 json signed_description(App& app, CallDescriptionKind kind, const CommandArgs& args,
-                        std::string_view key) {
-    const json description = args.value(key);
+                        std::string_view key, const json& description) {
     const auto identity = app.app_state().identity.lock();
     if (!identity->has_value())
         throw Error("No identity");
@@ -43,22 +42,30 @@ json signed_description(App& app, CallDescriptionKind kind, const CommandArgs& a
     }
 }
 
+// Every argument is read before the session is looked at, and the description
+// signed only for a frame that can be sent.
 boost::asio::awaitable<ordered_json> send_call_invite(std::shared_ptr<App> app, CommandArgs args) {
     const std::string to_pk = args.text("toPk");
     const std::string call_type = args.text("callType");
-    const json payload{
-        {"to_pk", to_pk},
-        {"call_type", call_type},
-        {"data", signed_description(*app, CallDescriptionKind::offer, args, "offer")}};
-    co_return co_await send_signal(*app, "call_invite", payload);
+    const json offer = args.value("offer");
+    const auto client = require_server_client(*app, "Not connected to server");
+    client->ws_send(
+        "call_invite",
+        {{"to_pk", to_pk},
+         {"call_type", call_type},
+         {"data", signed_description(*app, CallDescriptionKind::offer, args, "offer", offer)}});
+    co_return nullptr;
 }
 
 boost::asio::awaitable<ordered_json> send_call_answer(std::shared_ptr<App> app, CommandArgs args) {
     const std::string to_pk = args.text("toPk");
-    const json payload{
-        {"to_pk", to_pk},
-        {"data", signed_description(*app, CallDescriptionKind::answer, args, "answer")}};
-    co_return co_await send_signal(*app, "call_answer", payload);
+    const json answer = args.value("answer");
+    const auto client = require_server_client(*app, "Not connected to server");
+    client->ws_send(
+        "call_answer",
+        {{"to_pk", to_pk},
+         {"data", signed_description(*app, CallDescriptionKind::answer, args, "answer", answer)}});
+    co_return nullptr;
 }
 
 boost::asio::awaitable<ordered_json> send_call_ice(std::shared_ptr<App> app, CommandArgs args) {
