@@ -31,8 +31,8 @@ TEST_F(CallWindow, WithoutAnEngineTheCallButtonsSaySoAndAnIncomingCallIsMissed) 
     // Bob's program signs his offer; Alice's checks it and, having no engine,
     // tells of a missed call instead of ringing.
     const nlohmann::json offer{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-    ASSERT_TRUE(
-        bob_.invoke("send_call_invite", {{"toPk", alice_key}, {"callType", "video"}, {"offer", offer}})["ok"]);
+    ASSERT_TRUE(bob_.invoke("send_call_invite",
+                            {{"toPk", alice_key}, {"callType", "video"}, {"offer", offer}})["ok"]);
     EXPECT_TRUE(alice_.shows_text("📞 Пропущенный звонок", 20));
     EXPECT_TRUE(alice_.shows_text("Борис: Звонки недоступны: движок без WebRTC"));
     EXPECT_EQ(a.execute("return document.querySelectorAll('.call-overlay').length"), 0);
