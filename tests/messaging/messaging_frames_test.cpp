@@ -302,11 +302,11 @@ TEST_F(ServerEventDispatchTest, UnusableFramesAreDroppedSilently) {
 TEST_F(ServerEventDispatchTest, UnknownTypesOnlyLogAtDebug) {
     testing::LogCapture logs({lumora::log::server()});
     dispatch({{"type", "Typing"}, {"payload", some_payload}});
-    dispatch({{"type", "org_meeting_hand"}, {"payload", some_payload}});
+    dispatch({{"type", "org_meeting_wave"}, {"payload", some_payload}});
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(logs.messages("lumoramsg_lib::server"),
               (std::vector<std::string>{"Unknown server WS event: Typing",
-                                        "Unknown server WS event: org_meeting_hand"}));
+                                        "Unknown server WS event: org_meeting_wave"}));
 }
 
 TEST_F(ServerEventDispatchTest, AcceptanceStoresOnlyAContactTheUserAskedFor) {

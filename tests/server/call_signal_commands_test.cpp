@@ -63,7 +63,9 @@ TEST_F(CallSignalCommands, EachSignalReachesThePeerAsGiven) {
     for (const auto& signal : signals()) {
         json payload = signal.payload;
         payload["from_pk"] = user.public_key;
-        json received = next_signal(*peer_socket);
+        const auto frame = next_signal(*peer_socket);
+        ASSERT_TRUE(frame) << signal.type;
+        json received = *frame;
         // The offer and the answer arrive signed by the caller's identity key.
         if (received["payload"]["data"].contains("signature")) {
             const auto kind = signal.type == std::string("call_invite")
@@ -109,7 +111,9 @@ TEST_F(CallSignalCommands, ADescriptionWithoutSdpIsRefusedBeforeAnythingIsSent) 
     // The next frame the peer sees is the hang-up sent after the refusals.
     EXPECT_EQ(result("send_call_hangup", {{"toPk", peer.public_key}, {"reason", "hangup"}}),
               nullptr);
-    EXPECT_EQ(next_signal(*peer_socket)["type"], "call_hangup");
+    const auto frame = next_signal(*peer_socket);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)["type"], "call_hangup");
 }
 
 TEST_F(CallSignalCommands, ThePeersSignalsReachThePage) {
