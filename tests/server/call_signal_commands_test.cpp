@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/identity.hpp"
 #include "server/call_signature.hpp"
 #include "storage/storage.hpp"
 #include "support/service_fixture.hpp"
@@ -11,6 +12,13 @@ using nlohmann::json;
 
 class CallSignalCommands : public ServiceCommandTest {
   protected:
+    // The user's identity signs the offers and answers.
+    CallSignalCommands() {
+        const std::span<const std::uint8_t, Identity::seed_size> seed(user.secret_key.data(),
+                                                                      Identity::seed_size);
+        *app.app->app_state().identity.lock() = Identity::from_seed(seed);
+    }
+
     struct Signal {
         const char* command;
         json args;  // besides toPk
