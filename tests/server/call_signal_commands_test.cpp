@@ -75,14 +75,16 @@ TEST_F(CallSignalCommands, EachSignalReachesThePeerAsGiven) {
         ASSERT_TRUE(frame) << signal.type;
         json received = *frame;
         // The offer and the answer arrive signed by the caller's identity key.
-        if (received["payload"]["data"].contains("signature")) {
+        json& received_payload = received["payload"];
+        const auto data = received_payload.find("data");
+        if (data != received_payload.end() && data->is_object() && data->contains("signature")) {
             const auto kind = signal.type == std::string("call_invite")
                                   ? CallDescriptionKind::offer
                                   : CallDescriptionKind::answer;
-            EXPECT_EQ(check_call_description(user.public_key, kind, received["payload"]["data"]),
+            EXPECT_EQ(check_call_description(user.public_key, kind, *data),
                       CallSignatureCheck::valid)
                 << signal.type;
-            received["payload"]["data"].erase("signature");
+            data->erase("signature");
         } else {
             EXPECT_TRUE(signal.type == std::string("call_ice") ||
                         signal.type == std::string("call_hangup"))
