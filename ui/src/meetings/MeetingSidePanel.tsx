@@ -18,9 +18,10 @@ const panelStyle: CSSProperties = {
   minHeight: 0,
 };
 
-function PanelHead({ title, onClose }: { title: string; onClose(): void }) {
+// A panel's or dialog's title with its close button "✕".
+export function PanelHead({ title, onClose, padding = '10px 12px' }: { title: string; onClose(): void; padding?: string }) {
   return (
-    <div style={{ display: 'flex', alignItems: 'center', padding: '10px 12px', color: '#fff', fontWeight: 600 }}>
+    <div style={{ display: 'flex', alignItems: 'center', padding, color: '#fff', fontWeight: 600 }}>
       <span style={{ flex: 1 }}>{title}</span>
       <button
         type="button"

@@ -1,5 +1,6 @@
 // "✅ Задача из встречи": a task of the meeting's channel, made from the meeting.
 import { useState } from 'react';
+import { PanelHead } from './MeetingSidePanel';
 
 const PRIORITIES = [
   ['low', 'Низкий'],
@@ -66,17 +67,7 @@ export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMee
           color: '#fff',
         }}
       >
-        <div style={{ display: 'flex', fontWeight: 600 }}>
-          <span style={{ flex: 1 }}>✅ Задача из встречи</span>
-          <button
-            type="button"
-            title="Закрыть"
-            onClick={onClose}
-            style={{ background: 'none', border: 'none', color: '#aaa', cursor: 'pointer' }}
-          >
-            ✕
-          </button>
-        </div>
+        <PanelHead title="✅ Задача из встречи" onClose={onClose} padding="0" />
         <input
           autoFocus
           value={title}
