@@ -64,6 +64,7 @@ inline constexpr EventName org_calendar_rsvp{"org-calendar-rsvp"};
 inline constexpr EventName org_task_update{"org-task-update"};
 inline constexpr EventName org_meeting_update{"org-meeting-update"};
 inline constexpr EventName org_meeting_signal{"org-meeting-signal"};
+inline constexpr EventName org_meeting{"org-meeting"};
 // The tray.
 inline constexpr EventName navigate{"navigate"};
 inline constexpr EventName tray_status_change{"tray-status-change"};
@@ -114,6 +115,7 @@ inline constexpr std::array all = {
     org_task_update,
     org_meeting_update,
     org_meeting_signal,
+    org_meeting,
     navigate,
     tray_status_change,
     update_available_tray,

@@ -123,7 +123,12 @@ ordered_json export_keys(const std::shared_ptr<App>& app, const CommandArgs&) {
 
 ordered_json sign_out(const std::shared_ptr<App>& app, const CommandArgs&) {
     auto& state = app->app_state();
-    state.storage.lock()->set_setting("nickname", "");
+    {
+        auto storage = state.storage.lock();
+        storage->set_setting("nickname", "");
+        // The next user of this computer reads none of them.
+        storage->remove_all_meeting_notes();
+    }
     state.profile.lock()->reset();
     state.identity.lock()->reset();
     // After the slot is empty, so that no login of this identity can start again.

@@ -7,6 +7,7 @@
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/registration.hpp"
+#include "storage/storage.hpp"
 
 namespace lumora {
 namespace {
@@ -38,7 +39,9 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
             app, "sticker",
             {{"sender_pk", sender_pk}, {"sticker_id", sticker_id}, {"sticker_url", content}});
     } else if (type == "nudge") {
-        emit_to_ui(*app, events::nudge, {{"sender_pk", sender_pk}});
+        // Only someone the user keeps as a contact may shake the window.
+        if (app->app_state().storage.lock()->is_known_unblocked_contact(sender_pk))
+            emit_to_ui(*app, events::nudge, {{"sender_pk", sender_pk}});
     } else {
         json envelope;
         try {

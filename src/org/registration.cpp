@@ -1,6 +1,8 @@
 #include "org/registration.hpp"
 
 #include "app/frame_handlers.hpp"
+#include "org/meeting_broadcast_frames.hpp"
+#include "org/meeting_notes_commands.hpp"
 #include "org/org_rest_commands.hpp"
 #include "org/org_signal_commands.hpp"
 #include "org/org_upload_command.hpp"
@@ -11,6 +13,7 @@ void register_org_commands(CommandHandlers& handlers) {
     register_org_rest_commands(handlers);
     register_org_upload_command(handlers);
     register_org_signal_commands(handlers);
+    register_meeting_notes_commands(handlers);
 }
 
 void register_org_frames(FrameHandlers& frames) {
@@ -34,6 +37,7 @@ void register_org_frames(FrameHandlers& frames) {
         frames.add_wrapped(type, events::org_meeting_update);
     for (const char* type : {"org_meeting_offer", "org_meeting_answer", "org_meeting_ice"})
         frames.add_wrapped(type, events::org_meeting_signal);
+    register_meeting_broadcast_frames(frames);
 }
 
 }  // namespace lumora

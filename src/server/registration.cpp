@@ -3,6 +3,7 @@
 #include "app/frame_handlers.hpp"
 #include "server/account_session_commands.hpp"
 #include "server/call_signal_commands.hpp"
+#include "server/call_signal_frames.hpp"
 #include "server/chat_extra_commands.hpp"
 #include "server/chat_extra_frames.hpp"
 #include "server/contact_request_commands.hpp"
@@ -31,10 +32,7 @@ void register_server_frames(FrameHandlers& frames) {
     // application-level ping needs nothing.
     frames.add("ping", [](const auto&, std::string_view, const nlohmann::json&) {});
     register_chat_extra_frames(frames);
-    frames.add_pass_through("call_invite", events::call_invite);
-    frames.add_pass_through("call_answer", events::call_answer);
-    frames.add_pass_through("call_ice", events::call_ice);
-    frames.add_pass_through("call_hangup", events::call_hangup);
+    register_call_signal_frames(frames);
 }
 
 }  // namespace lumora

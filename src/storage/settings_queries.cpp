@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <string>
+
 #include "storage/storage.hpp"
 
 namespace lumora {
@@ -20,6 +22,37 @@ void Storage::set_setting(std::string_view key, std::string_view value) {
             "INSERT INTO settings (key, value) VALUES (?1, ?2) "
             "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
         .bind_all(key, value)
+        .run();
+}
+
+namespace {
+
+constexpr std::string_view meeting_notes_prefix = "meeting_notes_";
+
+std::string meeting_notes_key(std::string_view meeting_id) {
+    return std::string(meeting_notes_prefix) + std::string(meeting_id);
+}
+
+}  // namespace
+
+std::string Storage::meeting_notes(std::string_view meeting_id) {
+    return get_setting(meeting_notes_key(meeting_id)).value_or("");
+}
+
+void Storage::set_meeting_notes(std::string_view meeting_id, std::string_view notes) {
+    if (notes.empty()) {
+        database_.prepare("DELETE FROM settings WHERE key = ?1")
+            .bind_all(meeting_notes_key(meeting_id))
+            .run();
+        return;
+    }
+    set_setting(meeting_notes_key(meeting_id), notes);
+}
+
+void Storage::remove_all_meeting_notes() {
+    // A range on the key rather than LIKE, whose `_` would match any character.
+    database_.prepare("DELETE FROM settings WHERE key >= ?1 AND key < ?2")
+        .bind_all(meeting_notes_prefix, std::string("meeting_notes`"))
         .run();
 }
 

@@ -39,6 +39,12 @@ class Storage {
     // Settings.
     std::optional<std::string> get_setting(std::string_view key);
     void set_setting(std::string_view key, std::string_view value);
+    // The user's private notes of one meeting, kept among the settings: empty
+    // when there are none; storing empty notes removes them.
+    std::string meeting_notes(std::string_view meeting_id);
+    void set_meeting_notes(std::string_view meeting_id, std::string_view notes);
+    // Every meeting's notes, on sign-out.
+    void remove_all_meeting_notes();
 
     // Contacts. The list leaves blocked contacts out and orders by presence
     // (online, away, busy, the rest), then by nickname without regard to ASCII case.

@@ -24,8 +24,8 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 139u);
-    EXPECT_EQ(sync, 45u);
+    EXPECT_EQ(names.size(), 141u);
+    EXPECT_EQ(sync, 47u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_pinnable_messages"}) {
         ASSERT_NE(find_command(name), nullptr) << name;

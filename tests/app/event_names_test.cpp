@@ -71,8 +71,6 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                                        "org-calendar-updated",
                                        "org-file-deleted",
                                        "org-file-uploaded",
-                                       "org-meeting-signal",
-                                       "org-meeting-update",
                                        "org-message",
                                        "org-message-deleted",
                                        "org-message-updated",

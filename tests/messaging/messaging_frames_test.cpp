@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/identity.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/registration.hpp"
 #include "org/registration.hpp"
+#include "server/call_signature.hpp"
 #include "server/registration.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_app.hpp"
@@ -57,8 +59,6 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
         json emitted;
     } cases[] = {
         {"typing", some_payload, "typing", some_payload},
-        {"call_invite", some_payload, "call-invite", some_payload},
-        {"call_answer", some_payload, "call-answer", some_payload},
         {"call_ice", some_payload, "call-ice", some_payload},
         {"call_hangup", some_payload, "call-hangup", some_payload},
         {"org_typing", some_payload, "org-typing", some_payload},
@@ -125,10 +125,6 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
          "contact-accepted",
          {{"pk", "PK2"}, {"nickname", ""}}},
         {"message",
-         {{"sender_pk", "PK3"}, {"type", "nudge"}, {"content", ""}},
-         "nudge",
-         {{"sender_pk", "PK3"}}},
-        {"message",
          {{"sender_pk", "PK3"}, {"type", "gift"}, {"content", "g"}},
          "gift-received",
          {{"sender_pk", "PK3"}, {"type", "gift"}, {"content", "g"}}},
@@ -142,6 +138,90 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
         EXPECT_EQ(all.back().payload, c.emitted) << c.type;
     }
     EXPECT_TRUE(handed_.empty());
+}
+
+void keep_contact(Storage& storage, const std::string& public_key, bool blocked) {
+    Contact contact;
+    contact.public_key = public_key;
+    contact.nickname = "n";
+    contact.status = "offline";
+    storage.upsert_contact(contact);
+    storage.update_contact_local(public_key, std::nullopt, std::nullopt, false, blocked);
+}
+
+// Only a contact the user keeps may ring or shake the window; a blocked one,
+// a stranger and a frame without a sender are dropped.
+TEST_F(ServerEventDispatchTest, InvitationsAndNudgesComeOnlyFromUnblockedContacts) {
+    keep_contact(*storage(), "FRIEND", false);
+    keep_contact(*storage(), "BLOCKED", true);
+    for (const char* sender : {"FRIEND", "BLOCKED", "STRANGER", ""}) {
+        dispatch(
+            {{"type", "call_invite"}, {"payload", {{"from_pk", sender}, {"call_type", "audio"}}}});
+        dispatch({{"type", "message"}, {"payload", {{"sender_pk", sender}, {"type", "nudge"}}}});
+    }
+    dispatch({{"type", "call_invite"}, {"payload", some_payload}});
+    const auto all = events();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name, "call-invite");
+    EXPECT_EQ(all[0].payload,
+              (json{{"from_pk", "FRIEND"}, {"call_type", "audio"}, {"verified", false}}));
+    EXPECT_EQ(all[1].name, "nudge");
+    EXPECT_EQ(all[1].payload, (json{{"sender_pk", "FRIEND"}}));
+}
+
+// The page learns whether the offer or answer is signed by the key the service
+// names as its sender; it keeps the signature to tell a bad one from none.
+TEST_F(ServerEventDispatchTest, OffersAndAnswersCarryTheirSignaturesVerdict) {
+    const Identity caller = Identity::generate();
+    const std::string key = caller.public_key_base58();
+    keep_contact(*storage(), key, false);
+    const json sdp{{"type", "offer"}, {"sdp", "v=0\r\n"}};
+    const json offer = sign_call_description(caller, CallDescriptionKind::offer, sdp);
+    const json answer = sign_call_description(caller, CallDescriptionKind::answer, sdp);
+    json tampered = offer;
+    tampered["sdp"] = "v=1\r\n";
+    const struct {
+        const char* type;
+        json data;
+        const char* event;
+        bool verified;
+    } cases[] = {
+        {"call_invite", offer, "call-invite", true},
+        {"call_invite", tampered, "call-invite", false},
+        {"call_invite", answer, "call-invite", false},
+        {"call_invite", sdp, "call-invite", false},
+        {"call_answer", answer, "call-answer", true},
+        {"call_answer", offer, "call-answer", false},
+        {"call_answer", nullptr, "call-answer", false},
+    };
+    for (const auto& c : cases) {
+        const json payload{{"from_pk", key}, {"data", c.data}};
+        dispatch({{"type", c.type}, {"payload", payload}});
+        ASSERT_FALSE(events().empty());
+        json expected = payload;
+        expected["verified"] = c.verified;
+        EXPECT_EQ(events().back().name, c.event);
+        EXPECT_EQ(events().back().payload, expected) << c.type << " " << c.data;
+    }
+}
+
+// The sender of a hand, a reaction or a chat line is who the service says.
+TEST_F(ServerEventDispatchTest, MeetingBroadcastsNameTheSenderTheServiceRelayed) {
+    for (const char* type : {"org_meeting_hand", "org_meeting_reaction", "org_meeting_chat"}) {
+        const json payload{
+            {"meeting_id", "m1"}, {"sender_pk", "REAL"}, {"from_pk", "CLAIMED"}, {"text", "hi"}};
+        dispatch({{"type", type}, {"payload", payload}});
+        ASSERT_FALSE(events().empty());
+        json relayed = payload;
+        relayed["from_pk"] = "REAL";
+        EXPECT_EQ(events().back().name, "org-meeting");
+        EXPECT_EQ(events().back().payload, (json{{"type", type}, {"payload", relayed}}));
+    }
+    const std::size_t before = events().size();
+    for (const json& payload : {json{{"meeting_id", "m1"}, {"from_pk", "CLAIMED"}},
+                                json{{"sender_pk", ""}}, json{{"sender_pk", 5}}, json("x")})
+        dispatch({{"type", "org_meeting_chat"}, {"payload", payload}});
+    EXPECT_EQ(events().size(), before);
 }
 
 TEST_F(ServerEventDispatchTest, RelayedMessagesGoToThePeerMessageHandler) {
@@ -222,11 +302,11 @@ TEST_F(ServerEventDispatchTest, UnusableFramesAreDroppedSilently) {
 TEST_F(ServerEventDispatchTest, UnknownTypesOnlyLogAtDebug) {
     testing::LogCapture logs({lumora::log::server()});
     dispatch({{"type", "Typing"}, {"payload", some_payload}});
-    dispatch({{"type", "org_meeting_hand"}, {"payload", some_payload}});
+    dispatch({{"type", "org_meeting_wave"}, {"payload", some_payload}});
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(logs.messages("lumoramsg_lib::server"),
               (std::vector<std::string>{"Unknown server WS event: Typing",
-                                        "Unknown server WS event: org_meeting_hand"}));
+                                        "Unknown server WS event: org_meeting_wave"}));
 }
 
 TEST_F(ServerEventDispatchTest, AcceptanceStoresOnlyAContactTheUserAskedFor) {

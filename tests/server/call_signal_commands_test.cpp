@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/identity.hpp"
+#include "server/call_signature.hpp"
+#include "storage/storage.hpp"
 #include "support/service_fixture.hpp"
 
 namespace lumora::testing {
@@ -9,6 +12,13 @@ using nlohmann::json;
 
 class CallSignalCommands : public ServiceCommandTest {
   protected:
+    // The user's identity signs the offers and answers.
+    CallSignalCommands() {
+        const std::span<const std::uint8_t, Identity::seed_size> seed(user.secret_key.data(),
+                                                                      Identity::seed_size);
+        *app.app->app_state().identity.lock() = Identity::from_seed(seed);
+    }
+
     struct Signal {
         const char* command;
         json args;  // besides toPk
@@ -47,7 +57,9 @@ TEST_F(CallSignalCommands, EachSignalReachesThePeerAsGiven) {
     for (const auto& signal : signals()) {
         json args = args_to_peer(signal);
         for (auto it = args.begin(); it != args.end(); ++it) {
-            if (it.key() != "toPk")
+            if (it.key() == "offer" || it.key() == "answer")
+                it->at("sdp") = "lost";
+            else if (it.key() != "toPk")
                 *it = "lost";
         }
         EXPECT_EQ(result(signal.command, args), nullptr) << signal.command;
@@ -59,7 +71,26 @@ TEST_F(CallSignalCommands, EachSignalReachesThePeerAsGiven) {
     for (const auto& signal : signals()) {
         json payload = signal.payload;
         payload["from_pk"] = user.public_key;
-        EXPECT_EQ(next_signal(*peer_socket), (json{{"type", signal.type}, {"payload", payload}}));
+        const auto frame = next_signal(*peer_socket);
+        ASSERT_TRUE(frame) << signal.type;
+        json received = *frame;
+        // The offer and the answer arrive signed by the caller's identity key.
+        json& received_payload = received["payload"];
+        const auto data = received_payload.find("data");
+        if (data != received_payload.end() && data->is_object() && data->contains("signature")) {
+            const auto kind = signal.type == std::string("call_invite")
+                                  ? CallDescriptionKind::offer
+                                  : CallDescriptionKind::answer;
+            EXPECT_EQ(check_call_description(user.public_key, kind, *data),
+                      CallSignatureCheck::valid)
+                << signal.type;
+            data->erase("signature");
+        } else {
+            EXPECT_TRUE(signal.type == std::string("call_ice") ||
+                        signal.type == std::string("call_hangup"))
+                << signal.type << " unsigned";
+        }
+        EXPECT_EQ(received, (json{{"type", signal.type}, {"payload", payload}}));
     }
     EXPECT_TRUE(take_requests().empty());
 }
@@ -77,7 +108,30 @@ TEST_F(CallSignalCommands, EveryArgumentIsRequired) {
     }
 }
 
+TEST_F(CallSignalCommands, ADescriptionWithoutSdpIsRefusedBeforeAnythingIsSent) {
+    auto client = sign_in();
+    connect(client);
+    auto peer_socket = connect_peer();
+    for (const auto& [command, key] :
+         {std::pair{"send_call_invite", "offer"}, std::pair{"send_call_answer", "answer"}}) {
+        json args{{"toPk", peer.public_key}, {"callType", "audio"}, {key, {{"type", key}}}};
+        EXPECT_TRUE(failure(command, args).starts_with(std::string("invalid args `") + key + "`"))
+            << command;
+    }
+    // The next frame the peer sees is the hang-up sent after the refusals.
+    EXPECT_EQ(result("send_call_hangup", {{"toPk", peer.public_key}, {"reason", "hangup"}}),
+              nullptr);
+    const auto frame = next_signal(*peer_socket);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)["type"], "call_hangup");
+}
+
 TEST_F(CallSignalCommands, ThePeersSignalsReachThePage) {
+    Contact contact;
+    contact.public_key = peer.public_key;
+    contact.nickname = "peer";
+    contact.status = "offline";
+    app.app->app_state().storage.lock()->upsert_contact(contact);
     auto client = sign_in();
     connect(client);
     auto peer_socket = connect_peer();
@@ -86,8 +140,11 @@ TEST_F(CallSignalCommands, ThePeersSignalsReachThePage) {
         json{{"type", "call_invite"},
              {"payload", {{"to_pk", user.public_key}, {"call_type", "audio"}, {"data", offer}}}}
             .dump());
-    EXPECT_EQ(wait_for_event("call-invite"),
-              (json{{"from_pk", peer.public_key}, {"call_type", "audio"}, {"data", offer}}));
+    // Unsigned, so not verified; the page decides what that means.
+    EXPECT_EQ(wait_for_event("call-invite"), (json{{"from_pk", peer.public_key},
+                                                   {"call_type", "audio"},
+                                                   {"data", offer},
+                                                   {"verified", false}}));
     peer_socket->send_text(
         json{{"type", "call_hangup"}, {"payload", {{"to_pk", user.public_key}, {"reason", "busy"}}}}
             .dump());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "storage/storage.hpp"
 #include "support/http_client.hpp"
 #include "support/service_fixture.hpp"
 
@@ -92,6 +93,12 @@ TEST_F(PresenceSignalCommands, TypingGoesOnlyOverALiveSocketToAChatLearntByADeli
 }
 
 TEST_F(PresenceSignalCommands, ThePeersSignalsReachThePage) {
+    // A nudge shakes the window only for a contact the user keeps.
+    Contact contact;
+    contact.public_key = peer.public_key;
+    contact.nickname = "peer";
+    contact.status = "offline";
+    app.app->app_state().storage.lock()->upsert_contact(contact);
     auto client = sign_in();
     connect(client);
     auto peer_socket = connect_peer();

@@ -90,7 +90,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
   }
 
   const PageView = views.pages[page];
-  const { callOverlay: CallOverlay, hotkeyHelp: HotkeyHelp, globalSearch: GlobalSearch } = views;
+  const { callOverlay: CallOverlay, hotkeyHelp: HotkeyHelp, globalSearch: GlobalSearch, meetingHost: MeetingHost } = views;
   return (
     <div className="app-root" style={rootStyle}>
       <TitleBar />
@@ -98,6 +98,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
         {PageView ? <PageView /> : null}
       </div>
       {incomingCall && CallOverlay ? <CallOverlay call={incomingCall} onClose={() => setIncomingCall(null)} /> : null}
+      {MeetingHost ? <MeetingHost /> : null}
       <ToastStack onOpenChat={openChatFromToast} />
       {helpOpen && HotkeyHelp ? <HotkeyHelp shortcuts={HELP_SHORTCUTS} onClose={() => setHelpOpen(false)} /> : null}
       {searchOpen && GlobalSearch ? <GlobalSearch onClose={() => setSearchOpen(false)} /> : null}

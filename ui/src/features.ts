@@ -5,6 +5,7 @@
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
 import type { AppSlice } from './store/appStore';
+import { MeetingHost } from './meetings/MeetingHost';
 import { ChatTabBar } from './tabs/ChatTabBar';
 import { lazyView } from './viewSlots/lazyView';
 import type { ShellViews } from './viewSlots/shellViews';
@@ -25,6 +26,9 @@ export function buildShellViews(): ShellViews {
     contactMenu: lazyView(() => import('./profile/ContactMenu').then((module) => module.ContactMenu)),
     contactProfile: lazyView(() => import('./profile/ContactProfile').then((module) => module.ContactProfile)),
     createGroupDialog: lazyView(() => import('./groups/CreateGroupDialog').then((module) => module.CreateGroupDialog)),
+    callOverlay: lazyView(() => import('./calls/CallOverlay').then((module) => module.CallOverlay)),
+    // Small, and waits for an opened meeting before it loads the window's code.
+    meetingHost: MeetingHost,
   };
 }
 

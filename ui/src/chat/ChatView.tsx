@@ -17,6 +17,8 @@ import { usePinnable } from '../pins/usePinnable';
 import { PollDialog } from '../polls/PollDialog';
 import { usePollDialog } from '../polls/usePollDialog';
 import { useShellViews } from '../viewSlots/ViewsContext';
+import type { OutgoingCall } from '../viewSlots/shellViews';
+import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { sendAttachment } from './attachments';
 import './chat.css';
 import { ChatHeader, type HeaderAction } from './ChatHeader';
@@ -86,7 +88,8 @@ function OpenChat({ chat }: { chat: Chat }) {
   const pollDialog = usePollDialog(isStoredChatId(chat.id) ? chat.id : null);
   // The contact as it stood when its profile was opened.
   const [profileContact, setProfileContact] = useState<Contact | null>(null);
-  const { contactProfile: ContactProfile } = useShellViews();
+  const { contactProfile: ContactProfile, callOverlay: CallOverlay } = useShellViews();
+  const [outgoingCall, setOutgoingCall] = useState<OutgoingCall | null>(null);
 
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
@@ -363,6 +366,16 @@ function OpenChat({ chat }: { chat: Chat }) {
       downloadText(exportFileName(title, now.getTime()), text);
     },
   });
+  if (!isGroup && chat.peer_key && CallOverlay) {
+    const peer = chat.peer_key;
+    // Offered whatever the peer's presence; without an engine the button says why not.
+    const startCall = (callType: OutgoingCall['callType']) => {
+      if (!currentMediaEngine()) store.getState().addToast({ type: 'error', title: NO_ENGINE_TEXT });
+      else setOutgoingCall({ toPk: peer, toName: title, callType });
+    };
+    headerActions.push({ title: 'Голосовой звонок', icon: 'phone', run: () => startCall('audio') });
+    headerActions.push({ title: 'Видеозвонок', icon: 'video', run: () => startCall('video') });
+  }
   if (!isGroup && chat.peer_key) {
     const peer = chat.peer_key;
     headerActions.push({
@@ -639,6 +652,7 @@ function OpenChat({ chat }: { chat: Chat }) {
         <PollDialog state={pollDialog.state} onChange={pollDialog.change} onCreate={() => void pollDialog.create()} />
       ) : null}
       {confirmation ? <ConfirmDialog confirmation={confirmation} onClose={() => setConfirmation(null)} /> : null}
+      {outgoingCall && CallOverlay ? <CallOverlay outgoing={outgoingCall} onClose={() => setOutgoingCall(null)} /> : null}
       {profileContact && ContactProfile ? (
         <ContactProfile contact={profileContact} onClose={() => setProfileContact(null)} />
       ) : null}

@@ -29,6 +29,13 @@ const PATHS = {
   popOut: <path d="M14 4h6v6M20 4l-9 9M18 14v6H4V6h6" />,
   gallery: <path d="M4 5h16v14H4zM4 15l5-5 4 4 2-2 5 5M15 9h.01" />,
   leave: <path d="M10 4H5v16h5M14 8l4 4-4 4M18 12H9" />,
+  phone: <path d="M5 4h4l2 5-2.5 1.5a11 11 0 0 0 5 5L15 13l5 2v4a2 2 0 0 1-2 2A16 16 0 0 1 3 6a2 2 0 0 1 2-2" />,
+  video: (
+    <>
+      <rect x="3" y="6" width="13" height="12" rx="2" />
+      <path d="M16 10l5-3v10l-5-3" />
+    </>
+  ),
   person: (
     <>
       <circle cx="12" cy="8" r="4" />

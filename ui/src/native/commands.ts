@@ -174,6 +174,18 @@ export const sendCallAnswer = (toPk: string, answer: SessionDescription) => invo
 export const sendCallIce = (toPk: string, candidate: unknown) => invoke<null>('send_call_ice', { toPk, candidate });
 export const sendCallHangup = (toPk: string, reason: string) => invoke<null>('send_call_hangup', { toPk, reason });
 
+// Meetings of organisation channels.
+export const sendMeetingSignal = (orgId: string, meetingId: string, signalType: string, toPk: string, data: unknown) =>
+  invoke<null>('server_send_meeting_signal', { orgId, meetingId, signalType, toPk, data });
+export const sendMeetingBroadcast = (orgId: string, meetingId: string, msgType: string, payload: unknown) =>
+  invoke<null>('server_send_meeting_broadcast', { orgId, meetingId, msgType, payload });
+export const leaveMeeting = (orgId: string, meetingId: string) => invoke<null>('server_leave_meeting', { orgId, meetingId });
+export const endMeeting = (orgId: string, meetingId: string) => invoke<null>('server_end_meeting', { orgId, meetingId });
+export const createOrgTask = (orgId: string, channelId: string, payload: Record<string, unknown>) =>
+  invoke<unknown>('server_create_org_task', { orgId, channelId, payload });
+export const getMeetingNotes = (meetingId: string) => invoke<string>('get_meeting_notes', { meetingId });
+export const saveMeetingNotes = (meetingId: string, notes: string) => invoke<null>('save_meeting_notes', { meetingId, notes });
+
 // Public channels.
 export const serverGetChannels = (subscribedOnly: boolean, search?: string) =>
   invoke<Channel[]>('server_get_channels', { subscribedOnly, search: search ?? null });

@@ -2,7 +2,7 @@
 // reads of their payloads. Payloads come from outside, so fields the native
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
-import type { SessionDescription } from './records';
+import type { OrgMeeting, SignedDescription } from './records';
 
 export interface NativeEventMap {
   'new-message': { chat_id: number; msg_id: number; sender_pk: string; sender_name: string; preview: string };
@@ -19,8 +19,10 @@ export interface NativeEventMap {
   'outbox-updated': { msg_id: number; status?: string };
   nudge: { sender_pk: string };
   'gift-received': { gift_name?: string; from_name?: string; message?: string };
-  'call-invite': { from_pk?: string; call_type?: string; data?: SessionDescription };
-  'call-answer': { from_pk: string; data: SessionDescription };
+  // `verified`: the description's signature is good by the sender's key; a
+  // description whose check failed still holds its `signature`.
+  'call-invite': { from_pk?: string; call_type?: string; data?: SignedDescription; verified?: boolean };
+  'call-answer': { from_pk: string; data: SignedDescription; verified?: boolean };
   'call-ice': { from_pk: string; data: unknown };
   'call-hangup': { from_pk: string; reason?: string };
   'server-connected': null;
@@ -38,6 +40,18 @@ export interface NativeEventMap {
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
   'poll-update': { chat_id: number; msg_id: number; poll: unknown };
+  // A meeting started, changed its participants or ended.
+  'org-meeting-update': { type: string; payload: OrgMeeting };
+  // A peer-connection signal of a meeting, from the participant `from_pk`.
+  'org-meeting-signal': {
+    type: string;
+    payload: { org_id?: string; meeting_id?: string; from_pk?: string; data?: unknown };
+  };
+  // A raised hand, a reaction or a chat line; `from_pk` is the sender the service named.
+  'org-meeting': {
+    type: string;
+    payload: { meeting_id?: string; from_pk?: string; raised?: boolean; emoji?: string; text?: string; from_name?: string };
+  };
 }
 
 export type NativeEventName = keyof NativeEventMap;

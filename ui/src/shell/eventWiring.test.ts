@@ -8,6 +8,13 @@ import { chat, contact, message } from '../test/fixtures';
 import { setPageVisibility } from '../test/visibility';
 import { createEventHandlers, type EventContext, type EventHandlers } from './eventWiring';
 
+// Whether the window has a media engine, as each row arranges it.
+const engine = vi.hoisted(() => ({ available: false }));
+vi.mock('../media/currentEngine', () => ({
+  NO_ENGINE_TEXT: 'Звонки недоступны: движок без WebRTC',
+  currentMediaEngine: () => (engine.available ? {} : null),
+}));
+
 let bridge: FakeBridge;
 let store: AppStore;
 let context: EventContext & { played: string[] };
@@ -16,6 +23,7 @@ let focused: boolean;
 const state = () => store.getState();
 
 beforeEach(() => {
+  engine.available = false;
   bridge = installFakeBridge()
     .answer('get_contacts', [])
     .answer('get_chats', [])
@@ -332,7 +340,10 @@ const rows: Array<[string, Row]> = [
     'call-invite from a contact',
     {
       event: 'call-invite',
-      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0' } },
+      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0', signature: 's' }, verified: true },
+      arrange: () => {
+        engine.available = true;
+      },
       toasts: [{ type: 'message', title: '📞 Входящий звонок', body: 'Дружище' }],
       notifications: [['📞 Входящий звонок', 'Дружище звонит вам']],
       then: () =>
@@ -340,8 +351,26 @@ const rows: Array<[string, Row]> = [
           fromPk: 'friend',
           fromName: 'Дружище',
           callType: 'audio',
-          offer: { type: 'offer', sdp: 'v=0' },
+          offer: { type: 'offer', sdp: 'v=0', signature: 's' },
+          verified: true,
         }),
+    },
+  ],
+  [
+    'call-invite while the window has no media engine is a missed call',
+    {
+      event: 'call-invite',
+      payload: { from_pk: 'friend', call_type: 'video', data: { type: 'offer', sdp: 'v=0' } },
+      toasts: [
+        {
+          type: 'message',
+          title: '📞 Пропущенный звонок',
+          body: 'Дружище: Звонки недоступны: движок без WebRTC',
+          senderPk: 'friend',
+        },
+      ],
+      notifications: [['📞 Пропущенный звонок', 'Дружище: Звонки недоступны: движок без WebRTC']],
+      then: () => expect(context.showIncomingCall).not.toHaveBeenCalled(),
     },
   ],
   ...(['stranger', 'blocked', undefined].map((from_pk) => [

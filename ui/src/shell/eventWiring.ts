@@ -1,4 +1,5 @@
 // What a window does with each native event that concerns the whole interface.
+import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
 import type { Contact } from '../native/records';
@@ -126,11 +127,24 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       });
     },
 
-    'call-invite': ({ from_pk, call_type, data }) => {
+    'call-invite': ({ from_pk, call_type, data, verified }) => {
       const caller = knownContact(from_pk);
       if (!from_pk || !caller) return;
       const fromName = displayName(caller) || from_pk.slice(0, 10);
-      context.showIncomingCall({ fromPk: from_pk, fromName, callType: call_type || 'audio', offer: data });
+      // Without an engine the call cannot be taken: it is told as missed, and why.
+      if (!currentMediaEngine()) {
+        const title = '📞 Пропущенный звонок';
+        notifyWhenHidden(title, `${fromName}: ${NO_ENGINE_TEXT}`);
+        state().addToast({ type: 'message', title, body: `${fromName}: ${NO_ENGINE_TEXT}`, senderPk: from_pk });
+        return;
+      }
+      context.showIncomingCall({
+        fromPk: from_pk,
+        fromName,
+        callType: call_type || 'audio',
+        offer: data,
+        verified: verified === true,
+      });
       const title = '📞 Входящий звонок';
       notifyWhenHidden(title, `${fromName} звонит вам`);
       state().addToast({ type: 'message', title, body: fromName });

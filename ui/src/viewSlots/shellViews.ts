@@ -4,15 +4,28 @@
 // nothing here depends on a view. A slot stays empty until its view lands, and
 // navigating to a page without a view keeps the current page.
 import type { ComponentType } from 'react';
-import type { Contact, SessionDescription } from '../native/records';
+import type { Contact, SignedDescription } from '../native/records';
 import type { Page } from '../store/types';
 
 export interface IncomingCall {
   fromPk: string;
   fromName: string;
   callType: string;
-  offer: SessionDescription | undefined;
+  offer: SignedDescription | undefined;
+  // The native side found the offer's signature good by the caller's key.
+  verified: boolean;
 }
+
+// A call the user starts from a direct chat.
+export interface OutgoingCall {
+  toPk: string;
+  toName: string;
+  callType: 'audio' | 'video';
+}
+
+export type CallOverlayProps = ({ call: IncomingCall; outgoing?: undefined } | { outgoing: OutgoingCall; call?: undefined }) & {
+  onClose(): void;
+};
 
 // One row of the keyboard help: the keys as they are drawn and what they do.
 export interface Shortcut {
@@ -24,7 +37,10 @@ export interface ShellViews {
   pages: Partial<Record<Page, ComponentType>>;
   // The chat shown by a pop-out window.
   chatView?: ComponentType;
-  callOverlay?: ComponentType<{ call: IncomingCall; onClose(): void }>;
+  // One call each: the shell's for an incoming call, the chat view's for one it starts.
+  callOverlay?: ComponentType<CallOverlayProps>;
+  // Shows the window of the meeting that meetings/meetingOpener.ts opened.
+  meetingHost?: ComponentType;
   // The help lists the shortcuts the window really binds, handed to it by App.
   hotkeyHelp?: ComponentType<{ shortcuts: readonly Shortcut[]; onClose(): void }>;
   globalSearch?: ComponentType<{ onClose(): void }>;

@@ -86,7 +86,9 @@ let browser;
 let server;
 let buildDir;
 
-async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, path = '/' } = {}) {
+// `origin` serves another build than the page's (a test's own harness page),
+// whose first drawn element is `ready`.
+async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, path = '/', origin, ready = '.title-bar' } = {}) {
   const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
   const answers = { ...baseFixtures, ...fixtures };
   await context.addInitScript({
@@ -97,8 +99,8 @@ async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, pat
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(server.url + path);
-  await page.waitForSelector('.title-bar');
+  await page.goto((origin ?? server.url) + path);
+  await page.waitForSelector(ready);
   return { page, errors, context };
 }
 

@@ -1,0 +1,488 @@
+// "📹 Видеоконференция": the in-page window of a running channel meeting. The
+// mesh of peer links lives in MeetingMesh; this view captures the user's media,
+// feeds the mesh the meeting's signals and participant list, and draws the
+// tiles, the controls, the chat and the notes.
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent } from 'react';
+import type { Unlisten } from '../bridge/ipc';
+import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
+import { MEETING_ICE_SERVERS } from '../media/iceServers';
+import { setTracksEnabled, stopStream } from '../media/mediaEngine';
+import {
+  createOrgTask,
+  endMeeting,
+  getMeetingNotes,
+  leaveMeeting,
+  saveMeetingNotes,
+  sendMeetingBroadcast,
+  sendMeetingSignal,
+} from '../native/commands';
+import { listenNative, type NativeEventMap } from '../native/events';
+import type { OrgMeeting } from '../native/records';
+import { useAppStore, useAppStoreApi } from '../store/StoreContext';
+import { MeetingMesh, type MeetingSignal } from './meetingMesh';
+import type { SignalInbox } from './signalInbox';
+import { participantName } from './meetingNames';
+import { MeetingChat, MeetingNotes, type MeetingChatMessage } from './MeetingSidePanel';
+import { MeetingTaskDialog, type NewMeetingTask } from './MeetingTaskDialog';
+import { MeetingTiles } from './MeetingTiles';
+
+export interface MeetingWindowProps {
+  orgId: string;
+  meeting: OrgMeeting;
+  // The meeting's peer-connection signals, from the moment it was opened.
+  signals: SignalInbox<MeetingSignal>;
+  onLeave(): void;
+}
+
+const REACTIONS = ['👍', '❤️', '😂', '🎉', '👏', '🔥'] as const;
+const REACTION_LIFE_MS = 2500;
+const ignore = () => {};
+
+interface Reaction {
+  id: number;
+  emoji: string;
+  from: string;
+}
+
+type Panel = 'chat' | 'notes' | null;
+
+function ControlButton(props: { symbol: string; title: string; background: string; onClick(): void; dot?: boolean }) {
+  const style: CSSProperties = {
+    position: 'relative',
+    width: 48,
+    height: 48,
+    borderRadius: '50%',
+    border: 'none',
+    background: props.background,
+    color: '#fff',
+    fontSize: 20,
+    cursor: 'pointer',
+  };
+  return (
+    <button type="button" title={props.title} aria-label={props.title} style={style} onClick={props.onClick}>
+      {props.symbol}
+      {props.dot ? (
+        <span
+          className="meeting-chat-dot"
+          style={{ position: 'absolute', top: 4, right: 4, width: 8, height: 8, borderRadius: '50%', background: '#38a169' }}
+        />
+      ) : null}
+    </button>
+  );
+}
+
+const GREY = 'rgba(255,255,255,0.12)';
+const RED = '#b91421';
+const YELLOW = '#d4a017';
+const LEAVE = '#e53e3e';
+
+export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindowProps) {
+  const myKey = useAppStore((state) => state.identity?.public_key ?? '');
+  const store = useAppStoreApi();
+  const [micOff, setMicOff] = useState(false);
+  const [cameraOff, setCameraOff] = useState(false);
+  const [sharing, setSharing] = useState(false);
+  const [handRaised, setHandRaised] = useState(false);
+  const [raisedHands, setRaisedHands] = useState<ReadonlySet<string>>(new Set());
+  const [reactions, setReactions] = useState<Reaction[]>([]);
+  const [panel, setPanel] = useState<Panel>(null);
+  const [chat, setChat] = useState<MeetingChatMessage[]>([]);
+  const [chatInput, setChatInput] = useState('');
+  const [scrollRequest, setScrollRequest] = useState(0);
+  const [notes, setNotes] = useState('');
+  const [taskOpen, setTaskOpen] = useState(false);
+  const [offset, setOffset] = useState({ x: 0, y: 0 });
+  const [ownStream, setOwnStream] = useState<MediaStream | null>(null);
+  const [streams, setStreams] = useState<ReadonlyMap<string, MediaStream>>(new Map());
+  const engine = useState(() => currentMediaEngine())[0];
+
+  const mesh = useRef<MeetingMesh | null>(null);
+  const local = useRef<MediaStream | null>(null);
+  const screen = useRef<MediaStream | null>(null);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const nextId = useRef(1);
+  const notesTouched = useRef(false);
+
+  const participants = meeting.participants ?? [];
+  const meetingId = meeting.id;
+  const participantsRef = useRef(participants);
+  participantsRef.current = participants;
+
+  const later = useCallback((action: () => void, ms: number) => {
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      action();
+    }, ms);
+    timers.current.add(timer);
+  }, []);
+
+  const showReaction = useCallback(
+    (emoji: string, from: string) => {
+      const id = nextId.current++;
+      setReactions((shown) => [...shown, { id, emoji, from }]);
+      later(() => setReactions((shown) => shown.filter((reaction) => reaction.id !== id)), REACTION_LIFE_MS);
+    },
+    [later],
+  );
+
+  const teardown = useCallback(() => {
+    mesh.current?.close();
+    stopStream(local.current);
+    stopStream(screen.current);
+    local.current = null;
+    screen.current = null;
+  }, []);
+
+  // Opening: take the signals first, so that nothing sent while the camera is
+  // asked for is lost, then capture, then offer.
+  useEffect(() => {
+    let closed = false;
+    const unlisteners: Unlisten[] = [];
+    const current = engine
+      ? new MeetingMesh({
+          engine,
+          iceServers: MEETING_ICE_SERVERS,
+          myKey,
+          meetingId,
+          send: (type, toPk, data) => sendMeetingSignal(orgId, meetingId, type, toPk, data),
+          onStreams: setStreams,
+        })
+      : null;
+    mesh.current = current;
+    current?.setParticipants((meeting.participants ?? []).map((participant) => participant.user_pk));
+
+    const onBroadcast = ({ type, payload }: NativeEventMap['org-meeting']) => {
+      if (payload?.meeting_id !== meetingId || !payload.from_pk || payload.from_pk === myKey) return;
+      const from = payload.from_pk;
+      if (type === 'org_meeting_hand') {
+        setRaisedHands((hands) => {
+          const next = new Set(hands);
+          if (payload.raised) next.add(from);
+          else next.delete(from);
+          return next;
+        });
+      } else if (type === 'org_meeting_reaction' && REACTIONS.some((emoji) => emoji === payload.emoji)) {
+        showReaction(payload.emoji as string, from);
+      } else if (type === 'org_meeting_chat' && typeof payload.text === 'string') {
+        // Named by the key the service vouches for, not by the name the sender wrote.
+        const message = {
+          id: nextId.current++,
+          from_pk: from,
+          from_name: participantName(participantsRef.current, from),
+          text: payload.text,
+          time: Date.now(),
+        };
+        setChat((messages) => [...messages, message]);
+        setScrollRequest((request) => request + 1);
+      }
+    };
+    unlisteners.push(signals.take((signal) => current?.receive(signal)));
+
+    void (async () => {
+      const unlisten = await listenNative('org-meeting', onBroadcast);
+      if (closed) unlisten();
+      else unlisteners.push(unlisten);
+      if (closed || !engine) return;
+      let stream: MediaStream | null = null;
+      try {
+        stream = await engine.captureUserMedia({ audio: true, video: true });
+      } catch {
+        stream = await engine.captureUserMedia({ audio: true, video: false }).catch(() => null);
+      }
+      if (closed) {
+        stopStream(stream);
+        return;
+      }
+      local.current = stream;
+      setOwnStream(stream);
+      current?.start(stream);
+    })();
+
+    void getMeetingNotes(meetingId)
+      .then((stored) => {
+        if (!closed && !notesTouched.current) setNotes(stored ?? '');
+      })
+      .catch(ignore);
+
+    const pending = timers.current;
+    return () => {
+      closed = true;
+      for (const unlisten of unlisteners) unlisten();
+      for (const timer of pending) clearTimeout(timer);
+      teardown();
+    };
+    // The window belongs to one meeting for its life; MeetingHost keys it by id.
+  }, []);
+
+  // Participant changes reach the mesh, which offers to newcomers.
+  useEffect(() => {
+    mesh.current?.setParticipants(participants.map((participant) => participant.user_pk));
+  }, [participants]);
+
+  const toggleMicrophone = () => {
+    setTracksEnabled(local.current, 'audio', micOff);
+    setMicOff(!micOff);
+  };
+  const toggleCamera = () => {
+    setTracksEnabled(local.current, 'video', cameraOff);
+    setCameraOff(!cameraOff);
+  };
+
+  const stopSharing = useCallback(() => {
+    stopStream(screen.current);
+    screen.current = null;
+    const camera = local.current?.getVideoTracks()[0];
+    if (camera) void mesh.current?.replaceVideoTrack(camera);
+    setOwnStream(local.current);
+    setSharing(false);
+  }, []);
+
+  const toggleSharing = async () => {
+    if (sharing) return stopSharing();
+    if (!engine) return;
+    let stream: MediaStream;
+    try {
+      stream = await engine.captureScreen();
+    } catch {
+      return;
+    }
+    const track = stream.getVideoTracks()[0];
+    if (!track) return stopStream(stream);
+    screen.current = stream;
+    track.addEventListener('ended', () => {
+      if (screen.current === stream) stopSharing();
+    });
+    await mesh.current?.replaceVideoTrack(track);
+    setOwnStream(stream);
+    setSharing(true);
+  };
+
+  const toggleHand = () => {
+    const raised = !handRaised;
+    setHandRaised(raised);
+    setRaisedHands((hands) => {
+      const next = new Set(hands);
+      if (raised) next.add(myKey);
+      else next.delete(myKey);
+      return next;
+    });
+    void sendMeetingBroadcast(orgId, meetingId, 'org_meeting_hand', { raised }).catch(ignore);
+  };
+
+  const react = (emoji: string) => {
+    showReaction(emoji, myKey);
+    void sendMeetingBroadcast(orgId, meetingId, 'org_meeting_reaction', { emoji }).catch(ignore);
+  };
+
+  const sendChat = () => {
+    const text = chatInput.trim();
+    if (!text) return;
+    setChatInput('');
+    const fromName = participants.find((participant) => participant.user_pk === myKey)?.nickname || myKey.slice(0, 8);
+    setChat((messages) => [...messages, { id: nextId.current++, from_pk: myKey, from_name: fromName, text, time: Date.now() }]);
+    setScrollRequest((request) => request + 1);
+    void sendMeetingBroadcast(orgId, meetingId, 'org_meeting_chat', { text, from_pk: myKey, from_name: fromName }).catch(ignore);
+  };
+
+  const changeNotes = (text: string) => {
+    notesTouched.current = true;
+    setNotes(text);
+    void saveMeetingNotes(meetingId, text).catch(ignore);
+  };
+
+  // Leaving always ends the user's media and closes the window; a failed call
+  // to the service is told apart.
+  const leave = async () => {
+    try {
+      await leaveMeeting(orgId, meetingId);
+    } catch (error) {
+      store.getState().addToast({ type: 'error', title: 'Не удалось покинуть встречу', body: String(error) });
+    }
+    teardown();
+    onLeave();
+  };
+
+  const endForAll = async () => {
+    try {
+      await endMeeting(orgId, meetingId);
+    } catch {
+      return;
+    }
+    teardown();
+    onLeave();
+  };
+
+  const createTask = (task: NewMeetingTask) => createOrgTask(orgId, meeting.channel_id, { ...task });
+
+  const startDrag = (event: ReactMouseEvent) => {
+    if ((event.target as HTMLElement).closest('button')) return;
+    const start = { x: event.clientX - offset.x, y: event.clientY - offset.y };
+    const move = (moved: MouseEvent) => setOffset({ x: moved.clientX - start.x, y: moved.clientY - start.y });
+    const stop = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', stop);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', stop);
+  };
+
+  const togglePanel = (wanted: Exclude<Panel, null>) => setPanel((open) => (open === wanted ? null : wanted));
+  const reactionName = (key: string) => (key === myKey ? 'Вы' : participantName(participants, key, 6));
+
+  return (
+    <div className="meeting-backdrop" style={{ position: 'fixed', inset: 0, zIndex: 9000, background: 'rgba(0,0,0,0.85)' }}>
+      <div
+        role="dialog"
+        aria-label="Видеоконференция"
+        className="meeting-window"
+        style={{
+          position: 'absolute',
+          left: `calc(50% + ${offset.x}px)`,
+          top: `calc(50% + ${offset.y}px)`,
+          transform: 'translate(-50%, -50%)',
+          background: '#1a1d23',
+          borderRadius: 16,
+          width: '90%',
+          maxWidth: 1100,
+          maxHeight: 'calc(100vh - 48px)',
+          overflow: 'auto',
+          display: 'flex',
+          flexDirection: 'column',
+        }}
+      >
+        <div
+          className="meeting-header"
+          onMouseDown={startDrag}
+          style={{
+            display: 'flex',
+            alignItems: 'center',
+            gap: 12,
+            padding: '12px 16px',
+            cursor: 'grab',
+            userSelect: 'none',
+            borderBottom: '1px solid rgba(255,255,255,0.08)',
+          }}
+        >
+          <span style={{ fontSize: 16, fontWeight: 600, color: '#fff', flex: 1 }}>📹 Видеоконференция</span>
+          <span className="meeting-count" style={{ fontSize: 13, color: '#aaa' }}>
+            {participants.length} участник(а)
+          </span>
+          <button
+            type="button"
+            title="Закрыть"
+            onClick={() => void leave()}
+            style={{ background: 'none', border: 'none', color: '#aaa', cursor: 'pointer' }}
+          >
+            ✕
+          </button>
+        </div>
+        <div style={{ display: 'flex', minHeight: 0, position: 'relative' }}>
+          <div style={{ flex: 1, minWidth: 0 }}>
+            {engine ? null : (
+              <div role="alert" style={{ color: '#e53e3e', fontSize: 12, padding: '8px 16px 0' }}>
+                {NO_ENGINE_TEXT}
+              </div>
+            )}
+            <MeetingTiles
+              myKey={myKey}
+              participants={participants}
+              ownStream={ownStream}
+              sharing={sharing}
+              handRaised={handRaised}
+              raisedHands={raisedHands}
+              streams={streams}
+            />
+          </div>
+          {panel === 'chat' ? (
+            <MeetingChat
+              myKey={myKey}
+              messages={chat}
+              input={chatInput}
+              scrollRequest={scrollRequest}
+              onInput={setChatInput}
+              onSend={sendChat}
+              onClose={() => setPanel(null)}
+            />
+          ) : null}
+          {panel === 'notes' ? <MeetingNotes notes={notes} onChange={changeNotes} onClose={() => setPanel(null)} /> : null}
+          <div
+            style={{
+              position: 'absolute',
+              right: 24,
+              bottom: 140,
+              display: 'flex',
+              flexDirection: 'column-reverse',
+              pointerEvents: 'none',
+            }}
+          >
+            {reactions.map((reaction) => (
+              <div key={reaction.id} className="meeting-reaction" style={{ textAlign: 'center', color: '#fff' }}>
+                <div style={{ fontSize: 36 }}>{reaction.emoji}</div>
+                <div style={{ fontSize: 11 }}>{reactionName(reaction.from)}</div>
+              </div>
+            ))}
+          </div>
+        </div>
+        <div className="meeting-reaction-bar" style={{ display: 'flex', justifyContent: 'center', gap: 6, padding: '4px 16px' }}>
+          {REACTIONS.map((emoji) => (
+            <button
+              key={emoji}
+              type="button"
+              title={emoji}
+              onClick={() => react(emoji)}
+              style={{ fontSize: 22, background: 'none', border: 'none', cursor: 'pointer' }}
+            >
+              {emoji}
+            </button>
+          ))}
+        </div>
+        <div className="meeting-controls" style={{ display: 'flex', gap: 12, padding: '12px 16px 16px', alignItems: 'center' }}>
+          <ControlButton
+            symbol={micOff ? '🔇' : '🎤'}
+            title={micOff ? 'Включить микрофон' : 'Выключить'}
+            background={micOff ? RED : GREY}
+            onClick={toggleMicrophone}
+          />
+          <ControlButton
+            symbol={cameraOff ? '📷' : '📹'}
+            title={cameraOff ? 'Включить камеру' : 'Выключить'}
+            background={cameraOff ? RED : GREY}
+            onClick={toggleCamera}
+          />
+          <ControlButton
+            symbol="🖥️"
+            title={sharing ? 'Остановить экран' : 'Показать экран'}
+            background={sharing ? RED : GREY}
+            onClick={() => void toggleSharing()}
+          />
+          <ControlButton
+            symbol="✋"
+            title={handRaised ? 'Опустить руку' : 'Поднять руку'}
+            background={handRaised ? YELLOW : GREY}
+            onClick={toggleHand}
+          />
+          <ControlButton
+            symbol="💬"
+            title="Чат встречи"
+            background={panel === 'chat' ? RED : GREY}
+            dot={chat.length > 0 && panel !== 'chat'}
+            onClick={() => togglePanel('chat')}
+          />
+          <ControlButton
+            symbol="📝"
+            title="Заметки встречи"
+            background={panel === 'notes' ? RED : GREY}
+            onClick={() => togglePanel('notes')}
+          />
+          <ControlButton symbol="✅" title="Создать задачу из встречи" background={GREY} onClick={() => setTaskOpen(true)} />
+          <span style={{ flex: 1 }} />
+          {meeting.created_by === myKey ? (
+            <ControlButton symbol="⏹️" title="Завершить для всех" background={LEAVE} onClick={() => void endForAll()} />
+          ) : null}
+          <ControlButton symbol="📵" title="Покинуть" background={LEAVE} onClick={() => void leave()} />
+        </div>
+        {taskOpen ? <MeetingTaskDialog onCreate={createTask} onClose={() => setTaskOpen(false)} /> : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,177 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MediaEngine, PeerLink, PeerLinkHandlers } from '../media/mediaEngine';
+import { MeetingMesh, UNLISTED_HOLD_MS, type MeetingSignal } from './meetingMesh';
+
+// A link that records what the mesh asked of it; an offer stays pending until
+// an answer is accepted.
+class FakeLink implements PeerLink {
+  pendingOffer = false;
+  closed = false;
+  readonly asked: string[] = [];
+  constructor(
+    readonly handlers: PeerLinkHandlers,
+    readonly peer: string,
+  ) {}
+  addLocalStream() {}
+  async createOffer() {
+    this.pendingOffer = true;
+    this.asked.push('offer');
+    return { type: 'offer', sdp: `offer-to-${this.peer}` };
+  }
+  async acceptOffer(offer: { sdp: string }, { polite }: { polite: boolean }) {
+    if (this.pendingOffer && !polite) {
+      this.asked.push(`ignored ${offer.sdp}`);
+      return null;
+    }
+    this.asked.push(this.pendingOffer ? `rolled back for ${offer.sdp}` : `took ${offer.sdp}`);
+    this.pendingOffer = false;
+    return { type: 'answer', sdp: `answer-to-${this.peer}` };
+  }
+  async acceptAnswer(answer: { sdp: string }) {
+    this.pendingOffer = false;
+    this.asked.push(`answer ${answer.sdp}`);
+  }
+  async addRemoteCandidate(candidate: Record<string, unknown>) {
+    this.asked.push(`ice ${String(candidate.n)}`);
+  }
+  async replaceVideoTrack() {}
+  close() {
+    this.closed = true;
+  }
+}
+
+const ME = 'KeyM';
+let links: FakeLink[];
+let sent: Array<[string, string, unknown]>;
+let mesh: MeetingMesh;
+
+const engine: MediaEngine = {
+  captureUserMedia: () => Promise.reject(new Error('none')),
+  captureScreen: () => Promise.reject(new Error('none')),
+  createPeerLink: (_servers, handlers) => {
+    const link = new FakeLink(handlers, `#${links.length}`);
+    links.push(link);
+    return link;
+  },
+};
+
+const signal = (type: string, from: string, data: unknown, meetingId = 'm1'): MeetingSignal => ({
+  type: `org_meeting_${type}`,
+  payload: { meeting_id: meetingId, from_pk: from, data },
+});
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const sentOf = (type: string) => sent.filter(([kind]) => kind === type).map(([, to]) => to);
+
+const newMesh = (onStreams: (streams: ReadonlyMap<string, MediaStream>) => void = () => {}) =>
+  new MeetingMesh({
+    engine,
+    iceServers: [],
+    myKey: ME,
+    meetingId: 'm1',
+    send: async (type, toPk, data) => {
+      sent.push([type, toPk, data]);
+    },
+    onStreams,
+  });
+
+beforeEach(() => {
+  links = [];
+  sent = [];
+  mesh = newMesh();
+});
+afterEach(() => {
+  mesh.close();
+  vi.useRealTimers();
+});
+
+describe('the meeting mesh', () => {
+  it('offers at start to every listed participant but the user, one after another', async () => {
+    mesh.setParticipants(['KeyA', ME, 'KeyZ']);
+    await settle();
+    expect(sent).toEqual([]);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyZ']));
+  });
+
+  it('finds newcomers by key: one leaving and another joining is a newcomer, not a same count', async () => {
+    mesh.setParticipants([ME, 'KeyA']);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA']));
+    mesh.setParticipants([ME, 'KeyB']);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyB']));
+    // The one who left keeps its link until it fails.
+    expect(links[0].closed).toBe(false);
+  });
+
+  it('settles crossing offers: the smaller key rolls back and answers, the larger ignores', async () => {
+    mesh.setParticipants([ME, 'KeyA', 'KeyZ']);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyZ']));
+    mesh.receive(signal('offer', 'KeyA', { type: 'offer', sdp: 'from-A' }));
+    mesh.receive(signal('offer', 'KeyZ', { type: 'offer', sdp: 'from-Z' }));
+    await vi.waitFor(() => expect(sentOf('answer')).toEqual(['KeyZ']));
+    // KeyA < KeyM: this side keeps its offer; KeyM < KeyZ: this side yields.
+    expect(links[0].asked).toEqual(['offer', 'ignored from-A']);
+    expect(links[1].asked).toEqual(['offer', 'rolled back for from-Z']);
+  });
+
+  it('buffers what arrives before start and answers it then, without offering to that peer', async () => {
+    mesh.setParticipants([ME, 'KeyA']);
+    mesh.receive(signal('offer', 'KeyA', { type: 'offer', sdp: 'early' }));
+    mesh.receive(signal('ice', 'KeyA', { n: 1 }));
+    await settle();
+    expect(links).toEqual([]);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('answer')).toEqual(['KeyA']));
+    expect(sentOf('offer')).toEqual([]);
+    expect(links[0].asked).toEqual(['took early', 'ice 1']);
+  });
+
+  it('holds a signal of an unlisted key until an update lists it, and drops it after five seconds', async () => {
+    vi.useFakeTimers();
+    mesh.setParticipants([ME]);
+    mesh.start(null);
+    mesh.receive(signal('offer', 'KeyA', { type: 'offer', sdp: 'held' }));
+    mesh.receive(signal('offer', 'KeyB', { type: 'offer', sdp: 'too late' }));
+    await vi.advanceTimersByTimeAsync(UNLISTED_HOLD_MS - 1);
+    mesh.setParticipants([ME, 'KeyA']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(links[0].asked).toEqual(['took held']);
+    await vi.advanceTimersByTimeAsync(UNLISTED_HOLD_MS);
+    mesh.setParticipants([ME, 'KeyA', 'KeyB']);
+    await vi.advanceTimersByTimeAsync(1);
+    // KeyB's offer is gone; it is offered to as a newcomer instead.
+    expect(links.slice(1).map((link) => link.asked)).toEqual([['offer']]);
+    expect(sentOf('answer')).toEqual(['KeyA']);
+  });
+
+  it('ignores signals of another meeting, its own key and answers or candidates without a link', async () => {
+    mesh.setParticipants([ME, 'KeyA']);
+    mesh.start(null);
+    mesh.receive(signal('offer', 'KeyA', { type: 'offer', sdp: 'x' }, 'other'));
+    mesh.receive(signal('offer', ME, { type: 'offer', sdp: 'x' }));
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA']));
+    mesh.receive(signal('answer', 'KeyQ', { type: 'answer', sdp: 'stray' }));
+    mesh.receive(signal('ice', 'KeyQ', { n: 2 }));
+    await settle();
+    expect(links.map((link) => link.asked)).toEqual([['offer']]);
+  });
+
+  it('drops a failed link and replaces a rejoining participant’s old one', async () => {
+    const reports: number[] = [];
+    const watched = newMesh((streams) => reports.push(streams.size));
+    watched.setParticipants([ME, 'KeyA']);
+    watched.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA']));
+    links[0].handlers.onRemoteStream({} as MediaStream);
+    expect(reports).toEqual([1]);
+    watched.setParticipants([ME]);
+    watched.setParticipants([ME, 'KeyA']);
+    expect(links[0].closed).toBe(true);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyA']));
+    links[1].handlers.onStateChange?.('failed');
+    expect(links[1].closed).toBe(true);
+    expect(reports).toEqual([1, 0, 0]);
+    watched.close();
+  });
+});

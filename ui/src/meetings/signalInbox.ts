@@ -1,0 +1,24 @@
+// Holds a meeting's signals from the moment the meeting is opened until its
+// window takes them: the window's code loads on demand, and an offer lost
+// meanwhile would leave a pair of participants waiting for each other.
+export const INBOX_LIMIT = 1000;
+
+export class SignalInbox<T> {
+  private readonly waiting: T[] = [];
+  private handler: ((signal: T) => void) | null = null;
+
+  push(signal: T): void {
+    if (this.handler) this.handler(signal);
+    else if (this.waiting.length < INBOX_LIMIT) this.waiting.push(signal);
+  }
+
+  // What waited, in arrival order, then every later signal, until the
+  // returned function is called.
+  take(handler: (signal: T) => void): () => void {
+    this.handler = handler;
+    for (const signal of this.waiting.splice(0)) handler(signal);
+    return () => {
+      if (this.handler === handler) this.handler = null;
+    };
+  }
+}
