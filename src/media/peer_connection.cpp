@@ -133,6 +133,19 @@ std::optional<std::string> promise_error(GstPromise* promise) {
     return "media: " + text;
 }
 
+// An owner's callback, from a GStreamer thread: nothing it throws may unwind
+// into GStreamer's C frames.
+template <class Callback, class... Args>
+void tell(const Callback& callback, Args&&... args) {
+    if (!callback)
+        return;
+    try {
+        callback(std::forward<Args>(args)...);
+    } catch (const std::exception& e) {
+        log::lib()->error("media: an event handler failed: {}", e.what());
+    }
+}
+
 }  // namespace
 
 std::string_view name_of(TrackKind kind) { return kind == TrackKind::audio ? "audio" : "video"; }
@@ -264,7 +277,7 @@ struct PeerConnection::Impl {
 
     static void on_ice_candidate(GstElement*, guint mline_index, gchar* text, gpointer data) {
         auto& self = *static_cast<Impl*>(data);
-        if (!self.live() || !self.events.ice_candidate)
+        if (!self.live())
             return;
         IceCandidate candidate{text, std::nullopt, mline_index};
         {
@@ -272,7 +285,7 @@ struct PeerConnection::Impl {
             if (mline_index < self.local_mids.size())
                 candidate.sdp_mid = self.local_mids[mline_index];
         }
-        self.events.ice_candidate(candidate);
+        tell(self.events.ice_candidate, candidate);
     }
 
     static void on_state(GstElement* webrtc, GParamSpec*, gpointer data) {
@@ -281,16 +294,15 @@ struct PeerConnection::Impl {
         g_object_get(webrtc, "connection-state", &state, nullptr);
         if (!self.live())
             return;
-        if (self.events.connection_state)
-            self.events.connection_state(state_name(state));
+        tell(self.events.connection_state, state_name(state));
         if (state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
             on_peer_gone(data);
     }
 
     static void on_peer_gone(gpointer data) {
         auto& self = *static_cast<Impl*>(data);
-        if (self.live() && self.events.peer_gone)
-            self.events.peer_gone();
+        if (self.live())
+            tell(self.events.peer_gone);
     }
 
     static void on_remote_pad(GstElement*, GstPad* pad, gpointer data) {
@@ -343,8 +355,7 @@ struct PeerConnection::Impl {
             PadPtr sink(gst_element_get_static_pad(bin.get(), "sink"));
             if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK)
                 throw Error("media: the remote track could not be played");
-            if (self.events.remote_track)
-                self.events.remote_track(track);
+            tell(self.events.remote_track, track);
         } catch (const Error& e) {
             log::lib()->error("{}", e.what());
         }
