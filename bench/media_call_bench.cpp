@@ -8,11 +8,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <future>
 #include <string>
 #include <thread>
 
 #include "media/peer_connection.hpp"
+#include "support/peer_connection_answers.hpp"
 
 namespace {
 
@@ -35,20 +35,6 @@ double resident_mib() {
     return 0;
 }
 
-template <class Start>
-SessionDescription described(Start start) {
-    std::promise<SessionDescription> result;
-    start([&](std::optional<std::string>, SessionDescription d) { result.set_value(d); });
-    return result.get_future().get();
-}
-
-template <class Start>
-void applied(Start start) {
-    std::promise<void> result;
-    start([&](std::optional<std::string>) { result.set_value(); });
-    result.get_future().get();
-}
-
 void MediaCall_640x480_30fps(benchmark::State& state) {
     const auto call_length = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
@@ -63,12 +49,7 @@ void MediaCall_640x480_30fps(benchmark::State& state) {
                                                   to_caller);
         caller->add_local_tracks(true, true);
         callee->add_local_tracks(true, true);
-        auto offer = described([&](auto done) { caller->create_offer(done); });
-        applied([&](auto done) { caller->set_local_description(offer, done); });
-        applied([&](auto done) { callee->set_remote_description(offer, done); });
-        auto answer = described([&](auto done) { callee->create_answer(done); });
-        applied([&](auto done) { callee->set_local_description(answer, done); });
-        applied([&](auto done) { caller->set_remote_description(answer, done); });
+        lumora::testing::negotiate(*caller, *callee);
         while (callee->received().video_frames == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 

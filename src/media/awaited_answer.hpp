@@ -21,22 +21,21 @@ using AnswerSink = std::function<void(std::optional<std::string> error, nlohmann
 // coroutine resumes on its own executor. An error text is thrown as lumora::Error.
 template <class Start>
 boost::asio::awaitable<nlohmann::ordered_json> awaited_answer(Start start) {
-    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
-                                                   void(std::exception_ptr,
-                                                        nlohmann::ordered_json)>(
+    co_return co_await boost::asio::async_initiate<
+        decltype(boost::asio::use_awaitable), void(std::exception_ptr, nlohmann::ordered_json)>(
         [start = std::move(start)](auto handler) mutable {
             using Handler = decltype(handler);
             auto shared = std::make_shared<Handler>(std::move(handler));
-            start(AnswerSink([shared](std::optional<std::string> error,
-                                      nlohmann::ordered_json value) {
-                auto executor = boost::asio::get_associated_executor(*shared);
-                boost::asio::post(executor, [shared, error = std::move(error),
-                                             value = std::move(value)]() mutable {
-                    std::exception_ptr failure =
-                        error ? std::make_exception_ptr(Error(*error)) : nullptr;
-                    (*shared)(failure, std::move(value));
-                });
-            }));
+            start(AnswerSink(
+                [shared](std::optional<std::string> error, nlohmann::ordered_json value) {
+                    auto executor = boost::asio::get_associated_executor(*shared);
+                    boost::asio::post(executor, [shared, error = std::move(error),
+                                                 value = std::move(value)]() mutable {
+                        std::exception_ptr failure =
+                            error ? std::make_exception_ptr(Error(*error)) : nullptr;
+                        (*shared)(failure, std::move(value));
+                    });
+                }));
         },
         boost::asio::use_awaitable);
 }

@@ -33,8 +33,7 @@ struct SessionDescriptionFree {
         gst_webrtc_session_description_free(description);
     }
 };
-using SessionDescriptionPtr =
-    std::unique_ptr<GstWebRTCSessionDescription, SessionDescriptionFree>;
+using SessionDescriptionPtr = std::unique_ptr<GstWebRTCSessionDescription, SessionDescriptionFree>;
 
 struct GFreeText {
     void operator()(gchar* text) const { g_free(text); }

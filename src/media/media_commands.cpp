@@ -86,13 +86,14 @@ PeerConnection::Done plain_answer(AnswerSink sink) {
 void register_media_commands(CommandHandlers& handlers) {
     auto service = std::make_shared<MediaService>();
 
-    handlers.add_async("media_create_peer",
-                       [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
-                           auto stun = args.optional("iceServers", decode_stun_servers);
-                           std::string id = service->engine(app)->create_peer(
-                               args.window_label(), stun.value_or(std::vector<std::string>{}));
-                           co_return ordered_json{{"peerId", id}};
-                       });
+    handlers.add_async(
+        "media_create_peer",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            auto stun = args.optional("iceServers", decode_stun_servers);
+            std::string id = service->engine(app)->create_peer(
+                args.window_label(), stun.value_or(std::vector<std::string>{}));
+            co_return ordered_json{{"peerId", id}};
+        });
     handlers.add_async(
         "media_add_local_tracks",
         [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
@@ -101,48 +102,46 @@ void register_media_commands(CommandHandlers& handlers) {
             const bool video = args.optional("video", json_decode::boolean).value_or(false);
             ordered_json tracks = ordered_json::array();
             for (const auto& track : peer->add_local_tracks(audio, video))
-                tracks.push_back({{"trackId", track.id}, {"kind", std::string(name_of(track.kind))}});
+                tracks.push_back(
+                    {{"trackId", track.id}, {"kind", std::string(name_of(track.kind))}});
             co_return ordered_json{{"tracks", std::move(tracks)}};
         });
     handlers.add_async(
         "media_set_track_enabled",
         [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
             peer_of(*service, app, args)
-                ->set_track_enabled(args.required("kind", decode_track_kind), args.boolean("enabled"));
+                ->set_track_enabled(args.required("kind", decode_track_kind),
+                                    args.boolean("enabled"));
             co_return ordered_json::object();
         });
-    handlers.add_async(
-        "media_create_offer",
-        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
-            auto peer = peer_of(*service, app, args);
-            co_return co_await awaited_answer(
-                [peer](AnswerSink sink) { peer->create_offer(description_answer(sink)); });
-        });
-    handlers.add_async(
-        "media_create_answer",
-        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
-            auto peer = peer_of(*service, app, args);
-            co_return co_await awaited_answer(
-                [peer](AnswerSink sink) { peer->create_answer(description_answer(sink)); });
-        });
-    handlers.add_async(
-        "media_set_local_description",
-        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
-            auto peer = peer_of(*service, app, args);
-            auto description = args.required("description", decode_session_description);
-            co_return co_await awaited_answer([peer, description](AnswerSink sink) {
-                peer->set_local_description(description, plain_answer(sink));
+    using Make = void (PeerConnection::*)(PeerConnection::DescriptionDone);
+    for (auto [name, make] :
+         {std::pair<const char*, Make>{"media_create_offer", &PeerConnection::create_offer},
+          {"media_create_answer", &PeerConnection::create_answer}}) {
+        handlers.add_async(
+            name,
+            [service, make](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+                auto peer = peer_of(*service, app, args);
+                co_return co_await awaited_answer(
+                    [peer, make](AnswerSink sink) { ((*peer).*make)(description_answer(sink)); });
             });
-        });
-    handlers.add_async(
-        "media_set_remote_description",
-        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
-            auto peer = peer_of(*service, app, args);
-            auto description = args.required("description", decode_session_description);
-            co_return co_await awaited_answer([peer, description](AnswerSink sink) {
-                peer->set_remote_description(description, plain_answer(sink));
+    }
+    using Apply = void (PeerConnection::*)(const SessionDescription&, PeerConnection::Done);
+    for (auto [name, apply] :
+         {std::pair<const char*, Apply>{"media_set_local_description",
+                                        &PeerConnection::set_local_description},
+          {"media_set_remote_description", &PeerConnection::set_remote_description}}) {
+        handlers.add_async(
+            name,
+            [service, apply](std::shared_ptr<App> app,
+                             CommandArgs args) -> awaitable<ordered_json> {
+                auto peer = peer_of(*service, app, args);
+                auto description = args.required("description", decode_session_description);
+                co_return co_await awaited_answer([peer, apply, description](AnswerSink sink) {
+                    ((*peer).*apply)(description, plain_answer(sink));
+                });
             });
-        });
+    }
     handlers.add_async(
         "media_add_ice_candidate",
         [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {

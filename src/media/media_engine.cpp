@@ -134,8 +134,7 @@ PeerConnectionEvents MediaEngine::events_of(const std::string& id) {
                     return;
                 peer->second.videos[track.id] = track.video;
             }
-            payload["streamUrl"] =
-                app_page_url(std::string(video_route) + id + "/" + track.id);
+            payload["streamUrl"] = app_page_url(std::string(video_route) + id + "/" + track.id);
         }
         engine->events_(events::media_track, std::move(payload));
     };
@@ -162,8 +161,7 @@ PeerConnectionEvents MediaEngine::events_of(const std::string& id) {
                 engine->peers_.erase(found);
             }
             connection->close();
-            engine->events_(events::media_connection_state,
-                            {{"peerId", id}, {"state", "closed"}});
+            engine->events_(events::media_connection_state, {{"peerId", id}, {"state", "closed"}});
         });
     };
     return events;

@@ -32,8 +32,7 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     ~MediaEngine();
 
     // A new connection for the window's page; its id, unguessable.
-    std::string create_peer(const std::string& window_label,
-                            std::vector<std::string> stun_servers);
+    std::string create_peer(const std::string& window_label, std::vector<std::string> stun_servers);
     // The window's connection of that id; throws lumora::Error for any other.
     std::shared_ptr<PeerConnection> peer(const std::string& window_label, const std::string& id);
     // Closes the window's connection of that id; nothing when there is none.

@@ -48,8 +48,8 @@ FileDescriptor MjpegStream::open_reader() {
 bool MjpegStream::send_pending(Reader& reader) {
     while (reader.part && reader.sent < reader.part->size()) {
         const auto rest = std::span(*reader.part).subspan(reader.sent);
-        const ssize_t written = ::send(reader.socket.get(), rest.data(), rest.size(),
-                                       MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t written =
+            ::send(reader.socket.get(), rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR)
                 continue;

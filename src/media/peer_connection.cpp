@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/glib_handles.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "media/gst_handles.hpp"
@@ -30,14 +31,10 @@ ElementPtr make_element(const char* factory) {
 
 // A bin from a launch line with its one unlinked pad ghosted.
 ElementPtr parse_bin(const std::string& description) {
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-    if (bin == nullptr) {
-        std::string text = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw Error("media: " + text);
-    }
-    g_clear_error(&error);
+    glib::GErrorSlot error;
+    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, error.out());
+    if (bin == nullptr || error)
+        throw Error("media: " + error.message());
     return ElementPtr(GST_ELEMENT(gst_object_ref_sink(bin)));
 }
 
@@ -69,8 +66,9 @@ constexpr const char* vp8_caps =
 std::string playback_line(TrackKind kind, CaptureSource source) {
     if (kind == TrackKind::audio) {
         const char* sink = source == CaptureSource::test ? "fakesink sync=true" : "autoaudiosink";
-        return std::string("queue ! audioconvert ! audioresample"
-                           " ! level interval=100000000 post-messages=true ! ") +
+        return std::string(
+                   "queue ! audioconvert ! audioresample"
+                   " ! level interval=100000000 post-messages=true ! ") +
                sink;
     }
     return "queue ! videoconvert ! jpegenc quality=85"
@@ -79,18 +77,18 @@ std::string playback_line(TrackKind kind, CaptureSource source) {
 
 std::string_view state_name(GstWebRTCPeerConnectionState state) {
     switch (state) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
-        return "new";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
-        return "connecting";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
-        return "connected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
-        return "disconnected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
-        return "failed";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
-        return "closed";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
+            return "new";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+            return "connecting";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+            return "connected";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+            return "disconnected";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+            return "failed";
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+            return "closed";
     }
     return "new";
 }
@@ -126,11 +124,9 @@ std::optional<std::string> promise_error(GstPromise* promise) {
     const GstStructure* reply = gst_promise_get_reply(promise);
     if (reply == nullptr || !gst_structure_has_field(reply, "error"))
         return std::nullopt;
-    GError* error = nullptr;
-    gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
-    std::string text = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return "media: " + text;
+    glib::GErrorSlot error;
+    gst_structure_get(reply, "error", G_TYPE_ERROR, error.out(), nullptr);
+    return "media: " + error.message();
 }
 
 // An owner's callback, from a GStreamer thread: nothing it throws may unwind
@@ -148,7 +144,9 @@ void tell(const Callback& callback, Args&&... args) {
 
 }  // namespace
 
-std::string_view name_of(TrackKind kind) { return kind == TrackKind::audio ? "audio" : "video"; }
+std::string_view name_of(TrackKind kind) {
+    return kind == TrackKind::audio ? "audio" : "video";
+}
 
 struct PeerConnection::Impl {
     PeerConnectionConfig config;
@@ -174,7 +172,8 @@ struct PeerConnection::Impl {
         g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
         if (!config.stun_servers.empty())
             g_object_set(webrtc, "stun-server", config.stun_servers.front().c_str(), nullptr);
-        gst_bin_add(GST_BIN(pipeline.get()), element.get());  // the pipeline takes its own reference
+        gst_bin_add(GST_BIN(pipeline.get()),
+                    element.get());  // the pipeline takes its own reference
         g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(on_ice_candidate), this);
         g_signal_connect(webrtc, "pad-added", G_CALLBACK(on_remote_pad), this);
         g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(on_state), this);
@@ -229,8 +228,8 @@ struct PeerConnection::Impl {
             ElementPtr bin = parse_bin(capture_line(kind, config.capture));
             if (GstElement* source = gst_bin_get_by_name(GST_BIN(bin.get()), "source")) {
                 ++capture_sources;
-                g_object_weak_ref(G_OBJECT(source), [](gpointer, GObject*) { --capture_sources; },
-                                  nullptr);
+                g_object_weak_ref(
+                    G_OBJECT(source), [](gpointer, GObject*) { --capture_sources; }, nullptr);
                 gst_object_unref(source);
             }
             gst_bin_add(GST_BIN(pipeline.get()), bin.get());
@@ -394,20 +393,19 @@ struct PeerConnection::Impl {
     static GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data) {
         auto& self = *static_cast<Impl*>(data);
         switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ELEMENT:
-            if (gst_message_has_name(message, "level"))
-                self.note_level(gst_message_get_structure(message));
-            break;
-        case GST_MESSAGE_ERROR: {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            log::lib()->error("media: {}: {}", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
-                              error != nullptr ? error->message : "unknown error");
-            g_clear_error(&error);
-            break;
-        }
-        default:
-            break;
+            case GST_MESSAGE_ELEMENT:
+                if (gst_message_has_name(message, "level"))
+                    self.note_level(gst_message_get_structure(message));
+                break;
+            case GST_MESSAGE_ERROR: {
+                glib::GErrorSlot error;
+                gst_message_parse_error(message, error.out(), nullptr);
+                log::lib()->error("media: {}: {}", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
+                                  error.message());
+                break;
+            }
+            default:
+                break;
         }
         gst_message_unref(message);  // a dropped message is the handler's to release
         return GST_BUS_DROP;
@@ -499,7 +497,8 @@ void apply_description(const std::shared_ptr<PeerConnection::Impl>& impl, const 
         description.type == DescriptionType::offer ? GST_WEBRTC_SDP_TYPE_OFFER
                                                    : GST_WEBRTC_SDP_TYPE_ANSWER,
         sdp.release()));
-    auto promise = make_promise(impl, [done](GstPromise* promise) { done(promise_error(promise)); });
+    auto promise =
+        make_promise(impl, [done](GstPromise* promise) { done(promise_error(promise)); });
     g_signal_emit_by_name(impl->webrtc, signal, webrtc_description.get(), promise.get());
 }
 
@@ -517,7 +516,9 @@ PeerConnection::PeerConnection(PeerConnectionConfig config, PeerConnectionEvents
     }
 }
 
-PeerConnection::~PeerConnection() { close(); }
+PeerConnection::~PeerConnection() {
+    close();
+}
 
 std::vector<LocalTrack> PeerConnection::add_local_tracks(bool audio, bool video) {
     return impl_->add_tracks(audio, video);
@@ -532,8 +533,7 @@ void PeerConnection::create_offer(DescriptionDone done) {
 }
 
 void PeerConnection::create_answer(DescriptionDone done) {
-    create_description(impl_, "create-answer", "answer", DescriptionType::answer,
-                       std::move(done));
+    create_description(impl_, "create-answer", "answer", DescriptionType::answer, std::move(done));
 }
 
 void PeerConnection::set_local_description(const SessionDescription& description, Done done) {
@@ -560,17 +560,20 @@ void PeerConnection::add_ice_candidate(const IceCandidate& candidate) {
         if (!index || (!mids.empty() && *index >= mids.size()))
             throw Error("media: the candidate names no media of the remote description");
     }
-    g_signal_emit_by_name(impl_->webrtc, "add-ice-candidate", *index,
-                          candidate.candidate.c_str());
+    g_signal_emit_by_name(impl_->webrtc, "add-ice-candidate", *index, candidate.candidate.c_str());
 }
 
-void PeerConnection::close() { impl_->stop(); }
+void PeerConnection::close() {
+    impl_->stop();
+}
 
 ReceivedMedia PeerConnection::received() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->received;
 }
 
-int PeerConnection::live_capture_sources() { return capture_sources.load(); }
+int PeerConnection::live_capture_sources() {
+    return capture_sources.load();
+}
 
 }  // namespace lumora::media

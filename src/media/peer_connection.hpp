@@ -64,8 +64,8 @@ struct ReceivedMedia {
 // device is released by close (or the destructor).
 class PeerConnection {
   public:
-    using DescriptionDone = std::function<void(std::optional<std::string> error,
-                                               SessionDescription description)>;
+    using DescriptionDone =
+        std::function<void(std::optional<std::string> error, SessionDescription description)>;
     using Done = std::function<void(std::optional<std::string> error)>;
 
     // Throws lumora::Error when a GStreamer element is missing.

@@ -16,9 +16,9 @@ const nlohmann::json& member(const nlohmann::json& record, const char* key) {
 
 void require_record(const nlohmann::json& value, const char* what) {
     if (!value.is_object())
-        throw DecodeError(std::string("invalid type: ") + json_decode::describe(value) +
-                              ", expected " + what,
-                          Fault::type);
+        throw DecodeError(
+            std::string("invalid type: ") + json_decode::describe(value) + ", expected " + what,
+            Fault::type);
 }
 
 std::string bounded_text(const nlohmann::json& value, const char* key, std::size_t limit) {
@@ -79,9 +79,8 @@ IceCandidate decode_ice_candidate(const nlohmann::json& value) {
 nlohmann::ordered_json encode(const IceCandidate& candidate) {
     nlohmann::ordered_json value{{"candidate", candidate.candidate}};
     value["sdpMid"] = candidate.sdp_mid ? nlohmann::ordered_json(*candidate.sdp_mid) : nullptr;
-    value["sdpMLineIndex"] = candidate.sdp_mline_index
-                                 ? nlohmann::ordered_json(*candidate.sdp_mline_index)
-                                 : nullptr;
+    value["sdpMLineIndex"] =
+        candidate.sdp_mline_index ? nlohmann::ordered_json(*candidate.sdp_mline_index) : nullptr;
     return value;
 }
 
@@ -96,8 +95,9 @@ std::vector<std::string> decode_stun_servers(const nlohmann::json& value) {
     for (const auto& server : value) {
         require_record(server, "an ICE server");
         const auto& urls = member(server, "urls");
-        std::vector<std::string> texts = urls.is_array() ? json_decode::list(urls, json_decode::text)
-                                                         : std::vector{json_decode::text(urls)};
+        std::vector<std::string> texts = urls.is_array()
+                                             ? json_decode::list(urls, json_decode::text)
+                                             : std::vector{json_decode::text(urls)};
         if (texts.size() > max_ice_servers)
             throw DecodeError("more than " + std::to_string(max_ice_servers) + " ICE server URLs",
                               Fault::value);

@@ -64,29 +64,16 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
     const Names page = page_event_names();
     ASSERT_FALSE(page.empty());
     const Names native = native_event_names();
-    EXPECT_EQ(minus(native, page), (Names{
-                                       "media-connection-state",
-                                       "media-ice-candidate",
-                                       "media-track",
-                                       "org-calendar-created",
-                                       "org-calendar-deleted",
-                                       "org-calendar-rsvp",
-                                       "org-calendar-updated",
-                                       "org-file-deleted",
-                                       "org-file-uploaded",
-                                       "org-meeting-signal",
-                                       "org-meeting-update",
-                                       "org-message",
-                                       "org-message-deleted",
-                                       "org-message-updated",
-                                       "org-pin-update",
-                                       "org-reaction",
-                                       "org-task-update",
-                                       "org-typing",
-                                       "read-receipt-server",
-                                       "server-authenticated",
-                                       "server-connecting",
-                                   }))
+    EXPECT_EQ(minus(native, page),
+              (Names{
+                  "media-connection-state", "media-ice-candidate",  "media-track",
+                  "org-calendar-created",   "org-calendar-deleted", "org-calendar-rsvp",
+                  "org-calendar-updated",   "org-file-deleted",     "org-file-uploaded",
+                  "org-meeting-signal",     "org-meeting-update",   "org-message",
+                  "org-message-deleted",    "org-message-updated",  "org-pin-update",
+                  "org-reaction",           "org-task-update",      "org-typing",
+                  "read-receipt-server",    "server-authenticated", "server-connecting",
+              }))
         << "emitted by the native side, unknown to the page";
     EXPECT_EQ(minus(page, native),
               (Names{"group-invite", "group-message", "read-receipt", "server-auth-failed"}))

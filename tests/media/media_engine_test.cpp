@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <thread>
 
 #include "common/error.hpp"
 #include "common/runtime.hpp"
+#include "support/peer_connection_answers.hpp"
 
 namespace lumora::media {
 namespace {
@@ -68,30 +68,6 @@ class Program {
     std::vector<Recorded> events_;
 };
 
-template <class Start>
-SessionDescription described(Start start) {
-    std::promise<SessionDescription> result;
-    start([&](std::optional<std::string> error, SessionDescription description) {
-        if (error)
-            result.set_exception(std::make_exception_ptr(Error(*error)));
-        else
-            result.set_value(std::move(description));
-    });
-    return result.get_future().get();
-}
-
-template <class Start>
-void applied(Start start) {
-    std::promise<void> result;
-    start([&](std::optional<std::string> error) {
-        if (error)
-            result.set_exception(std::make_exception_ptr(Error(*error)));
-        else
-            result.set_value();
-    });
-    result.get_future().get();
-}
-
 class TwoPrograms : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -110,12 +86,7 @@ class TwoPrograms : public ::testing::Test {
         auto b = callee_.engine().peer("main", callee_id_);
         a->add_local_tracks(true, true);
         b->add_local_tracks(true, true);
-        auto offer = described([&](auto done) { a->create_offer(done); });
-        applied([&](auto done) { a->set_local_description(offer, done); });
-        applied([&](auto done) { b->set_remote_description(offer, done); });
-        auto answer = described([&](auto done) { b->create_answer(done); });
-        applied([&](auto done) { b->set_local_description(answer, done); });
-        applied([&](auto done) { a->set_remote_description(answer, done); });
+        testing::negotiate(*a, *b);
     }
 
     void TearDown() override {

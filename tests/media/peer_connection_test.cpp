@@ -1,17 +1,16 @@
 #include "media/peer_connection.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <thread>
 
 #include "common/error.hpp"
+#include "support/peer_connection_answers.hpp"
 
 namespace lumora::media {
 namespace {
@@ -27,28 +26,6 @@ bool eventually(Condition condition, std::chrono::seconds limit = 20s) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-SessionDescription described(std::function<void(PeerConnection::DescriptionDone)> start) {
-    std::promise<SessionDescription> result;
-    start([&](std::optional<std::string> error, SessionDescription description) {
-        if (error)
-            result.set_exception(std::make_exception_ptr(Error(*error)));
-        else
-            result.set_value(std::move(description));
-    });
-    return result.get_future().get();
-}
-
-void applied(std::function<void(PeerConnection::Done)> start) {
-    std::promise<void> result;
-    start([&](std::optional<std::string> error) {
-        if (error)
-            result.set_exception(std::make_exception_ptr(Error(*error)));
-        else
-            result.set_value();
-    });
-    result.get_future().get();
 }
 
 // Two peer connections of one process, each handing its candidates straight to
@@ -87,17 +64,7 @@ class TwoPeers : public ::testing::Test {
             PeerConnectionConfig{{}, CaptureSource::test}, std::move(events));
     }
 
-    // The caller offers what it sends; the callee answers with what it sends.
-    void negotiate() {
-        auto offer = described([&](auto done) { caller().create_offer(done); });
-        EXPECT_EQ(offer.type, DescriptionType::offer);
-        applied([&](auto done) { caller().set_local_description(offer, done); });
-        applied([&](auto done) { callee().set_remote_description(offer, done); });
-        auto answer = described([&](auto done) { callee().create_answer(done); });
-        EXPECT_EQ(answer.type, DescriptionType::answer);
-        applied([&](auto done) { callee().set_local_description(answer, done); });
-        applied([&](auto done) { caller().set_remote_description(answer, done); });
-    }
+    void negotiate() { testing::negotiate(caller(), callee()); }
 
     bool has_state(Side& side, std::string_view state) {
         std::lock_guard lock(side.mutex);
@@ -127,8 +94,9 @@ TEST_F(TwoPeers, CalleeHearsTheCallersToneAndSeesItsPictureAtTheSentSize) {
     ASSERT_TRUE(eventually([&] {
         const auto media = callee().received();
         return media.audio_peak_db > -30 && media.video_frames >= 10;
-    })) << "peak " << callee().received().audio_peak_db << " dB, "
-        << callee().received().video_frames << " frames";
+    })) << "peak "
+        << callee().received().audio_peak_db << " dB, " << callee().received().video_frames
+        << " frames";
     const auto media = callee().received();
     EXPECT_EQ(media.video_width, 640);
     EXPECT_EQ(media.video_height, 480);
@@ -179,6 +147,20 @@ TEST_F(TwoPeers, RemoteVideoIsServedAsAnMjpegStream) {
     while (::read(reader.get(), chunk, sizeof chunk) > 0) {
     }
     EXPECT_EQ(stream->reader_count(), 0u) << "the reader reached the end of the stream";
+}
+
+TEST_F(TwoPeers, TheOfferDescribesOpusAndVp8BeforeAnyBufferAndTheAnswerAcceptsBoth) {
+    caller().add_local_tracks(true, true);
+    const auto offer = testing::described([&](auto done) { caller().create_offer(done); });
+    EXPECT_EQ(offer.type, DescriptionType::offer);
+    EXPECT_NE(offer.sdp.find("a=rtpmap:111 OPUS/48000"), std::string::npos) << offer.sdp;
+    EXPECT_NE(offer.sdp.find("a=rtpmap:96 VP8/90000"), std::string::npos) << offer.sdp;
+    testing::applied([&](auto done) { caller().set_local_description(offer, done); });
+    testing::applied([&](auto done) { callee().set_remote_description(offer, done); });
+    const auto answer = testing::described([&](auto done) { callee().create_answer(done); });
+    EXPECT_EQ(answer.type, DescriptionType::answer);
+    EXPECT_NE(answer.sdp.find("OPUS/48000"), std::string::npos) << answer.sdp;
+    EXPECT_NE(answer.sdp.find("VP8/90000"), std::string::npos) << answer.sdp;
 }
 
 TEST(PeerConnection, RefusesDescriptionsWithoutMediaAndCandidatesOutsideThem) {
