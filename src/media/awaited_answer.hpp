@@ -19,9 +19,11 @@ using AnswerSink = std::function<void(std::optional<std::string> error, nlohmann
 
 // Awaits an operation that answers once through the sink, from any thread; the
 // coroutine resumes on its own executor. An error text is thrown as lumora::Error.
+// Not a coroutine itself: the operation lives in the awaitable it returns, not
+// in a parameter copy of a coroutine frame.
 template <class Start>
 boost::asio::awaitable<nlohmann::ordered_json> awaited_answer(Start start) {
-    co_return co_await boost::asio::async_initiate<
+    return boost::asio::async_initiate<
         decltype(boost::asio::use_awaitable), void(std::exception_ptr, nlohmann::ordered_json)>(
         [start = std::move(start)](auto handler) mutable {
             using Handler = decltype(handler);

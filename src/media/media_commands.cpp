@@ -122,8 +122,11 @@ void register_media_commands(CommandHandlers& handlers) {
             name,
             [service, make](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
                 auto peer = peer_of(*service, app, args);
-                co_return co_await awaited_answer(
+                // A named awaitable: g++ 12 destroys a temporary of a co_await
+                // expression twice, and this one holds a reference count.
+                auto made = awaited_answer(
                     [peer, make](AnswerSink sink) { ((*peer).*make)(description_answer(sink)); });
+                co_return co_await std::move(made);
             });
     }
     using Apply = void (PeerConnection::*)(const SessionDescription&, PeerConnection::Done);
@@ -137,9 +140,10 @@ void register_media_commands(CommandHandlers& handlers) {
                              CommandArgs args) -> awaitable<ordered_json> {
                 auto peer = peer_of(*service, app, args);
                 auto description = args.required("description", decode_session_description);
-                co_return co_await awaited_answer([peer, apply, description](AnswerSink sink) {
+                auto applied = awaited_answer([peer, apply, description](AnswerSink sink) {
                     ((*peer).*apply)(description, plain_answer(sink));
                 });
+                co_return co_await std::move(applied);
             });
     }
     handlers.add_async(

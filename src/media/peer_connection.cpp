@@ -4,8 +4,11 @@
 #include <gst/sdp/sdp.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/glib_handles.hpp"
 #include "common/error.hpp"
@@ -155,6 +158,16 @@ struct PeerConnection::Impl {
     GstElement* webrtc = nullptr;  // owned by the pipeline
     std::atomic<bool> closed{false};
 
+    // When the peer was last heard (RTP or RTCP), in steady-clock nanoseconds; 0
+    // until the first packet. A peer silent for `silence_limit` is gone: RTCP
+    // alone arrives every few seconds, even from a peer whose tracks are muted.
+    static constexpr std::chrono::seconds silence_limit{10};
+    std::atomic<std::int64_t> last_heard{0};
+    std::mutex watch_mutex;
+    std::condition_variable watch_stop;
+    bool watching = true;  // guarded by watch_mutex
+    std::thread watchdog;
+
     mutable std::mutex mutex;  // guards what follows
     std::vector<std::string> local_mids, remote_mids;
     std::vector<std::pair<TrackKind, ElementPtr>> local_tracks;  // kind, capture bin
@@ -180,17 +193,26 @@ struct PeerConnection::Impl {
         if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
             g_signal_connect_swapped(rtpbin, "on-bye-ssrc", G_CALLBACK(on_peer_gone), this);
             g_signal_connect_swapped(rtpbin, "on-timeout", G_CALLBACK(on_peer_gone), this);
+            g_signal_connect_swapped(rtpbin, "on-ssrc-active", G_CALLBACK(on_heard), this);
             gst_object_unref(rtpbin);
         }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
         gst_bus_set_sync_handler(bus.get(), on_bus_message, this, nullptr);
         if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw Error("media: the peer connection could not start");
+        watchdog = std::thread([this] { watch_for_silence(); });
     }
 
     void stop() {
         if (closed.exchange(true) || !pipeline)
             return;
+        {
+            std::lock_guard lock(watch_mutex);
+            watching = false;
+        }
+        watch_stop.notify_all();
+        if (watchdog.joinable())
+            watchdog.join();
         // Joins every streaming thread: no callback runs after this.
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
@@ -304,10 +326,39 @@ struct PeerConnection::Impl {
             tell(self.events.peer_gone);
     }
 
+    void watch_for_silence() {
+        std::unique_lock lock(watch_mutex);
+        while (!watch_stop.wait_for(lock, std::chrono::seconds(1), [this] { return !watching; })) {
+            const std::int64_t heard = last_heard.load();
+            if (heard != 0 && now_ns() - heard > std::chrono::nanoseconds(silence_limit).count()) {
+                lock.unlock();
+                on_peer_gone(this);
+                return;
+            }
+        }
+    }
+
+    static std::int64_t now_ns() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    static void on_heard(gpointer data) { static_cast<Impl*>(data)->last_heard = now_ns(); }
+
+    static GstPadProbeReturn on_packet(GstPad*, GstPadProbeInfo*, gpointer data) {
+        on_heard(data);
+        return GST_PAD_PROBE_OK;
+    }
+
     static void on_remote_pad(GstElement*, GstPad* pad, gpointer data) {
         auto& self = *static_cast<Impl*>(data);
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || !self.live())
             return;
+        gst_pad_add_probe(pad,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                       GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          on_packet, data, nullptr);
         GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
         g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), data);
         gst_bin_add(GST_BIN(self.pipeline.get()), decoder);
