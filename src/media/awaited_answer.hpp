@@ -23,8 +23,8 @@ using AnswerSink = std::function<void(std::optional<std::string> error, nlohmann
 // in a parameter copy of a coroutine frame.
 template <class Start>
 boost::asio::awaitable<nlohmann::ordered_json> awaited_answer(Start start) {
-    return boost::asio::async_initiate<
-        decltype(boost::asio::use_awaitable), void(std::exception_ptr, nlohmann::ordered_json)>(
+    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                       void(std::exception_ptr, nlohmann::ordered_json)>(
         [start = std::move(start)](auto handler) mutable {
             using Handler = decltype(handler);
             auto shared = std::make_shared<Handler>(std::move(handler));
