@@ -47,7 +47,7 @@ std::string capture_line(TrackKind kind, CaptureSource source) {
                                  ? "audiotestsrc name=source is-live=true wave=sine freq=440"
                                  : "autoaudiosrc name=source";
         return std::string(device) +
-               " ! audioconvert ! audioresample ! valve name=gate ! opusenc ! rtpopuspay pt=111";
+               " ! audioconvert ! audioresample ! volume name=gate ! opusenc ! rtpopuspay pt=111";
     }
     const char* device = source == CaptureSource::test
                              ? "videotestsrc name=source is-live=true pattern=ball"
@@ -55,7 +55,7 @@ std::string capture_line(TrackKind kind, CaptureSource source) {
     // Real-time VP8: no look-ahead, a key frame every two seconds.
     return std::string(device) +
            " ! videoconvert ! videoscale ! videorate"
-           " ! video/x-raw,width=640,height=480,framerate=30/1 ! valve name=gate"
+           " ! video/x-raw,width=640,height=480,framerate=30/1 ! videobalance name=gate"
            " ! vp8enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr target-bitrate=1000000"
            " keyframe-max-dist=60 error-resilient=partitions threads=2"
            " ! rtpvp8pay pt=96 picture-id-mode=15-bit";
@@ -158,9 +158,9 @@ struct PeerConnection::Impl {
     GstElement* webrtc = nullptr;  // owned by the pipeline
     std::atomic<bool> closed{false};
 
-    // When the peer was last heard (RTP or RTCP), in steady-clock nanoseconds; 0
-    // until the first packet. A peer silent for `silence_limit` is gone: RTCP
-    // alone arrives every few seconds, even from a peer whose tracks are muted.
+    // When the peer's last RTP packet arrived, in steady-clock nanoseconds; 0
+    // until the first. A peer silent for `silence_limit` is gone: a disabled
+    // track still sends (silence, a black picture), as the standard engine does.
     static constexpr std::chrono::seconds silence_limit{10};
     std::atomic<std::int64_t> last_heard{0};
     std::mutex watch_mutex;
@@ -193,7 +193,6 @@ struct PeerConnection::Impl {
         if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
             g_signal_connect_swapped(rtpbin, "on-bye-ssrc", G_CALLBACK(on_peer_gone), this);
             g_signal_connect_swapped(rtpbin, "on-timeout", G_CALLBACK(on_peer_gone), this);
-            g_signal_connect_swapped(rtpbin, "on-ssrc-active", G_CALLBACK(on_heard), this);
             gst_object_unref(rtpbin);
         }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
@@ -288,7 +287,11 @@ struct PeerConnection::Impl {
             if (k != kind)
                 continue;
             if (GstElement* gate = gst_bin_get_by_name(GST_BIN(bin.get()), "gate")) {
-                g_object_set(gate, "drop", !enabled, nullptr);
+                if (kind == TrackKind::audio)
+                    g_object_set(gate, "mute", !enabled, nullptr);
+                else  // black: no brightness, no contrast, no colour
+                    g_object_set(gate, "brightness", enabled ? 0.0 : -1.0, "contrast",
+                                 enabled ? 1.0 : 0.0, "saturation", enabled ? 1.0 : 0.0, nullptr);
                 gst_object_unref(gate);
             }
         }
@@ -355,15 +358,16 @@ struct PeerConnection::Impl {
         auto& self = *static_cast<Impl*>(data);
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || !self.live())
             return;
-        gst_pad_add_probe(pad,
-                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                                       GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          on_packet, data, nullptr);
         GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
         g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), data);
         gst_bin_add(GST_BIN(self.pipeline.get()), decoder);
         gst_element_sync_state_with_parent(decoder);
         PadPtr sink(gst_element_get_static_pad(decoder, "sink"));
+        // On the decoder's own pad: webrtcbin's pads are ghost pads.
+        gst_pad_add_probe(sink.get(),
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                       GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          on_packet, data, nullptr);
         gst_pad_link(pad, sink.get());
     }
 

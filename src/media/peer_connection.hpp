@@ -77,7 +77,7 @@ class PeerConnection {
     // Starts capture of the chosen kinds and sends them; a kind already sent is
     // not added twice. Throws lumora::Error when a device cannot be opened.
     std::vector<LocalTrack> add_local_tracks(bool audio, bool video);
-    // A disabled track sends nothing (MediaStreamTrack.enabled).
+    // A disabled track sends silence or a black picture (MediaStreamTrack.enabled).
     void set_track_enabled(TrackKind kind, bool enabled);
 
     // `done` runs once, on a GStreamer thread.

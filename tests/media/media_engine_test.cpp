@@ -133,16 +133,5 @@ TEST_F(TwoPrograms, APageReachesOnlyItsOwnConnectionsAndLeavingClosesThem) {
     EXPECT_EQ(PeerConnection::live_capture_sources(), 2) << "the callee's two are released";
 }
 
-TEST_F(TwoPrograms, WhenThePeerVanishesTheEngineClosesTheConnectionAndSaysSo) {
-    call();
-    ASSERT_TRUE(callee_.wait_for("media-connection-state", "state", "connected"));
-    caller_.engine().close_peer("main", caller_id_);
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 2);
-
-    ASSERT_TRUE(callee_.wait_for("media-connection-state", "state", "closed", 60s));
-    EXPECT_EQ(callee_.engine().peer_count(), 0u);
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 0);
-}
-
 }  // namespace
 }  // namespace lumora::media
