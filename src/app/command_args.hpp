@@ -20,10 +20,14 @@ namespace lumora {
 // members no argument reads are ignored.
 class CommandArgs {
   public:
-    CommandArgs(std::string command, InvocationPayload payload)
-        : command_(std::move(command)), payload_(std::move(payload)) {}
+    CommandArgs(std::string command, InvocationPayload payload, std::string window_label = {})
+        : command_(std::move(command)),
+          payload_(std::move(payload)),
+          window_label_(std::move(window_label)) {}
 
     const std::string& command() const { return command_; }
+    // The window whose page invoked the command ("main", "chat-7").
+    const std::string& window_label() const { return window_label_; }
 
     template <class Decode>
     auto required(std::string_view key, Decode decode) const
@@ -83,6 +87,7 @@ class CommandArgs {
 
     std::string command_;
     InvocationPayload payload_;
+    std::string window_label_;
 };
 
 }  // namespace lumora

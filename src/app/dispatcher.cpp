@@ -21,7 +21,8 @@ void reject_with_exception(Reply& reply, std::exception_ptr error) {
 
 void run_sync(const SyncHandler& handler, const std::shared_ptr<App>& app, Invocation invocation) {
     try {
-        CommandArgs args(invocation.command, std::move(invocation.payload));
+        CommandArgs args(invocation.command, std::move(invocation.payload),
+                         invocation.window_label);
         invocation.reply.resolve(handler(app, args));
     } catch (...) {
         reject_with_exception(invocation.reply, std::current_exception());
@@ -33,7 +34,8 @@ boost::asio::awaitable<void> run_async(AsyncHandler handler, std::shared_ptr<App
                                        Invocation invocation) {
     std::exception_ptr failure;
     try {
-        CommandArgs args(invocation.command, std::move(invocation.payload));
+        CommandArgs args(invocation.command, std::move(invocation.payload),
+                         invocation.window_label);
         invocation.reply.resolve(co_await handler(std::move(app), std::move(args)));
     } catch (...) {
         failure = std::current_exception();

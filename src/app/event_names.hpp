@@ -48,6 +48,10 @@ inline constexpr EventName call_invite{"call-invite"};
 inline constexpr EventName call_answer{"call-answer"};
 inline constexpr EventName call_ice{"call-ice"};
 inline constexpr EventName call_hangup{"call-hangup"};
+// The native media engine's peer connections.
+inline constexpr EventName media_ice_candidate{"media-ice-candidate"};
+inline constexpr EventName media_track{"media-track"};
+inline constexpr EventName media_connection_state{"media-connection-state"};
 // The organisation workspace.
 inline constexpr EventName org_typing{"org-typing"};
 inline constexpr EventName org_message{"org-message"};
@@ -100,6 +104,9 @@ inline constexpr std::array all = {
     call_answer,
     call_ice,
     call_hangup,
+    media_ice_candidate,
+    media_track,
+    media_connection_state,
     org_typing,
     org_message,
     org_message_updated,

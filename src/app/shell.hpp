@@ -8,6 +8,7 @@
 
 #include "app/invocation.hpp"
 #include "common/error.hpp"
+#include "common/file_system.hpp"
 
 namespace lumora {
 
@@ -31,6 +32,16 @@ struct WindowSpec {
     int width = 0, height = 0;  // inner size, logical pixels
     int min_width = 0, min_height = 0;
 };
+
+// A live stream the page reads from the application's scheme: the read end of a
+// local socket and the type of what comes through it.
+struct PageStream {
+    FileDescriptor stream;
+    std::string content_type;
+};
+// The stream at a path under a route's prefix ("<peer>/<track>" under "media/");
+// nothing when there is none.
+using PageStreamOpener = std::function<std::optional<PageStream>(const std::string& path)>;
 
 // What the core needs of the desktop. The GTK implementation lives in src/shell;
 // tests use a recording one. Every method may be called from any thread: the
@@ -68,6 +79,20 @@ class Shell {
     // `done` may run on the shell's main loop.
     virtual void open_window(const WindowSpec& spec,
                              std::function<void(std::optional<std::string> error)> done) = 0;
+
+    // Serves the opener's streams under "<scheme>://localhost/<prefix>" to the
+    // application's own pages. A shell without a page scheme serves nothing.
+    virtual void serve_page_streams(const std::string& prefix, PageStreamOpener opener) {
+        (void)prefix;
+        (void)opener;
+    }
+    // Tells the listener, on the main thread, the label of every window whose page
+    // went away: reloaded, navigated elsewhere or closed with its window.
+    virtual void watch_pages_left(std::function<void(const std::string& window_label)> listener) {
+        (void)listener;
+    }
+    // Whether WebKitWebDriver drives the windows (the program's --automation).
+    virtual bool driven_by_automation() const { return false; }
 
     // Ends the process with the exit code.
     virtual void exit(int code) = 0;

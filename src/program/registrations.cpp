@@ -2,6 +2,7 @@
 
 #include "app/registration.hpp"
 #include "channels/registration.hpp"
+#include "media/registration.hpp"
 #include "messaging/registration.hpp"
 #include "org/registration.hpp"
 #include "server/registration.hpp"
@@ -15,6 +16,7 @@ CommandHandlers all_command_handlers() {
     register_server_commands(handlers);
     register_channels_commands(handlers);
     register_org_commands(handlers);
+    register_media_commands(handlers);
     return handlers;
 }
 

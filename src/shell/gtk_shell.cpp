@@ -150,7 +150,8 @@ void GtkShell::run_off_main_loop(std::function<void()> work, std::function<void(
 
 void GtkShell::start() {
     context_.reset(webkit_web_context_new());
-    register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy);
+    register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy,
+                          page_streams_);
     route_downloads(context_.get(), &download_report_);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -196,7 +197,12 @@ void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, boo
             },
         .open_external = open_external,
         .events = {.visibility_changed = [this](const std::string& l) { update_snapshot(l); },
-                   .destroyed = [this](const std::string& l) { forget_window(l); },
+                   .destroyed =
+                       [this](const std::string& l) {
+                           tell_page_left(l);
+                           forget_window(l);
+                       },
+                   .page_left = [this](const std::string& l) { tell_page_left(l); },
                    .can_hide_to_tray = [this] { return tray_shown_; }},
     };
     auto window = std::make_unique<ShellWindow>(std::move(setup));
@@ -275,6 +281,21 @@ void GtkShell::update_snapshot(const std::string& label) {
     if (window != nullptr) {
         visibility_[label] = window->visible();
     }
+}
+
+void GtkShell::serve_page_streams(const std::string& prefix, PageStreamOpener opener) {
+    page_streams_->add(prefix, std::move(opener));
+}
+
+void GtkShell::watch_pages_left(std::function<void(const std::string& window_label)> listener) {
+    run_on_main_loop([this, listener = std::move(listener)]() mutable {
+        page_left_listeners_.push_back(std::move(listener));
+    });
+}
+
+void GtkShell::tell_page_left(const std::string& label) {
+    for (const auto& listener : page_left_listeners_)
+        listener(label);
 }
 
 void GtkShell::forget_window(const std::string& label) {

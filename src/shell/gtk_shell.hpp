@@ -17,6 +17,7 @@
 #include "shell/downloads.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/page_bridge.hpp"
+#include "shell/page_stream_routes.hpp"
 #include "shell/shell_window.hpp"
 #include "shell/tray_indicator.hpp"
 #include "shell/updater_operations.hpp"
@@ -66,6 +67,9 @@ class GtkShell final : public Shell {
                      std::function<void(std::optional<std::string> error)> done) override;
     void exit(int code) override;
     std::string install_downloaded_update(const std::string& home) override;
+    void serve_page_streams(const std::string& prefix, PageStreamOpener opener) override;
+    void watch_pages_left(std::function<void(const std::string& window_label)> listener) override;
+    bool driven_by_automation() const override { return options_.automation; }
 
   private:
     static void on_activate(GApplication*, gpointer self);
@@ -78,6 +82,7 @@ class GtkShell final : public Shell {
     void handle_invocation(const std::string& label, BridgeInvocation invocation);
     void update_snapshot(const std::string& label);
     void forget_window(const std::string& label);
+    void tell_page_left(const std::string& label);
     void restart_process();
     ShellWindow* find_window(const std::string& label);
     // Runs `work` on the main loop with the window, when it still exists.
@@ -100,6 +105,9 @@ class GtkShell final : public Shell {
     DownloadReport download_report_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+    std::vector<std::function<void(const std::string&)>> page_left_listeners_;
+    // Shared with the scheme handler, which reads it on the main loop.
+    std::shared_ptr<PageStreamRoutes> page_streams_ = std::make_shared<PageStreamRoutes>();
     // The tray: the menu asked for, and its indicator while a tray host runs.
     struct TrayRequest {
         std::vector<TrayMenuItem> menu;

@@ -155,6 +155,8 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     auto& self = *static_cast<ShellWindow*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
         self.page_loaded_ = false;
+        if (self.events_.page_left)
+            self.events_.page_left(self.label_);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         self.page_loaded_ = true;
     }

@@ -22,6 +22,9 @@ struct WindowLook {
 struct WindowEvents {
     std::function<void(const std::string& label)> visibility_changed;
     std::function<void(const std::string& label)> destroyed;
+    // The page that was shown went away: another load started (a reload, a
+    // navigation). A destroyed window reports only `destroyed`.
+    std::function<void(const std::string& label)> page_left;
     // A close request on a window that hides on close: true when it was hidden,
     // false when it should be minimised instead (no tray icon to bring it back).
     std::function<bool()> can_hide_to_tray;

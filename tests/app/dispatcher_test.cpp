@@ -24,14 +24,15 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 141u);
+    EXPECT_EQ(names.size(), 150u);
     EXPECT_EQ(sync, 47u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_pinnable_messages"}) {
         ASSERT_NE(find_command(name), nullptr) << name;
         EXPECT_EQ(find_command(name)->kind, CommandKind::sync) << name;
     }
-    for (const char* name : {"open_chat_window", "server_connect", "server_upload_org_file"}) {
+    for (const char* name :
+         {"open_chat_window", "server_connect", "server_upload_org_file", "media_create_offer"}) {
         ASSERT_NE(find_command(name), nullptr) << name;
         EXPECT_EQ(find_command(name)->kind, CommandKind::async) << name;
     }

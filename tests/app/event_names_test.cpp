@@ -65,6 +65,9 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
     ASSERT_FALSE(page.empty());
     const Names native = native_event_names();
     EXPECT_EQ(minus(native, page), (Names{
+                                       "media-connection-state",
+                                       "media-ice-candidate",
+                                       "media-track",
                                        "org-calendar-created",
                                        "org-calendar-deleted",
                                        "org-calendar-rsvp",

@@ -16,7 +16,11 @@ esac
 if [ -z "${LUMORA_PRIVATE_NETWORK:-}" ]; then
   export LUMORA_PRIVATE_NETWORK=1
   if command -v ip >/dev/null && unshare --net true 2>/dev/null; then
-    exec unshare --net -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+    # Besides loopback, one private address: ICE (libnice) gathers no candidate
+    # on a loopback interface, and the programs' calls meet on this one.
+    exec unshare --net -- bash -c 'ip link set lo up &&
+      { ip link add lumora0 type veth peer name lumora1 && ip addr add 10.255.0.1/24 dev lumora0 &&
+        ip link set lumora1 up && ip link set lumora0 up || true; } && exec "$0" "$@"' "$0" "$@"
   fi
 fi
 

@@ -1,0 +1,164 @@
+#include <boost/asio/awaitable.hpp>
+#include <mutex>
+
+#include "app/app.hpp"
+#include "app/command_handlers.hpp"
+#include "common/json_decode.hpp"
+#include "media/awaited_answer.hpp"
+#include "media/media_engine.hpp"
+#include "media/registration.hpp"
+
+namespace lumora {
+namespace {
+
+using boost::asio::awaitable;
+using nlohmann::ordered_json;
+using namespace lumora::media;
+
+// The process's one engine, made at the first media command of the page: only
+// then is anything of GStreamer loaded, and only a page command starts capture.
+class MediaService {
+  public:
+    std::shared_ptr<MediaEngine> engine(const std::shared_ptr<App>& app) {
+        std::lock_guard lock(mutex_);
+        if (engine_)
+            return engine_;
+        std::weak_ptr<App> weak_app = app;
+        engine_ = std::make_shared<MediaEngine>(
+            app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop,
+            [weak_app](EventName event, nlohmann::json payload) {
+                if (auto app = weak_app.lock())
+                    app->shell().emit(std::string(event.text()), payload);
+            },
+            app->runtime().executor());
+        std::weak_ptr<MediaEngine> weak_engine = engine_;
+        app->shell().serve_page_streams("media/", [weak_engine](const std::string& path) {
+            auto engine = weak_engine.lock();
+            return engine ? engine->open_video(path) : std::nullopt;
+        });
+        // Closing blocks for the pipeline's threads: off the main thread.
+        app->shell().watch_pages_left([weak_engine, weak_app](const std::string& label) {
+            auto app = weak_app.lock();
+            if (!app)
+                return;
+            boost::asio::post(app->runtime().executor(), [weak_engine, label] {
+                if (auto engine = weak_engine.lock())
+                    engine->close_window(label);
+            });
+        });
+        return engine_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::shared_ptr<MediaEngine> engine_;
+};
+
+std::shared_ptr<PeerConnection> peer_of(MediaService& service, const std::shared_ptr<App>& app,
+                                        const CommandArgs& args) {
+    return service.engine(app)->peer(args.window_label(), args.text("peerId"));
+}
+
+TrackKind decode_track_kind(const nlohmann::json& value) {
+    const std::string kind = json_decode::text(value);
+    if (kind == "audio")
+        return TrackKind::audio;
+    if (kind == "video")
+        return TrackKind::video;
+    throw json_decode::DecodeError("unknown track kind \"" + kind + "\"",
+                                   json_decode::Fault::value);
+}
+
+PeerConnection::DescriptionDone description_answer(AnswerSink sink) {
+    return [sink](std::optional<std::string> error, SessionDescription description) {
+        sink(std::move(error), error ? ordered_json() : encode(description));
+    };
+}
+
+PeerConnection::Done plain_answer(AnswerSink sink) {
+    return [sink](std::optional<std::string> error) {
+        sink(std::move(error), ordered_json::object());
+    };
+}
+
+}  // namespace
+
+void register_media_commands(CommandHandlers& handlers) {
+    auto service = std::make_shared<MediaService>();
+
+    handlers.add_async(
+        "media_create_peer",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            auto stun = args.optional("iceServers", decode_stun_servers);
+            std::string id = service->engine(app)->create_peer(
+                args.window_label(), stun.value_or(std::vector<std::string>{}));
+            co_return ordered_json{{"peerId", id}};
+        });
+    handlers.add_async(
+        "media_add_local_tracks",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            auto peer = peer_of(*service, app, args);
+            const bool audio = args.optional("audio", json_decode::boolean).value_or(false);
+            const bool video = args.optional("video", json_decode::boolean).value_or(false);
+            ordered_json tracks = ordered_json::array();
+            for (const auto& track : peer->add_local_tracks(audio, video))
+                tracks.push_back(
+                    {{"trackId", track.id}, {"kind", std::string(name_of(track.kind))}});
+            co_return ordered_json{{"tracks", std::move(tracks)}};
+        });
+    handlers.add_async(
+        "media_set_track_enabled",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            peer_of(*service, app, args)
+                ->set_track_enabled(args.required("kind", decode_track_kind),
+                                    args.boolean("enabled"));
+            co_return ordered_json::object();
+        });
+    using Make = void (PeerConnection::*)(PeerConnection::DescriptionDone);
+    for (auto [name, make] :
+         {std::pair<const char*, Make>{"media_create_offer", &PeerConnection::create_offer},
+          {"media_create_answer", &PeerConnection::create_answer}}) {
+        handlers.add_async(
+            name,
+            [service, make](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+                auto peer = peer_of(*service, app, args);
+                // A named awaitable: g++ 12 destroys a temporary of a co_await
+                // expression twice, and this one holds a reference count.
+                auto made = awaited_answer(
+                    [peer, make](AnswerSink sink) { ((*peer).*make)(description_answer(sink)); });
+                co_return co_await std::move(made);
+            });
+    }
+    using Apply = void (PeerConnection::*)(const SessionDescription&, PeerConnection::Done);
+    for (auto [name, apply] :
+         {std::pair<const char*, Apply>{"media_set_local_description",
+                                        &PeerConnection::set_local_description},
+          {"media_set_remote_description", &PeerConnection::set_remote_description}}) {
+        handlers.add_async(
+            name,
+            [service, apply](std::shared_ptr<App> app,
+                             CommandArgs args) -> awaitable<ordered_json> {
+                auto peer = peer_of(*service, app, args);
+                auto description = args.required("description", decode_session_description);
+                auto applied = awaited_answer([peer, apply, description](AnswerSink sink) {
+                    ((*peer).*apply)(description, plain_answer(sink));
+                });
+                co_return co_await std::move(applied);
+            });
+    }
+    handlers.add_async(
+        "media_add_ice_candidate",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            peer_of(*service, app, args)
+                ->add_ice_candidate(args.required("candidate", decode_ice_candidate));
+            co_return ordered_json::object();
+        });
+    handlers.add_async(
+        "media_close_peer",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            service->engine(app)->close_peer(args.window_label(), args.text("peerId"));
+            co_return ordered_json::object();
+        });
+}
+
+}  // namespace lumora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/event_names.hpp"
+#include "app/shell.hpp"
+#include "media/peer_connection.hpp"
+
+namespace lumora::media {
+
+// The page's peer connections, each owned by the window whose page made it. A
+// page reaches only its own; everything a page made is closed when the page goes
+// away, and a connection whose peer vanished is closed by the engine itself, so
+// no device stays open after a call.
+class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
+  public:
+    using EventSink = std::function<void(EventName event, nlohmann::json payload)>;
+
+    // `closer` runs the closes the engine starts itself: never on GStreamer's
+    // threads, which a close waits for.
+    MediaEngine(CaptureSource capture, EventSink events, boost::asio::any_io_executor closer);
+    MediaEngine(const MediaEngine&) = delete;
+    MediaEngine& operator=(const MediaEngine&) = delete;
+    ~MediaEngine();
+
+    // A new connection for the window's page; its id, unguessable.
+    std::string create_peer(const std::string& window_label, std::vector<std::string> stun_servers);
+    // The window's connection of that id; throws lumora::Error for any other.
+    std::shared_ptr<PeerConnection> peer(const std::string& window_label, const std::string& id);
+    // Closes the window's connection of that id; nothing when there is none.
+    void close_peer(const std::string& window_label, const std::string& id);
+    // Closes every connection of the window (its page went away).
+    void close_window(const std::string& window_label);
+
+    // The remote video "<peer id>/<track id>" as an MJPEG stream; nothing when
+    // there is none.
+    std::optional<PageStream> open_video(const std::string& path);
+
+    std::size_t peer_count();
+
+  private:
+    struct Peer {
+        std::string window_label;
+        std::shared_ptr<PeerConnection> connection;
+        std::map<std::string, std::shared_ptr<MjpegStream>> videos;  // by track id
+    };
+
+    PeerConnectionEvents events_of(const std::string& id);
+    // Closes outside the lock: a close waits for the connection's threads, whose
+    // callbacks take the lock.
+    void close_taken(std::vector<std::shared_ptr<PeerConnection>> connections);
+
+    CaptureSource capture_;
+    EventSink events_;
+    boost::asio::any_io_executor closer_;
+    std::mutex mutex_;
+    std::map<std::string, Peer> peers_;
+};
+
+}  // namespace lumora::media
