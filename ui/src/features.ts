@@ -4,6 +4,8 @@
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
+import { createChannelSlice } from './channels/channelSlice';
+import { createShopSlice } from './shop/shopSlice';
 import type { AppSlice } from './store/appStore';
 import { ChatTabBar } from './tabs/ChatTabBar';
 import { lazyView } from './viewSlots/lazyView';
@@ -25,8 +27,14 @@ export function buildShellViews(): ShellViews {
     contactMenu: lazyView(() => import('./profile/ContactMenu').then((module) => module.ContactMenu)),
     contactProfile: lazyView(() => import('./profile/ContactProfile').then((module) => module.ContactProfile)),
     createGroupDialog: lazyView(() => import('./groups/CreateGroupDialog').then((module) => module.CreateGroupDialog)),
+    channelList: lazyView(() => import('./channels/ChannelList').then((module) => module.ChannelList)),
+    createChannelDialog: lazyView(() => import('./channels/CreateChannelDialog').then((module) => module.CreateChannelDialog)),
+    channelView: lazyView(() => import('./channels/ChannelView').then((module) => module.ChannelView)),
+    supportPane: lazyView(() => import('./support/SupportPane').then((module) => module.SupportPane)),
+    storePage: lazyView(() => import('./shop/StorePage').then((module) => module.StorePage)),
+    stickerPicker: lazyView(() => import('./shop/StickerPicker').then((module) => module.StickerPicker)),
+    linkPreviewCard: lazyView(() => import('./previews/LinkPreviewCard').then((module) => module.LinkPreviewCard)),
   };
 }
 
-// None of the feature folders of this build keeps state of its own yet.
-export const featureSlices: readonly AppSlice[] = [];
+export const featureSlices: readonly AppSlice[] = [createChannelSlice, createShopSlice];

@@ -18,7 +18,8 @@ export interface NativeEventMap {
   'group-dissolved': { group_id: string };
   'outbox-updated': { msg_id: number; status?: string };
   nudge: { sender_pk: string };
-  'gift-received': { gift_name?: string; from_name?: string; message?: string };
+  // The store's notice carries from_pk; a gift relayed as a chat message, sender_pk.
+  'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string };
   'call-invite': { from_pk?: string; call_type?: string; data?: SessionDescription };
   'call-answer': { from_pk: string; data: SessionDescription };
   'call-ice': { from_pk: string; data: unknown };

@@ -23,6 +23,7 @@ export interface MessengerSidebarProps {
   onCreateGroup?: () => void;
   onCreateChannel?: () => void;
   onOpenSupport?: () => void;
+  onOpenStore?: () => void;
   onNavigate?: () => void;
   supportUnread?: boolean;
 }
@@ -40,7 +41,7 @@ const at = <T,>(item: T, event: MouseEvent): MenuAt<T> => ({ item, x: event.clie
 // The left column of the messenger: own profile, requests, search, the contact
 // or channel list, and the connection line.
 export function MessengerSidebar(props: MessengerSidebarProps) {
-  const { onAddContact, onCreateGroup, onCreateChannel, onOpenSupport, onNavigate, supportUnread = false } = props;
+  const { onAddContact, onCreateGroup, onCreateChannel, onOpenSupport, onOpenStore, onNavigate, supportUnread = false } = props;
   const views = useShellViews();
   const store = useAppStoreApi();
   const chats = useAppStore((state) => state.chats);
@@ -196,6 +197,12 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
               <span className="support-icon">🛡️</span>
               <span className="support-label">Поддержка</span>
               {supportUnread ? <span className="support-dot" data-testid="support-unread" /> : null}
+            </button>
+          ) : null}
+          {onOpenStore ? (
+            <button type="button" className="support-row" onClick={onOpenStore}>
+              <span className="support-icon">🛍️</span>
+              <span className="support-label">Магазин</span>
             </button>
           ) : null}
           <div className="sidebar-footer">

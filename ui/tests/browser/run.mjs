@@ -15,6 +15,8 @@ import { serveBuild } from './staticServer.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = join(here, '..', '..');
 const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
+// The store whose sticker pictures received messages may show, as the build is told.
+const STORE_ORIGIN = 'https://store.example';
 
 const baseFixtures = {
   get_identity: { result: { nickname: 'Медведь', public_key: 'BearKey111', has_identity: true } },
@@ -145,6 +147,7 @@ before(async () => {
   const build = spawnSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'], {
     cwd: uiRoot,
     stdio: 'inherit',
+    env: { ...process.env, VITE_LUMORA_STORE_ORIGIN: STORE_ORIGIN },
   });
   assert.equal(build.status, 0, 'vite build failed');
   mkdirSync(screenshots, { recursive: true });
