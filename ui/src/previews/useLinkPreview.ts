@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { fetchLinkPreview } from '../native/commands';
 import type { LinkPreview } from '../native/records';
-import { cachedPreview, hasCachedPreview, keepPreview } from './previewCache';
+import { cachedPreview, hasCachedPreview, keepPreview, onPreviewKept } from './previewCache';
 
 export interface LinkPreviewState {
   preview: LinkPreview | null;
@@ -41,6 +41,14 @@ export function useLinkPreview(url: string, enabled: boolean): LinkPreviewState 
       current = false;
     };
   }, [url, enabled]);
+
+  useEffect(
+    () =>
+      onPreviewKept((kept) => {
+        if (kept === url) setState(stateOf(url));
+      }),
+    [url],
+  );
 
   return state;
 }

@@ -13,7 +13,9 @@ export const inPackOrder = (stickers: readonly ServerSticker[]) => [...stickers]
 
 export function StickerPicker({ onChoose, onClose }: StickerPickerProps) {
   const packs = useAppStore((state) => state.myStickers);
-  const [selected, setSelected] = useState<string | null>(() => packs[0]?.id ?? null);
+  const [chosen, setChosen] = useState<string | null>(() => packs[0]?.id ?? null);
+  // Packs that arrive while the picker is open select their first one.
+  const selected = chosen ?? packs[0]?.id ?? null;
   const pack = packs.find((candidate) => candidate.id === selected);
 
   return (
@@ -38,7 +40,7 @@ export function StickerPicker({ onChoose, onClose }: StickerPickerProps) {
                 type="button"
                 title={candidate.name}
                 className={`sticker-tab${candidate.id === selected ? ' selected' : ''}`}
-                onClick={() => setSelected(candidate.id)}
+                onClick={() => setChosen(candidate.id)}
               >
                 {candidate.cover_url ? <img src={candidate.cover_url} alt="" /> : candidate.name.slice(0, 3)}
               </button>
