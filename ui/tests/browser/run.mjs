@@ -204,7 +204,7 @@ describe('the shell in the browser', () => {
     assert.equal(await rootVariable(page, '--bg-primary'), '#F4FFF7');
     await dispatchUntilShown(page, {
       event: 'gift-received',
-      payload: { gift_name: 'Роза', from_name: 'Лиса', message: '' },
+      payload: { gift_name: 'Роза', from_pk: 'Fox1', from_name: 'Лиса', message: '' },
       selector: '[role=status]',
       text: 'Подарок: Роза',
     });
