@@ -220,9 +220,9 @@ TEST(LinkPreviewHosts, LoopbackPagesAreReachedOnlyWithTheTestSwitch) {
         CommandHandlers handlers;
         register_link_preview_command(handlers, hosts);
         const auto& handler = std::get<AsyncHandler>(*handlers.find("fetch_link_preview"));
-        return run_coroutine(handler(
-            nullptr, CommandArgs("fetch_link_preview",
-                                 nlohmann::json{{"url", page_server.base() + "/local"}})));
+        return run_coroutine(
+            handler(nullptr, CommandArgs("fetch_link_preview",
+                                         nlohmann::json{{"url", page_server.base() + "/local"}})));
     };
     EXPECT_THROW(fetch_with(PreviewHosts::public_only), Error);
     EXPECT_TRUE(page_server.requests().empty());

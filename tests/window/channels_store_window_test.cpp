@@ -39,7 +39,8 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     // Alice creates a channel, which opens, and publishes a post in it.
     a.click(a.button("Каналы"));
     a.click(a.button("Создать канал"));
-    alice_.replace_field_text("[role=dialog] input[placeholder='Название канала']", "Лесные новости");
+    alice_.replace_field_text("[role=dialog] input[placeholder='Название канала']",
+                              "Лесные новости");
     a.click(a.button("Создать"));
     ASSERT_TRUE(a.wait_until(shows_selector_with(".channel-header-name", "Лесные новости")));
     alice_.replace_field_text(".channel-composer textarea", "Первая запись");
@@ -64,7 +65,8 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     b.click(b.button("Поддержка"));
     bob_.replace_field_text(".support-input-row input", "Не приходят сообщения");
     b.click(b.button("Отправить"));
-    ASSERT_TRUE(b.wait_until(shows_selector_with(".support-row-item.mine", "Не приходят сообщения")));
+    ASSERT_TRUE(
+        b.wait_until(shows_selector_with(".support-row-item.mine", "Не приходят сообщения")));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "Открыт")));
     service_.reply_to_support({bob_key, "Здравствуйте! Уже смотрим.", "in_progress"});
     EXPECT_TRUE(b.wait_until(shows_selector_with(".support-row-item.theirs", "Уже смотрим"), 10));
@@ -73,12 +75,14 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     // With the pane hidden, the next reply lights the dot of the sidebar's entry.
     b.click(b.button("Каналы"));
     b.click(b.element(".channel-row"));
-    ASSERT_TRUE(b.wait_until("return !document.querySelector('.support-pane') || "
-                             "getComputedStyle(document.querySelector('.support-pane')).display "
-                             "=== 'none'"));
+    ASSERT_TRUE(
+        b.wait_until("return !document.querySelector('.support-pane') || "
+                     "getComputedStyle(document.querySelector('.support-pane')).display "
+                     "=== 'none'"));
     service_.reply_to_support({bob_key, "Исправили.", "resolved"});
     b.click(b.button("Контакты"));
-    EXPECT_TRUE(b.wait_until("return !!document.querySelector('[data-testid=support-unread]')", 10));
+    EXPECT_TRUE(
+        b.wait_until("return !!document.querySelector('[data-testid=support-unread]')", 10));
 }
 
 std::string html_page(const std::string& body) {
@@ -120,19 +124,21 @@ TEST_F(StoreAndPreviews, AStickerAGiftAndACardReachThePeer) {
     open_chat_with(bob_, alice_key, "Алиса");
     a.click(a.button("Стикеры"));
     a.click(a.element("[data-sticker=st-space-1]"));
-    EXPECT_TRUE(b.wait_until("return [...document.querySelectorAll('.chat-bubble "
-                             "img[alt=sticker]')].some(i => i.src.endsWith('/st-space-1.png'))",
-                             20));
+    EXPECT_TRUE(
+        b.wait_until("return [...document.querySelectorAll('.chat-bubble "
+                     "img[alt=sticker]')].some(i => i.src.endsWith('/st-space-1.png'))",
+                     20));
 
     // She sends Bob a rose; his toast names her as his contact list does.
     ASSERT_NO_FATAL_FAILURE(open_store(alice_));
     a.click(a.button("Подарки"));
     a.click(a.element("[data-gift=gift-rose] button"));
-    a.execute("const select = document.querySelector('.gift-dialog select');"
-              "const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "
-              "'value').set; set.call(select, arguments[0]);"
-              "select.dispatchEvent(new Event('change', {bubbles: true})); return null",
-              nlohmann::json::array({bob_key}));
+    a.execute(
+        "const select = document.querySelector('.gift-dialog select');"
+        "const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "
+        "'value').set; set.call(select, arguments[0]);"
+        "select.dispatchEvent(new Event('change', {bubbles: true})); return null",
+        nlohmann::json::array({bob_key}));
     alice_.replace_field_text(".gift-dialog input", "С весной!");
     a.click(a.button("Отправить"));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".toast", "Подарок: Роза"), 20));
