@@ -1,6 +1,7 @@
 // The open public channel: its header with the actions of the user's role, the
 // description, the posts and, for the owner, the composer and the settings.
 import { useEffect, useState, type KeyboardEvent } from 'react';
+import { Modal } from '../chat/Modal';
 import { renderRichText } from '../chat/richText';
 import type { Channel, ChannelPost } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
@@ -143,20 +144,19 @@ export function ChannelView() {
       ) : null}
       {settingsOpen ? <ChannelSettings channel={channel} onClose={() => setSettingsOpen(false)} /> : null}
       {confirmDelete ? (
-        <div className="channel-backdrop">
-          <div className="channel-dialog" role="dialog" aria-label="Удалить канал?">
-            <div className="channel-confirm-title">Удалить канал?</div>
-            <div className="channel-confirm-text">Все записи будут удалены безвозвратно.</div>
-            <div className="channel-dialog-actions">
-              <button type="button" className="channel-button secondary" onClick={() => setConfirmDelete(false)}>
-                Отмена
-              </button>
-              <button type="button" className="channel-button danger" onClick={() => void deleteWholeChannel()}>
-                Удалить
-              </button>
-            </div>
+        // A click on the backdrop does not close these dialogs.
+        <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Удалить канал?">
+          <div className="channel-confirm-title">Удалить канал?</div>
+          <div className="channel-confirm-text">Все записи будут удалены безвозвратно.</div>
+          <div className="channel-dialog-actions">
+            <button type="button" className="channel-button secondary" onClick={() => setConfirmDelete(false)}>
+              Отмена
+            </button>
+            <button type="button" className="channel-button danger" onClick={() => void deleteWholeChannel()}>
+              Удалить
+            </button>
           </div>
-        </div>
+        </Modal>
       ) : null}
     </div>
   );
@@ -229,26 +229,24 @@ function ChannelSettings({ channel, onClose }: { channel: Channel; onClose(): vo
   };
 
   return (
-    <div className="channel-backdrop">
-      <div className="channel-dialog" role="dialog" aria-label="Настройки канала">
-        <div className="channel-settings-title">Настройки канала</div>
-        <label className="channel-settings-field">
-          <span>Название</span>
-          <input value={name} maxLength={100} onChange={(event) => setName(event.target.value)} />
-        </label>
-        <label className="channel-settings-field">
-          <span>Описание</span>
-          <textarea rows={3} maxLength={500} value={description} onChange={(event) => setDescription(event.target.value)} />
-        </label>
-        <div className="channel-dialog-actions">
-          <button type="button" className="channel-button secondary" onClick={onClose}>
-            Отмена
-          </button>
-          <button type="button" className="channel-button primary" disabled={saving || !name.trim()} onClick={() => void save()}>
-            {saving ? 'Сохранение...' : 'Сохранить'}
-          </button>
-        </div>
+    <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Настройки канала">
+      <div className="channel-settings-title">Настройки канала</div>
+      <label className="channel-settings-field">
+        <span>Название</span>
+        <input value={name} maxLength={100} onChange={(event) => setName(event.target.value)} />
+      </label>
+      <label className="channel-settings-field">
+        <span>Описание</span>
+        <textarea rows={3} maxLength={500} value={description} onChange={(event) => setDescription(event.target.value)} />
+      </label>
+      <div className="channel-dialog-actions">
+        <button type="button" className="channel-button secondary" onClick={onClose}>
+          Отмена
+        </button>
+        <button type="button" className="channel-button primary" disabled={saving || !name.trim()} onClick={() => void save()}>
+          {saving ? 'Сохранение...' : 'Сохранить'}
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,5 +1,6 @@
 // Sends a gift of the store to a contact, with an optional message.
 import { useState } from 'react';
+import { Modal } from '../chat/Modal';
 import { serverSendGift } from '../native/commands';
 import type { ServerGift } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
@@ -29,35 +30,33 @@ export function GiftDialog({ gift, onClose }: { gift: ServerGift; onClose(): voi
   };
 
   return (
-    <div className="gift-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="gift-dialog" role="dialog" aria-label="Подарить">
-        <div className="gift-title">Подарить «{gift.name}»</div>
-        <select value={recipient} onChange={(event) => setRecipient(event.target.value)}>
-          <option value="">— Выберите получателя —</option>
-          {contacts
-            .filter((contact) => !contact.is_blocked)
-            .map((contact) => (
-              <option key={contact.public_key} value={contact.public_key}>
-                {contact.local_alias || contact.nickname}
-              </option>
-            ))}
-        </select>
-        <input
-          value={message}
-          maxLength={200}
-          placeholder="Сообщение (необязательно)"
-          onChange={(event) => setMessage(event.target.value)}
-        />
-        {error ? <div className="gift-error">{error}</div> : null}
-        <div className="gift-actions">
-          <button type="button" onClick={onClose}>
-            Отмена
-          </button>
-          <button type="button" className="store-buy" disabled={!recipient || busy} onClick={() => void send()}>
-            {busy ? '...' : 'Отправить'}
-          </button>
-        </div>
+    <Modal onClose={onClose} layer={1000} className="gift-dialog" label="Подарить">
+      <div className="gift-title">Подарить «{gift.name}»</div>
+      <select value={recipient} onChange={(event) => setRecipient(event.target.value)}>
+        <option value="">— Выберите получателя —</option>
+        {contacts
+          .filter((contact) => !contact.is_blocked)
+          .map((contact) => (
+            <option key={contact.public_key} value={contact.public_key}>
+              {contact.local_alias || contact.nickname}
+            </option>
+          ))}
+      </select>
+      <input
+        value={message}
+        maxLength={200}
+        placeholder="Сообщение (необязательно)"
+        onChange={(event) => setMessage(event.target.value)}
+      />
+      {error ? <div className="gift-error">{error}</div> : null}
+      <div className="gift-actions">
+        <button type="button" onClick={onClose}>
+          Отмена
+        </button>
+        <button type="button" className="store-buy" disabled={!recipient || busy} onClick={() => void send()}>
+          {busy ? '...' : 'Отправить'}
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

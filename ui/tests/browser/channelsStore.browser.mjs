@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { contact } from './records.mjs';
+import { contact, storedMessage as message } from './records.mjs';
 
 const ME = 'BearKey111';
 const PEER = 'Peer7';
@@ -34,21 +34,6 @@ const post = (id, fields = {}) => ({
   content_type: 'text',
   view_count: 0,
   created_at: '2026-03-01T10:00:00Z',
-  ...fields,
-});
-
-const message = (id, fields) => ({
-  id,
-  chat_id: 7,
-  sender_key: PEER,
-  content: '{"ciphertext":"x"}',
-  content_type: 'text',
-  timestamp: 1_700_000_000 + id,
-  status: 'read',
-  reply_to: null,
-  edited_at: null,
-  is_deleted: 0,
-  plaintext: `сообщение ${id}`,
   ...fields,
 });
 
