@@ -103,8 +103,7 @@ class StoreAndPreviews : public TwoPeople {
 
     static void open_store(ProgramWindow& window) {
         auto& driver = window.driver();
-        driver.execute("[...document.querySelectorAll('.support-row')].find(row => "
-                       "row.textContent.includes('Магазин')).click(); return null");
+        driver.click(driver.button("Магазин"));
         ASSERT_TRUE(driver.wait_until(shows_selector_with(".store-page", "Космос"), 20));
     }
 };

@@ -94,7 +94,7 @@ describe('MainLayout', () => {
     await mount(stubViews({ channelView: () => <div>CHANNEL VIEW</div>, storePage: () => <div>STORE PAGE</div> }));
     await act(async () => store.getState().setActiveChannel(channel('c1')));
     expect(screen.getByText('CHANNEL VIEW')).toBeTruthy();
-    fireEvent.click(screen.getByText('Магазин'));
+    fireEvent.click(screen.getByTitle('Магазин'));
     expect(screen.getByText('STORE PAGE')).toBeTruthy();
     expect(screen.queryByText('CHANNEL VIEW')).toBeNull();
     await act(async () => store.getState().openTab(chat(7)));

@@ -199,12 +199,6 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
               {supportUnread ? <span className="support-dot" data-testid="support-unread" /> : null}
             </button>
           ) : null}
-          {onOpenStore ? (
-            <button type="button" className="support-row" onClick={onOpenStore}>
-              <span className="support-icon">🛍️</span>
-              <span className="support-label">Магазин</span>
-            </button>
-          ) : null}
           <div className="sidebar-footer">
             <button type="button" className="btn-primary" onClick={() => onAddContact()}>
               + Контакт
@@ -212,6 +206,11 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
             {onCreateGroup ? (
               <button type="button" className="btn-secondary" onClick={onCreateGroup}>
                 + Группа
+              </button>
+            ) : null}
+            {onOpenStore ? (
+              <button type="button" className="btn-secondary sidebar-store" title="Магазин" onClick={onOpenStore}>
+                🛍️
               </button>
             ) : null}
           </div>

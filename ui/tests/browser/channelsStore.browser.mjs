@@ -244,7 +244,7 @@ export default function registerChannelsStoreSuites({ openPage, calls, expectHea
           server_send_gift: { result: null },
         },
       });
-      await page.locator('.support-row', { hasText: 'Магазин' }).click();
+      await page.getByTitle('Магазин').click();
       await page.getByRole('button', { name: '40 ₽' }).click();
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'server_buy'));
       assert.deepEqual(

@@ -88,8 +88,14 @@ let browser;
 let server;
 let buildDir;
 
-async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, path = '/' } = {}) {
-  const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
+async function openPage({
+  colorScheme = 'dark',
+  fixtures = {},
+  storage = {},
+  path = '/',
+  viewport = { width: 900, height: 600 },
+} = {}) {
+  const context = await browser.newContext({ colorScheme, viewport });
   const answers = { ...baseFixtures, ...fixtures };
   await context.addInitScript({
     content: `(${installStandInBridge})(window, (${fixtureAnswer})(${JSON.stringify(answers)}));
