@@ -50,7 +50,7 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     // Bob finds it under "Все" by a part of its name, subscribes and reads the post.
     b.click(b.button("Каналы"));
     b.click(b.button("Все"));
-    bob_.replace_field_text(".channel-search", "лесные");
+    bob_.replace_field_text(".channel-search", "новости");
     ASSERT_TRUE(b.wait_until(shows_selector_with(".channel-row", "Лесные новости"), 20));
     b.click(b.element(".channel-row"));
     ASSERT_TRUE(b.wait_until(shows_selector_with(".channel-post", "Первая запись"), 20));
@@ -123,6 +123,7 @@ TEST_F(StoreAndPreviews, AStickerAGiftAndACardReachThePeer) {
     open_chat_with(alice_, bob_key, "Борис");
     open_chat_with(bob_, alice_key, "Алиса");
     a.click(a.button("Стикеры"));
+    a.click(a.button("Космос"));
     a.click(a.element("[data-sticker=st-space-1]"));
     EXPECT_TRUE(
         b.wait_until("return [...document.querySelectorAll('.chat-bubble "
@@ -140,7 +141,7 @@ TEST_F(StoreAndPreviews, AStickerAGiftAndACardReachThePeer) {
         "select.dispatchEvent(new Event('change', {bubbles: true})); return null",
         nlohmann::json::array({bob_key}));
     alice_.replace_field_text(".gift-dialog input", "С весной!");
-    a.click(a.button("Отправить"));
+    a.click(a.element(".gift-dialog .store-buy"));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".toast", "Подарок: Роза"), 20));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".toast", "От Алиса: С весной!")));
 
