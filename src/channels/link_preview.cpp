@@ -116,12 +116,16 @@ boost::asio::awaitable<std::string> picture_data_url(GuardedFetch& fetch, std::s
     }
 }
 
-boost::asio::awaitable<nlohmann::ordered_json> fetch_link_preview_command(std::shared_ptr<App>,
-                                                                          CommandArgs args) {
+boost::asio::awaitable<nlohmann::ordered_json> fetch_link_preview_command(CommandArgs args,
+                                                                          PreviewHosts hosts) {
     std::string url = args.text("url");
-    LinkPreviewOptions public_addresses_only;
-    co_return json_record::write(
-        co_await fetch_link_preview(std::move(url), std::move(public_addresses_only)));
+    LinkPreviewOptions options;
+    if (hosts == PreviewHosts::public_and_loopback) {
+        options.allow_address = [](const sockaddr* address, socklen_t length) {
+            return is_public_address(address, length) || is_loopback_address(address, length);
+        };
+    }
+    co_return json_record::write(co_await fetch_link_preview(std::move(url), std::move(options)));
 }
 
 }  // namespace
@@ -145,8 +149,10 @@ boost::asio::awaitable<LinkPreview> fetch_link_preview(std::string url,
     co_return preview;
 }
 
-void register_link_preview_command(CommandHandlers& handlers) {
-    handlers.add_async("fetch_link_preview", fetch_link_preview_command);
+void register_link_preview_command(CommandHandlers& handlers, PreviewHosts hosts) {
+    handlers.add_async("fetch_link_preview", [hosts](std::shared_ptr<App>, CommandArgs args) {
+        return fetch_link_preview_command(std::move(args), hosts);
+    });
 }
 
 }  // namespace lumora

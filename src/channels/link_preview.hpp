@@ -52,6 +52,11 @@ struct LinkPreviewOptions {
 // the HTTP client's text, "not html" or "no preview data".
 boost::asio::awaitable<LinkPreview> fetch_link_preview(std::string url, LinkPreviewOptions options);
 
-void register_link_preview_command(CommandHandlers& handlers);
+// Which hosts the command's fetches may reach. Loopback pages are for the program's
+// real-window tests only: a normal start never lets a message's address reach this
+// machine's own services.
+enum class PreviewHosts { public_only, public_and_loopback };
+
+void register_link_preview_command(CommandHandlers& handlers, PreviewHosts hosts);
 
 }  // namespace lumora

@@ -6,10 +6,10 @@
 
 namespace lumora {
 
-void register_channels_commands(CommandHandlers& handlers) {
+void register_channels_commands(CommandHandlers& handlers, PreviewHosts preview_hosts) {
     register_channel_commands(handlers);
     register_store_commands(handlers);
-    register_link_preview_command(handlers);
+    register_link_preview_command(handlers, preview_hosts);
 }
 
 }  // namespace lumora

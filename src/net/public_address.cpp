@@ -111,6 +111,20 @@ bool is_public_address(const sockaddr* address, socklen_t length) {
     return false;
 }
 
+bool is_loopback_address(const sockaddr* address, socklen_t length) {
+    if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, address, sizeof v4);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, address, sizeof v6);
+        return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+    }
+    return false;
+}
+
 std::string address_text(const sockaddr* address, socklen_t length) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {

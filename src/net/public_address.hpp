@@ -14,6 +14,9 @@ namespace lumora {
 // (mapped, compatible, NAT64, 6to4, Teredo) whose IPv4 address is refused.
 bool is_public_address(const sockaddr* address, socklen_t length);
 
+// Whether an address is a loopback one (127.0.0.0/8 or ::1).
+bool is_loopback_address(const sockaddr* address, socklen_t length);
+
 // The address of `length` bytes as text ("10.0.0.1", "::1"), for messages.
 std::string address_text(const sockaddr* address, socklen_t length);
 

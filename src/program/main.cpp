@@ -11,12 +11,20 @@
 
 int main(int argc, char** argv) {
     lumora::ShellOptions options;
+    lumora::TestSwitches test_switches;
     for (int i = 0; i < argc; ++i) {
         options.command_line.emplace_back(argv[i]);
         // Only a program started for WebKitWebDriver lets automation drive its windows.
         if (i > 0 && std::strcmp(argv[i], "--automation") == 0) {
             options.automation = true;
         }
+        if (i > 0 && std::strcmp(argv[i], "--test-loopback-previews") == 0) {
+            test_switches.loopback_link_previews = true;
+        }
+    }
+    // The test switches count only in a program driven by automation.
+    if (!options.automation) {
+        test_switches = {};
     }
     lumora::Launcher launcher{
         .generate_context =
@@ -27,7 +35,7 @@ int main(int argc, char** argv) {
                 dynamic_cast<const lumora::AppConfig&>(*config), options);
         },
     };
-    auto services = lumora::production_services();
+    auto services = lumora::production_services(test_switches);
     services.hooks.build_tray = lumora::build_tray;
     return lumora::run(launcher, std::move(services), std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "program/registrations.hpp"
 
 #include "app/registration.hpp"
+#include "channels/link_preview.hpp"
 #include "channels/registration.hpp"
 #include "media/registration.hpp"
 #include "messaging/registration.hpp"
@@ -9,12 +10,14 @@
 
 namespace lumora {
 
-CommandHandlers all_command_handlers() {
+CommandHandlers all_command_handlers(const TestSwitches& switches) {
     CommandHandlers handlers;
     register_app_commands(handlers);
     register_messaging_commands(handlers);
     register_server_commands(handlers);
-    register_channels_commands(handlers);
+    register_channels_commands(handlers, switches.loopback_link_previews
+                                             ? PreviewHosts::public_and_loopback
+                                             : PreviewHosts::public_only);
     register_org_commands(handlers);
     register_media_commands(handlers);
     return handlers;

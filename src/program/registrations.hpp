@@ -5,8 +5,14 @@
 
 namespace lumora {
 
+// Switches of a program started for its real-window tests; a normal start sets none.
+struct TestSwitches {
+    // Link previews may fetch pages of this machine's loopback addresses.
+    bool loopback_link_previews = false;
+};
+
 // The handlers of every subsystem's commands.
-CommandHandlers all_command_handlers();
+CommandHandlers all_command_handlers(const TestSwitches& switches = {});
 
 // The handlers of every subsystem's frames from the service.
 FrameHandlers all_frame_handlers();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_args.hpp"
+#include "app/command_handlers.hpp"
 #include "channels/link_preview.hpp"
 #include "common/base64.hpp"
 #include "common/error.hpp"
@@ -207,6 +209,25 @@ TEST_F(LinkPreviewCommand, RefusesLoopbackAddresses) {
               "Address not allowed: 127.0.0.1");
     EXPECT_TRUE(page_server.requests().empty());
     EXPECT_TRUE(failure("fetch_link_preview", {{"url", 5}}).starts_with("invalid args"));
+}
+
+// The real-window tests' switch lets the command reach a loopback page, and only then.
+TEST(LinkPreviewHosts, LoopbackPagesAreReachedOnlyWithTheTestSwitch) {
+    ScriptedHttpServer page_server;
+    page_server.answer_raw_next(html("<title>Локальная</title>"));
+    page_server.answer_raw_next(html("<title>Локальная</title>"));
+    auto fetch_with = [&](PreviewHosts hosts) {
+        CommandHandlers handlers;
+        register_link_preview_command(handlers, hosts);
+        const auto& handler = std::get<AsyncHandler>(*handlers.find("fetch_link_preview"));
+        return run_coroutine(
+            handler(nullptr, CommandArgs("fetch_link_preview",
+                                         nlohmann::json{{"url", page_server.base() + "/local"}})));
+    };
+    EXPECT_THROW(fetch_with(PreviewHosts::public_only), Error);
+    EXPECT_TRUE(page_server.requests().empty());
+    EXPECT_EQ(fetch_with(PreviewHosts::public_and_loopback)["title"], "Локальная");
+    EXPECT_EQ(page_server.requests().size(), 1U);
 }
 
 }  // namespace

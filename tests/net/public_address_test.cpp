@@ -10,17 +10,22 @@
 namespace lumora {
 namespace {
 
-bool is_public(const std::string& text) {
+// The predicate asked about the address written as text.
+bool holds(bool (*predicate)(const sockaddr*, socklen_t), const std::string& text) {
     sockaddr_in6 v6{};
     if (inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
         v6.sin6_family = AF_INET6;
-        return is_public_address(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
+        return predicate(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
     }
     sockaddr_in v4{};
     if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) != 1)
         throw std::invalid_argument(text);
     v4.sin_family = AF_INET;
-    return is_public_address(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+    return predicate(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+}
+
+bool is_public(const std::string& text) {
+    return holds(is_public_address, text);
 }
 
 TEST(PublicAddress, OnlyThePublicInternetIsAllowed) {
@@ -87,6 +92,14 @@ TEST(PublicAddress, AnAddressShorterThanItsFamilyIsRefused) {
     inet_pton(AF_INET, "8.8.8.8", &v4.sin_addr);
     EXPECT_TRUE(is_public_address(reinterpret_cast<const sockaddr*>(&v4), sizeof v4));
     EXPECT_FALSE(is_public_address(reinterpret_cast<const sockaddr*>(&v4), sizeof v4 - 1));
+}
+
+TEST(LoopbackAddress, OnlyTheLoopbackBlocksCount) {
+    for (const char* address : {"127.0.0.1", "127.10.0.3", "::1"})
+        EXPECT_TRUE(holds(is_loopback_address, address)) << address;
+    for (const char* address :
+         {"10.0.0.1", "128.0.0.1", "8.8.8.8", "::", "::ffff:127.0.0.1", "fe80::1"})
+        EXPECT_FALSE(holds(is_loopback_address, address)) << address;
 }
 
 }  // namespace

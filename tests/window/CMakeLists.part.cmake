@@ -6,7 +6,8 @@ find_package(CURL REQUIRED)
 pkg_check_modules(WINDOW_SUITE REQUIRED IMPORTED_TARGET gio-2.0 gdk-pixbuf-2.0)
 target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/webdriver_client.cpp
                ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
-target_link_libraries(${program} PRIVATE CURL::libcurl PkgConfig::WINDOW_SUITE lumora_devserver)
+target_link_libraries(${program} PRIVATE CURL::libcurl PkgConfig::WINDOW_SUITE lumora_devserver
+                      lumora_service_test_support)
 target_compile_definitions(${program} PRIVATE
   LUMORA_PROGRAM="$<TARGET_FILE:lumora>"
   LUMORA_DESKTOP_SESSION_SCRIPT="${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh"

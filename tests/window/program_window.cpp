@@ -47,15 +47,17 @@ ProgramWindow::ProgramWindow()
 ProgramWindow::ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen)
     : driver_(std::move(driver)), screen_(std::move(screen)) {}
 
-ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch) {
+ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch,
+                                            const std::vector<std::string>& arguments) {
     auto display_file = scratch / "display";
     DriverLaunch launch{
         .wrapper = {LUMORA_DESKTOP_SESSION_SCRIPT},
         .environment = {{"LUMORA_DESKTOP_SESSION", std::nullopt},
                         {"LUMORA_SESSION_DISPLAY_FILE", display_file.string()}},
     };
-    auto driver = std::make_unique<WebDriverSession>(
-        LUMORA_PROGRAM, std::vector<std::string>{"--automation"}, launch);
+    std::vector<std::string> program_arguments{"--automation"};
+    program_arguments.insert(program_arguments.end(), arguments.begin(), arguments.end());
+    auto driver = std::make_unique<WebDriverSession>(LUMORA_PROGRAM, program_arguments, launch);
     // The session wrote its screen down before it started the driver.
     return ProgramWindow(std::move(driver), read_screen(display_file));
 }

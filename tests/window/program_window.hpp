@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "webdriver_client.hpp"
 
@@ -21,8 +22,10 @@ class ProgramWindow {
     // The program in this process's desktop session.
     ProgramWindow();
     // The program in a desktop session of its own (display, session bus, key
-    // ring, HOME and so data folder), gone with the object.
-    static ProgramWindow in_own_session(const std::filesystem::path& scratch);
+    // ring, HOME and so data folder), gone with the object; started with
+    // --automation and the further arguments.
+    static ProgramWindow in_own_session(const std::filesystem::path& scratch,
+                                        const std::vector<std::string>& arguments = {});
 
     WebDriverSession& driver() { return *driver_; }
 

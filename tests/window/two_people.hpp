@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "build_endpoints.hpp"
 #include "devserver/dev_server.hpp"
@@ -56,6 +57,11 @@ inline std::string bubble_with_text(const std::string& text) {
 // through one service on the build's port.
 class TwoPeople : public ::testing::Test {
   protected:
+    TwoPeople() = default;
+    // Both programs started with these further arguments.
+    explicit TwoPeople(std::vector<std::string> program_arguments)
+        : program_arguments_(std::move(program_arguments)) {}
+
     void SetUp() override {
         ASSERT_TRUE(alice_.booted());
         ASSERT_TRUE(bob_.booted());
@@ -140,10 +146,11 @@ class TwoPeople : public ::testing::Test {
         return options;
     }
 
+    std::vector<std::string> program_arguments_;
     devserver::DevServer service_{on_the_build_port()};
     TempDir scratch_a_, scratch_b_;
-    ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path());
-    ProgramWindow bob_ = ProgramWindow::in_own_session(scratch_b_.path());
+    ProgramWindow alice_ = ProgramWindow::in_own_session(scratch_a_.path(), program_arguments_);
+    ProgramWindow bob_ = ProgramWindow::in_own_session(scratch_b_.path(), program_arguments_);
 };
 
 }  // namespace lumora::testing

@@ -4,6 +4,8 @@
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
+import { createChannelSlice } from './channels/channelSlice';
+import { createShopSlice } from './shop/shopSlice';
 import type { AppSlice } from './store/appStore';
 import { MeetingHost } from './meetings/MeetingHost';
 import { ChatTabBar } from './tabs/ChatTabBar';
@@ -29,8 +31,14 @@ export function buildShellViews(): ShellViews {
     callOverlay: lazyView(() => import('./calls/CallOverlay').then((module) => module.CallOverlay)),
     // Small, and waits for an opened meeting before it loads the window's code.
     meetingHost: MeetingHost,
+    channelList: lazyView(() => import('./channels/ChannelList').then((module) => module.ChannelList)),
+    createChannelDialog: lazyView(() => import('./channels/CreateChannelDialog').then((module) => module.CreateChannelDialog)),
+    channelView: lazyView(() => import('./channels/ChannelView').then((module) => module.ChannelView)),
+    supportPane: lazyView(() => import('./support/SupportPane').then((module) => module.SupportPane)),
+    storePage: lazyView(() => import('./shop/StorePage').then((module) => module.StorePage)),
+    stickerPicker: lazyView(() => import('./shop/StickerPicker').then((module) => module.StickerPicker)),
+    linkPreviewCard: lazyView(() => import('./previews/LinkPreviewCard').then((module) => module.LinkPreviewCard)),
   };
 }
 
-// None of the feature folders of this build keeps state of its own yet.
-export const featureSlices: readonly AppSlice[] = [];
+export const featureSlices: readonly AppSlice[] = [createChannelSlice, createShopSlice];

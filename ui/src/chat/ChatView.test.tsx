@@ -1,10 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Chat, StoredMessage } from '../native/records';
+import type { Chat, ServerSticker, StoredMessage } from '../native/records';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
+import { sticker } from '../test/shopFixtures';
 import type { ShellViews } from '../viewSlots/shellViews';
 import { ViewsProvider } from '../viewSlots/ViewsContext';
 import { ChatView } from './ChatView';
@@ -442,5 +443,45 @@ describe('chat view', () => {
     cleanup();
     mount(chat(2, { chat_type: 'group', peer_key: null, group_id: 'g' }));
     expect(screen.queryByTitle('Профиль')).toBeNull();
+  });
+});
+
+describe('stickers in the composer', () => {
+  const withPicker = (open: Chat) => {
+    show(open);
+    const views = {
+      pages: {},
+      stickerPicker: ({ onChoose }: { onChoose(sticker: ServerSticker): void }) => (
+        <button type="button" onClick={() => onChoose(sticker('st-1', 1))}>
+          PICK
+        </button>
+      ),
+    };
+    render(
+      <StoreProvider store={store}>
+        <ViewsProvider views={views}>
+          <ChatView />
+        </ViewsProvider>
+      </StoreProvider>,
+    );
+  };
+
+  it('sends the chosen sticker to the peer, reloads the chat and closes the picker', async () => {
+    bridge.answer('send_sticker', 5);
+    withPicker(chat(1, { peer_key: 'peer' }));
+    fireEvent.click(screen.getByTitle('Стикеры'));
+    const loadsBefore = bridge.callsOf('get_messages').length;
+    fireEvent.click(screen.getByText('PICK'));
+    await act(async () => settle(30));
+    expect(bridge.callsOf('send_sticker')).toEqual([
+      { recipientPk: 'peer', stickerId: 'st-1', stickerUrl: 'https://store.example/st-1.png' },
+    ]);
+    expect(bridge.callsOf('get_messages').length).toBe(loadsBefore + 1);
+    expect(screen.queryByText('PICK')).toBeNull();
+  });
+
+  it('offers no stickers in a group chat', () => {
+    withPicker(chat(2, { chat_type: 'group', group_id: 'g', group_name: 'Совет', peer_key: null }));
+    expect(screen.queryByTitle('Стикеры')).toBeNull();
   });
 });

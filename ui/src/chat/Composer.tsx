@@ -5,7 +5,10 @@ import { playSentSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
 import type { AppStore } from '../store/appStore';
 import { isStoredChatId } from '../store/selection';
+import { sendSticker } from '../native/commands';
+import type { ServerSticker } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
 import { COMPOSER_EMOJI } from './emoji';
@@ -57,6 +60,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const [text, setText] = useState('');
   const [sending, setSending] = useState(false);
   const [emojiOpen, setEmojiOpen] = useState(false);
+  const [stickersOpen, setStickersOpen] = useState(false);
+  const { stickerPicker: StickerPicker } = useShellViews();
   const [timerStep, setTimerStep] = useState(0);
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
   const latestText = useRef('');
@@ -88,6 +93,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     if (!adopted) changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
     setSending(false);
     setEmojiOpen(false);
+    setStickersOpen(false);
     setCandidates([]);
     inputRef.current?.focus();
   }, [chat.id]);
@@ -95,7 +101,10 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   useEffect(() => fitHeight(inputRef.current), [text]);
 
   useEffect(() => {
-    const close = () => setEmojiOpen(false);
+    const close = () => {
+      setEmojiOpen(false);
+      setStickersOpen(false);
+    };
     window.addEventListener('click', close);
     window.addEventListener('lumora:escape', close);
     return () => {
@@ -214,6 +223,18 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     if (await sendAttachment(file, peerKey, alertUser)) await reloadAfterSend(store, peerKey);
   };
 
+  // A failed sticker is dropped quietly: the picker closes either way.
+  const chooseSticker = async (sticker: ServerSticker) => {
+    setStickersOpen(false);
+    if (!peerKey) return;
+    try {
+      await sendSticker(peerKey, sticker.id, sticker.file_url);
+    } catch {
+      return;
+    }
+    await reloadAfterSend(store, peerKey).catch(() => {});
+  };
+
   const blank = !text.trim();
   const timer = TIMER_STEPS[timerStep];
   const counterShown = text.length > COUNTER_FROM;
@@ -305,6 +326,25 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         >
           {'</>'}
         </button>
+        {StickerPicker && peerKey ? (
+          <div style={{ position: 'relative' }}>
+            {stickersOpen ? (
+              <StickerPicker onChoose={(sticker) => void chooseSticker(sticker)} onClose={() => setStickersOpen(false)} />
+            ) : null}
+            <button
+              type="button"
+              className="chat-icon-button"
+              title="Стикеры"
+              onClick={(event) => {
+                event.stopPropagation();
+                setEmojiOpen(false);
+                setStickersOpen((open) => !open);
+              }}
+            >
+              🎨
+            </button>
+          </div>
+        ) : null}
         {onCreatePoll ? (
           <button type="button" className="chat-icon-button" title="Создать опрос" onClick={onCreatePoll}>
             📊

@@ -1,5 +1,5 @@
 import { cleanup, render } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { StoredMessage } from '../native/records';
 import { message } from '../test/fixtures';
 import { MessageBubble } from './MessageBubble';
@@ -94,14 +94,6 @@ describe('message bubble kinds', () => {
       },
     ],
     [
-      'a sticker shows its picture',
-      { content_type: 'sticker' },
-      'https://s.example/st.webp',
-      (c) => {
-        expect(c.querySelector('img[alt="sticker"]')?.getAttribute('src')).toBe('https://s.example/st.webp');
-      },
-    ],
-    [
       'an unknown text is still being decrypted',
       {},
       '',
@@ -119,6 +111,18 @@ describe('message bubble kinds', () => {
     ],
   ];
   for (const [name, fields, text, check] of cases) it(name, () => check(bubble(fields, text)));
+
+  it.each([
+    ['a received sticker of the store shows its picture', 'https://store.example/st.webp', false, true],
+    ['a received sticker from another host is only its address', 'https://tracker.example/st.webp', false, false],
+    ['an own sticker shows its picture', 'https://tracker.example/st.webp', true, true],
+  ])('%s', (_name, address, isMine, shown) => {
+    vi.stubEnv('VITE_LUMORA_STORE_ORIGIN', 'https://store.example');
+    const c = bubble({ content_type: 'sticker' }, address, isMine);
+    vi.unstubAllEnvs();
+    expect(c.querySelector('img[alt="sticker"]')?.getAttribute('src')).toBe(shown ? address : undefined);
+    expect(c.querySelector('.sticker-placeholder')?.textContent?.includes(address) ?? false).toBe(!shown);
+  });
 
   it('loads pictures of the own messages at once but not those of peers', () => {
     expect(bubble({}, 'https://t.example/a.png', true).querySelector('img')).not.toBeNull();

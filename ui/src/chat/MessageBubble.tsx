@@ -3,6 +3,7 @@ import type { FileRecord, Reaction, StoredMessage } from '../native/records';
 import { PollBubble } from '../polls/PollBubble';
 import { parsePollRecord, type PollRecord } from '../polls/pollRecord';
 import { isDeleted } from '../store/displayText';
+import { useShellViews } from '../viewSlots/ViewsContext';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
 import { Icon } from './icons';
@@ -10,6 +11,7 @@ import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from './file
 import { reactionPills } from './reactionPills';
 import { renderRichText } from './richText';
 import { splitHighlight } from './searchMatches';
+import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
 import { ZoomableImage } from './ZoomableImage';
 
 export interface EditState {
@@ -48,6 +50,8 @@ type Kind =
   | { kind: 'text' };
 
 const FILE_TYPES = new Set(['file', 'image', 'audio']);
+// Messages whose text is no prose to preview.
+const NO_PREVIEW_TYPES = new Set(['file', 'image', 'audio', 'sticker', 'poll']);
 
 export function contentKind(message: StoredMessage, text: string, editing: boolean): Kind {
   if (editing) return { kind: 'edit' };
@@ -173,6 +177,7 @@ function ReactionPicker({ isMine, onPick }: { isMine: boolean; onPick(emoji: str
 
 export function MessageBubble(props: MessageBubbleProps) {
   const { message, isMine, text, edit } = props;
+  const { linkPreviewCard: LinkPreviewCard } = useShellViews();
   const deleted = isDeleted(message);
   const kind = contentKind(message, text, edit !== null);
   const time = formatTime(message.timestamp);
@@ -234,7 +239,13 @@ export function MessageBubble(props: MessageBubbleProps) {
     case 'sticker':
       content = (
         <>
-          <img src={text} alt="sticker" width={120} height={120} style={{ objectFit: 'contain', display: 'block' }} />
+          {isMine || isStoreStickerAddress(text) ? (
+            <img src={text} alt="sticker" width={120} height={120} style={{ objectFit: 'contain', display: 'block' }} />
+          ) : (
+            <div className="sticker-placeholder" style={{ fontSize: 12, color: 'var(--text-muted)', overflowWrap: 'anywhere' }}>
+              🖼 {text}
+            </div>
+          )}
           {pictureMeta}
         </>
       );
@@ -252,6 +263,7 @@ export function MessageBubble(props: MessageBubbleProps) {
       if (!text) body = <span style={{ color: 'var(--text-muted)', fontStyle: 'italic' }}>расшифровка...</span>;
       else if (props.searchQuery && !deleted) body = <Highlighted text={text} query={props.searchQuery} />;
       else body = renderRichText(text, { loadRemotePictures: isMine });
+      const address = !deleted && !NO_PREVIEW_TYPES.has(message.content_type) ? firstWebAddress(text) : null;
       content = (
         <>
           <div
@@ -265,6 +277,7 @@ export function MessageBubble(props: MessageBubbleProps) {
           >
             {body}
           </div>
+          {address && LinkPreviewCard ? <LinkPreviewCard url={address} isMine={isMine} /> : null}
           {cornerMeta}
         </>
       );

@@ -10,6 +10,8 @@ export interface ModalProps {
   dim?: string;
   layer?: number;
   style?: CSSProperties;
+  // The dialog's accessible name.
+  label?: string;
   children: ReactNode;
 }
 
@@ -20,6 +22,7 @@ export function Modal({
   dim = 'rgba(0,0,0,0.5)',
   layer = 900,
   style,
+  label,
   children,
 }: ModalProps) {
   return (
@@ -36,7 +39,7 @@ export function Modal({
         justifyContent: 'center',
       }}
     >
-      <div className={className} role="dialog" onClick={(event) => event.stopPropagation()} style={style}>
+      <div className={className} role="dialog" aria-label={label} onClick={(event) => event.stopPropagation()} style={style}>
         {children}
       </div>
     </div>

@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { createChannelSlice } from '../channels/channelSlice';
 import { createAppStore, type AppStore } from '../store/appStore';
+import { channel } from '../test/channelFixtures';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle } from '../test/fakeBridge';
 import { chat, settings } from '../test/fixtures';
@@ -79,6 +81,26 @@ describe('MainLayout', () => {
     fireEvent.click(screen.getByText('Поддержка'));
     expect(screen.queryByTestId('support-unread')).toBeNull();
     expect(screen.queryByTestId('rail-support-dot')).toBeNull();
+  });
+
+  it('shows the open channel while no chat is, and the store page over both until one is chosen', async () => {
+    installFakeBridge()
+      .answer('get_settings', settings())
+      .answer('get_contacts', [])
+      .answer('get_messages', [])
+      .answer('get_reactions', [])
+      .answer('server_get_channel_posts', []);
+    store = createAppStore([createChannelSlice]);
+    await mount(stubViews({ channelView: () => <div>CHANNEL VIEW</div>, storePage: () => <div>STORE PAGE</div> }));
+    await act(async () => store.getState().setActiveChannel(channel('c1')));
+    expect(screen.getByText('CHANNEL VIEW')).toBeTruthy();
+    fireEvent.click(screen.getByTitle('Магазин'));
+    expect(screen.getByText('STORE PAGE')).toBeTruthy();
+    expect(screen.queryByText('CHANNEL VIEW')).toBeNull();
+    await act(async () => store.getState().openTab(chat(7)));
+    expect(screen.queryByText('STORE PAGE')).toBeNull();
+    expect(screen.queryByText('CHANNEL VIEW')).toBeNull();
+    expect(screen.getByText('CHAT VIEW')).toBeTruthy();
   });
 
   it('offers support, settings and groups only once their views exist', async () => {

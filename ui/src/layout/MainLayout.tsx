@@ -15,22 +15,31 @@ const NO_PREFILL: Invitation = { pk: '', nick: '' };
 export function MainLayout() {
   const views = useShellViews();
   const activeChat = useAppStore((state) => state.activeChat);
+  // Part of the channel slice when its folder is in the build.
+  const activeChannel = useAppStore((state) => state.activeChannel ?? null);
   const setPage = useAppStore((state) => state.setPage);
   const [section, setSection] = useState<Section>('dms');
   const [supportShown, setSupportShown] = useState(false);
   const [supportUnread, setSupportUnread] = useState(false);
+  const [storeShown, setStoreShown] = useState(false);
   const [addPrefill, setAddPrefill] = useState<Invitation | null>(null);
   const [groupDialogOpen, setGroupDialogOpen] = useState(false);
   const [channelDialogOpen, setChannelDialogOpen] = useState(false);
   const splitter = useSplitter();
 
-  // Opening a chat always brings the chat into view.
+  // Opening a chat or a channel always brings it into view.
   useEffect(() => {
-    if (activeChat) setSupportShown(false);
-  }, [activeChat]);
+    if (activeChat || activeChannel) {
+      setSupportShown(false);
+      setStoreShown(false);
+    }
+  }, [activeChat, activeChannel]);
 
   const openAddContact = useCallback((prefill?: Invitation) => setAddPrefill(prefill ?? NO_PREFILL), []);
-  const hideOverlays = useCallback(() => setSupportShown(false), []);
+  const hideOverlays = useCallback(() => {
+    setSupportShown(false);
+    setStoreShown(false);
+  }, []);
 
   const {
     chatView: ChatView,
@@ -38,6 +47,8 @@ export function MainLayout() {
     supportPane: SupportPane,
     createGroupDialog: CreateGroupDialog,
     createChannelDialog: CreateChannelDialog,
+    channelView: ChannelView,
+    storePage: StorePage,
   } = views;
   const showSupport = SupportPane
     ? () => {
@@ -48,9 +59,29 @@ export function MainLayout() {
   const openSupportFromSidebar = SupportPane
     ? () => {
         setSupportShown(true);
+        setStoreShown(false);
         setSupportUnread(false);
       }
     : undefined;
+  const openStore = StorePage
+    ? () => {
+        setSupportShown(false);
+        setStoreShown(true);
+      }
+    : undefined;
+
+  let content;
+  if (storeShown && StorePage) content = <StorePage onClose={() => setStoreShown(false)} />;
+  else if (activeChannel && !activeChat && ChannelView) content = <ChannelView />;
+  else
+    content = (
+      <>
+        {ChatTabBar ? <ChatTabBar /> : null}
+        <div className="content-body">
+          {activeChat ? ChatView ? <ChatView /> : null : <EmptyState onAddContact={() => openAddContact()} />}
+        </div>
+      </>
+    );
 
   return (
     <div className={`main-layout${splitter.dragging ? ' dragging' : ''}`}>
@@ -67,6 +98,7 @@ export function MainLayout() {
           onCreateGroup={CreateGroupDialog ? () => setGroupDialogOpen(true) : undefined}
           onCreateChannel={CreateChannelDialog ? () => setChannelDialogOpen(true) : undefined}
           onOpenSupport={openSupportFromSidebar}
+          onOpenStore={openStore}
           onNavigate={hideOverlays}
           supportUnread={supportUnread}
         />
@@ -80,14 +112,7 @@ export function MainLayout() {
       />
       <main className="content-column">
         {SupportPane ? <SupportPane visible={supportShown} onUnreadReply={() => setSupportUnread(true)} /> : null}
-        {supportShown ? null : (
-          <>
-            {ChatTabBar ? <ChatTabBar /> : null}
-            <div className="content-body">
-              {activeChat ? ChatView ? <ChatView /> : null : <EmptyState onAddContact={() => openAddContact()} />}
-            </div>
-          </>
-        )}
+        {supportShown ? null : content}
       </main>
       {addPrefill ? (
         <AddContactDialog prefillPk={addPrefill.pk} prefillNick={addPrefill.nick} onClose={() => setAddPrefill(null)} />

@@ -18,7 +18,8 @@ export interface NativeEventMap {
   'group-dissolved': { group_id: string };
   'outbox-updated': { msg_id: number; status?: string };
   nudge: { sender_pk: string };
-  'gift-received': { gift_name?: string; from_name?: string; message?: string };
+  // The store's notice carries from_pk; a gift relayed as a chat message, sender_pk.
+  'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string };
   // `verified`: the description's signature is good by the sender's key; a
   // description whose check failed still holds its `signature`.
   'call-invite': { from_pk?: string; call_type?: string; data?: SignedDescription; verified?: boolean };

@@ -321,21 +321,45 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
-    'gift-received with a message',
+    'a gift notice of the store names the contact by its key, not by the name it carries',
     {
       event: 'gift-received',
-      payload: { gift_name: 'Роза', from_name: 'Друг', message: 'с праздником' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг: с праздником' }],
+      payload: { gift_name: 'Роза', from_pk: 'friend', from_name: 'Самозванец', message: 'с праздником' },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище: с праздником' }],
     },
   ],
   [
-    'gift-received without a message',
+    'a gift notice without a message',
     {
       event: 'gift-received',
-      payload: { gift_name: 'Роза', from_name: 'Друг', message: '' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Друг' }],
+      payload: { gift_name: 'Роза', from_pk: 'pal', from_name: 'Друг', message: null },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Приятель' }],
     },
   ],
+  [
+    'a gift notice from someone who is no contact shows the start of the key',
+    {
+      event: 'gift-received',
+      payload: { gift_name: 'Роза', from_pk: 'StrangerKey12345', from_name: 'Друг', message: '' },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От StrangerKe' }],
+    },
+  ],
+  [
+    'a gift relayed as a chat message from a contact',
+    {
+      event: 'gift-received',
+      payload: { type: 'gift', sender_pk: 'friend', gift_name: 'Роза', from_name: 'Самозванец', content: '' },
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище' }],
+    },
+  ],
+  ...(['stranger', 'blocked'] as const).map((sender): [string, Row] => [
+    `a gift relayed as a chat message from a ${sender} key shows nothing`,
+    {
+      event: 'gift-received',
+      payload: { type: 'gift', sender_pk: sender, gift_name: 'Роза', from_name: 'Друг', message: 'привет' },
+      toasts: [],
+    },
+  ]),
   [
     'call-invite from a contact',
     {

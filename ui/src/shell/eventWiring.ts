@@ -119,11 +119,21 @@ export function createEventHandlers(context: EventContext): EventHandlers {
 
     'server-auth-failed': () => state().setServerConnected(false),
 
-    'gift-received': ({ gift_name, from_name, message }) => {
+    // The sender is named from the contact list by the key the service vouches
+    // for, never by the payload's own name. A gift relayed as a chat message
+    // (sender_pk) counts only from a contact; the store's own notice (from_pk)
+    // from someone else shows the key's start.
+    'gift-received': ({ gift_name, message, sender_pk, from_pk }) => {
+      const relayed = typeof sender_pk === 'string';
+      const key = relayed ? sender_pk : from_pk;
+      const sender = knownContact(key);
+      if (relayed && !sender) return;
+      const name = sender ? displayName(sender) : (key ?? '').slice(0, 10);
+      const text = typeof message === 'string' ? message : '';
       state().addToast({
         type: 'message',
-        title: `Подарок: ${gift_name ?? ''}`,
-        body: message ? `От ${from_name ?? ''}: ${message}` : `От ${from_name ?? ''}`,
+        title: `Подарок: ${typeof gift_name === 'string' ? gift_name : ''}`,
+        body: text ? `От ${name}: ${text}` : `От ${name}`,
       });
     },
 

@@ -23,6 +23,7 @@ export interface MessengerSidebarProps {
   onCreateGroup?: () => void;
   onCreateChannel?: () => void;
   onOpenSupport?: () => void;
+  onOpenStore?: () => void;
   onNavigate?: () => void;
   supportUnread?: boolean;
 }
@@ -40,7 +41,7 @@ const at = <T,>(item: T, event: MouseEvent): MenuAt<T> => ({ item, x: event.clie
 // The left column of the messenger: own profile, requests, search, the contact
 // or channel list, and the connection line.
 export function MessengerSidebar(props: MessengerSidebarProps) {
-  const { onAddContact, onCreateGroup, onCreateChannel, onOpenSupport, onNavigate, supportUnread = false } = props;
+  const { onAddContact, onCreateGroup, onCreateChannel, onOpenSupport, onOpenStore, onNavigate, supportUnread = false } = props;
   const views = useShellViews();
   const store = useAppStoreApi();
   const chats = useAppStore((state) => state.chats);
@@ -205,6 +206,11 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
             {onCreateGroup ? (
               <button type="button" className="btn-secondary" onClick={onCreateGroup}>
                 + Группа
+              </button>
+            ) : null}
+            {onOpenStore ? (
+              <button type="button" className="btn-secondary sidebar-store" title="Магазин" onClick={onOpenStore}>
+                🛍️
               </button>
             ) : null}
           </div>

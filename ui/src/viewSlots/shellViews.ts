@@ -4,7 +4,7 @@
 // nothing here depends on a view. A slot stays empty until its view lands, and
 // navigating to a page without a view keeps the current page.
 import type { ComponentType } from 'react';
-import type { Contact, SignedDescription } from '../native/records';
+import type { Contact, ServerSticker, SignedDescription } from '../native/records';
 import type { Page } from '../store/types';
 
 export interface IncomingCall {
@@ -51,6 +51,12 @@ export interface ShellViews {
   createGroupDialog?: ComponentType<{ onClose(): void }>;
   channelList?: ComponentType<{ onCreateChannel(): void; onNavigate(): void }>;
   createChannelDialog?: ComponentType<{ onClose(): void }>;
+  // The open public channel, while no chat is open; draws nothing without one.
+  channelView?: ComponentType;
+  storePage?: ComponentType<{ onClose(): void }>;
+  // The composer's sticker panel and the card under a message's first web address.
+  stickerPicker?: ComponentType<{ onChoose(sticker: ServerSticker): void; onClose(): void }>;
+  linkPreviewCard?: ComponentType<{ url: string; isMine: boolean }>;
   contactMenu?: ComponentType<ContactMenuProps>;
   contactProfile?: ComponentType<{ contact: Contact; onClose(): void }>;
   fileTransferWindow?: ComponentType<{ onClose(): void }>;

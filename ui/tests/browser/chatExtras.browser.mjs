@@ -3,25 +3,11 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import { storedMessage as message } from './records.mjs';
 
 const ME = 'BearKey111';
 const PEER = 'Peer7';
 const PICTURE = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
-const message = (id, fields) => ({
-  id,
-  chat_id: 7,
-  sender_key: PEER,
-  content: '{"ciphertext":"x"}',
-  content_type: 'text',
-  timestamp: 1_700_000_000 + id,
-  status: 'read',
-  reply_to: null,
-  edited_at: null,
-  is_deleted: 0,
-  plaintext: `сообщение ${id}`,
-  ...fields,
-});
 
 const poll = (fields) => ({
   id: 'p1',

@@ -160,7 +160,9 @@ export default function registerMessengerSuites({ openPage, calls, expectHealthy
     });
 
     it('moves a dragged contact into a folder and keeps folders collapsed across a reload', async () => {
-      const { page, errors, context } = await mainPage();
+      // Tall enough for every folder to be in view: a drag that scrolls the list
+      // would pick up whichever row came under the pointer.
+      const { page, errors, context } = await mainPage({}, { viewport: { width: 900, height: 800 } });
       const loadsBefore = (await calls(page, 'get_contacts')).length;
       await page.dragAndDrop(`[data-contact="${BADGER}"]`, '[data-folder="Семья"]');
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'set_contact_folder'));

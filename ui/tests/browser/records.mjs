@@ -29,3 +29,19 @@ export const chat = (id, fields) => ({
   group_name: null,
   ...fields,
 });
+
+// A stored message of the direct chat 7 with Peer7, as get_messages answers it.
+export const storedMessage = (id, fields) => ({
+  id,
+  chat_id: 7,
+  sender_key: 'Peer7',
+  content: '{"ciphertext":"x"}',
+  content_type: 'text',
+  timestamp: 1_700_000_000 + id,
+  status: 'read',
+  reply_to: null,
+  edited_at: null,
+  is_deleted: 0,
+  plaintext: `сообщение ${id}`,
+  ...fields,
+});

@@ -15,6 +15,8 @@ import { serveBuild } from './staticServer.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = join(here, '..', '..');
 const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
+// The store whose sticker pictures received messages may show, as the build is told.
+const STORE_ORIGIN = 'https://store.example';
 
 const baseFixtures = {
   get_identity: { result: { nickname: 'Медведь', public_key: 'BearKey111', has_identity: true } },
@@ -88,8 +90,16 @@ let buildDir;
 
 // `origin` serves another build than the page's (a test's own harness page),
 // whose first drawn element is `ready`.
-async function openPage({ colorScheme = 'dark', fixtures = {}, storage = {}, path = '/', origin, ready = '.title-bar' } = {}) {
-  const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
+async function openPage({
+  colorScheme = 'dark',
+  fixtures = {},
+  storage = {},
+  path = '/',
+  origin,
+  ready = '.title-bar',
+  viewport = { width: 900, height: 600 },
+} = {}) {
+  const context = await browser.newContext({ colorScheme, viewport });
   const answers = { ...baseFixtures, ...fixtures };
   await context.addInitScript({
     content: `(${installStandInBridge})(window, (${fixtureAnswer})(${JSON.stringify(answers)}));
@@ -147,6 +157,7 @@ before(async () => {
   const build = spawnSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'], {
     cwd: uiRoot,
     stdio: 'inherit',
+    env: { ...process.env, VITE_LUMORA_STORE_ORIGIN: STORE_ORIGIN },
   });
   assert.equal(build.status, 0, 'vite build failed');
   mkdirSync(screenshots, { recursive: true });
@@ -203,7 +214,7 @@ describe('the shell in the browser', () => {
     assert.equal(await rootVariable(page, '--bg-primary'), '#F4FFF7');
     await dispatchUntilShown(page, {
       event: 'gift-received',
-      payload: { gift_name: 'Роза', from_name: 'Лиса', message: '' },
+      payload: { gift_name: 'Роза', from_pk: 'Fox1', from_name: 'Лиса', message: '' },
       selector: '[role=status]',
       text: 'Подарок: Роза',
     });
