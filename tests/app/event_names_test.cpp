@@ -72,16 +72,8 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                                        "org-file-deleted",
                                        "org-file-uploaded",
                                        "org-meeting-signal",
-                                       "org-meeting-update",
-                                       "org-message",
-                                       "org-message-deleted",
-                                       "org-message-updated",
-                                       "org-pin-update",
-                                       "org-reaction",
                                        "org-task-update",
-                                       "org-typing",
                                        "read-receipt-server",
-                                       "server-authenticated",
                                        "server-connecting",
                                    }))
         << "emitted by the native side, unknown to the page";

@@ -4,6 +4,9 @@
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
+import { orgEventHandlers } from './org/orgEvents';
+import { createOrgSlice } from './org/orgSlice';
+import type { FeatureEventHandlers } from './shell/eventWiring';
 import type { AppSlice } from './store/appStore';
 import { ChatTabBar } from './tabs/ChatTabBar';
 import { lazyView } from './viewSlots/lazyView';
@@ -25,8 +28,13 @@ export function buildShellViews(): ShellViews {
     contactMenu: lazyView(() => import('./profile/ContactMenu').then((module) => module.ContactMenu)),
     contactProfile: lazyView(() => import('./profile/ContactProfile').then((module) => module.ContactProfile)),
     createGroupDialog: lazyView(() => import('./groups/CreateGroupDialog').then((module) => module.CreateGroupDialog)),
+    orgRail: lazyView(() => import('./org/OrgRailGroup').then((module) => module.OrgRailGroup)),
+    orgSidebar: lazyView(() => import('./org/OrgSidebar').then((module) => module.OrgSidebar)),
+    orgChannelView: lazyView(() => import('./org/OrgChannelView').then((module) => module.OrgChannelView)),
+    peoplePane: lazyView(() => import('./org/PeoplePane').then((module) => module.PeoplePane)),
   };
 }
 
-// None of the feature folders of this build keeps state of its own yet.
-export const featureSlices: readonly AppSlice[] = [];
+export const featureSlices: readonly AppSlice[] = [createOrgSlice];
+
+export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers];

@@ -3,6 +3,7 @@ import { AddContactDialog } from '../contacts/AddContactDialog';
 import type { Invitation } from '../contacts/invitation';
 import { MessengerSidebar } from '../sidebar/MessengerSidebar';
 import { useAppStore } from '../store/StoreContext';
+import type { OrgView } from '../viewSlots/shellViews';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { EmptyState } from './EmptyState';
 import './layout.css';
@@ -11,12 +12,20 @@ import { WorkspaceRail, type Section } from './WorkspaceRail';
 
 const NO_PREFILL: Invitation = { pk: '', nick: '' };
 
+// The content of the section "orgs": "activity" shows the channel as "channel" does.
+function OrgContent({ view }: { view: OrgView }) {
+  const { orgChannelView: ChannelView, peoplePane: PeoplePane, orgCalendar: Calendar } = useShellViews();
+  const Shown = view === 'people' ? PeoplePane : view === 'calendar' ? Calendar : ChannelView;
+  return Shown ? <Shown /> : null;
+}
+
 // The page "main": the rail, the sidebar of adjustable width and the content.
 export function MainLayout() {
   const views = useShellViews();
   const activeChat = useAppStore((state) => state.activeChat);
   const setPage = useAppStore((state) => state.setPage);
   const [section, setSection] = useState<Section>('dms');
+  const [orgView, setOrgView] = useState<OrgView>('channel');
   const [supportShown, setSupportShown] = useState(false);
   const [supportUnread, setSupportUnread] = useState(false);
   const [addPrefill, setAddPrefill] = useState<Invitation | null>(null);
@@ -38,7 +47,14 @@ export function MainLayout() {
     supportPane: SupportPane,
     createGroupDialog: CreateGroupDialog,
     createChannelDialog: CreateChannelDialog,
+    orgRail: OrgRail,
+    orgSidebar: OrgSidebar,
   } = views;
+  const inOrgs = section === 'orgs';
+  const openOrgs = () => {
+    setSection('orgs');
+    setSupportShown(false);
+  };
   const showSupport = SupportPane
     ? () => {
         setSection('support');
@@ -60,16 +76,21 @@ export function MainLayout() {
         onMessages={() => setSection('dms')}
         onSupport={showSupport}
         onSettings={views.pages.settings ? () => setPage('settings') : undefined}
+        orgs={OrgRail ? <OrgRail sectionActive={inOrgs} onOpenOrg={openOrgs} /> : null}
       />
       <div className="sidebar-column" style={{ width: splitter.width }}>
-        <MessengerSidebar
-          onAddContact={openAddContact}
-          onCreateGroup={CreateGroupDialog ? () => setGroupDialogOpen(true) : undefined}
-          onCreateChannel={CreateChannelDialog ? () => setChannelDialogOpen(true) : undefined}
-          onOpenSupport={openSupportFromSidebar}
-          onNavigate={hideOverlays}
-          supportUnread={supportUnread}
-        />
+        {inOrgs && OrgSidebar ? (
+          <OrgSidebar view={orgView} onShowView={setOrgView} onChannel={() => setOrgView('channel')} />
+        ) : (
+          <MessengerSidebar
+            onAddContact={openAddContact}
+            onCreateGroup={CreateGroupDialog ? () => setGroupDialogOpen(true) : undefined}
+            onCreateChannel={CreateChannelDialog ? () => setChannelDialogOpen(true) : undefined}
+            onOpenSupport={openSupportFromSidebar}
+            onNavigate={hideOverlays}
+            supportUnread={supportUnread}
+          />
+        )}
       </div>
       <div
         className={`splitter${splitter.dragging ? ' dragging' : ''}`}
@@ -80,7 +101,11 @@ export function MainLayout() {
       />
       <main className="content-column">
         {SupportPane ? <SupportPane visible={supportShown} onUnreadReply={() => setSupportUnread(true)} /> : null}
-        {supportShown ? null : (
+        {inOrgs ? (
+          <div className="content-body">
+            <OrgContent view={orgView} />
+          </div>
+        ) : supportShown ? null : (
           <>
             {ChatTabBar ? <ChatTabBar /> : null}
             <div className="content-body">

@@ -2,6 +2,7 @@
 // reads of their payloads. Payloads come from outside, so fields the native
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
+import type { OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
 import type { SessionDescription } from './records';
 
 export interface NativeEventMap {
@@ -38,6 +39,16 @@ export interface NativeEventMap {
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
   'poll-update': { chat_id: number; msg_id: number; poll: unknown };
+  'server-authenticated': unknown;
+  // The organisation workspace's frames, passed through unchanged; the meeting
+  // update carries the frame's type beside its payload.
+  'org-message': OrgMessage;
+  'org-message-updated': OrgMessage;
+  'org-message-deleted': { id?: string; message_id?: string; channel_id: string };
+  'org-typing': { sender_pk?: string; channel_id: string; is_typing: boolean };
+  'org-reaction': { message_id: string; channel_id?: string; reactions?: OrgReaction[] };
+  'org-pin-update': { channel_id: string; pinned?: OrgPin | null; pin?: OrgPin | null };
+  'org-meeting-update': { type: string; payload: OrgMeeting };
 }
 
 export type NativeEventName = keyof NativeEventMap;

@@ -1,0 +1,104 @@
+import type { OrgChannel, OrgMeeting } from '../native/orgRecords';
+import { channelMark } from './channelMark';
+
+export type ChannelTab = 'messages' | 'tasks' | 'files';
+
+const TABS: ReadonlyArray<{ tab: ChannelTab; label: string }> = [
+  { tab: 'messages', label: 'Чат' },
+  { tab: 'tasks', label: 'Задачи' },
+  { tab: 'files', label: 'Файлы' },
+];
+
+export interface ChannelHeaderProps {
+  channel: OrgChannel;
+  tab: ChannelTab;
+  muted: boolean;
+  priority: boolean;
+  searchOpen: boolean;
+  meeting: OrgMeeting | null;
+  inMeeting: boolean;
+  onTab(tab: ChannelTab): void;
+  onToggleMuted(): void;
+  onTogglePriority(): void;
+  onToggleSearch(): void;
+  onStartMeeting(): void;
+  onJoinMeeting(): void;
+  onOpenMeeting(): void;
+}
+
+function MeetingButton({ meeting, inMeeting, onStartMeeting, onJoinMeeting, onOpenMeeting }: ChannelHeaderProps) {
+  if (!meeting) {
+    return (
+      <button type="button" className="org-meeting-button" title="Начать встречу" onClick={onStartMeeting}>
+        📹
+      </button>
+    );
+  }
+  if (inMeeting) {
+    return (
+      <button type="button" className="org-meeting-button live" title="Открыть встречу" onClick={onOpenMeeting}>
+        📹 В эфире
+      </button>
+    );
+  }
+  return (
+    <button type="button" className="org-meeting-button join" title="Присоединиться к встрече" onClick={onJoinMeeting}>
+      📹 Войти ({meeting.participants?.length ?? 0})
+    </button>
+  );
+}
+
+export function ChannelHeader(props: ChannelHeaderProps) {
+  const { channel, tab, muted, priority, searchOpen, onTab, onToggleMuted, onTogglePriority, onToggleSearch } = props;
+  return (
+    <div className="org-channel-header">
+      <span className="org-channel-header-mark">{channelMark(channel)}</span>
+      <div className="org-channel-title">
+        <div className="org-channel-title-name">{channel.name}</div>
+        {channel.description ? <div className="org-channel-title-description">{channel.description}</div> : null}
+      </div>
+      <button
+        type="button"
+        className={`org-header-button${priority ? ' priority' : ''}`}
+        aria-pressed={priority}
+        title={priority ? 'Приоритетный канал — уведомления всегда (нажми для отключения)' : 'Сделать приоритетным'}
+        onClick={onTogglePriority}
+      >
+        🔴
+      </button>
+      <button
+        type="button"
+        className={`org-header-button${searchOpen ? ' on' : ''}`}
+        aria-pressed={searchOpen}
+        title="Поиск в канале"
+        onClick={onToggleSearch}
+      >
+        🔍
+      </button>
+      <button
+        type="button"
+        className={`org-header-button${muted ? ' on' : ''}`}
+        aria-pressed={muted}
+        title={muted ? 'Канал заглушён — нажми для включения' : 'Заглушить канал'}
+        onClick={onToggleMuted}
+      >
+        {muted ? '🔕' : '🔔'}
+      </button>
+      <div className="org-channel-tabs" role="tablist">
+        {TABS.map((entry) => (
+          <button
+            key={entry.tab}
+            type="button"
+            role="tab"
+            aria-selected={entry.tab === tab}
+            className={entry.tab === tab ? 'current' : undefined}
+            onClick={() => onTab(entry.tab)}
+          >
+            {entry.label}
+          </button>
+        ))}
+      </div>
+      <MeetingButton {...props} />
+    </div>
+  );
+}
