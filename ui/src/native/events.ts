@@ -45,7 +45,7 @@ export interface NativeEventMap {
   'org-message': OrgMessage;
   'org-message-updated': OrgMessage;
   'org-message-deleted': { id?: string; message_id?: string; channel_id: string };
-  'org-typing': { sender_pk?: string; channel_id: string; is_typing: boolean };
+  'org-typing': { org_id?: string; sender_pk?: string; channel_id: string; is_typing: boolean };
   'org-reaction': { message_id: string; channel_id?: string; reactions?: OrgReaction[] };
   'org-pin-update': { channel_id: string; pinned?: OrgPin | null; pin?: OrgPin | null };
   'org-meeting-update': { type: string; payload: OrgMeeting };

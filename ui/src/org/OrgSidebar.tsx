@@ -9,15 +9,22 @@ import { countText } from './roles';
 import './org.css';
 
 interface SectionButtonProps {
+  view: OrgView;
   icon: string;
   label: string;
   active: boolean;
   onClick(): void;
 }
 
-function SectionButton({ icon, label, active, onClick }: SectionButtonProps) {
+function SectionButton({ view, icon, label, active, onClick }: SectionButtonProps) {
   return (
-    <button type="button" className={`org-section-button${active ? ' active' : ''}`} aria-pressed={active} onClick={onClick}>
+    <button
+      type="button"
+      className={`org-section-button${active ? ' active' : ''}`}
+      data-view={view}
+      aria-pressed={active}
+      onClick={onClick}
+    >
       <span className="mono-icon">{icon}</span>
       <span>{label}</span>
     </button>
@@ -93,6 +100,7 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
       {SECTIONS.map((section) => (
         <SectionButton
           key={section.view}
+          view={section.view}
           icon={section.icon}
           label={section.label}
           active={view === section.view}

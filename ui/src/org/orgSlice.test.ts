@@ -133,12 +133,48 @@ describe('meeting updates', () => {
     ...fields,
   });
   const cases: Array<{ name: string; type: string; payload: OrgMeeting; active: string | null; inMeeting: boolean }> = [
-    { name: 'a start in the open channel shows', type: 'org_meeting_started', payload: meeting('x', 'c1'), active: 'x', inMeeting: true },
-    { name: 'a join in another channel is not taken', type: 'org_meeting_join', payload: meeting('y', 'c2'), active: 'g', inMeeting: true },
-    { name: 'the end of another meeting changes nothing', type: 'org_meeting_ended', payload: meeting('y', 'c2'), active: 'g', inMeeting: true },
-    { name: 'an ended flag of another meeting changes nothing', type: 'org_meeting_leave', payload: meeting('y', 'c1', { ended: true }), active: 'g', inMeeting: true },
-    { name: 'the end of the active meeting closes it', type: 'org_meeting_ended', payload: meeting('g', 'c1'), active: null, inMeeting: false },
-    { name: 'a leave in the active meeting updates it', type: 'org_meeting_leave', payload: meeting('g', 'c9'), active: 'g', inMeeting: true },
+    {
+      name: 'a start in the open channel shows',
+      type: 'org_meeting_started',
+      payload: meeting('x', 'c1'),
+      active: 'x',
+      inMeeting: true,
+    },
+    {
+      name: 'a join in another channel is not taken',
+      type: 'org_meeting_join',
+      payload: meeting('y', 'c2'),
+      active: 'g',
+      inMeeting: true,
+    },
+    {
+      name: 'the end of another meeting changes nothing',
+      type: 'org_meeting_ended',
+      payload: meeting('y', 'c2'),
+      active: 'g',
+      inMeeting: true,
+    },
+    {
+      name: 'an ended flag of another meeting changes nothing',
+      type: 'org_meeting_leave',
+      payload: meeting('y', 'c1', { ended: true }),
+      active: 'g',
+      inMeeting: true,
+    },
+    {
+      name: 'the end of the active meeting closes it',
+      type: 'org_meeting_ended',
+      payload: meeting('g', 'c1'),
+      active: null,
+      inMeeting: false,
+    },
+    {
+      name: 'a leave in the active meeting updates it',
+      type: 'org_meeting_leave',
+      payload: meeting('g', 'c9'),
+      active: 'g',
+      inMeeting: true,
+    },
   ];
 
   it.each(cases)('$name', async ({ type, payload, active, inMeeting }) => {
@@ -173,10 +209,23 @@ describe('typing', () => {
     expect(state().orgTypingUsers).toEqual({});
   });
 
+  it('reads the member list again for a sender who joined after it was loaded', async () => {
+    await openChannel();
+    bridge.answer('server_list_org_members', [orgMember('newcomer', 'Вера')]);
+    deliver('org-typing', { org_id: 'o1', sender_pk: 'newcomer', channel_id: 'c1', is_typing: true });
+    await settle();
+    expect(state().orgTypingUsers).toEqual({ newcomer: { nickname: 'Вера', channelId: 'c1' } });
+    deliver('org-typing', { org_id: 'other', sender_pk: 'stranger', channel_id: 'x', is_typing: true });
+    await settle();
+    expect(bridge.callsOf('server_list_org_members')).toHaveLength(2);
+  });
+
   it("sends the identity's nickname with the signal", async () => {
     bridge.answer('server_send_org_typing', null);
     await state().sendOrgTyping('o1', 'c1', true);
-    expect(bridge.callsOf('server_send_org_typing')).toEqual([{ orgId: 'o1', channelId: 'c1', isTyping: true, nickname: 'Алиса' }]);
+    expect(bridge.callsOf('server_send_org_typing')).toEqual([
+      { orgId: 'o1', channelId: 'c1', isTyping: true, nickname: 'Алиса' },
+    ]);
   });
 });
 

@@ -30,6 +30,7 @@ export interface OrgMessageDeletedUpdate {
   channel_id: string;
 }
 export interface OrgTypingUpdate {
+  org_id?: string;
   sender_pk?: string;
   channel_id: string;
   is_typing: boolean;
@@ -125,6 +126,8 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   // One expiry per typing member: a new signal restarts it, so a member who goes
   // on typing stays listed.
   const typingExpiry = new Map<string, ReturnType<typeof setTimeout>>();
+  // Senders not yet among the loaded members for whom the list is being read again.
+  const membersAsked = new Set<string>();
   const dropTyping = (senderPk: string) => {
     clearTimeout(typingExpiry.get(senderPk));
     typingExpiry.delete(senderPk);
@@ -365,19 +368,29 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       if (id !== undefined && channelStillOpen(update.channel_id)) updateMessages((messages) => markedDeleted(messages, id));
     },
 
-    onWsOrgTyping: ({ sender_pk: senderPk, channel_id: channelId, is_typing: isTyping }) => {
+    onWsOrgTyping: ({ org_id: orgId, sender_pk: senderPk, channel_id: channelId, is_typing: isTyping }) => {
       if (!senderPk) return;
       if (!isTyping) return dropTyping(senderPk);
       // The service names the sender; the name shown is the member list's, not
       // whatever the sender wrote into its signal.
-      const member = get().orgMembers.find((candidate) => candidate.user_pk === senderPk);
-      if (!member) return;
-      set((state) => ({ orgTypingUsers: { ...state.orgTypingUsers, [senderPk]: { nickname: member.nickname, channelId } } }));
-      clearTimeout(typingExpiry.get(senderPk));
-      typingExpiry.set(
-        senderPk,
-        setTimeout(() => dropTyping(senderPk), TYPING_SHOWN_MS),
-      );
+      const showTyping = () => {
+        const member = get().orgMembers.find((candidate) => candidate.user_pk === senderPk);
+        if (!member) return false;
+        set((state) => ({ orgTypingUsers: { ...state.orgTypingUsers, [senderPk]: { nickname: member.nickname, channelId } } }));
+        clearTimeout(typingExpiry.get(senderPk));
+        typingExpiry.set(
+          senderPk,
+          setTimeout(() => dropTyping(senderPk), TYPING_SHOWN_MS),
+        );
+        return true;
+      };
+      if (showTyping() || !orgId || !orgStillActive(orgId) || membersAsked.has(senderPk)) return;
+      // Someone who joined after the list was loaded: the list is read again once.
+      membersAsked.add(senderPk);
+      void get()
+        .loadOrgMembers(orgId)
+        .then(showTyping)
+        .finally(() => membersAsked.delete(senderPk));
     },
 
     onWsOrgReaction: ({ message_id: messageId, reactions }) => {
