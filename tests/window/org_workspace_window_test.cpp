@@ -12,11 +12,6 @@ std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump();
 }
 
-std::string shows_selector_with(const std::string& selector, const std::string& text) {
-    return "return [...document.querySelectorAll(" + quoted(selector) +
-           ")].some(e => e.textContent.includes(" + quoted(text) + "))";
-}
-
 class OrgWorkspace : public TwoPeople {
   protected:
     void TearDown() override {
