@@ -72,7 +72,6 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                                        "org-file-deleted",
                                        "org-file-uploaded",
                                        "org-meeting-signal",
-                                       "org-task-update",
                                        "read-receipt-server",
                                        "server-connecting",
                                    }))

@@ -6,6 +6,7 @@
 // of the main page's first screen, comes with the entry.
 import { orgEventHandlers } from './org/orgEvents';
 import { createOrgSlice } from './org/orgSlice';
+import { createTaskSlice } from './org/taskSlice';
 import type { FeatureEventHandlers } from './shell/eventWiring';
 import type { AppSlice } from './store/appStore';
 import { ChatTabBar } from './tabs/ChatTabBar';
@@ -32,9 +33,10 @@ export function buildShellViews(): ShellViews {
     orgSidebar: lazyView(() => import('./org/OrgSidebar').then((module) => module.OrgSidebar)),
     orgChannelView: lazyView(() => import('./org/OrgChannelView').then((module) => module.OrgChannelView)),
     peoplePane: lazyView(() => import('./org/PeoplePane').then((module) => module.PeoplePane)),
+    tasksBoard: lazyView(() => import('./org/TasksBoard').then((module) => module.TasksBoard)),
   };
 }
 
-export const featureSlices: readonly AppSlice[] = [createOrgSlice];
+export const featureSlices: readonly AppSlice[] = [createOrgSlice, createTaskSlice];
 
 export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers];

@@ -49,6 +49,7 @@ export interface NativeEventMap {
   'org-reaction': { message_id: string; channel_id?: string; reactions?: OrgReaction[] };
   'org-pin-update': { channel_id: string; pinned?: OrgPin | null; pin?: OrgPin | null };
   'org-meeting-update': { type: string; payload: OrgMeeting };
+  'org-task-update': { type: string; payload: unknown };
 }
 
 export type NativeEventName = keyof NativeEventMap;

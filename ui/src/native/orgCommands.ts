@@ -1,7 +1,19 @@
 // Typed wrappers of the organisation workspace's native commands. Each answers
 // the service's `data` member, or null when the reply had none.
 import { invoke } from '../bridge/ipc';
-import type { Org, OrgChannel, OrgInvite, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgReaction, OrgTeam } from './orgRecords';
+import type {
+  Org,
+  OrgChannel,
+  OrgInvite,
+  OrgMeeting,
+  OrgMember,
+  OrgMessage,
+  OrgPin,
+  OrgReaction,
+  OrgTask,
+  OrgTaskFields,
+  OrgTeam,
+} from './orgRecords';
 
 // Organisations, members, teams, channels and invitations.
 export const serverGetOrgs = () => invoke<Org[] | null>('server_get_orgs');
@@ -75,3 +87,12 @@ export const serverJoinMeeting = (orgId: string, meetingId: string) =>
 export const serverLeaveMeeting = (orgId: string, meetingId: string) =>
   invoke<null>('server_leave_meeting', { orgId, meetingId });
 export const serverEndMeeting = (orgId: string, meetingId: string) => invoke<null>('server_end_meeting', { orgId, meetingId });
+
+// A channel's tasks.
+export const serverListOrgTasks = (channel: ChannelRef) => invoke<OrgTask[] | null>('server_list_org_tasks', { ...channel });
+export const serverCreateOrgTask = (channel: ChannelRef, payload: OrgTaskFields) =>
+  invoke<OrgTask | null>('server_create_org_task', { ...channel, payload });
+export const serverUpdateOrgTask = (channel: ChannelRef, taskId: string, payload: OrgTaskFields) =>
+  invoke<OrgTask | null>('server_update_org_task', { ...channel, taskId, payload });
+export const serverDeleteOrgTask = (channel: ChannelRef, taskId: string) =>
+  invoke<null>('server_delete_org_task', { ...channel, taskId });

@@ -85,3 +85,30 @@ export interface OrgMeeting {
   participants?: MeetingParticipant[] | null;
   ended?: boolean | null;
 }
+
+export type OrgTaskStatus = 'todo' | 'in_progress' | 'review' | 'done';
+export type OrgTaskPriority = 'low' | 'medium' | 'high' | 'urgent';
+
+export interface OrgTask {
+  id: string;
+  channel_id: string;
+  title: string;
+  description?: string | null;
+  status: OrgTaskStatus;
+  priority: OrgTaskPriority;
+  assignee_pk?: string | null;
+  assignee_name?: string | null;
+  creator_pk: string;
+  creator_name?: string | null;
+  due_date?: string | null;
+}
+
+// What a new or changed task sends; the service takes it as the request body.
+export interface OrgTaskFields {
+  title?: string;
+  description?: string;
+  status?: OrgTaskStatus;
+  priority?: OrgTaskPriority;
+  assignee_pk?: string | null;
+  due_date?: string | null;
+}

@@ -15,5 +15,6 @@ export function orgEventHandlers(store: AppStore): EventHandlers {
     'org-reaction': (update) => state().onWsOrgReaction(update),
     'org-pin-update': (update) => state().onWsOrgPinUpdate(update),
     'org-meeting-update': ({ type, payload }) => state().onWsMeetingUpdate(type, payload),
+    'org-task-update': ({ type, payload }) => state().onWsTaskUpdate(type, payload),
   };
 }

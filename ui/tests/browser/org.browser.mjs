@@ -52,6 +52,22 @@ const fixtures = {
   server_send_org_typing: { result: null },
   server_create_org_invite: { result: { token: 'invite-token-1' } },
   server_create_org: { error: 'Create failed' },
+  server_list_org_tasks: {
+    result: [
+      {
+        id: 'k1',
+        channel_id: 'c1',
+        title: 'Собрать мёд',
+        status: 'todo',
+        priority: 'high',
+        creator_pk: PEER,
+        creator_name: 'Лиса',
+      },
+      { id: 'k9', channel_id: 'c9', title: 'Чужая', status: 'todo', priority: 'low', creator_pk: PEER },
+    ],
+  },
+  server_update_org_task: { result: { id: 'k1' } },
+  server_create_org_task: { result: { id: 'k2' } },
 };
 
 export default function registerOrgSuites({ openPage, calls, expectHealthy, dispatchUntilShown, screenshots }) {
@@ -153,6 +169,40 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       assert.equal(await page.locator('.org-invite-token input').inputValue(), 'invite-token-1');
       assert.deepEqual(await argsOf(page, 'server_create_org_invite'), [{ orgId: 'o1', role: 'member', expiresIn: 720 }]);
       await page.screenshot({ path: join(screenshots, 'org-people.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the task board', () => {
+    it('moves a task on with "→" once the service tells, and creates a task with only what was filled in', async () => {
+      const { page, errors, context } = await openChannel();
+      await page.getByRole('tab', { name: 'Задачи' }).click();
+      const card = page.locator('.task-card[data-task=k1]');
+      await card.waitFor();
+      assert.equal(await page.locator('.task-card').count(), 1);
+      assert.equal(await page.locator('[data-status=todo] .task-card').count(), 1);
+      await card.click();
+      await page.getByRole('button', { name: 'В работе →' }).click();
+      await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'server_update_org_task'));
+      assert.deepEqual(await argsOf(page, 'server_update_org_task'), [
+        { orgId: 'o1', channelId: 'c1', taskId: 'k1', payload: { status: 'in_progress' } },
+      ]);
+      await page.evaluate(() =>
+        window.__lumoraDispatchEvent('org-task-update', {
+          type: 'org_task_updated',
+          payload: { id: 'k1', channel_id: 'c1', title: 'Собрать мёд', status: 'in_progress', priority: 'high', creator_pk: 'x' },
+        }),
+      );
+      await page.locator('[data-status=in_progress] .task-card[data-task=k1]').waitFor();
+      await page.getByRole('button', { name: '+ Новая задача' }).click();
+      await page.getByPlaceholder('Название задачи *').fill('  Новая  ');
+      await page.getByPlaceholder('Название задачи *').press('Enter');
+      await page.getByRole('button', { name: '+ Новая задача' }).waitFor();
+      assert.deepEqual(await argsOf(page, 'server_create_org_task'), [
+        { orgId: 'o1', channelId: 'c1', payload: { title: 'Новая', description: '', priority: 'medium' } },
+      ]);
+      await page.screenshot({ path: join(screenshots, 'org-tasks.png') });
       await expectHealthy(page, errors);
       await context.close();
     });
