@@ -51,7 +51,7 @@ class OrgWorkspace : public TwoPeople {
     }
 };
 
-TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadAndReactsLive) {
+TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadReactsAndMovesATaskLive) {
     alice_.create_identity("Алиса");
     bob_.create_identity("Борис");
     ASSERT_TRUE(alice_.shows_main_page());
@@ -120,6 +120,19 @@ TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadAndReactsLive) {
     EXPECT_EQ(a.execute("return document.querySelector(\".org-message[data-message='" +
                         alice_message + "'] .org-reaction.mine\") === null"),
               true);
+
+    // Alice puts a task on the channel's board; Bob moves it on and she sees it move.
+    a.click(a.element(".org-channel-tabs [role=tab]:nth-child(2)"));
+    a.click(a.button("+ Новая задача", 20));
+    a.type(a.element("input[placeholder='Название задачи *']"),
+           std::string("Покрасить забор") + enter_key);
+    ASSERT_TRUE(
+        a.wait_until(shows_selector_with("[data-status=todo] .task-card", "Покрасить забор"), 20));
+    b.click(b.element(".org-channel-tabs [role=tab]:nth-child(2)"));
+    b.click(b.element(".task-card", 20));
+    b.click(b.button("В работе →"));
+    EXPECT_TRUE(a.wait_until(
+        shows_selector_with("[data-status=in_progress] .task-card", "Покрасить забор"), 20));
 }
 
 }  // namespace
