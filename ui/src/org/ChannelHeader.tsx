@@ -17,6 +17,9 @@ export interface ChannelHeaderProps {
   searchOpen: boolean;
   meeting: OrgMeeting | null;
   inMeeting: boolean;
+  // Whether this build has a meeting window to show; without one no meeting is
+  // started or joined, as the user could not leave it.
+  meetingAvailable: boolean;
   onTab(tab: ChannelTab): void;
   onToggleMuted(): void;
   onTogglePriority(): void;
@@ -98,7 +101,7 @@ export function ChannelHeader(props: ChannelHeaderProps) {
           </button>
         ))}
       </div>
-      <MeetingButton {...props} />
+      {props.meetingAvailable ? <MeetingButton {...props} /> : null}
     </div>
   );
 }

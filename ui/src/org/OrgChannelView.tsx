@@ -116,6 +116,7 @@ export function OrgChannelView() {
           searchOpen={searchOpen}
           meeting={meeting}
           inMeeting={inMeeting}
+          meetingAvailable={MeetingWindow !== undefined}
           onTab={setTab}
           onToggleMuted={() => {
             storeMark(mutedKey(channel.id), !muted);
@@ -193,7 +194,12 @@ export function OrgChannelView() {
                 {typing}
               </div>
             ) : null}
-            <OrgComposer orgId={org.id} channel={channel} onShowTasks={() => setTab('tasks')} onStartMeeting={onStartMeeting} />
+            <OrgComposer
+              orgId={org.id}
+              channel={channel}
+              onShowTasks={() => setTab('tasks')}
+              onStartMeeting={MeetingWindow ? onStartMeeting : undefined}
+            />
           </>
         ) : null}
       </div>

@@ -30,8 +30,9 @@ export interface OrgComposerProps {
   orgId: string;
   channel: OrgChannel;
   onShowTasks(): void;
-  // "/meet": starts a meeting in the channel; a failure is ignored.
-  onStartMeeting(): Promise<void>;
+  // "/meet": starts a meeting in the channel (a failure is ignored); absent
+  // while there is no meeting window.
+  onStartMeeting?: () => Promise<void>;
 }
 
 // The channel's composer: formatting buttons, slash commands, member mentions,
@@ -102,7 +103,7 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
     const result = runSlashCommand(id, text);
     applyEdit(result.edit);
     if (result.action === 'tasks') onShowTasks();
-    else if (result.action === 'meet') onStartMeeting().catch(() => {});
+    else if (result.action === 'meet') onStartMeeting?.().catch(() => {});
     else if (result.action === 'poll' && result.poll) setPoll(result.poll);
   };
 
