@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { OrgChannel, OrgMeeting } from '../native/orgRecords';
 import { channelMark } from './channelMark';
 
@@ -51,6 +52,29 @@ function MeetingButton({ meeting, inMeeting, onStartMeeting, onJoinMeeting, onOp
   );
 }
 
+interface HeaderToggleProps {
+  on: boolean;
+  // The class the button takes while on.
+  onClass?: string;
+  title: string;
+  onClick(): void;
+  children: ReactNode;
+}
+
+function HeaderToggle({ on, onClass = 'on', title, onClick, children }: HeaderToggleProps) {
+  return (
+    <button
+      type="button"
+      className={`org-header-button${on ? ` ${onClass}` : ''}`}
+      aria-pressed={on}
+      title={title}
+      onClick={onClick}
+    >
+      {children}
+    </button>
+  );
+}
+
 export function ChannelHeader(props: ChannelHeaderProps) {
   const { channel, tab, muted, priority, searchOpen, onTab, onToggleMuted, onTogglePriority, onToggleSearch } = props;
   return (
@@ -60,33 +84,20 @@ export function ChannelHeader(props: ChannelHeaderProps) {
         <div className="org-channel-title-name">{channel.name}</div>
         {channel.description ? <div className="org-channel-title-description">{channel.description}</div> : null}
       </div>
-      <button
-        type="button"
-        className={`org-header-button${priority ? ' priority' : ''}`}
-        aria-pressed={priority}
+      <HeaderToggle
+        on={priority}
+        onClass="priority"
         title={priority ? 'Приоритетный канал — уведомления всегда (нажми для отключения)' : 'Сделать приоритетным'}
         onClick={onTogglePriority}
       >
         🔴
-      </button>
-      <button
-        type="button"
-        className={`org-header-button${searchOpen ? ' on' : ''}`}
-        aria-pressed={searchOpen}
-        title="Поиск в канале"
-        onClick={onToggleSearch}
-      >
+      </HeaderToggle>
+      <HeaderToggle on={searchOpen} title="Поиск в канале" onClick={onToggleSearch}>
         🔍
-      </button>
-      <button
-        type="button"
-        className={`org-header-button${muted ? ' on' : ''}`}
-        aria-pressed={muted}
-        title={muted ? 'Канал заглушён — нажми для включения' : 'Заглушить канал'}
-        onClick={onToggleMuted}
-      >
+      </HeaderToggle>
+      <HeaderToggle on={muted} title={muted ? 'Канал заглушён — нажми для включения' : 'Заглушить канал'} onClick={onToggleMuted}>
         {muted ? '🔕' : '🔔'}
-      </button>
+      </HeaderToggle>
       <div className="org-channel-tabs" role="tablist">
         {TABS.map((entry) => (
           <button
