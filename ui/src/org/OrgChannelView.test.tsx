@@ -98,4 +98,17 @@ describe('the organisation channel view', () => {
     fireEvent.click(screen.getByTitle('Сделать приоритетным'));
     expect(localStorage.getItem('channel_priority_c1')).toBe('1');
   });
+
+  it('ends the typing signal in the channel it began in when the channel changes', async () => {
+    await showChannel();
+    typeText('пишу');
+    await act(async () => {
+      store.getState().setActiveOrgChannel(orgChannel('c2'));
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_typing')).toEqual([
+      { orgId: 'o1', channelId: 'c1', isTyping: true, nickname: '' },
+      { orgId: 'o1', channelId: 'c1', isTyping: false, nickname: '' },
+    ]);
+  });
 });

@@ -53,10 +53,17 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
   const pendingSelection = useRef<[number, number] | null>(null);
   const target = useRef({ orgId, channelId: channel.id });
   target.current = { orgId, channelId: channel.id };
+  // The end of typing goes to the channel its start went to.
+  const typedIn = useRef(target.current);
   const [typing] = useState(
-    () => new TypingSignal((isTyping) => void sendOrgTyping(target.current.orgId, target.current.channelId, isTyping)),
+    () =>
+      new TypingSignal((isTyping) => {
+        if (isTyping) typedIn.current = target.current;
+        void sendOrgTyping(typedIn.current.orgId, typedIn.current.channelId, isTyping);
+      }),
   );
-  useEffect(() => () => typing.dispose(), [typing]);
+  // Leaving the channel (or the view) ends the signal there.
+  useEffect(() => () => typing.stop(), [typing, channel.id]);
 
   useEffect(() => {
     if (replyTo) input.current?.focus();

@@ -32,11 +32,4 @@ describe('the typing signal', () => {
     vi.advanceTimersByTime(5000);
     expect(sent).toEqual([true, false]);
   });
-
-  it('sends nothing more once disposed', () => {
-    signal.changed('a');
-    signal.dispose();
-    vi.advanceTimersByTime(5000);
-    expect(sent).toEqual([true]);
-  });
 });

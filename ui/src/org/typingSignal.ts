@@ -35,10 +35,4 @@ export class TypingSignal {
     this.idleTimer = undefined;
     this.send(false);
   }
-
-  // When the composer goes away: nothing more is sent.
-  dispose(): void {
-    clearTimeout(this.idleTimer);
-    this.idleTimer = undefined;
-  }
 }
