@@ -166,7 +166,8 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     createOrg: async (name, description, slug, avatarUrl = '') => {
       const org = recordOrFail(await commands.serverCreateOrg({ name, slug: slug ?? null, description, avatarUrl }));
-      set((state) => ({ orgs: [...state.orgs, org] }));
+      // A reload of the list may have brought it already.
+      set((state) => ({ orgs: withItemLast(state.orgs, org) }));
       return org;
     },
 
