@@ -14,7 +14,8 @@ find_program(LUMORA_NODE node REQUIRED)
 add_test(NAME ui_unit_tests
   COMMAND ${LUMORA_NPX} vitest run --reporter=dot
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 300)
+# jsdom per file: with the other suites on a shared machine the run can pass five minutes.
+set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 600)
 
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs

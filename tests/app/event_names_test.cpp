@@ -74,15 +74,7 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                                        "org-calendar-updated",
                                        "org-file-deleted",
                                        "org-file-uploaded",
-                                       "org-message",
-                                       "org-message-deleted",
-                                       "org-message-updated",
-                                       "org-pin-update",
-                                       "org-reaction",
-                                       "org-task-update",
-                                       "org-typing",
                                        "read-receipt-server",
-                                       "server-authenticated",
                                        "server-connecting",
                                    }))
         << "emitted by the native side, unknown to the page";

@@ -21,11 +21,6 @@ std::string open_menu_of(const std::string& text) {
            "return true";
 }
 
-std::string shows_selector_with(const std::string& selector, const std::string& text) {
-    return "return [...document.querySelectorAll(" + nlohmann::json(selector).dump() +
-           ")].some(e => e.textContent.includes(" + nlohmann::json(text).dump() + "))";
-}
-
 class ChatExtras : public TwoPeople {
   protected:
     void TearDown() override {

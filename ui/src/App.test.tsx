@@ -265,3 +265,20 @@ describe('chat pop-out', () => {
     expect(screen.getByText('Загрузка чата…')).toBeTruthy();
   });
 });
+
+describe('feature events', () => {
+  it("delivers the events a feature folder handles to it, beside the shell's own, until the window goes", async () => {
+    withIdentity();
+    const heard: unknown[] = [];
+    const result = render(
+      <App views={views()} search="" featureEvents={[() => ({ 'org-message': (payload) => void heard.push(payload) })]} />,
+    );
+    await flush();
+    bridge.emit('org-message', { id: 'm1' });
+    bridge.emit('server-connected');
+    expect(heard).toEqual([{ id: 'm1' }]);
+    result.unmount();
+    bridge.emit('org-message', { id: 'm2' });
+    expect(heard).toEqual([{ id: 'm1' }]);
+  });
+});

@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { ToastStack } from './notify/ToastStack';
 import { PopOutChat } from './shell/PopOutChat';
+import type { FeatureEventHandlers } from './shell/eventWiring';
 import { HELP_SHORTCUTS } from './shell/hotkeys';
 import { TitleBar } from './shell/TitleBar';
 import { popOutChatId as readPopOutChatId } from './shell/popOutChatId';
@@ -16,18 +17,20 @@ export interface AppProps {
   views: ShellViews;
   // The feature folders' parts of the store, beside its own.
   slices?: readonly AppSlice[];
+  // The events the feature folders handle themselves.
+  featureEvents?: readonly FeatureEventHandlers[];
   // The page address's query; a chat pop-out carries ?chat=<id>.
   search?: string;
 }
 
 // The root view of every window: the main window or a chat pop-out.
-export function App({ views, slices, search = window.location.search }: AppProps) {
+export function App({ views, slices, featureEvents = [], search = window.location.search }: AppProps) {
   const [store] = useState(() => createAppStore(slices));
   const [popOutChatId] = useState(() => readPopOutChatId(search));
   return (
     <StoreProvider store={store}>
       <ViewsProvider views={views}>
-        <Shell views={views} popOutChatId={popOutChatId} store={store} />
+        <Shell views={views} popOutChatId={popOutChatId} store={store} featureEvents={featureEvents} />
       </ViewsProvider>
     </StoreProvider>
   );
@@ -37,9 +40,10 @@ interface ShellProps {
   views: ShellViews;
   popOutChatId: number | null;
   store: AppStore;
+  featureEvents: readonly FeatureEventHandlers[];
 }
 
-function Shell({ views, popOutChatId, store }: ShellProps) {
+function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
   const page = useAppStore((state) => state.page);
   const [incomingCall, setIncomingCall] = useState<IncomingCall | null>(null);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -72,6 +76,7 @@ function Shell({ views, popOutChatId, store }: ShellProps) {
     toggleHelp: () => setHelpOpen((open) => !open),
     closeHelp: () => setHelpOpen(false),
     openSearch: () => setSearchOpen(true),
+    featureEvents,
   });
   useMainPagePolling(store, mainMode && page === 'main');
   useDocumentTitle(store);

@@ -6,8 +6,13 @@
 // of the main page's first screen, comes with the entry.
 import { createChannelSlice } from './channels/channelSlice';
 import { createShopSlice } from './shop/shopSlice';
+import { orgEventHandlers } from './org/orgEvents';
+import { createOrgSlice } from './org/orgSlice';
+import { createTaskSlice } from './org/taskSlice';
+import type { FeatureEventHandlers } from './shell/eventWiring';
 import type { AppSlice } from './store/appStore';
 import { MeetingHost } from './meetings/MeetingHost';
+import { MeetingWindowSlot } from './meetings/MeetingWindowSlot';
 import { ChatTabBar } from './tabs/ChatTabBar';
 import { lazyView } from './viewSlots/lazyView';
 import type { ShellViews } from './viewSlots/shellViews';
@@ -31,6 +36,7 @@ export function buildShellViews(): ShellViews {
     callOverlay: lazyView(() => import('./calls/CallOverlay').then((module) => module.CallOverlay)),
     // Small, and waits for an opened meeting before it loads the window's code.
     meetingHost: MeetingHost,
+    meetingWindow: MeetingWindowSlot,
     channelList: lazyView(() => import('./channels/ChannelList').then((module) => module.ChannelList)),
     createChannelDialog: lazyView(() => import('./channels/CreateChannelDialog').then((module) => module.CreateChannelDialog)),
     channelView: lazyView(() => import('./channels/ChannelView').then((module) => module.ChannelView)),
@@ -38,7 +44,14 @@ export function buildShellViews(): ShellViews {
     storePage: lazyView(() => import('./shop/StorePage').then((module) => module.StorePage)),
     stickerPicker: lazyView(() => import('./shop/StickerPicker').then((module) => module.StickerPicker)),
     linkPreviewCard: lazyView(() => import('./previews/LinkPreviewCard').then((module) => module.LinkPreviewCard)),
+    orgRail: lazyView(() => import('./org/OrgRailGroup').then((module) => module.OrgRailGroup)),
+    orgSidebar: lazyView(() => import('./org/OrgSidebar').then((module) => module.OrgSidebar)),
+    orgChannelView: lazyView(() => import('./org/OrgChannelView').then((module) => module.OrgChannelView)),
+    peoplePane: lazyView(() => import('./org/PeoplePane').then((module) => module.PeoplePane)),
+    tasksBoard: lazyView(() => import('./org/TasksBoard').then((module) => module.TasksBoard)),
   };
 }
 
-export const featureSlices: readonly AppSlice[] = [createChannelSlice, createShopSlice];
+export const featureSlices: readonly AppSlice[] = [createChannelSlice, createShopSlice, createOrgSlice, createTaskSlice];
+
+export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers];

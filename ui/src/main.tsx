@@ -9,7 +9,7 @@ import './styles/index.css';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
-import { buildShellViews, featureSlices } from './features';
+import { buildShellViews, featureEvents, featureSlices } from './features';
 
 // The same theme decision as the page's early script, in case it could not run.
 try {
@@ -21,4 +21,4 @@ try {
 }
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<App views={buildShellViews()} slices={featureSlices} />);
+if (root) createRoot(root).render(<App views={buildShellViews()} slices={featureSlices} featureEvents={featureEvents} />);

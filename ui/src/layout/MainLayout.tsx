@@ -3,6 +3,7 @@ import { AddContactDialog } from '../contacts/AddContactDialog';
 import type { Invitation } from '../contacts/invitation';
 import { MessengerSidebar } from '../sidebar/MessengerSidebar';
 import { useAppStore } from '../store/StoreContext';
+import type { OrgView } from '../viewSlots/shellViews';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { EmptyState } from './EmptyState';
 import './layout.css';
@@ -10,6 +11,13 @@ import { useSplitter } from './useSplitter';
 import { WorkspaceRail, type Section } from './WorkspaceRail';
 
 const NO_PREFILL: Invitation = { pk: '', nick: '' };
+
+// The content of the section "orgs": "activity" shows the channel as "channel" does.
+function OrgContent({ view }: { view: OrgView }) {
+  const { orgChannelView: ChannelView, peoplePane: PeoplePane, orgCalendar: Calendar } = useShellViews();
+  const Shown = view === 'people' ? PeoplePane : view === 'calendar' ? Calendar : ChannelView;
+  return Shown ? <Shown /> : null;
+}
 
 // The page "main": the rail, the sidebar of adjustable width and the content.
 export function MainLayout() {
@@ -19,6 +27,7 @@ export function MainLayout() {
   const activeChannel = useAppStore((state) => state.activeChannel ?? null);
   const setPage = useAppStore((state) => state.setPage);
   const [section, setSection] = useState<Section>('dms');
+  const [orgView, setOrgView] = useState<OrgView>('channel');
   const [supportShown, setSupportShown] = useState(false);
   const [supportUnread, setSupportUnread] = useState(false);
   const [storeShown, setStoreShown] = useState(false);
@@ -49,7 +58,14 @@ export function MainLayout() {
     createChannelDialog: CreateChannelDialog,
     channelView: ChannelView,
     storePage: StorePage,
+    orgRail: OrgRail,
+    orgSidebar: OrgSidebar,
   } = views;
+  const inOrgs = section === 'orgs';
+  const openOrgs = () => {
+    setSection('orgs');
+    setSupportShown(false);
+  };
   const showSupport = SupportPane
     ? () => {
         setSection('support');
@@ -91,17 +107,22 @@ export function MainLayout() {
         onMessages={() => setSection('dms')}
         onSupport={showSupport}
         onSettings={views.pages.settings ? () => setPage('settings') : undefined}
+        orgs={OrgRail ? <OrgRail sectionActive={inOrgs} onOpenOrg={openOrgs} /> : null}
       />
       <div className="sidebar-column" style={{ width: splitter.width }}>
-        <MessengerSidebar
-          onAddContact={openAddContact}
-          onCreateGroup={CreateGroupDialog ? () => setGroupDialogOpen(true) : undefined}
-          onCreateChannel={CreateChannelDialog ? () => setChannelDialogOpen(true) : undefined}
-          onOpenSupport={openSupportFromSidebar}
-          onOpenStore={openStore}
-          onNavigate={hideOverlays}
-          supportUnread={supportUnread}
-        />
+        {inOrgs && OrgSidebar ? (
+          <OrgSidebar view={orgView} onShowView={setOrgView} onChannel={() => setOrgView('channel')} />
+        ) : (
+          <MessengerSidebar
+            onAddContact={openAddContact}
+            onCreateGroup={CreateGroupDialog ? () => setGroupDialogOpen(true) : undefined}
+            onCreateChannel={CreateChannelDialog ? () => setChannelDialogOpen(true) : undefined}
+            onOpenSupport={openSupportFromSidebar}
+            onOpenStore={openStore}
+            onNavigate={hideOverlays}
+            supportUnread={supportUnread}
+          />
+        )}
       </div>
       <div
         className={`splitter${splitter.dragging ? ' dragging' : ''}`}
@@ -112,7 +133,13 @@ export function MainLayout() {
       />
       <main className="content-column">
         {SupportPane ? <SupportPane visible={supportShown} onUnreadReply={() => setSupportUnread(true)} /> : null}
-        {supportShown ? null : content}
+        {inOrgs ? (
+          <div className="content-body">
+            <OrgContent view={orgView} />
+          </div>
+        ) : supportShown ? null : (
+          content
+        )}
       </main>
       {addPrefill ? (
         <AddContactDialog prefillPk={addPrefill.pk} prefillNick={addPrefill.nick} onClose={() => setAddPrefill(null)} />

@@ -1,7 +1,8 @@
 import { useState } from 'react';
+import type { ReactNode } from 'react';
 import { readLocal, writeLocal } from '../prefs/localPrefs';
 
-export type Section = 'dms' | 'support';
+export type Section = 'dms' | 'support' | 'orgs';
 
 export const FOCUS_MODE_KEY = 'focus_mode';
 
@@ -13,6 +14,8 @@ interface RailProps {
   onSupport?: () => void;
   // Absent while there is no settings page.
   onSettings?: () => void;
+  // The organisations' buttons of the upper group, once the workspace is here.
+  orgs?: ReactNode;
 }
 
 interface NavButtonProps {
@@ -38,9 +41,9 @@ function NavButton({ icon, title, active, badge = false, onClick }: NavButtonPro
   );
 }
 
-// The narrow column at the left edge. Organisations join its upper group once
-// the organisation workspace is here.
-export function WorkspaceRail({ section, supportUnread, onMessages, onSupport, onSettings }: RailProps) {
+// The narrow column at the left edge: the organisations above, the messenger's
+// navigation below.
+export function WorkspaceRail({ section, supportUnread, onMessages, onSupport, onSettings, orgs }: RailProps) {
   const [focusMode, setFocusMode] = useState(() => readLocal(FOCUS_MODE_KEY) === '1');
   const toggleFocus = () => {
     const next = !focusMode;
@@ -49,7 +52,7 @@ export function WorkspaceRail({ section, supportUnread, onMessages, onSupport, o
   };
   return (
     <nav className="workspace-rail">
-      <div className="rail-orgs" />
+      <div className="rail-orgs">{orgs}</div>
       <div className="rail-divider" />
       <div className="rail-nav">
         <NavButton icon="✉" title="Личные сообщения" active={section === 'dms'} onClick={onMessages} />

@@ -1,7 +1,7 @@
 // The video grid of the meeting window: the user's own tile, one per incoming
 // stream, and one with the initial for every listed participant without one.
 import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
-import type { MeetingParticipant } from '../native/records';
+import type { MeetingParticipant } from '../native/orgRecords';
 import { gridColumns, participantInitial, participantName } from './meetingNames';
 
 export interface MeetingTilesProps {

@@ -17,7 +17,7 @@ import {
   sendMeetingSignal,
 } from '../native/commands';
 import { listenNative, type NativeEventMap } from '../native/events';
-import type { OrgMeeting } from '../native/records';
+import type { OrgMeeting } from '../native/orgRecords';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { MeetingMesh, type MeetingSignal } from './meetingMesh';
 import type { SignalInbox } from './signalInbox';

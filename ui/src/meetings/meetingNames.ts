@@ -1,5 +1,5 @@
 // How the meeting window names its participants.
-import type { MeetingParticipant } from '../native/records';
+import type { MeetingParticipant } from '../native/orgRecords';
 
 export function participantName(participants: readonly MeetingParticipant[], key: string, keyChars = 8): string {
   const nickname = participants.find((participant) => participant.user_pk === key)?.nickname;

@@ -4,7 +4,7 @@
 // MeetingHost, which the shell places once; one meeting is open at a time.
 import { useStore } from 'zustand';
 import { createStore } from 'zustand/vanilla';
-import type { OrgMeeting } from '../native/records';
+import type { OrgMeeting } from '../native/orgRecords';
 
 export interface OpenedMeeting {
   orgId: string;

@@ -2,7 +2,8 @@
 // reads of their payloads. Payloads come from outside, so fields the native
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
-import type { OrgMeeting, SignedDescription } from './records';
+import type { OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
+import type { SignedDescription } from './records';
 
 export interface NativeEventMap {
   'new-message': { chat_id: number; msg_id: number; sender_pk: string; sender_name: string; preview: string };
@@ -41,6 +42,16 @@ export interface NativeEventMap {
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
   'poll-update': { chat_id: number; msg_id: number; poll: unknown };
+  'server-authenticated': unknown;
+  // The organisation workspace's frames, passed through unchanged; the meeting
+  // update carries the frame's type beside its payload.
+  'org-message': OrgMessage;
+  'org-message-updated': OrgMessage;
+  'org-message-deleted': { id?: string; message_id?: string; channel_id: string };
+  'org-typing': { org_id?: string; sender_pk?: string; channel_id: string; is_typing: boolean };
+  'org-reaction': { message_id: string; channel_id?: string; reactions?: OrgReaction[] };
+  'org-pin-update': { channel_id: string; pinned?: OrgPin | null; pin?: OrgPin | null };
+  'org-task-update': { type: string; payload: unknown };
   // A meeting started, changed its participants or ended.
   'org-meeting-update': { type: string; payload: OrgMeeting };
   // A peer-connection signal of a meeting, from the participant `from_pk`.

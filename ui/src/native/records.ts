@@ -192,20 +192,6 @@ export interface SignedDescription extends SessionDescription {
   signature?: string;
 }
 
-export interface MeetingParticipant {
-  user_pk: string;
-  nickname?: string;
-}
-
-// A running channel meeting as the service describes it.
-export interface OrgMeeting {
-  id: string;
-  channel_id: string;
-  created_by: string;
-  participants?: MeetingParticipant[];
-  ended?: boolean;
-}
-
 // Public channels as the service describes them to the signed-in user.
 export interface Channel {
   id: string;

@@ -31,6 +31,10 @@ export interface EventContext {
 
 export type EventHandlers = { [E in NativeEventName]?: (payload: NativeEventMap[E]) => void | Promise<void> };
 
+// The events a feature folder handles itself, beside the shell's own; features.ts
+// lists them as it lists the folders' store slices.
+export type FeatureEventHandlers = (store: AppStore) => EventHandlers;
+
 const ignore = () => {};
 
 export function displayName(contact: Contact): string {

@@ -13,7 +13,7 @@ import type { Page } from '../store/types';
 import { applyThemeAtStart, followSystemTheme } from '../theme/theme';
 import type { IncomingCall } from '../viewSlots/shellViews';
 import { documentTitle } from './documentTitle';
-import { createEventHandlers } from './eventWiring';
+import { createEventHandlers, type EventHandlers, type FeatureEventHandlers } from './eventWiring';
 import { hotkeyAction, type HotkeyCommand } from './hotkeys';
 import { startIdleTimer } from './idleTimer';
 
@@ -29,6 +29,7 @@ export interface ShellControls {
   toggleHelp(): void;
   closeHelp(): void;
   openSearch(): void;
+  featureEvents: readonly FeatureEventHandlers[];
 }
 
 function runHotkey(command: HotkeyCommand, controls: ShellControls): void {
@@ -96,8 +97,9 @@ function subscribeEvents(controls: ShellControls, isTornDown: () => boolean): Ar
     showIncomingCall: controls.showIncomingCall,
     shakeWindow: shakePage,
   });
+  const featureHandlers: EventHandlers[] = controls.featureEvents.map((forStore) => forStore(controls.store));
   const unlisteners: Array<() => void> = [];
-  for (const [name, handler] of Object.entries(handlers)) {
+  for (const [name, handler] of [handlers, ...featureHandlers].flatMap((table) => Object.entries(table))) {
     listenNative(name as NativeEventName, handler as (payload: unknown) => void).then((unlisten) => {
       // A subscription that completes after teardown is removed at once.
       if (isTornDown()) unlisten();

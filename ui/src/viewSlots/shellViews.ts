@@ -4,6 +4,7 @@
 // nothing here depends on a view. A slot stays empty until its view lands, and
 // navigating to a page without a view keeps the current page.
 import type { ComponentType } from 'react';
+import type { OrgMeeting } from '../native/orgRecords';
 import type { Contact, ServerSticker, SignedDescription } from '../native/records';
 import type { Page } from '../store/types';
 
@@ -33,6 +34,40 @@ export interface Shortcut {
   description: string;
 }
 
+// The organisation section's content views; "activity" shows the channel view.
+export type OrgView = 'channel' | 'activity' | 'people' | 'calendar';
+
+export interface OrgRailProps {
+  // Whether the section "orgs" is shown: only then is an organisation highlighted.
+  sectionActive: boolean;
+  // Called after an organisation's button has made it the active one.
+  onOpenOrg(): void;
+}
+
+export interface OrgSidebarProps {
+  view: OrgView;
+  onShowView(view: OrgView): void;
+  // Called after a channel was chosen.
+  onChannel(): void;
+}
+
+// What the channel view hands the views of its tabs and its meeting.
+export interface TasksBoardProps {
+  orgId: string;
+  channelId: string;
+}
+export interface ChannelFilesPaneProps {
+  orgId: string;
+  channelId: string;
+  myKey: string;
+  myRole: string;
+}
+export interface MeetingWindowProps {
+  orgId: string;
+  meeting: OrgMeeting;
+  onLeave(): void;
+}
+
 export interface ShellViews {
   pages: Partial<Record<Page, ComponentType>>;
   // The chat shown by a pop-out window.
@@ -60,6 +95,16 @@ export interface ShellViews {
   contactMenu?: ComponentType<ContactMenuProps>;
   contactProfile?: ComponentType<{ contact: Contact; onClose(): void }>;
   fileTransferWindow?: ComponentType<{ onClose(): void }>;
+  // The organisation workspace: the rail's organisations, the section's sidebar
+  // and content views, and what the channel view places in its tabs and over it.
+  orgRail?: ComponentType<OrgRailProps>;
+  orgSidebar?: ComponentType<OrgSidebarProps>;
+  orgChannelView?: ComponentType;
+  peoplePane?: ComponentType;
+  orgCalendar?: ComponentType;
+  tasksBoard?: ComponentType<TasksBoardProps>;
+  channelFilesPane?: ComponentType<ChannelFilesPaneProps>;
+  meetingWindow?: ComponentType<MeetingWindowProps>;
 }
 
 export interface ContactMenuProps {

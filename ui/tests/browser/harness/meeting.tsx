@@ -5,7 +5,7 @@ import '../../../src/styles/index.css';
 import { createRoot } from 'react-dom/client';
 import { MeetingHost } from '../../../src/meetings/MeetingHost';
 import { closeMeetingWindow, openMeetingWindow, updateOpenMeeting } from '../../../src/meetings/meetingOpener';
-import type { OrgMeeting } from '../../../src/native/records';
+import type { OrgMeeting } from '../../../src/native/orgRecords';
 import { ToastStack } from '../../../src/notify/ToastStack';
 import { createAppStore } from '../../../src/store/appStore';
 import { StoreProvider } from '../../../src/store/StoreContext';

@@ -1,0 +1,15 @@
+// The organisation channel view's place for the meeting window. Placing it hands
+// the meeting to MeetingHost, which draws the window over the whole page, so the
+// meeting stays open while the user moves to another channel or chat.
+import { useEffect } from 'react';
+import type { MeetingWindowProps } from '../viewSlots/shellViews';
+import { openMeetingWindow } from './meetingOpener';
+
+export function MeetingWindowSlot({ orgId, meeting, onLeave }: MeetingWindowProps) {
+  const meetingId = meeting.id;
+  useEffect(() => {
+    openMeetingWindow(orgId, meeting, onLeave);
+    // Opened once per meeting; MeetingHost keeps its record current afterwards.
+  }, [orgId, meetingId]);
+  return null;
+}

@@ -1,0 +1,114 @@
+// The organisation workspace's records as the service sends them (snake_case,
+// every id a text). The native side passes them through undecoded, so members
+// the service may leave out are optional.
+
+export type OrgRole = 'owner' | 'admin' | 'member' | 'guest';
+
+export interface Org {
+  id: string;
+  name: string;
+  description?: string | null;
+  avatar_url?: string | null;
+  // The user's own role in it.
+  role?: string | null;
+  owner_pk: string;
+  member_count?: number | null;
+}
+
+export interface OrgMember {
+  user_pk: string;
+  nickname: string;
+  role: string;
+  joined_at: string;
+  avatar_url?: string | null;
+}
+
+export interface OrgChannel {
+  id: string;
+  org_id: string;
+  team_id: string;
+  name: string;
+  type?: string | null;
+  description?: string | null;
+  is_private?: boolean | null;
+  unread_count?: number | null;
+}
+
+export interface OrgTeam {
+  id: string;
+  name: string;
+  description?: string | null;
+  is_private?: boolean | null;
+  channels?: OrgChannel[] | null;
+}
+
+export interface OrgInvite {
+  token: string;
+  role?: string;
+  expires_at?: string;
+}
+
+export interface OrgReaction {
+  emoji: string;
+  count: number;
+  mine: boolean;
+}
+
+export interface OrgMessage {
+  id: string;
+  channel_id: string;
+  sender_pk: string;
+  sender?: { nickname?: string | null; avatar_url?: string | null } | null;
+  content: string;
+  created_at: string;
+  is_edited?: boolean | null;
+  is_deleted?: boolean | null;
+  reactions?: OrgReaction[] | null;
+  reply_to_id?: string | null;
+  // Set on the replies of a thread: the id of the message they answer.
+  thread_id?: string | null;
+}
+
+export interface OrgPin {
+  message?: OrgMessage | null;
+}
+
+export interface MeetingParticipant {
+  user_pk: string;
+  nickname?: string | null;
+}
+
+export interface OrgMeeting {
+  id: string;
+  channel_id: string;
+  created_by?: string;
+  participants?: MeetingParticipant[] | null;
+  ended?: boolean | null;
+}
+
+export type OrgTaskStatus = 'todo' | 'in_progress' | 'review' | 'done';
+export type OrgTaskPriority = 'low' | 'medium' | 'high' | 'urgent';
+
+export interface OrgTask {
+  id: string;
+  channel_id: string;
+  title: string;
+  description?: string | null;
+  status: OrgTaskStatus;
+  priority: OrgTaskPriority;
+  assignee_pk?: string | null;
+  assignee_name?: string | null;
+  creator_pk: string;
+  creator_name?: string | null;
+  due_date?: string | null;
+}
+
+// What a new or changed task sends; the service takes it as the request body.
+export interface OrgTaskFields {
+  title?: string;
+  description?: string;
+  status?: OrgTaskStatus;
+  priority?: OrgTaskPriority;
+  assignee_pk?: string | null;
+  due_date?: string | null;
+}

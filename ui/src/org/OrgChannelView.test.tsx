@@ -1,0 +1,114 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { createAppStore, type AppStore } from '../store/appStore';
+import { StoreProvider } from '../store/StoreContext';
+import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { org, orgChannel, orgMember, orgMessage } from '../test/orgFixtures';
+import { OrgChannelView } from './OrgChannelView';
+import { createOrgSlice } from './orgSlice';
+import { createTaskSlice } from './taskSlice';
+
+let bridge: FakeBridge;
+let store: AppStore;
+
+beforeEach(() => {
+  localStorage.clear();
+  bridge = installFakeBridge()
+    .answer('server_get_org_teams', [])
+    .answer('server_list_org_members', [orgMember('peer-key', 'Лиса'), orgMember('p2', 'Лось')])
+    .answer('server_get_org_messages', [
+      orgMessage('m2', { content: 'кофе в два', is_deleted: true }),
+      orgMessage('m1', { content: 'Кофе в полдень' }),
+    ])
+    .answer('server_get_pinned_org_message', null)
+    .answer('server_get_active_meeting', null)
+    .answer('server_send_org_typing', null)
+    .answer('server_send_org_message', orgMessage('m3', { content: 'sent' }));
+  store = createAppStore([createOrgSlice, createTaskSlice]);
+});
+
+afterEach(cleanup);
+
+async function showChannel(type = 'text') {
+  render(
+    <StoreProvider store={store}>
+      <OrgChannelView />
+    </StoreProvider>,
+  );
+  await act(async () => {
+    store.getState().setActiveOrg(org('o1'));
+    store.getState().setActiveOrgChannel(orgChannel('c1', { type }));
+    await settle(20);
+  });
+}
+
+const composer = () => screen.getByPlaceholderText('Сообщение в #channel-c1') as HTMLTextAreaElement;
+
+function typeText(text: string) {
+  const field = composer();
+  fireEvent.change(field, { target: { value: text, selectionStart: text.length, selectionEnd: text.length } });
+}
+
+describe('the organisation channel view', () => {
+  it('sends on Enter while the mention list is open, without picking a mention', async () => {
+    await showChannel();
+    typeText('привет @Ло');
+    expect(screen.getByText('@Лось')).toBeTruthy();
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_message')).toEqual([
+      { orgId: 'o1', channelId: 'c1', content: 'привет @Ло', contentType: 'text' },
+    ]);
+  });
+
+  it('opens the poll dialog prefilled from a /poll line', async () => {
+    await showChannel();
+    // The slash word is typed before the rest: the caret stays within it.
+    typeText(' Итоги? | Да | Нет');
+    fireEvent.change(composer(), { target: { value: '/poll Итоги? | Да | Нет', selectionStart: 5, selectionEnd: 5 } });
+    expect(screen.getByText('/poll — Опрос')).toBeTruthy();
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect((screen.getByPlaceholderText('Вопрос опроса') as HTMLInputElement).value).toBe('Итоги?');
+    expect((screen.getByPlaceholderText('Вариант 1') as HTMLInputElement).value).toBe('Да');
+    expect((screen.getByPlaceholderText('Вариант 2') as HTMLInputElement).value).toBe('Нет');
+    expect(composer().value).toBe('');
+  });
+
+  it('searches without the deleted messages and counts the matches', async () => {
+    await showChannel();
+    fireEvent.click(screen.getByTitle('Поиск в канале'));
+    fireEvent.change(screen.getByPlaceholderText('Поиск по сообщениям...'), { target: { value: ' КОФЕ ' } });
+    expect(screen.getByText('1 совп.')).toBeTruthy();
+    expect(screen.queryByText('Сообщение удалено')).toBeNull();
+  });
+
+  it('opens a channel of type "tasks" on its board and keeps the marks per channel', async () => {
+    bridge.answer('server_list_org_tasks', []);
+    localStorage.setItem('channel_muted_c1', '1');
+    await showChannel('tasks');
+    expect(screen.getByRole('tab', { name: 'Задачи' }).getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByTitle('Канал заглушён — нажми для включения')).toBeTruthy();
+    fireEvent.click(screen.getByTitle('Канал заглушён — нажми для включения'));
+    expect(localStorage.getItem('channel_muted_c1')).toBeNull();
+    fireEvent.click(screen.getByTitle('Сделать приоритетным'));
+    expect(localStorage.getItem('channel_priority_c1')).toBe('1');
+  });
+
+  it('ends the typing signal in the channel it began in when the channel changes', async () => {
+    await showChannel();
+    typeText('пишу');
+    await act(async () => {
+      store.getState().setActiveOrgChannel(orgChannel('c2'));
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_typing')).toEqual([
+      { orgId: 'o1', channelId: 'c1', isTyping: true, nickname: '' },
+      { orgId: 'o1', channelId: 'c1', isTyping: false, nickname: '' },
+    ]);
+  });
+});

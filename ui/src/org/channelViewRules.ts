@@ -1,0 +1,18 @@
+// What the channel view shows of its messages while searching, and who is typing.
+import type { OrgMessage } from '../native/orgRecords';
+import type { TypingMember } from './orgSlice';
+
+// While the trimmed search is not empty: the messages not deleted whose text
+// contains it, without regard to case.
+export function channelSearchMatches(messages: readonly OrgMessage[], search: string): OrgMessage[] {
+  const wanted = search.trim().toLowerCase();
+  if (!wanted) return [...messages];
+  return messages.filter((message) => !message.is_deleted && message.content.toLowerCase().includes(wanted));
+}
+
+export function typingLine(typing: Readonly<Record<string, TypingMember>>, channelId: string): string | null {
+  const names = Object.values(typing)
+    .filter((entry) => entry.channelId === channelId)
+    .map((entry) => entry.nickname);
+  return names.length === 0 ? null : `${names.join(', ')} печатает…`;
+}

@@ -1,0 +1,422 @@
+// The organisation workspace's part of a window's store: what the rail, the
+// sidebar, the people pane and the channel view show, the actions that ask the
+// service, and the live updates the shell forwards from the "org-*" events.
+// Nothing of it is saved. An answer that arrives after the user chose another
+// organisation, channel or thread is dropped: it belongs to what is no longer shown.
+import * as commands from '../native/orgCommands';
+import type { Org, OrgChannel, OrgInvite, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgTeam } from '../native/orgRecords';
+import type { AppSlice } from '../store/appStore';
+import {
+  isRecord,
+  listOrEmpty,
+  markedDeleted,
+  replaceById,
+  withAppended,
+  withItemLast,
+  withMessageFirst,
+  withOwnMarks,
+  withReactions,
+} from './listRules';
+
+export interface TypingMember {
+  nickname: string;
+  channelId: string;
+}
+
+// The live payloads, as far as the handlers read them.
+export interface OrgMessageDeletedUpdate {
+  id?: string;
+  message_id?: string;
+  channel_id: string;
+}
+export interface OrgTypingUpdate {
+  org_id?: string;
+  sender_pk?: string;
+  channel_id: string;
+  is_typing: boolean;
+}
+export interface OrgReactionUpdate {
+  message_id: string;
+  reactions?: OrgMessage['reactions'];
+}
+export interface OrgPinUpdate {
+  channel_id: string;
+  pinned?: OrgPin | null;
+  pin?: OrgPin | null;
+}
+
+export const TYPING_SHOWN_MS = 4000;
+export const MESSAGE_PAGE = 50;
+export const THREAD_PAGE = 100;
+
+// A create or edit answered without a record.
+export const NO_RECORD = 'no record in the answer';
+
+export interface OrgSlice {
+  orgs: Org[];
+  activeOrg: Org | null;
+  orgMembers: OrgMember[];
+  orgTeams: OrgTeam[];
+  activeTeam: OrgTeam | null;
+  activeOrgChannel: OrgChannel | null;
+  orgMessages: OrgMessage[];
+  replyTo: OrgMessage | null;
+  pinnedOrgMessage: OrgPin | null;
+  activeThread: OrgMessage | null;
+  threadMessages: OrgMessage[];
+  activeMeeting: OrgMeeting | null;
+  inMeeting: boolean;
+  orgTypingUsers: Readonly<Record<string, TypingMember>>;
+
+  loadOrgs(): Promise<void>;
+  createOrg(name: string, description: string, slug?: string, avatarUrl?: string): Promise<Org>;
+  joinOrg(token: string): Promise<Org>;
+  setActiveOrg(org: Org | null): void;
+  loadOrgMembers(orgId: string): Promise<void>;
+  loadOrgTeams(orgId: string): Promise<void>;
+  createTeam(orgId: string, name: string, description: string, isPrivate?: boolean): Promise<OrgTeam>;
+  setActiveTeam(team: OrgTeam | null): void;
+  setActiveOrgChannel(channel: OrgChannel | null): void;
+  loadOrgChannels(orgId: string, teamId: string): Promise<OrgChannel[]>;
+  createOrgChannel(orgId: string, teamId: string, name: string, channelType: string, isPrivate?: boolean): Promise<OrgChannel>;
+  createOrgInvite(orgId: string, role: string, hours: number): Promise<OrgInvite>;
+
+  loadOrgMessages(orgId: string, channelId: string): Promise<void>;
+  sendOrgMessage(orgId: string, channelId: string, content: string, replyToId?: string): Promise<void>;
+  editOrgMessage(orgId: string, channelId: string, messageId: string, content: string): Promise<void>;
+  deleteOrgMessage(orgId: string, channelId: string, messageId: string): Promise<void>;
+  setReplyTo(message: OrgMessage | null): void;
+  reactOrgMessage(orgId: string, channelId: string, messageId: string, emoji: string): Promise<void>;
+  unreactOrgMessage(orgId: string, channelId: string, messageId: string, emoji: string): Promise<void>;
+  loadPinnedOrgMessage(orgId: string, channelId: string): Promise<void>;
+  pinOrgMessage(orgId: string, channelId: string, messageId: string): Promise<void>;
+  unpinOrgMessage(orgId: string, channelId: string): Promise<void>;
+  setActiveThread(message: OrgMessage | null): void;
+  loadThreadMessages(orgId: string, channelId: string, messageId: string): Promise<void>;
+  sendThreadMessage(orgId: string, channelId: string, parentId: string, content: string): Promise<void>;
+  sendOrgTyping(orgId: string, channelId: string, isTyping: boolean): Promise<void>;
+
+  loadActiveMeeting(orgId: string, channelId: string): Promise<void>;
+  startMeeting(orgId: string, channelId: string): Promise<void>;
+  joinMeeting(orgId: string, meetingId: string): Promise<void>;
+  leaveMeeting(orgId: string, meetingId: string): Promise<void>;
+  endMeeting(orgId: string, meetingId: string): Promise<void>;
+
+  onWsOrgMessage(message: OrgMessage): void;
+  onWsOrgMessageUpdated(message: OrgMessage): void;
+  onWsOrgMessageDeleted(update: OrgMessageDeletedUpdate): void;
+  onWsOrgTyping(update: OrgTypingUpdate): void;
+  onWsOrgReaction(update: OrgReactionUpdate): void;
+  onWsOrgPinUpdate(update: OrgPinUpdate): void;
+  onWsMeetingUpdate(type: string, meeting: OrgMeeting): void;
+}
+
+declare module '../store/types' {
+  interface AppState extends OrgSlice {}
+}
+
+const ignore = () => {};
+
+function recordOrFail<T>(answer: T | null | undefined): T {
+  if (!isRecord(answer)) throw NO_RECORD;
+  return answer;
+}
+
+export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
+  // One expiry per typing member: a new signal restarts it, so a member who goes
+  // on typing stays listed.
+  const typingExpiry = new Map<string, ReturnType<typeof setTimeout>>();
+  // Senders not yet among the loaded members for whom the list is being read again.
+  const membersAsked = new Set<string>();
+  const dropTyping = (senderPk: string) => {
+    clearTimeout(typingExpiry.get(senderPk));
+    typingExpiry.delete(senderPk);
+    const { [senderPk]: gone, ...rest } = get().orgTypingUsers;
+    if (gone) set({ orgTypingUsers: rest });
+  };
+
+  const orgStillActive = (orgId: string) => get().activeOrg?.id === orgId;
+  const channelStillOpen = (channelId: string) => get().activeOrgChannel?.id === channelId;
+  const updateMessages = (change: (messages: OrgMessage[]) => OrgMessage[]) =>
+    set((state) => ({ orgMessages: change(state.orgMessages) }));
+
+  return {
+    orgs: [],
+    activeOrg: null,
+    orgMembers: [],
+    orgTeams: [],
+    activeTeam: null,
+    activeOrgChannel: null,
+    orgMessages: [],
+    replyTo: null,
+    pinnedOrgMessage: null,
+    activeThread: null,
+    threadMessages: [],
+    activeMeeting: null,
+    inMeeting: false,
+    orgTypingUsers: {},
+
+    loadOrgs: async () => {
+      try {
+        set({ orgs: listOrEmpty(await commands.serverGetOrgs()) });
+      } catch {
+        // The rail keeps what it lists.
+      }
+    },
+
+    createOrg: async (name, description, slug, avatarUrl = '') => {
+      const org = recordOrFail(await commands.serverCreateOrg({ name, slug: slug ?? null, description, avatarUrl }));
+      // A reload of the list may have brought it already.
+      set((state) => ({ orgs: withItemLast(state.orgs, org) }));
+      return org;
+    },
+
+    joinOrg: async (token) => {
+      const org = recordOrFail(await commands.serverJoinOrg(token));
+      set((state) => ({ orgs: withItemLast(state.orgs, org) }));
+      return org;
+    },
+
+    setActiveOrg: (org) => {
+      set({ activeOrg: org, orgTeams: [], orgMembers: [], activeTeam: null, activeOrgChannel: null, orgMessages: [] });
+      if (!org) return;
+      void get().loadOrgTeams(org.id);
+      void get().loadOrgMembers(org.id);
+    },
+
+    loadOrgMembers: async (orgId) => {
+      try {
+        const members = listOrEmpty(await commands.serverListOrgMembers(orgId));
+        if (orgStillActive(orgId)) set({ orgMembers: members });
+      } catch {
+        // The list stays as it was.
+      }
+    },
+
+    loadOrgTeams: async (orgId) => {
+      try {
+        const teams = listOrEmpty(await commands.serverGetOrgTeams(orgId));
+        if (orgStillActive(orgId)) set({ orgTeams: teams });
+      } catch {
+        // The list stays as it was.
+      }
+    },
+
+    createTeam: async (orgId, name, description, isPrivate = false) => {
+      const team = recordOrFail(await commands.serverCreateTeam(orgId, name, description, isPrivate));
+      if (orgStillActive(orgId)) set((state) => ({ orgTeams: [...state.orgTeams, team] }));
+      return team;
+    },
+
+    setActiveTeam: (team) => set({ activeTeam: team, activeOrgChannel: null, orgMessages: [] }),
+
+    setActiveOrgChannel: (channel) => {
+      set({
+        activeOrgChannel: channel,
+        orgMessages: [],
+        threadMessages: [],
+        pinnedOrgMessage: null,
+        activeThread: null,
+        activeMeeting: null,
+        inMeeting: false,
+        // An answer chosen in one channel is not sent into another.
+        replyTo: null,
+      });
+      if (!channel) return;
+      void get().loadOrgMessages(channel.org_id, channel.id);
+      void get().loadPinnedOrgMessage(channel.org_id, channel.id);
+      void get().loadActiveMeeting(channel.org_id, channel.id);
+    },
+
+    loadOrgChannels: async (orgId, teamId) => listOrEmpty(await commands.serverGetOrgChannels(orgId, teamId)),
+
+    createOrgChannel: async (orgId, teamId, name, channelType, isPrivate = false) =>
+      recordOrFail(await commands.serverCreateOrgChannel({ orgId, teamId, name, channelType, isPrivate })),
+
+    createOrgInvite: async (orgId, role, hours) => recordOrFail(await commands.serverCreateOrgInvite(orgId, role, hours)),
+
+    loadOrgMessages: async (orgId, channelId) => {
+      try {
+        const messages = listOrEmpty(await commands.serverGetOrgMessages({ orgId, channelId }, MESSAGE_PAGE, 0));
+        if (channelStillOpen(channelId)) set({ orgMessages: messages });
+      } catch {
+        // The list stays as it was.
+      }
+    },
+
+    sendOrgMessage: async (orgId, channelId, content, replyToId) => {
+      const sent = recordOrFail(await commands.serverSendOrgMessage({ orgId, channelId }, content, replyToId));
+      // The service's broadcast of the same message may have come first.
+      if (channelStillOpen(channelId))
+        set((state) => ({ orgMessages: withMessageFirst(state.orgMessages, sent), replyTo: null }));
+      else set({ replyTo: null });
+    },
+
+    editOrgMessage: async (orgId, channelId, messageId, content) => {
+      const changed = recordOrFail(await commands.serverEditOrgMessage({ orgId, channelId, messageId }, content));
+      updateMessages((messages) => replaceById(messages, changed));
+    },
+
+    deleteOrgMessage: async (orgId, channelId, messageId) => {
+      await commands.serverDeleteOrgMessage({ orgId, channelId, messageId });
+      updateMessages((messages) => markedDeleted(messages, messageId));
+    },
+
+    setReplyTo: (message) => set({ replyTo: message }),
+
+    reactOrgMessage: async (orgId, channelId, messageId, emoji) => {
+      const reactions = listOrEmpty(await commands.serverReactOrgMessage({ orgId, channelId, messageId }, emoji));
+      updateMessages((messages) => withReactions(messages, messageId, reactions));
+    },
+
+    unreactOrgMessage: async (orgId, channelId, messageId, emoji) => {
+      const reactions = listOrEmpty(await commands.serverUnreactOrgMessage({ orgId, channelId, messageId }, emoji));
+      updateMessages((messages) => withReactions(messages, messageId, reactions));
+    },
+
+    loadPinnedOrgMessage: async (orgId, channelId) => {
+      try {
+        const pin = await commands.serverGetPinnedOrgMessage({ orgId, channelId });
+        if (channelStillOpen(channelId)) set({ pinnedOrgMessage: isRecord(pin) ? pin : null });
+      } catch {
+        // The pin stays as it was.
+      }
+    },
+
+    pinOrgMessage: async (orgId, channelId, messageId) => {
+      const pin = recordOrFail(await commands.serverPinOrgMessage({ orgId, channelId, messageId }));
+      if (channelStillOpen(channelId)) set({ pinnedOrgMessage: pin });
+    },
+
+    unpinOrgMessage: async (orgId, channelId) => {
+      await commands.serverUnpinOrgMessage({ orgId, channelId });
+      if (channelStillOpen(channelId)) set({ pinnedOrgMessage: null });
+    },
+
+    setActiveThread: (message) => {
+      set({ activeThread: message, threadMessages: [] });
+      const { activeOrg, activeOrgChannel } = get();
+      if (message && activeOrg && activeOrgChannel) void get().loadThreadMessages(activeOrg.id, activeOrgChannel.id, message.id);
+    },
+
+    loadThreadMessages: async (orgId, channelId, messageId) => {
+      try {
+        const replies = listOrEmpty(await commands.serverGetOrgThread({ orgId, channelId, messageId }, THREAD_PAGE, 0));
+        if (get().activeThread?.id === messageId) set({ threadMessages: replies });
+      } catch {
+        // The replies stay as they were.
+      }
+    },
+
+    sendThreadMessage: async (orgId, channelId, parentId, content) => {
+      const reply = recordOrFail(await commands.serverSendThreadMessage({ orgId, channelId }, parentId, content));
+      if (get().activeThread?.id === parentId) set((state) => ({ threadMessages: withAppended(state.threadMessages, reply) }));
+    },
+
+    sendOrgTyping: async (orgId, channelId, isTyping) => {
+      const nickname = get().identity?.nickname ?? '';
+      await commands.serverSendOrgTyping({ orgId, channelId }, isTyping, nickname).catch(ignore);
+    },
+
+    loadActiveMeeting: async (orgId, channelId) => {
+      try {
+        const meeting = await commands.serverGetActiveMeeting({ orgId, channelId });
+        if (channelStillOpen(channelId)) set({ activeMeeting: isRecord(meeting) ? meeting : null });
+      } catch {
+        // The header keeps what it shows.
+      }
+    },
+
+    startMeeting: async (orgId, channelId) => {
+      const meeting = recordOrFail(await commands.serverStartMeeting({ orgId, channelId }));
+      set({ activeMeeting: meeting, inMeeting: true });
+    },
+
+    joinMeeting: async (orgId, meetingId) => {
+      const meeting = recordOrFail(await commands.serverJoinMeeting(orgId, meetingId));
+      set({ activeMeeting: meeting, inMeeting: true });
+    },
+
+    leaveMeeting: async (orgId, meetingId) => {
+      await commands.serverLeaveMeeting(orgId, meetingId);
+      set({ inMeeting: false });
+    },
+
+    endMeeting: async (orgId, meetingId) => {
+      await commands.serverEndMeeting(orgId, meetingId);
+      set({ activeMeeting: null, inMeeting: false });
+    },
+
+    onWsOrgMessage: (message) => {
+      if (!isRecord(message) || !channelStillOpen(message.channel_id)) return;
+      // A thread's reply belongs to its thread, not to the channel's list.
+      if (message.thread_id) {
+        if (get().activeThread?.id === message.thread_id)
+          set((state) => ({ threadMessages: withAppended(state.threadMessages, message) }));
+        return;
+      }
+      const { orgMessages } = get();
+      const next = withMessageFirst(orgMessages, message);
+      if (next.length !== orgMessages.length) set({ orgMessages: next });
+    },
+
+    onWsOrgMessageUpdated: (message) => {
+      if (isRecord(message)) updateMessages((messages) => replaceById(messages, message));
+    },
+
+    onWsOrgMessageDeleted: (update) => {
+      const id = update.id ?? update.message_id;
+      if (id !== undefined && channelStillOpen(update.channel_id)) updateMessages((messages) => markedDeleted(messages, id));
+    },
+
+    onWsOrgTyping: ({ org_id: orgId, sender_pk: senderPk, channel_id: channelId, is_typing: isTyping }) => {
+      if (!senderPk) return;
+      if (!isTyping) return dropTyping(senderPk);
+      // The service names the sender; the name shown is the member list's, not
+      // whatever the sender wrote into its signal.
+      const showTyping = () => {
+        const member = get().orgMembers.find((candidate) => candidate.user_pk === senderPk);
+        if (!member) return false;
+        set((state) => ({ orgTypingUsers: { ...state.orgTypingUsers, [senderPk]: { nickname: member.nickname, channelId } } }));
+        clearTimeout(typingExpiry.get(senderPk));
+        typingExpiry.set(
+          senderPk,
+          setTimeout(() => dropTyping(senderPk), TYPING_SHOWN_MS),
+        );
+        return true;
+      };
+      if (showTyping() || !orgId || !orgStillActive(orgId) || membersAsked.has(senderPk)) return;
+      // Someone who joined after the list was loaded: the list is read again once.
+      membersAsked.add(senderPk);
+      void get()
+        .loadOrgMembers(orgId)
+        .then(showTyping)
+        .finally(() => membersAsked.delete(senderPk));
+    },
+
+    onWsOrgReaction: ({ message_id: messageId, reactions }) => {
+      const summaries = listOrEmpty(reactions);
+      updateMessages((messages) =>
+        messages.map((message) =>
+          message.id === messageId ? { ...message, reactions: withOwnMarks(summaries, message.reactions) } : message,
+        ),
+      );
+    },
+
+    onWsOrgPinUpdate: (update) => {
+      if (!channelStillOpen(update.channel_id)) return;
+      const pin = 'pinned' in update ? update.pinned : update.pin;
+      set({ pinnedOrgMessage: isRecord(pin) ? pin : null });
+    },
+
+    onWsMeetingUpdate: (type, meeting) => {
+      if (!isRecord(meeting)) return;
+      const { activeMeeting, activeOrgChannel } = get();
+      if (type === 'org_meeting_ended' || meeting.ended === true) {
+        if (activeMeeting?.id === meeting.id) set({ activeMeeting: null, inMeeting: false });
+        return;
+      }
+      if (meeting.channel_id === activeOrgChannel?.id || meeting.id === activeMeeting?.id) set({ activeMeeting: meeting });
+    },
+  };
+};

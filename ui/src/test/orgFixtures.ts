@@ -1,0 +1,32 @@
+// Records of the organisation workspace for the tests.
+import type { Org, OrgChannel, OrgMember, OrgMessage } from '../native/orgRecords';
+
+export const org = (id: string, fields: Partial<Org> = {}): Org => ({ id, name: `org ${id}`, owner_pk: 'owner-key', ...fields });
+
+export const orgChannel = (id: string, fields: Partial<OrgChannel> = {}): OrgChannel => ({
+  id,
+  org_id: 'o1',
+  team_id: 't1',
+  name: `channel-${id}`,
+  type: 'text',
+  ...fields,
+});
+
+export const orgMessage = (id: string, fields: Partial<OrgMessage> = {}): OrgMessage => ({
+  id,
+  channel_id: 'c1',
+  sender_pk: 'peer-key',
+  sender: { nickname: 'Борис' },
+  content: `text ${id}`,
+  created_at: '2026-12-17T10:05:00Z',
+  reactions: [],
+  ...fields,
+});
+
+export const orgMember = (userPk: string, nickname: string, fields: Partial<OrgMember> = {}): OrgMember => ({
+  user_pk: userPk,
+  nickname,
+  role: 'member',
+  joined_at: '2026-03-08T09:00:00Z',
+  ...fields,
+});

@@ -1,0 +1,262 @@
+// The organisation workspace against the stand-in bridge: the rail and its
+// dialog, the sidebar, the people pane, the member card and the channel view.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+
+const OWN = 'BearKey111';
+const PEER = 'FoxKey2222222222222222';
+
+const channel = (id, name, fields = {}) => ({ id, org_id: 'o1', team_id: 't1', name, type: 'text', ...fields });
+const member = (user_pk, nickname, role, fields = {}) => ({
+  user_pk,
+  nickname,
+  role,
+  joined_at: '2026-03-08T09:00:00Z',
+  ...fields,
+});
+const message = (id, content, fields = {}) => ({
+  id,
+  channel_id: 'c1',
+  sender_pk: PEER,
+  sender: { nickname: 'Лиса' },
+  content,
+  created_at: '2026-12-17T10:05:00Z',
+  reactions: [],
+  ...fields,
+});
+
+const forest = { id: 'o1', name: 'Лесхоз', owner_pk: OWN, role: 'owner', member_count: 2 };
+const fixtures = {
+  server_get_orgs: { result: [forest, { id: 'o2', name: 'я', owner_pk: PEER, role: 'member' }] },
+  server_get_org_teams: { result: [{ id: 't1', name: 'Совет', channels: [channel('c0', 'старый')] }] },
+  server_get_org_channels: {
+    result: [channel('c1', 'общий'), channel('c2', 'новости', { type: 'announcements', is_private: true, unread_count: 100 })],
+  },
+  server_list_org_members: { result: [member(OWN, 'Медведь', 'admin'), member(PEER, 'Лиса', 'member')] },
+  server_get_org_messages: {
+    result: [
+      message('m3', '[poll:Куда?|В лес|В поле]', {
+        reactions: [
+          { emoji: '1️⃣', count: 3, mine: true },
+          { emoji: '2️⃣', count: 1, mine: false },
+        ],
+      }),
+      message('m2', '[announce:Сбор] В полночь', { sender_pk: OWN, sender: { nickname: 'Медведь' } }),
+      message('m1', 'Привет, **лес**', { reactions: [{ emoji: '👍', count: 2, mine: false }] }),
+    ],
+  },
+  server_get_pinned_org_message: { result: { message: message('m1', 'Привет, **лес**') } },
+  server_get_active_meeting: { result: null },
+  server_send_org_message: { result: message('m4', 'Новое', { sender_pk: OWN }) },
+  server_send_org_typing: { result: null },
+  server_create_org_invite: { result: { token: 'invite-token-1' } },
+  server_create_org: { error: 'Create failed' },
+  server_list_org_tasks: {
+    result: [
+      {
+        id: 'k1',
+        channel_id: 'c1',
+        title: 'Собрать мёд',
+        status: 'todo',
+        priority: 'high',
+        creator_pk: PEER,
+        creator_name: 'Лиса',
+      },
+      { id: 'k9', channel_id: 'c9', title: 'Чужая', status: 'todo', priority: 'low', creator_pk: PEER },
+    ],
+  },
+  server_update_org_task: { result: { id: 'k1' } },
+  server_create_org_task: { result: { id: 'k2' } },
+};
+
+export default function registerOrgSuites({ openPage, calls, expectHealthy, dispatchUntilShown, screenshots }) {
+  const argsOf = async (page, cmd) => (await calls(page, cmd)).map((call) => call.args);
+  const setFixture = (page, cmd, answer) => page.evaluate(([name, value]) => (window.__fixtures[name] = value), [cmd, answer]);
+
+  const openChannel = async () => {
+    const opened = await openPage({ fixtures });
+    const { page } = opened;
+    await page.locator('.rail-org-button[title="Лесхоз"]').click();
+    await page.locator('.org-team-row[title="Совет"]').click();
+    await page.locator('.org-channel-row', { hasText: 'общий' }).click();
+    await page.locator('.org-message').nth(2).waitFor();
+    return opened;
+  };
+
+  describe('the workspace rail and the organisation dialog', () => {
+    it('lists the organisations at start and creates one only with a name, staying in the messenger', async () => {
+      const { page, errors, context } = await openPage({ fixtures });
+      const buttons = page.locator('.rail-org-button[data-org]');
+      await buttons.nth(1).waitFor();
+      assert.deepEqual(await buttons.allTextContents(), ['ЛЕ', 'Я']);
+      await page.locator('button[title="Создать или вступить в организацию"]').click();
+      const name = page.getByPlaceholder('Название организации');
+      await name.fill('   ');
+      const submit = page.locator('.org-dialog-submit');
+      assert.equal(await submit.isDisabled(), true);
+      await name.fill(' Пасека ');
+      await name.press('Enter');
+      await page.getByText('Ошибка создания организации').waitFor();
+      await setFixture(page, 'server_create_org', { result: { id: 'o3', name: 'Пасека', owner_pk: OWN, role: 'owner' } });
+      await submit.click();
+      await page.locator('.rail-org-button[title="Пасека"]').waitFor();
+      assert.equal(await page.locator('.org-dialog').count(), 0);
+      assert.deepEqual(await argsOf(page, 'server_create_org'), [
+        { name: 'Пасека', slug: null, description: '', avatarUrl: '' },
+        { name: 'Пасека', slug: null, description: '', avatarUrl: '' },
+      ]);
+      // The new organisation is active, but the section is still the messenger's.
+      assert.equal(await page.locator('.rail-org-button.active').count(), 0);
+      assert.equal(await page.locator('.org-sidebar').count(), 0);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('joins with the trimmed token and shows its refusal', async () => {
+      const { page, errors, context } = await openPage({
+        fixtures: { ...fixtures, server_join_org: { error: 'Invalid invite' } },
+      });
+      await page.locator('button[title="Создать или вступить в организацию"]').click();
+      await page.locator('.org-dialog-tabs button', { hasText: 'Вступить' }).click();
+      await page.getByPlaceholder('Токен приглашения').fill('  abc  ');
+      await page.getByPlaceholder('Токен приглашения').press('Enter');
+      await page.getByText('Неверная ссылка-приглашение').waitFor();
+      assert.deepEqual(await argsOf(page, 'server_join_org'), [{ token: 'abc' }]);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the organisation sidebar and the people pane', () => {
+    it('shows the teams and their channels, loaded once, with marks and counts', async () => {
+      const { page, errors, context } = await openPage({ fixtures });
+      await page.locator('.rail-org-button[title="Лесхоз"]').click();
+      assert.equal(await page.locator('.rail-org-button[title="Лесхоз"]').getAttribute('aria-pressed'), 'true');
+      await page.locator('.org-sidebar-name', { hasText: 'Лесхоз' }).waitFor();
+      const team = page.locator('.org-team-row[title="Совет"]');
+      await team.click();
+      const news = page.locator('.org-channel-row', { hasText: 'новости' });
+      await news.waitFor();
+      assert.equal(await news.locator('.org-channel-mark').textContent(), '📢');
+      assert.equal(await news.locator('.org-count-badge').textContent(), '99+');
+      await team.click();
+      await team.click();
+      await news.waitFor();
+      assert.equal((await argsOf(page, 'server_get_org_channels')).length, 1);
+      // The "+" of the row opens the channel dialog without folding the team.
+      await page.locator('.org-team-add').click();
+      await page.getByText('Новый канал').waitFor();
+      assert.equal(await news.isVisible(), true);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('lists the members with the owner as owner and makes a 30-day invitation', async () => {
+      const { page, errors, context } = await openPage({ fixtures });
+      await page.locator('.rail-org-button[title="Лесхоз"]').click();
+      await page.locator('.org-section-button[data-view=people]').click();
+      const bear = page.locator(`.org-member-row[data-member="${OWN}"]`);
+      await bear.waitFor();
+      assert.equal(await bear.locator('.org-member-name').textContent(), 'Медведь (вы)');
+      assert.equal(await bear.locator('.org-role-badge').textContent(), 'Владелец');
+      await page.getByPlaceholder('Поиск участников...').fill('ЛИС');
+      assert.deepEqual(await page.locator('.org-member-name').allTextContents(), ['Лиса']);
+      await page.getByRole('button', { name: '+ Пригласить' }).click();
+      await page.getByLabel('Срок').selectOption('30');
+      await page.locator('.org-invite-panel .btn-primary').click();
+      await page.locator('.org-invite-token input').waitFor();
+      assert.equal(await page.locator('.org-invite-token input').inputValue(), 'invite-token-1');
+      assert.deepEqual(await argsOf(page, 'server_create_org_invite'), [{ orgId: 'o1', role: 'member', expiresIn: 720 }]);
+      await page.screenshot({ path: join(screenshots, 'org-people.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the task board', () => {
+    it('moves a task on with "→" once the service tells, and creates a task with only what was filled in', async () => {
+      const { page, errors, context } = await openChannel();
+      await page.getByRole('tab', { name: 'Задачи' }).click();
+      const card = page.locator('.task-card[data-task=k1]');
+      await card.waitFor();
+      assert.equal(await page.locator('.task-card').count(), 1);
+      assert.equal(await page.locator('[data-status=todo] .task-card').count(), 1);
+      await card.click();
+      await page.getByRole('button', { name: 'В работе →' }).click();
+      await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'server_update_org_task'));
+      assert.deepEqual(await argsOf(page, 'server_update_org_task'), [
+        { orgId: 'o1', channelId: 'c1', taskId: 'k1', payload: { status: 'in_progress' } },
+      ]);
+      await page.evaluate(() =>
+        window.__lumoraDispatchEvent('org-task-update', {
+          type: 'org_task_updated',
+          payload: { id: 'k1', channel_id: 'c1', title: 'Собрать мёд', status: 'in_progress', priority: 'high', creator_pk: 'x' },
+        }),
+      );
+      await page.locator('[data-status=in_progress] .task-card[data-task=k1]').waitFor();
+      await page.getByRole('button', { name: '+ Новая задача' }).click();
+      await page.getByPlaceholder('Название задачи *').fill('  Новая  ');
+      await page.getByPlaceholder('Название задачи *').press('Enter');
+      await page.getByRole('button', { name: '+ Новая задача' }).waitFor();
+      assert.deepEqual(await argsOf(page, 'server_create_org_task'), [
+        { orgId: 'o1', channelId: 'c1', payload: { title: 'Новая', description: '', priority: 'medium' } },
+      ]);
+      await page.screenshot({ path: join(screenshots, 'org-tasks.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the organisation channel view', () => {
+    it('shows the messages oldest first with their forms, the pin and the reactions', async () => {
+      const { page, errors, context } = await openChannel();
+      await page.locator('.org-pin-text', { hasText: 'Привет, **лес**' }).waitFor();
+      const rows = page.locator('.org-message');
+      assert.equal(await rows.nth(0).locator('.org-message-text').textContent(), 'Привет, лес');
+      assert.equal(await rows.nth(0).locator('.org-reaction').textContent(), '👍 2');
+      assert.equal(await rows.nth(1).locator('.org-announcement-title').textContent(), 'Сбор');
+      assert.equal(await rows.nth(2).locator('.org-poll-total').textContent(), '4 голоса');
+      assert.deepEqual(await rows.nth(2).locator('.org-poll-percent').allTextContents(), ['75%', '25%']);
+      assert.equal(await rows.nth(2).locator('.org-reaction').count(), 0);
+      await page.screenshot({ path: join(screenshots, 'org-channel.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('offers slash commands, sends on Enter and shows live messages, typing and the member card', async () => {
+      const { page, errors, context } = await openChannel();
+      const input = page.getByPlaceholder('Сообщение в #общий');
+      await input.fill('/po');
+      assert.deepEqual(await page.locator('.org-command-name').allTextContents(), ['/poll — Опрос']);
+      // A slash word typed before the text makes that text the command's.
+      await input.fill(' hello');
+      await input.press('Home');
+      await input.pressSequentially('/bold');
+      await page.locator('.org-float-entry').first().dispatchEvent('mousedown');
+      assert.equal(await input.inputValue(), '**hello**');
+      await input.press('Enter');
+      await page.locator('.org-message-text', { hasText: 'Новое' }).waitFor();
+      const sent = await argsOf(page, 'server_send_org_message');
+      assert.deepEqual(sent, [{ orgId: 'o1', channelId: 'c1', content: '**hello**', contentType: 'text' }]);
+      assert.equal(await input.inputValue(), '');
+      await dispatchUntilShown(page, {
+        event: 'org-message',
+        payload: message('m5', 'Живое сообщение'),
+        selector: '.org-message-text',
+        text: 'Живое сообщение',
+      });
+      await dispatchUntilShown(page, {
+        event: 'org-typing',
+        payload: { org_id: 'o1', channel_id: 'c1', sender_pk: PEER, is_typing: true, nickname: 'Кто-то' },
+        selector: '.org-typing-line',
+        text: 'Лиса печатает…',
+      });
+      await page.locator('.org-message-author', { hasText: 'Лиса' }).first().click();
+      await page.locator('.org-member-card-name', { hasText: 'Лиса' }).waitFor();
+      assert.equal(await page.locator('.org-member-card .org-role-badge').textContent(), 'Участник');
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+}
