@@ -20,10 +20,10 @@ set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 600)
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-# One Chromium page after another for every view's suite: on a machine shared
-# with other builds the whole run can pass five minutes.
+# One Chromium page after another for every view's suite: five minutes on eight
+# loaded cores, so a two-core machine beside the other suites may take far longer.
 set_tests_properties(ui_browser_tests PROPERTIES
-  TIMEOUT 600
+  TIMEOUT 1800
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 
 add_test(NAME ui_format_check
