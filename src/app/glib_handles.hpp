@@ -8,12 +8,19 @@
 
 namespace lumora::glib {
 
-// Owning pointers for the GLib values the key ring uses.
+// Owning pointers for GLib values, shared by the key ring, the shell and the
+// media engine.
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Text that GLib allocated (g_strdup, g_build_filename, ...).
+struct GFreeText {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using GTextPtr = std::unique_ptr<gchar, GFreeText>;
 
 struct GHashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }

@@ -35,9 +35,4 @@ struct SessionDescriptionFree {
 };
 using SessionDescriptionPtr = std::unique_ptr<GstWebRTCSessionDescription, SessionDescriptionFree>;
 
-struct GFreeText {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GTextPtr = std::unique_ptr<gchar, GFreeText>;
-
 }  // namespace lumora::media

@@ -524,7 +524,7 @@ void create_description(const std::shared_ptr<PeerConnection::Impl>& impl, const
             done("media: no description was made", {});
             return;
         }
-        GTextPtr text(gst_sdp_message_as_text(description->sdp));
+        glib::GTextPtr text(gst_sdp_message_as_text(description->sdp));
         done(std::nullopt, SessionDescription{type, text.get()});
     });
     g_signal_emit_by_name(impl->webrtc, signal, nullptr, promise.get());

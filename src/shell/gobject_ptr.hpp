@@ -4,22 +4,16 @@
 
 #include <memory>
 
-namespace lumora {
+#include "app/glib_handles.hpp"
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
+namespace lumora {
 
 // Owns one reference to a GObject.
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFreeDeleter {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
+using GObjectPtr = glib::GObjectPtr<T>;
 
 // Owns memory that GLib allocated (g_strdup, g_build_filename, ...).
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = glib::GTextPtr;
 
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
