@@ -1,19 +1,14 @@
 // The yardstick of the start-up and memory script (scripts/measure-startup): a
 // GTK window with one WebKit view showing a small page from a custom scheme,
-// built from the same libraries as the program and nothing else. It prints
-// "page-loaded <ms since start>" once the page has loaded.
+// built from the same libraries as the program and nothing else.
 //
 //   bare_webkit_page [--acceleration=always|never]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 
 namespace {
-
-const auto started = std::chrono::steady_clock::now();
 
 constexpr const char page[] =
     "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>bare</title></head>"
@@ -23,16 +18,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
     webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
     g_object_unref(stream);
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED)
-        return;
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    std::printf("page-loaded %lld\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -54,7 +39,6 @@ int main(int argc, char** argv) {
     GtkWidget* view = webkit_web_view_new_with_context(context);
     webkit_settings_set_hardware_acceleration_policy(
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
