@@ -13,6 +13,7 @@
 #include "common/file_system.hpp"
 #include "common/log.hpp"
 #include "storage/database.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_probe.hpp"
 #include "support/test_app.hpp"
@@ -40,10 +41,15 @@ class SetupTest : public ::testing::Test {
     }
 
     // A first start that leaves the setting `nickname` as given.
+    // Returns once that start's app, and so its database, is closed: the search
+    // index's filling thread may hold the app a moment after the test lets go.
     void first_start_with_nickname(const std::string& nickname) {
         auto t = start();
         setup_app(t->app);
         t->app->app_state().storage.lock()->set_setting("nickname", nickname);
+        const std::weak_ptr<App> app = t->app;
+        t.reset();
+        ASSERT_TRUE(testing::eventually([&] { return app.expired(); }));
     }
 
     std::string file(const std::string& relative) const {
