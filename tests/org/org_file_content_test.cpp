@@ -35,6 +35,23 @@ TEST_F(OrgFileContent, AnswersTheBytesTheFileAddressServesAsBase64) {
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + user_token);
 }
 
+// The pane shows who uploaded a file from the listing as from the live upload.
+TEST_F(OrgFileContent, TheListingNamesTheUploaderAsTheUploadDid) {
+    create_org_with_peer();
+    result("server_update_profile", {{"nickname", "Алиса"}});
+    const auto uploaded = result("server_upload_org_file", {{"orgId", org_id},
+                                                            {"channelId", channel_id},
+                                                            {"fileName", "a.bin"},
+                                                            {"mimeType", "text/plain"},
+                                                            {"data", {1}}});
+    const auto listed =
+        result("server_list_channel_files",
+               {{"orgId", org_id}, {"channelId", channel_id}, {"limit", 50}, {"offset", 0}});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(uploaded.at("uploader_name"), "Алиса");
+    EXPECT_EQ(listed.at(0).at("uploader_name"), "Алиса");
+}
+
 TEST_F(OrgFileContent, AnEmptyFileAnswersEmptyText) {
     create_org_with_peer();
     EXPECT_EQ(result("server_get_org_file_content", {{"url", uploaded_url(json::array())}}), "");

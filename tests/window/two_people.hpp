@@ -35,13 +35,14 @@ inline std::string picture_png_base64(int size) {
     return encoded;
 }
 
-// Chooses a file in the composer's file input as the file dialog would.
+// Chooses a file in a file input as the file dialog would: the composer's, or
+// the one the fourth argument names.
 inline constexpr const char* attach_script = R"(
-    const [name, type, base64] = arguments;
+    const [name, type, base64, selector] = arguments;
     const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
     const transfer = new DataTransfer();
     transfer.items.add(new File([bytes], name, {type}));
-    const input = document.querySelector('[data-testid=attach-input]');
+    const input = document.querySelector(selector ?? '[data-testid=attach-input]');
     input.files = transfer.files;
     input.dispatchEvent(new Event('change', {bubbles: true}));
     return null;
