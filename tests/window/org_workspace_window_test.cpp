@@ -55,12 +55,8 @@ class OrgWorkspace : public TwoPeople {
     // Alice makes the organisation "Контора" and invites Bob, who joins with the
     // token; both then open its channel "general".
     void join_one_organisation() {
-        alice_.create_identity("Алиса");
-        bob_key_ = bob_.create_identity("Борис");
-        ASSERT_TRUE(alice_.shows_main_page());
-        ASSERT_TRUE(bob_.shows_main_page());
-        ASSERT_TRUE(connected(alice_));
-        ASSERT_TRUE(connected(bob_));
+        bob_key_ = onboard_both().second;
+        ASSERT_FALSE(HasFailure());
         auto& a = alice_.driver();
         auto& b = bob_.driver();
 
@@ -170,12 +166,8 @@ TEST_F(OrgWorkspace, AColleagueSavesAnUploadedFileAndAnswersAnInvitationLive) {
     ASSERT_TRUE(a.wait_until(shows_selector_with(".files-name", "отчёт.png"), 20));
     ASSERT_TRUE(b.wait_until(shows_selector_with(".files-row", "Алиса"), 20));
     b.click(b.element(".files-name"));
-    const std::string saved_to_script =
-        "const toast = [...document.querySelectorAll('.toast-stack > *')]"
-        "  .find(t => t.textContent.includes('Файл сохранён'));"
-        "return toast?.textContent.match(/\\/\\S*\\.png/)?.[0] ?? null";
-    ASSERT_TRUE(b.wait_until("return (() => {" + saved_to_script + "})() !== null", 20));
-    const std::filesystem::path saved = b.execute(saved_to_script).get<std::string>();
+    const std::filesystem::path saved = saved_download(bob_, "png");
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.filename(), "отчёт.png");
     EXPECT_EQ(saved.parent_path().filename(), "Downloads") << saved;
     std::ifstream file(saved, std::ios::binary);

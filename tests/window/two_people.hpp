@@ -77,13 +77,19 @@ class TwoPeople : public ::testing::Test {
     // Both onboard as "Алиса" and "Борис", connect and become contacts; answers
     // their keys.
     std::pair<std::string, std::string> meet() {
+        const auto keys = onboard_both();
+        become_contacts(keys.first, keys.second);
+        return keys;
+    }
+
+    // Both onboard as "Алиса" and "Борис" and connect; answers their keys.
+    std::pair<std::string, std::string> onboard_both() {
         auto alice_key = alice_.create_identity("Алиса");
         auto bob_key = bob_.create_identity("Борис");
         EXPECT_TRUE(alice_.shows_main_page());
         EXPECT_TRUE(bob_.shows_main_page());
         EXPECT_TRUE(connected(alice_));
         EXPECT_TRUE(connected(bob_));
-        become_contacts(alice_key, bob_key);
         return {alice_key, bob_key};
     }
 
@@ -111,6 +117,21 @@ class TwoPeople : public ::testing::Test {
             auto row = driver.element("[data-contact='" + peer + "'] .row-name", 20);
             EXPECT_EQ(driver.text(row), nickname);
         }
+    }
+
+    // The path of the file the toast "Файл сохранён" names, once one with that
+    // extension is shown; empty when none comes.
+    static std::filesystem::path saved_download(ProgramWindow& window,
+                                                const std::string& extension) {
+        const std::string path_script =
+            "const toast = [...document.querySelectorAll('.toast-stack > *')]"
+            "  .find(t => t.textContent.includes('Файл сохранён'));"
+            "return toast?.textContent.match(/\\/\\S*\\." +
+            extension + "/)?.[0] ?? null";
+        auto& driver = window.driver();
+        if (!driver.wait_until("return (() => {" + path_script + "})() !== null", 20))
+            return {};
+        return driver.execute(path_script).get<std::string>();
     }
 
     // Whether the sidebar tells of a connection to the service within a while.

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Modal } from '../chat/Modal';
 import { ConfirmDialog, type Confirmation } from '../chat/ConfirmDialog';
 import type { CalendarEvent } from '../native/orgRecords';
+import { refusalText } from './refusalText';
 import { answerOf, eventDateText, eventTimesText, RSVP_CHOICES } from './calendarRules';
 
 export interface CalendarEventDialogProps {
@@ -12,8 +13,6 @@ export interface CalendarEventDialogProps {
   onDelete(): Promise<void>;
   onClose(): void;
 }
-
-const failureText = (error: unknown, fallback: string) => (typeof error === 'string' && error ? error : fallback);
 
 export function CalendarEventDialog({ event, myKey, onAnswer, onDelete, onClose }: CalendarEventDialogProps) {
   const [busy, setBusy] = useState(false);
@@ -28,7 +27,7 @@ export function CalendarEventDialog({ event, myKey, onAnswer, onDelete, onClose 
     try {
       await action();
     } catch (failure) {
-      setError(failureText(failure, fallback));
+      setError(refusalText(failure, fallback));
     } finally {
       setBusy(false);
     }

@@ -15,10 +15,8 @@ import {
   uploadDateText,
   visibleFiles,
 } from './fileRules';
+import { refusalText } from './refusalText';
 import './files.css';
-
-// A native refusal arrives as its text; anything else has no message to show.
-const failureText = (error: unknown, fallback: string) => (typeof error === 'string' && error ? error : fallback);
 
 // The files of one channel: upload, search, download and deletion. The list is
 // the store's and changes only once the service has taken a change.
@@ -53,7 +51,7 @@ export function ChannelFilesPane({ orgId, channelId, myKey, myRole }: ChannelFil
       const bytes = new Uint8Array(await file.arrayBuffer());
       await uploadOrgFile(orgId, channelId, file.name, file.type || FALLBACK_UPLOAD_TYPE, bytes);
     } catch (failure) {
-      setError(failureText(failure, 'Ошибка загрузки'));
+      setError(refusalText(failure, 'Ошибка загрузки'));
     } finally {
       setUploading(false);
       field.value = '';
@@ -62,7 +60,7 @@ export function ChannelFilesPane({ orgId, channelId, myKey, myRole }: ChannelFil
 
   const download = (file: OrgFile) =>
     downloadOrgFile(file).catch((failure) =>
-      addToast({ type: 'error', title: 'Не удалось скачать файл', body: failureText(failure, file.original_name) }),
+      addToast({ type: 'error', title: 'Не удалось скачать файл', body: refusalText(failure, file.original_name) }),
     );
 
   const askDelete = (file: OrgFile) =>
@@ -70,7 +68,7 @@ export function ChannelFilesPane({ orgId, channelId, myKey, myRole }: ChannelFil
       text: `Удалить файл «${file.original_name}»?`,
       action: () =>
         void deleteOrgFile(orgId, channelId, file.id).catch((failure) =>
-          addToast({ type: 'error', title: 'Файл не удалён', body: failureText(failure, file.original_name) }),
+          addToast({ type: 'error', title: 'Файл не удалён', body: refusalText(failure, file.original_name) }),
         ),
     });
 

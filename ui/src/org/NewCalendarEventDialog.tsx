@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Modal } from '../chat/Modal';
 import type { NewCalendarEvent, OrgMember } from '../native/orgRecords';
 import { eventTimes } from './calendarRules';
+import { refusalText } from './refusalText';
 
 export interface NewCalendarEventDialogProps {
   members: readonly OrgMember[];
@@ -12,7 +13,41 @@ export interface NewCalendarEventDialogProps {
   onClose(): void;
 }
 
-const failureText = (error: unknown) => (typeof error === 'string' && error ? error : 'Ошибка создания события');
+interface WhenRowProps {
+  label: string;
+  allDay: boolean;
+  date: string;
+  time: string;
+  onDate(date: string): void;
+  onTime(time: string): void;
+}
+
+// A date, and unless the event is all-day its time.
+function WhenRow({ label, allDay, date, time, onDate, onTime }: WhenRowProps) {
+  return (
+    <>
+      <div className="calendar-field-label">{label}</div>
+      <div className="calendar-when">
+        <input
+          className="input"
+          type="date"
+          aria-label={`${label}: дата`}
+          value={date}
+          onChange={(event) => onDate(event.target.value)}
+        />
+        {allDay ? null : (
+          <input
+            className="input"
+            type="time"
+            aria-label={`${label}: время`}
+            value={time}
+            onChange={(event) => onTime(event.target.value)}
+          />
+        )}
+      </div>
+    </>
+  );
+}
 
 export function NewCalendarEventDialog({ members, defaultDate, onCreate, onClose }: NewCalendarEventDialogProps) {
   const [title, setTitle] = useState('');
@@ -45,7 +80,7 @@ export function NewCalendarEventDialog({ members, defaultDate, onCreate, onClose
         attendee_pks: invited,
       });
     } catch (failure) {
-      setError(failureText(failure));
+      setError(refusalText(failure, 'Ошибка создания события'));
     } finally {
       setBusy(false);
     }
@@ -81,44 +116,8 @@ export function NewCalendarEventDialog({ members, defaultDate, onCreate, onClose
         <input type="checkbox" checked={allDay} onChange={(event) => setAllDay(event.target.checked)} />
         Весь день
       </label>
-      <div className="calendar-field-label">Начало</div>
-      <div className="calendar-when">
-        <input
-          className="input"
-          type="date"
-          aria-label="Дата начала"
-          value={startDate}
-          onChange={(event) => setStartDate(event.target.value)}
-        />
-        {allDay ? null : (
-          <input
-            className="input"
-            type="time"
-            aria-label="Время начала"
-            value={startTime}
-            onChange={(event) => setStartTime(event.target.value)}
-          />
-        )}
-      </div>
-      <div className="calendar-field-label">Конец</div>
-      <div className="calendar-when">
-        <input
-          className="input"
-          type="date"
-          aria-label="Дата конца"
-          value={endDate}
-          onChange={(event) => setEndDate(event.target.value)}
-        />
-        {allDay ? null : (
-          <input
-            className="input"
-            type="time"
-            aria-label="Время конца"
-            value={endTime}
-            onChange={(event) => setEndTime(event.target.value)}
-          />
-        )}
-      </div>
+      <WhenRow label="Начало" allDay={allDay} date={startDate} time={startTime} onDate={setStartDate} onTime={setStartTime} />
+      <WhenRow label="Конец" allDay={allDay} date={endDate} time={endTime} onDate={setEndDate} onTime={setEndTime} />
       {members.length > 0 ? (
         <>
           <div className="calendar-field-label">Участники</div>
