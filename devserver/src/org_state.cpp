@@ -125,13 +125,15 @@ json task_json(const OrgTask& task) {
     return value;
 }
 
-json file_json(const OrgFile& file) {
+json file_json(ServiceState& state, const OrgFile& file) {
+    const Account* uploader = state.find_account(file.uploader_pk);
     return json{{"id", file.id},
                 {"channel_id", file.channel_id},
                 {"original_name", file.original_name},
                 {"mime_type", file.mime_type},
                 {"size_bytes", file.bytes.size()},
                 {"uploader_pk", file.uploader_pk},
+                {"uploader_name", uploader ? uploader->nickname : ""},
                 {"created_at", utc_text(file.created_at)},
                 {"url", file.url}};
 }

@@ -166,7 +166,7 @@ nlohmann::json message_json(ServiceState& state, const OrgMessage& message,
                             const std::string& viewer);
 nlohmann::json reactions_json(const OrgMessage& message, const std::string& viewer);
 nlohmann::json task_json(const OrgTask& task);
-nlohmann::json file_json(const OrgFile& file);
+nlohmann::json file_json(ServiceState& state, const OrgFile& file);
 nlohmann::json event_json(const Organisation& org, const OrgEvent& event,
                           const std::string& viewer);
 nlohmann::json meeting_json(ServiceState& state, const OrgMeeting& meeting);

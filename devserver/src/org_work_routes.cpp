@@ -117,7 +117,7 @@ HttpResponse delete_task(ServiceState& state, const HttpRequest& request,
 }
 
 template <class Filter>
-json file_page(const Organisation& org, Page page, Filter keep) {
+json file_page(ServiceState& state, const Organisation& org, Page page, Filter keep) {
     std::vector<const OrgFile*> files;
     for (const auto& [id, file] : org.files) {
         if (keep(file))
@@ -130,7 +130,7 @@ json file_page(const Organisation& org, Page page, Filter keep) {
     });
     json list = json::array();
     for (std::size_t i = page.offset; i < files.size() && list.size() < page.limit; ++i)
-        list.push_back(file_json(*files[i]));
+        list.push_back(file_json(state, *files[i]));
     return list;
 }
 
@@ -139,15 +139,15 @@ HttpResponse list_channel_files(ServiceState& state, const HttpRequest& request,
     OrgCaller m = org_caller(state, request, params[0]);
     const OrgChannel& channel = org_channel(m.org, params[1]);
     return json_response(
-        json{{"data", file_page(m.org, page_of(request.query),
+        json{{"data", file_page(state, m.org, page_of(request.query),
                                 [&](const OrgFile& f) { return f.channel_id == channel.id; })}});
 }
 
 HttpResponse list_all_files(ServiceState& state, const HttpRequest& request,
                             const PathParams& params) {
     OrgCaller m = org_caller(state, request, params[0]);
-    return json_response(json{
-        {"data", file_page(m.org, page_of(request.query), [](const OrgFile&) { return true; })}});
+    return json_response(json{{"data", file_page(state, m.org, page_of(request.query),
+                                                 [](const OrgFile&) { return true; })}});
 }
 
 HttpResponse upload_file(ServiceState& state, const HttpRequest& request,
@@ -173,8 +173,7 @@ HttpResponse upload_file(ServiceState& state, const HttpRequest& request,
         state.clock.now(),  secret,        "http://" + host + "/api/v1/org-files/" + secret};
     state.org_workspace.file_secrets.emplace(secret, std::make_pair(m.org.id, file.id));
     const OrgFile& stored = m.org.files.emplace(file.id, std::move(file)).first->second;
-    json value = file_json(stored);
-    value["uploader_name"] = m.account.nickname;
+    const json value = file_json(state, stored);
     tell_members(state, m.org, "org_file_uploaded", value);
     record_activity(state, m.org, "file", m.account.public_key, channel.id, stored.original_name);
     return json_response(json{{"data", value}}, 201);

@@ -101,6 +101,7 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"server_get_my_stickers", CommandKind::async},
     {"server_get_org_activity", CommandKind::async},
     {"server_get_org_channels", CommandKind::async},
+    {"server_get_org_file_content", CommandKind::async},
     {"server_get_org_messages", CommandKind::async},
     {"server_get_org_teams", CommandKind::async},
     {"server_get_org_thread", CommandKind::async},

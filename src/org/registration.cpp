@@ -3,6 +3,7 @@
 #include "app/frame_handlers.hpp"
 #include "org/meeting_broadcast_frames.hpp"
 #include "org/meeting_notes_commands.hpp"
+#include "org/org_file_content_command.hpp"
 #include "org/org_rest_commands.hpp"
 #include "org/org_signal_commands.hpp"
 #include "org/org_upload_command.hpp"
@@ -12,6 +13,7 @@ namespace lumora {
 void register_org_commands(CommandHandlers& handlers) {
     register_org_rest_commands(handlers);
     register_org_upload_command(handlers);
+    register_org_file_content_command(handlers);
     register_org_signal_commands(handlers);
     register_meeting_notes_commands(handlers);
 }

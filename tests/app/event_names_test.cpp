@@ -68,12 +68,6 @@ TEST(EventNames, DifferFromThePagesListOnlyWhereKnown) {
                                        "media-connection-state",
                                        "media-ice-candidate",
                                        "media-track",
-                                       "org-calendar-created",
-                                       "org-calendar-deleted",
-                                       "org-calendar-rsvp",
-                                       "org-calendar-updated",
-                                       "org-file-deleted",
-                                       "org-file-uploaded",
                                        "read-receipt-server",
                                        "server-connecting",
                                    }))

@@ -72,12 +72,8 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
 
     // Bob exports the chat: it goes into his download folder, and a toast says where.
     b.click(b.button("Экспорт в .txt"));
-    const std::string saved_to_script =
-        "const toast = [...document.querySelectorAll('.toast-stack > *')]"
-        "  .find(t => t.textContent.includes('Файл сохранён'));"
-        "return toast?.textContent.match(/\\/\\S*\\.txt/)?.[0] ?? null";
-    ASSERT_TRUE(b.wait_until("return (() => {" + saved_to_script + "})() !== null", 20));
-    const std::filesystem::path saved = b.execute(saved_to_script).get<std::string>();
+    const std::filesystem::path saved = saved_download(bob_, "txt");
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.parent_path().filename(), "Downloads") << saved;
     std::ifstream file(saved);
     const std::string exported((std::istreambuf_iterator<char>(file)), {});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "two_people.hpp"
@@ -49,47 +51,53 @@ class OrgWorkspace : public TwoPeople {
             "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
             20));
     }
+
+    // Alice makes the organisation "Контора" and invites Bob, who joins with the
+    // token; both then open its channel "general".
+    void join_one_organisation() {
+        bob_key_ = onboard_both().second;
+        ASSERT_FALSE(HasFailure());
+        auto& a = alice_.driver();
+        auto& b = bob_.driver();
+
+        // Alice creates the organisation and opens it from the rail.
+        a.click(a.element("button[title='Создать или вступить в организацию']", 20));
+        a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
+               std::string("Контора") + enter_key);
+        a.click(a.element(".rail-org-button[title='Контора']", 20));
+        ASSERT_TRUE(a.wait_until(shows_selector_with(".org-sidebar-name", "Контора"), 20));
+
+        // She makes an invitation for a member in the people pane.
+        a.click(a.element(".org-section-button[data-view=people]"));
+        EXPECT_TRUE(alice_.shows_text("Алиса (вы)", 20));
+        a.click(a.button("+ Пригласить"));
+        a.click(a.element(".org-invite-panel .btn-primary"));
+        ASSERT_TRUE(a.wait_until(
+            "return (document.querySelector('.org-invite-token input')?.value ?? '') !== ''", 20));
+        const std::string token =
+            a.execute("return document.querySelector('.org-invite-token input').value")
+                .get<std::string>();
+
+        // Bob joins with the token, with spaces around it as a paste may bring.
+        b.click(b.element("button[title='Создать или вступить в организацию']", 20));
+        b.click(b.button("Вступить"));
+        b.type(b.element("[role=dialog] input[placeholder='Токен приглашения']"),
+               "  " + token + "  " + enter_key);
+        b.click(b.element(".rail-org-button[title='Контора']", 20));
+        ASSERT_TRUE(b.wait_until(shows_selector_with(".org-sidebar-role", "member"), 20));
+
+        // Both see the team and open its channel.
+        ASSERT_NO_FATAL_FAILURE(open_general_channel(alice_));
+        ASSERT_NO_FATAL_FAILURE(open_general_channel(bob_));
+    }
+
+    std::string bob_key_;
 };
 
 TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadReactsAndMovesATaskLive) {
-    alice_.create_identity("Алиса");
-    bob_.create_identity("Борис");
-    ASSERT_TRUE(alice_.shows_main_page());
-    ASSERT_TRUE(bob_.shows_main_page());
-    ASSERT_TRUE(connected(alice_));
-    ASSERT_TRUE(connected(bob_));
+    ASSERT_NO_FATAL_FAILURE(join_one_organisation());
     auto& a = alice_.driver();
     auto& b = bob_.driver();
-
-    // Alice creates the organisation and opens it from the rail.
-    a.click(a.element("button[title='Создать или вступить в организацию']", 20));
-    a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
-           std::string("Контора") + enter_key);
-    a.click(a.element(".rail-org-button[title='Контора']", 20));
-    ASSERT_TRUE(a.wait_until(shows_selector_with(".org-sidebar-name", "Контора"), 20));
-
-    // She makes an invitation for a member in the people pane.
-    a.click(a.element(".org-section-button[data-view=people]"));
-    EXPECT_TRUE(alice_.shows_text("Алиса (вы)", 20));
-    a.click(a.button("+ Пригласить"));
-    a.click(a.element(".org-invite-panel .btn-primary"));
-    ASSERT_TRUE(a.wait_until(
-        "return (document.querySelector('.org-invite-token input')?.value ?? '') !== ''", 20));
-    const std::string token =
-        a.execute("return document.querySelector('.org-invite-token input').value")
-            .get<std::string>();
-
-    // Bob joins with the token, with spaces around it as a paste may bring.
-    b.click(b.element("button[title='Создать или вступить в организацию']", 20));
-    b.click(b.button("Вступить"));
-    b.type(b.element("[role=dialog] input[placeholder='Токен приглашения']"),
-           "  " + token + "  " + enter_key);
-    b.click(b.element(".rail-org-button[title='Контора']", 20));
-    ASSERT_TRUE(b.wait_until(shows_selector_with(".org-sidebar-role", "member"), 20));
-
-    // Both see the team and open its channel.
-    ASSERT_NO_FATAL_FAILURE(open_general_channel(alice_));
-    ASSERT_NO_FATAL_FAILURE(open_general_channel(bob_));
 
     // Alice writes; Bob sees it and, while he types, Alice sees him typing.
     a.type(a.element("textarea[placeholder='Сообщение в #general']"),
@@ -133,6 +141,61 @@ TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadReactsAndMovesATaskLive) 
     b.click(b.button("В работе →"));
     EXPECT_TRUE(a.wait_until(
         shows_selector_with("[data-status=in_progress] .task-card", "Покрасить забор"), 20));
+}
+
+// What a base64 text holds.
+std::string decoded(const std::string& base64) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(base64.c_str(), &length);
+    std::string text(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return text;
+}
+
+TEST_F(OrgWorkspace, AColleagueSavesAnUploadedFileAndAnswersAnInvitationLive) {
+    ASSERT_NO_FATAL_FAILURE(join_one_organisation());
+    auto& a = alice_.driver();
+    auto& b = bob_.driver();
+
+    // Alice uploads a picture in the channel's files; Bob sees it come and saves it.
+    const std::string picture = picture_png_base64(16);
+    a.click(a.element(".org-channel-tabs [role=tab]:nth-child(3)"));
+    ASSERT_TRUE(a.wait_until("return !!document.querySelector('[data-testid=files-input]')", 20));
+    b.click(b.element(".org-channel-tabs [role=tab]:nth-child(3)"));
+    a.execute(attach_script, {"отчёт.png", "image/png", picture, "[data-testid=files-input]"});
+    ASSERT_TRUE(a.wait_until(shows_selector_with(".files-name", "отчёт.png"), 20));
+    ASSERT_TRUE(b.wait_until(shows_selector_with(".files-row", "Алиса"), 20));
+    b.click(b.element(".files-name"));
+    const std::filesystem::path saved = saved_download(bob_, "png");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.filename(), "отчёт.png");
+    EXPECT_EQ(saved.parent_path().filename(), "Downloads") << saved;
+    std::ifstream file(saved, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes, decoded(picture)) << saved;
+
+    // Alice sees Bob among the members, invites him to a meeting today; he accepts,
+    // and her dialog shows his answer.
+    a.click(a.element(".org-section-button[data-view=people]"));
+    ASSERT_TRUE(a.wait_until(shows_selector_with(".org-member-name", "Борис"), 20));
+    a.click(a.element(".org-section-button[data-view=calendar]"));
+    a.click(a.button("+ Событие", 20));
+    alice_.replace_field_text("input[placeholder='Название *']", "Планёрка");
+    a.execute(
+        "[...document.querySelectorAll('.calendar-invitees label')]"
+        "  .find(l => l.textContent.includes('Борис')).querySelector('input').click();"
+        "return null");
+    a.click(a.button("Создать"));
+    ASSERT_TRUE(a.wait_until(shows_selector_with(".calendar-chip", "Планёрка"), 20));
+    b.click(b.element(".org-section-button[data-view=calendar]"));
+    ASSERT_TRUE(b.wait_until(shows_selector_with(".calendar-chip", "Планёрка"), 20));
+    b.click(b.element(".calendar-chip"));
+    EXPECT_TRUE(b.wait_until(shows_selector_with(".calendar-my-answer", "⏳ Ожидает"), 20));
+    b.click(b.button("✅ Принять"));
+    EXPECT_TRUE(b.wait_until("return document.querySelector('.event-dialog') === null", 20));
+    a.click(a.element(".calendar-chip"));
+    EXPECT_TRUE(a.wait_until(
+        shows_selector_with(".calendar-attendee[data-attendee='" + bob_key_ + "']", "✅"), 20));
 }
 
 }  // namespace

@@ -35,13 +35,14 @@ inline std::string picture_png_base64(int size) {
     return encoded;
 }
 
-// Chooses a file in the composer's file input as the file dialog would.
+// Chooses a file in a file input as the file dialog would: the composer's, or
+// the one the fourth argument names.
 inline constexpr const char* attach_script = R"(
-    const [name, type, base64] = arguments;
+    const [name, type, base64, selector] = arguments;
     const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
     const transfer = new DataTransfer();
     transfer.items.add(new File([bytes], name, {type}));
-    const input = document.querySelector('[data-testid=attach-input]');
+    const input = document.querySelector(selector ?? '[data-testid=attach-input]');
     input.files = transfer.files;
     input.dispatchEvent(new Event('change', {bubbles: true}));
     return null;
@@ -76,13 +77,19 @@ class TwoPeople : public ::testing::Test {
     // Both onboard as "Алиса" and "Борис", connect and become contacts; answers
     // their keys.
     std::pair<std::string, std::string> meet() {
+        const auto keys = onboard_both();
+        become_contacts(keys.first, keys.second);
+        return keys;
+    }
+
+    // Both onboard as "Алиса" and "Борис" and connect; answers their keys.
+    std::pair<std::string, std::string> onboard_both() {
         auto alice_key = alice_.create_identity("Алиса");
         auto bob_key = bob_.create_identity("Борис");
         EXPECT_TRUE(alice_.shows_main_page());
         EXPECT_TRUE(bob_.shows_main_page());
         EXPECT_TRUE(connected(alice_));
         EXPECT_TRUE(connected(bob_));
-        become_contacts(alice_key, bob_key);
         return {alice_key, bob_key};
     }
 
@@ -110,6 +117,21 @@ class TwoPeople : public ::testing::Test {
             auto row = driver.element("[data-contact='" + peer + "'] .row-name", 20);
             EXPECT_EQ(driver.text(row), nickname);
         }
+    }
+
+    // The path of the file the toast "Файл сохранён" names, once one with that
+    // extension is shown; empty when none comes.
+    static std::filesystem::path saved_download(ProgramWindow& window,
+                                                const std::string& extension) {
+        const std::string path_script =
+            "const toast = [...document.querySelectorAll('.toast-stack > *')]"
+            "  .find(t => t.textContent.includes('Файл сохранён'));"
+            "return toast?.textContent.match(/\\/\\S*\\." +
+            extension + "/)?.[0] ?? null";
+        auto& driver = window.driver();
+        if (!driver.wait_until("return (() => {" + path_script + "})() !== null", 20))
+            return {};
+        return driver.execute(path_script).get<std::string>();
     }
 
     // Whether the sidebar tells of a connection to the service within a while.

@@ -6,6 +6,8 @@
 // of the main page's first screen, comes with the entry.
 import { createChannelSlice } from './channels/channelSlice';
 import { createShopSlice } from './shop/shopSlice';
+import { createCalendarSlice } from './org/calendarSlice';
+import { createFileSlice } from './org/fileSlice';
 import { orgEventHandlers } from './org/orgEvents';
 import { createOrgSlice } from './org/orgSlice';
 import { createTaskSlice } from './org/taskSlice';
@@ -49,9 +51,18 @@ export function buildShellViews(): ShellViews {
     orgChannelView: lazyView(() => import('./org/OrgChannelView').then((module) => module.OrgChannelView)),
     peoplePane: lazyView(() => import('./org/PeoplePane').then((module) => module.PeoplePane)),
     tasksBoard: lazyView(() => import('./org/TasksBoard').then((module) => module.TasksBoard)),
+    channelFilesPane: lazyView(() => import('./org/ChannelFilesPane').then((module) => module.ChannelFilesPane)),
+    orgCalendar: lazyView(() => import('./org/CalendarView').then((module) => module.CalendarView)),
   };
 }
 
-export const featureSlices: readonly AppSlice[] = [createChannelSlice, createShopSlice, createOrgSlice, createTaskSlice];
+export const featureSlices: readonly AppSlice[] = [
+  createChannelSlice,
+  createShopSlice,
+  createOrgSlice,
+  createTaskSlice,
+  createFileSlice,
+  createCalendarSlice,
+];
 
 export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers];

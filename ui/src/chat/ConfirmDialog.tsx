@@ -5,10 +5,12 @@ export interface Confirmation {
   action(): void;
 }
 
-export function ConfirmDialog({ confirmation, onClose }: { confirmation: Confirmation; onClose(): void }) {
+// `layer` lifts it over a dialog that stands above the default layer.
+export function ConfirmDialog({ confirmation, onClose, layer }: { confirmation: Confirmation; onClose(): void; layer?: number }) {
   return (
     <Modal
       onClose={onClose}
+      layer={layer}
       backdropClassName="confirm-backdrop"
       style={{
         minWidth: 280,

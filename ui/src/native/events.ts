@@ -2,7 +2,7 @@
 // reads of their payloads. Payloads come from outside, so fields the native
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
-import type { OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
+import type { CalendarEvent, OrgFile, OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
 import type { SignedDescription } from './records';
 
 export interface NativeEventMap {
@@ -52,6 +52,12 @@ export interface NativeEventMap {
   'org-reaction': { message_id: string; channel_id?: string; reactions?: OrgReaction[] };
   'org-pin-update': { channel_id: string; pinned?: OrgPin | null; pin?: OrgPin | null };
   'org-task-update': { type: string; payload: unknown };
+  'org-file-uploaded': OrgFile;
+  'org-file-deleted': { file_id: string; channel_id: string };
+  'org-calendar-created': CalendarEvent;
+  'org-calendar-updated': CalendarEvent;
+  'org-calendar-deleted': { event_id: string };
+  'org-calendar-rsvp': { event_id: string; user_pk: string; status: string };
   // A meeting started, changed its participants or ended.
   'org-meeting-update': { type: string; payload: OrgMeeting };
   // A peer-connection signal of a meeting, from the participant `from_pk`.

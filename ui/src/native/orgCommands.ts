@@ -2,8 +2,11 @@
 // the service's `data` member, or null when the reply had none.
 import { invoke } from '../bridge/ipc';
 import type {
+  CalendarEvent,
+  NewCalendarEvent,
   Org,
   OrgChannel,
+  OrgFile,
   OrgInvite,
   OrgMeeting,
   OrgMember,
@@ -96,3 +99,23 @@ export const serverUpdateOrgTask = (channel: ChannelRef, taskId: string, payload
   invoke<OrgTask | null>('server_update_org_task', { ...channel, taskId, payload });
 export const serverDeleteOrgTask = (channel: ChannelRef, taskId: string) =>
   invoke<null>('server_delete_org_task', { ...channel, taskId });
+
+// A channel's files. The upload travels as an array of byte values, which the
+// bridge packs into bytes; the content comes back as base64 text.
+export const serverListChannelFiles = (channel: ChannelRef, limit: number, offset: number) =>
+  invoke<OrgFile[] | null>('server_list_channel_files', { ...channel, limit, offset });
+export const serverUploadOrgFile = (channel: ChannelRef, fileName: string, mimeType: string, data: number[]) =>
+  invoke<OrgFile | null>('server_upload_org_file', { ...channel, fileName, mimeType, data });
+export const serverDeleteOrgFile = (channel: ChannelRef, fileId: string) =>
+  invoke<null>('server_delete_org_file', { ...channel, fileId });
+export const serverGetOrgFileContent = (url: string) => invoke<string>('server_get_org_file_content', { url });
+
+// The organisation's calendar.
+export const serverListOrgCalendar = (orgId: string, from: string | null, to: string | null) =>
+  invoke<CalendarEvent[] | null>('server_list_org_calendar', { orgId, from, to });
+export const serverCreateOrgCalendarEvent = (orgId: string, payload: NewCalendarEvent) =>
+  invoke<CalendarEvent | null>('server_create_org_calendar_event', { orgId, payload });
+export const serverDeleteOrgCalendarEvent = (orgId: string, eventId: string) =>
+  invoke<null>('server_delete_org_calendar_event', { orgId, eventId });
+export const serverRsvpOrgCalendarEvent = (orgId: string, eventId: string, status: string) =>
+  invoke<CalendarEvent | null>('server_rsvp_org_calendar_event', { orgId, eventId, status });

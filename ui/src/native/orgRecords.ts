@@ -112,3 +112,49 @@ export interface OrgTaskFields {
   assignee_pk?: string | null;
   due_date?: string | null;
 }
+
+export interface OrgFile {
+  id: string;
+  channel_id: string;
+  original_name: string;
+  mime_type: string;
+  size_bytes: number;
+  uploader_pk: string;
+  uploader_name?: string | null;
+  created_at: string;
+  url: string;
+}
+
+export type CalendarAnswer = 'accepted' | 'declined' | 'tentative' | 'pending' | 'none';
+
+export interface CalendarAttendee {
+  event_id: string;
+  user_pk: string;
+  status: string;
+}
+
+export interface CalendarEvent {
+  id: string;
+  org_id: string;
+  title: string;
+  description?: string | null;
+  location?: string | null;
+  is_all_day: boolean;
+  // ISO 8601 in UTC; the views compare these texts to order events.
+  start_at: string;
+  end_at: string;
+  creator_pk: string;
+  attendees?: CalendarAttendee[] | null;
+  my_status?: string | null;
+}
+
+// What the new-event dialog sends; the service takes it as the request body.
+export interface NewCalendarEvent {
+  title: string;
+  description: string;
+  location: string;
+  is_all_day: boolean;
+  start_at: string;
+  end_at: string;
+  attendee_pks: string[];
+}

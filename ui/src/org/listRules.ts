@@ -44,9 +44,22 @@ export function withOwnMarks(
   }));
 }
 
+// An item put first, after dropping one listed with its id.
+export function withItemFirst<T extends WithId>(items: readonly T[], item: T): T[] {
+  return [item, ...items.filter((listed) => listed.id !== item.id)];
+}
+
 // Whether an answer is a record and not null or a stray value.
 export function isRecord<T>(value: T | null | undefined): value is T {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 export const listOrEmpty = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
+
+// A create or edit answered without a record.
+export const NO_RECORD = 'no record in the answer';
+
+export function recordOrFail<T>(answer: T | null | undefined): T {
+  if (!isRecord(answer)) throw NO_RECORD;
+  return answer;
+}

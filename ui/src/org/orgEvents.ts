@@ -16,5 +16,11 @@ export function orgEventHandlers(store: AppStore): EventHandlers {
     'org-pin-update': (update) => state().onWsOrgPinUpdate(update),
     'org-meeting-update': ({ type, payload }) => state().onWsMeetingUpdate(type, payload),
     'org-task-update': ({ type, payload }) => state().onWsTaskUpdate(type, payload),
+    'org-file-uploaded': (file) => state().onWsFileUploaded(file),
+    'org-file-deleted': (update) => state().onWsFileDeleted(update),
+    'org-calendar-created': (event) => state().onWsCalendarCreated(event),
+    'org-calendar-updated': (event) => state().onWsCalendarUpdated(event),
+    'org-calendar-deleted': (update) => state().onWsCalendarDeleted(update),
+    'org-calendar-rsvp': (update) => state().onWsCalendarRsvp(update),
   };
 }

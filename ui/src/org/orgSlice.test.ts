@@ -4,7 +4,8 @@ import { createAppStore, type AppStore } from '../store/appStore';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { org, orgChannel, orgMember, orgMessage } from '../test/orgFixtures';
 import { orgEventHandlers } from './orgEvents';
-import { createOrgSlice, NO_RECORD, TYPING_SHOWN_MS } from './orgSlice';
+import { NO_RECORD } from './listRules';
+import { createOrgSlice, TYPING_SHOWN_MS } from './orgSlice';
 
 let bridge: FakeBridge;
 let store: AppStore;

@@ -10,6 +10,7 @@ import {
   isRecord,
   listOrEmpty,
   markedDeleted,
+  recordOrFail,
   replaceById,
   withAppended,
   withItemLast,
@@ -48,9 +49,6 @@ export interface OrgPinUpdate {
 export const TYPING_SHOWN_MS = 4000;
 export const MESSAGE_PAGE = 50;
 export const THREAD_PAGE = 100;
-
-// A create or edit answered without a record.
-export const NO_RECORD = 'no record in the answer';
 
 export interface OrgSlice {
   orgs: Org[];
@@ -116,11 +114,6 @@ declare module '../store/types' {
 }
 
 const ignore = () => {};
-
-function recordOrFail<T>(answer: T | null | undefined): T {
-  if (!isRecord(answer)) throw NO_RECORD;
-  return answer;
-}
 
 export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   // One expiry per typing member: a new signal restarts it, so a member who goes

@@ -1,5 +1,5 @@
 // Records of the organisation workspace for the tests.
-import type { Org, OrgChannel, OrgMember, OrgMessage } from '../native/orgRecords';
+import type { CalendarEvent, Org, OrgChannel, OrgFile, OrgMember, OrgMessage } from '../native/orgRecords';
 
 export const org = (id: string, fields: Partial<Org> = {}): Org => ({ id, name: `org ${id}`, owner_pk: 'owner-key', ...fields });
 
@@ -28,5 +28,31 @@ export const orgMember = (userPk: string, nickname: string, fields: Partial<OrgM
   nickname,
   role: 'member',
   joined_at: '2026-03-08T09:00:00Z',
+  ...fields,
+});
+
+export const orgFile = (id: string, fields: Partial<OrgFile> = {}): OrgFile => ({
+  id,
+  channel_id: 'c1',
+  original_name: `file-${id}.txt`,
+  mime_type: 'text/plain',
+  size_bytes: 3,
+  uploader_pk: 'peer-key',
+  uploader_name: 'Борис',
+  created_at: '2026-12-17T10:05:00Z',
+  url: `http://127.0.0.1:1/api/v1/org-files/${id}`,
+  ...fields,
+});
+
+export const calendarEvent = (id: string, fields: Partial<CalendarEvent> = {}): CalendarEvent => ({
+  id,
+  org_id: 'o1',
+  title: `event ${id}`,
+  is_all_day: false,
+  start_at: '2026-12-17T10:00:00.000Z',
+  end_at: '2026-12-17T11:00:00.000Z',
+  creator_pk: 'my-key',
+  attendees: [],
+  my_status: 'accepted',
   ...fields,
 });

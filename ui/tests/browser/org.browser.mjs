@@ -68,7 +68,46 @@ const fixtures = {
   },
   server_update_org_task: { result: { id: 'k1' } },
   server_create_org_task: { result: { id: 'k2' } },
+  server_list_channel_files: {
+    result: [
+      orgFile('f2', 'план.xlsx', 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 1536),
+      orgFile('f1', 'фото.png', 'image/png', 1023, { uploader_pk: OWN, uploader_name: 'Медведь' }),
+    ],
+  },
+  server_list_org_calendar: { result: [] },
 };
+
+function orgFile(id, original_name, mime_type, size_bytes, fields = {}) {
+  return {
+    id,
+    channel_id: 'c1',
+    original_name,
+    mime_type,
+    size_bytes,
+    uploader_pk: PEER,
+    uploader_name: 'Лиса',
+    created_at: '2026-12-17T10:05:00Z',
+    url: `http://127.0.0.1:9/api/v1/org-files/${id}`,
+    ...fields,
+  };
+}
+
+// The calendar day of now in Moscow, three hours ahead of UTC all year.
+const moscowToday = new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Moscow' }).format(new Date());
+const calendarEvent = (id, title, fields = {}) => ({
+  id,
+  org_id: 'o1',
+  title,
+  description: '',
+  location: '',
+  is_all_day: false,
+  start_at: `${moscowToday}T07:00:00.000Z`,
+  end_at: `${moscowToday}T08:00:00.000Z`,
+  creator_pk: PEER,
+  attendees: [{ event_id: id, user_pk: PEER, status: 'accepted' }],
+  my_status: 'pending',
+  ...fields,
+});
 
 export default function registerOrgSuites({ openPage, calls, expectHealthy, dispatchUntilShown, screenshots }) {
   const argsOf = async (page, cmd) => (await calls(page, cmd)).map((call) => call.args);
@@ -255,6 +294,195 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       await page.locator('.org-message-author', { hasText: 'Лиса' }).first().click();
       await page.locator('.org-member-card-name', { hasText: 'Лиса' }).waitFor();
       assert.equal(await page.locator('.org-member-card .org-role-badge').textContent(), 'Участник');
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the channel files pane', () => {
+    const openFiles = async () => {
+      const opened = await openChannel();
+      await opened.page.getByRole('tab', { name: 'Файлы' }).click();
+      await opened.page.locator('.files-row').nth(1).waitFor();
+      return opened;
+    };
+
+    it('lists the files with their icons and sizes and uploads one, which shows first and once', async () => {
+      const { page, errors, context } = await openFiles();
+      assert.deepEqual(await page.locator('.files-icon').allTextContents(), ['📝', '🖼']);
+      assert.deepEqual(await page.locator('.files-meta').allTextContents(), [
+        '1.5 КБ · Лиса · 17 дек. 2026 г.',
+        '1023 Б · Медведь · 17 дек. 2026 г.',
+      ]);
+      const uploaded = orgFile('f3', 'отчёт.pdf', 'application/pdf', 3, { uploader_pk: OWN, uploader_name: 'Медведь' });
+      await setFixture(page, 'server_upload_org_file', { result: uploaded });
+      await page.locator('[data-testid=files-input]').setInputFiles({
+        name: 'отчёт.pdf',
+        mimeType: 'application/pdf',
+        buffer: Buffer.from([0, 1, 255]),
+      });
+      await page.locator('.files-row[data-file=f3]').waitFor();
+      assert.deepEqual(await argsOf(page, 'server_upload_org_file'), [
+        { orgId: 'o1', channelId: 'c1', fileName: 'отчёт.pdf', mimeType: 'application/pdf', data: [0, 1, 255] },
+      ]);
+      await page.evaluate((file) => window.__lumoraDispatchEvent('org-file-uploaded', file), uploaded);
+      assert.deepEqual(await page.locator('.files-row').evaluateAll((rows) => rows.map((row) => row.dataset.file)), [
+        'f3',
+        'f2',
+        'f1',
+      ]);
+      await page.getByPlaceholder('Поиск по имени...').fill('  ОТЧЁТ ');
+      assert.deepEqual(await page.locator('.files-name').allTextContents(), ['отчёт.pdf']);
+      await page.screenshot({ path: join(screenshots, 'org-files.png') });
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('refuses a file over 100 MiB before sending it and shows a refused upload, leaving the list', async () => {
+      const { page, errors, context } = await openFiles();
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new ArrayBuffer(100 * 1024 * 1024 + 1)], 'big.bin'));
+        const input = document.querySelector('[data-testid=files-input]');
+        input.files = transfer.files;
+        input.dispatchEvent(new Event('change', { bubbles: true }));
+      });
+      await page.getByText('Файл слишком большой (максимум 100 МБ)').waitFor();
+      assert.deepEqual(await calls(page, 'server_upload_org_file'), []);
+      await setFixture(page, 'server_upload_org_file', { error: 'Upload failed: forbidden' });
+      // Without a type of its own the file goes as application/octet-stream.
+      await page.locator('[data-testid=files-input]').setInputFiles({ name: 'a', mimeType: '', buffer: Buffer.from('x') });
+      await page.locator('.files-error', { hasText: 'Upload failed: forbidden' }).waitFor();
+      assert.equal((await argsOf(page, 'server_upload_org_file'))[0].mimeType, 'application/octet-stream');
+      assert.equal(await page.locator('.files-row').count(), 2);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('downloads a file under its own name and deletes one after asking', async () => {
+      const { page, errors, context } = await openFiles();
+      await setFixture(page, 'server_get_org_file_content', { result: Buffer.from('таблица').toString('base64') });
+      const [download] = await Promise.all([
+        page.waitForEvent('download'),
+        page.locator('.files-name', { hasText: 'план.xlsx' }).click(),
+      ]);
+      assert.equal(download.suggestedFilename(), 'план.xlsx');
+      const saved = [];
+      for await (const chunk of await download.createReadStream()) saved.push(chunk);
+      assert.equal(Buffer.concat(saved).toString(), 'таблица');
+      assert.deepEqual(await argsOf(page, 'server_get_org_file_content'), [{ url: 'http://127.0.0.1:9/api/v1/org-files/f2' }]);
+      await setFixture(page, 'server_delete_org_file', { result: null });
+      await page.locator('.files-row[data-file=f2] button[title="Удалить файл"]').click();
+      await page.getByText('Удалить файл «план.xlsx»?').waitFor();
+      await page.getByRole('button', { name: 'Подтвердить' }).click();
+      await page.locator('.files-row[data-file=f2]').waitFor({ state: 'detached' });
+      assert.deepEqual(await argsOf(page, 'server_delete_org_file'), [{ orgId: 'o1', channelId: 'c1', fileId: 'f2' }]);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
+  describe('the calendar', () => {
+    const openCalendar = async (events) => {
+      const opened = await openPage({
+        fixtures: { ...fixtures, server_list_org_calendar: { result: events } },
+        timezoneId: 'Europe/Moscow',
+      });
+      await opened.page.locator('.rail-org-button[title="Лесхоз"]').click();
+      await opened.page.locator('.org-section-button[data-view=calendar]').click();
+      await opened.page.locator('.calendar-grid').waitFor();
+      return opened;
+    };
+    const [year, month, day] = moscowToday.split('-').map(Number);
+
+    it('loads the shown month in local time and creates timed and all-day events', async () => {
+      const { page, errors, context } = await openCalendar([calendarEvent('e1', 'Планёрка')]);
+      const chip = page.locator(`.calendar-cell[data-day="${day}"] .calendar-chip`);
+      await chip.waitFor();
+      assert.equal(await chip.textContent(), '10:00 Планёрка');
+      const first = new Date(Date.UTC(year, month - 1, 1) - 3 * 3600_000).toISOString();
+      assert.equal((await argsOf(page, 'server_list_org_calendar'))[0].from, first);
+      assert.deepEqual(await page.locator('.calendar-weekdays > div').allTextContents(), [
+        'Пн',
+        'Вт',
+        'Ср',
+        'Чт',
+        'Пт',
+        'Сб',
+        'Вс',
+      ]);
+
+      await page.locator(`.calendar-cell[data-day="${day}"] .calendar-day`).click();
+      await page.locator('.calendar-side .calendar-card', { hasText: 'Планёрка' }).waitFor();
+      const created = calendarEvent('e2', 'Обед', { creator_pk: OWN, my_status: 'accepted' });
+      await setFixture(page, 'server_create_org_calendar_event', { result: created });
+      await page.getByRole('button', { name: '+ Добавить событие' }).click();
+      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.getByText('Введите название').waitFor();
+      await page.getByPlaceholder('Название *').fill('  Обед ');
+      await page.locator('.calendar-invitees label', { hasText: 'Лиса' }).locator('input').check();
+      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.locator('.new-event-dialog').waitFor({ state: 'detached' });
+      await page.getByRole('button', { name: '+ Событие' }).click();
+      await page.getByPlaceholder('Название *').fill('Праздник');
+      await page.getByLabel('Весь день').check();
+      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.locator('.new-event-dialog').waitFor({ state: 'detached' });
+      const payloads = (await argsOf(page, 'server_create_org_calendar_event')).map((call) => call.payload);
+      assert.deepEqual(payloads, [
+        {
+          title: 'Обед',
+          description: '',
+          location: '',
+          is_all_day: false,
+          start_at: `${moscowToday}T06:00:00.000Z`,
+          end_at: `${moscowToday}T07:00:00.000Z`,
+          attendee_pks: [PEER],
+        },
+        {
+          title: 'Праздник',
+          description: '',
+          location: '',
+          is_all_day: true,
+          start_at: `${moscowToday}T00:00:00.000Z`,
+          end_at: `${moscowToday}T23:59:59.000Z`,
+          attendee_pks: [],
+        },
+      ]);
+      await page.screenshot({ path: join(screenshots, 'org-calendar.png') });
+
+      await page.locator('.calendar-header button[title="Предыдущий месяц"]').click();
+      const previous = new Date(Date.UTC(year, month - 2, 1) - 3 * 3600_000).toISOString();
+      await page.waitForFunction(
+        (from) => window.__bridgeCalls.some((c) => c.cmd === 'server_list_org_calendar' && c.args.from === from),
+        previous,
+      );
+      assert.equal(await page.locator('.calendar-side').count(), 0);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('answers an invitation, keeping the dialog open with the refusal when the service refuses', async () => {
+      const { page, errors, context } = await openCalendar([calendarEvent('e1', 'Планёрка', { location: 'Дупло' })]);
+      await page.locator('.calendar-chip', { hasText: 'Планёрка' }).click();
+      const dialog = page.locator('.event-dialog');
+      await dialog.getByText('🕐 10:00 – 11:00').waitFor();
+      assert.equal(await dialog.locator('.calendar-my-answer b').textContent(), '⏳ Ожидает');
+      assert.equal(await dialog.getByRole('button', { name: '🗑 Удалить' }).count(), 0);
+      await setFixture(page, 'server_rsvp_org_calendar_event', { error: 'event not found' });
+      await dialog.getByRole('button', { name: '❌ Отклонить' }).click();
+      await dialog.getByText('event not found').waitFor();
+      assert.equal(await dialog.locator('.calendar-my-answer b').textContent(), '⏳ Ожидает');
+      await setFixture(page, 'server_rsvp_org_calendar_event', { result: null });
+      await dialog.getByRole('button', { name: '❌ Отклонить' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual((await argsOf(page, 'server_rsvp_org_calendar_event')).at(-1), {
+        orgId: 'o1',
+        eventId: 'e1',
+        status: 'declined',
+      });
+      await page.locator(`.calendar-cell[data-day="${day}"] .calendar-day`).click();
+      await page.locator('.calendar-card-answer', { hasText: '❌ Отклонено · 2 участн.' }).waitFor();
       await expectHealthy(page, errors);
       await context.close();
     });

@@ -89,7 +89,7 @@ let server;
 let buildDir;
 
 // `origin` serves another build than the page's (a test's own harness page),
-// whose first drawn element is `ready`.
+// whose first drawn element is `ready`; `timezoneId` sets the page's zone.
 async function openPage({
   colorScheme = 'dark',
   fixtures = {},
@@ -98,8 +98,9 @@ async function openPage({
   origin,
   ready = '.title-bar',
   viewport = { width: 900, height: 600 },
+  timezoneId,
 } = {}) {
-  const context = await browser.newContext({ colorScheme, viewport });
+  const context = await browser.newContext({ colorScheme, viewport, timezoneId });
   const answers = { ...baseFixtures, ...fixtures };
   await context.addInitScript({
     content: `(${installStandInBridge})(window, (${fixtureAnswer})(${JSON.stringify(answers)}));
