@@ -15,7 +15,8 @@ add_test(NAME ui_unit_tests
   COMMAND ${LUMORA_NPX} vitest run --reporter=dot
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 # jsdom per file: with the other suites on a shared machine the run can pass five minutes.
-set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 600)
+# COST: the longest suites start first, so none is left running alone at the end.
+set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 600 COST 300)
 
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs
@@ -24,6 +25,7 @@ add_test(NAME ui_browser_tests
 # loaded cores, so a two-core machine beside the other suites may take far longer.
 set_tests_properties(ui_browser_tests PROPERTIES
   TIMEOUT 1800
+  COST 600
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 
 add_test(NAME ui_format_check
