@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, settle } from '../test/fakeBridge';
 import type { PeerLinkHandlers } from './mediaEngine';
 import { setTracksEnabled, stopStream } from './mediaEngine';
-import { nativeMediaEngine } from './nativeEngine';
+import { nativeMediaEngine, peerSendsVideo } from './nativeEngine';
 import type { VideoSurfaces } from './remoteVideo';
 
 const offer = { type: 'offer', sdp: 'v=0 offer' };
@@ -200,6 +200,40 @@ describe('the native media engine', () => {
     expect(image.src).toBe('');
     expect(videoTracks[0].stop).toHaveBeenCalled();
     link.close();
+  });
+
+  it('waits for the video track before handing on the stream of a peer that sends video', async () => {
+    const bridge = nativeSide();
+    const { surfaces, videoTracks } = fakeSurfaces();
+    const seen = handlers();
+    const link = nativeMediaEngine(surfaces).createPeerLink([], seen);
+    await link.acceptOffer(
+      { type: 'offer', sdp: 'v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=sendrecv\r\n' },
+      { polite: true },
+    );
+    bridge.emit('media-track', { peerId: 'p1', trackId: 'audio-remote-0', kind: 'audio' });
+    await settle();
+    expect(seen.streams).toEqual([]);
+    bridge.emit('media-track', {
+      peerId: 'p1',
+      trackId: 'video-remote-1',
+      kind: 'video',
+      streamUrl: 'lumora://localhost/media/p1/video-remote-1',
+    });
+    await settle();
+    expect(seen.streams).toHaveLength(1);
+    expect(seen.streams[0].getTracks()).toEqual(videoTracks);
+    link.close();
+  });
+
+  it.each([
+    ['audio only', 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\na=sendrecv\r\n', false],
+    ['audio and video', 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 9 RTP/SAVPF 96\r\na=sendrecv\r\n', true],
+    ['video without a direction', 'v=0\nm=video 9 RTP/SAVPF 96\n', true],
+    ['video the peer only receives', 'v=0\r\nm=video 9 RTP/SAVPF 96\r\na=recvonly\r\n', false],
+    ['rejected video', 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 0 RTP/SAVPF 96\r\n', false],
+  ])('tells whether a peer sends video: %s', (_, sdp, sends) => {
+    expect(peerSendsVideo(sdp)).toBe(sends);
   });
 
   it('stops drawing when the link closes, and offers no screen capture', async () => {

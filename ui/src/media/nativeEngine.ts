@@ -70,6 +70,15 @@ const asNativeDescription = (description: SessionDescription) => ({
   sdp: description.sdp,
 });
 
+// Whether the peer's description says it sends video: a video section that is
+// not rejected (port 0) and whose direction is not receive-only or inactive.
+export function peerSendsVideo(sdp: string): boolean {
+  return sdp
+    .split(/\r?\nm=/)
+    .slice(1)
+    .some((section) => /^video [1-9]/.test(section) && !/\na=(recvonly|inactive)\b/.test(section));
+}
+
 class NativePeerLink implements PeerLink {
   private connection: NativePeerConnection;
   private localTracks: NativeLocalTrack[] = [];
@@ -77,6 +86,8 @@ class NativePeerLink implements PeerLink {
   private hasRemoteDescription = false;
   private offerOutstanding = false;
   private remoteStream: MediaStream | null = null;
+  private remoteStreamHandedOn = false;
+  private peerSendsVideo = false;
   private readonly stopDrawing: Array<() => void> = [];
   private turn: Promise<unknown> = Promise.resolve();
   private closed = false;
@@ -118,7 +129,7 @@ class NativePeerLink implements PeerLink {
         await this.rollBack();
       }
       await this.connection.setRemoteDescription(asNativeDescription(offer));
-      await this.remoteDescriptionSet();
+      await this.remoteDescriptionSet(offer);
       const answer = await this.connection.createAnswer();
       await this.connection.setLocalDescription(answer);
       return answer;
@@ -129,7 +140,7 @@ class NativePeerLink implements PeerLink {
     return this.inTurn(async () => {
       await this.connection.setRemoteDescription(asNativeDescription(answer));
       this.offerOutstanding = false;
-      await this.remoteDescriptionSet();
+      await this.remoteDescriptionSet(answer);
     });
   }
 
@@ -179,24 +190,29 @@ class NativePeerLink implements PeerLink {
   }
 
   // In arrival order; one that does not apply is dropped, as a late one would be.
-  private async remoteDescriptionSet(): Promise<void> {
+  private async remoteDescriptionSet(description: SessionDescription): Promise<void> {
     this.hasRemoteDescription = true;
+    this.peerSendsVideo = peerSendsVideo(description.sdp);
     for (const candidate of this.waitingCandidates.splice(0)) {
       await this.connection.addIceCandidate(candidate as unknown as IceCandidateInit).catch(() => {});
     }
   }
 
-  // Audio plays natively; video is drawn into the stream the views play.
+  // Audio plays natively; video is drawn into the stream the views play. The
+  // stream is handed on with its video track in it when the peer sends video: a
+  // web view's video element does not show a track added after it got the stream.
   private takeRemoteTrack(track: NativeRemoteTrack): void {
     if (this.closed) return;
-    const first = !this.remoteStream;
     this.remoteStream ??= this.surfaces.newStream();
-    if (track.kind === 'video' && track.streamUrl) {
-      const drawn = drawRemoteVideo(this.surfaces, track.streamUrl);
+    const streamUrl = track.kind === 'video' ? track.streamUrl : undefined;
+    if (streamUrl) {
+      const drawn = drawRemoteVideo(this.surfaces, streamUrl);
       this.remoteStream.addTrack(drawn.track);
       this.stopDrawing.push(drawn.stop);
     }
-    if (first) this.handlers.onRemoteStream(this.remoteStream);
+    if (this.remoteStreamHandedOn || (this.peerSendsVideo && !streamUrl)) return;
+    this.remoteStreamHandedOn = true;
+    this.handlers.onRemoteStream(this.remoteStream);
   }
 
   // Runs after every operation asked for before it, failed ones included.
