@@ -47,15 +47,6 @@ class MeetingWindow : public TwoPeople {
         driver.click(driver.element(".rail-org-button[title='Контора']", 20));
     }
 
-    static void open_general_channel(ProgramWindow& window) {
-        auto& driver = window.driver();
-        driver.click(driver.element(".org-team-row[title='General']", 20));
-        driver.click(driver.element(".org-channel-row", 20));
-        ASSERT_TRUE(driver.wait_until(
-            "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
-            20));
-    }
-
     TempDir scratch_c_;
     ProgramWindow carol_ = ProgramWindow::in_own_session(scratch_c_.path());
 };

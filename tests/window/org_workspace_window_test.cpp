@@ -40,15 +40,6 @@ class OrgWorkspace : public TwoPeople {
         driver.click(driver.element(".org-message[data-message='" + id + "'] button[title='" +
                                     action + "']"));
     }
-
-    static void open_general_channel(ProgramWindow& window) {
-        auto& driver = window.driver();
-        driver.click(driver.element(".org-team-row[title='General']", 20));
-        driver.click(driver.element(".org-channel-row", 20));
-        ASSERT_TRUE(driver.wait_until(
-            "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
-            20));
-    }
 };
 
 TEST_F(OrgWorkspace, AnInvitedColleagueAnswersInAThreadReactsAndMovesATaskLive) {
