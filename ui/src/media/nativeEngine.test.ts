@@ -139,7 +139,7 @@ describe('the native media engine', () => {
     stopStream(stream);
     engine.createPeerLink([], handlers()).addLocalStream(stream);
     await settle(30);
-    expect(bridge.callsOf('media_add_local_tracks').at(-1)).toEqual({ audio: false, video: false, peerId: 'p4' });
+    expect(bridge.callsOf('media_add_local_tracks').map((args) => args.peerId)).toEqual(['p1', 'p2', 'p3']);
   });
 
   it('settles crossing offers: the impolite side keeps its own, the polite one starts over and answers', async () => {

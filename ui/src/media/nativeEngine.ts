@@ -104,13 +104,14 @@ class NativePeerLink implements PeerLink {
   addLocalStream(stream: MediaStream): void {
     const tracks = nativeTracksOf(stream).filter((track) => track.readyState === 'live');
     for (const track of tracks) track.sentBy(this);
+    if (!tracks.length) return;
     this.localTracks.push(...tracks);
     void this.inTurn(() => this.sendLocalTracks(this.connection)).catch(() => {});
   }
 
   setTrackEnabled(kind: TrackKind, enabled: boolean): void {
-    const connection = this.connection;
-    void this.inTurn(() => connection.setTrackEnabled(kind, enabled)).catch(() => {});
+    if (this.closed) return;
+    void this.inTurn(() => this.connection.setTrackEnabled(kind, enabled)).catch(() => {});
   }
 
   createOffer(): Promise<SessionDescription> {
