@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { installFakeBridge, settle } from '../test/fakeBridge';
+import { deferred, installFakeBridge, settle } from '../test/fakeBridge';
 import type { PeerLinkHandlers } from './mediaEngine';
 import { setTracksEnabled, stopStream } from './mediaEngine';
 import { nativeMediaEngine, peerSendsVideo } from './nativeEngine';
@@ -223,6 +223,31 @@ describe('the native media engine', () => {
     await settle();
     expect(seen.streams).toHaveLength(1);
     expect(seen.streams[0].getTracks()).toEqual(videoTracks);
+    link.close();
+  });
+
+  it('knows the peer sends video before the native side has taken its answer', async () => {
+    const bridge = nativeSide();
+    const taken = deferred<unknown>();
+    bridge.answer('media_set_remote_description', () => taken.promise);
+    const seen = handlers();
+    const link = nativeMediaEngine(fakeSurfaces().surfaces).createPeerLink([], seen);
+    await link.createOffer();
+    const accepted = link.acceptAnswer({ type: 'answer', sdp: 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 9 RTP/SAVPF 96\r\n' });
+    await settle();
+    bridge.emit('media-track', { peerId: 'p1', trackId: 'audio-remote-0', kind: 'audio' });
+    await settle();
+    expect(seen.streams).toEqual([]);
+    taken.resolve({});
+    await accepted;
+    bridge.emit('media-track', {
+      peerId: 'p1',
+      trackId: 'video-remote-1',
+      kind: 'video',
+      streamUrl: 'lumora://localhost/media/p1/v',
+    });
+    await settle();
+    expect(seen.streams).toHaveLength(1);
     link.close();
   });
 

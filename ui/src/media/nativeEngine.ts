@@ -129,8 +129,9 @@ class NativePeerLink implements PeerLink {
         if (!polite) return null;
         await this.rollBack();
       }
+      this.expectVideoFrom(offer);
       await this.connection.setRemoteDescription(asNativeDescription(offer));
-      await this.remoteDescriptionSet(offer);
+      await this.remoteDescriptionSet();
       const answer = await this.connection.createAnswer();
       await this.connection.setLocalDescription(answer);
       return answer;
@@ -139,9 +140,10 @@ class NativePeerLink implements PeerLink {
 
   acceptAnswer(answer: SessionDescription): Promise<void> {
     return this.inTurn(async () => {
+      this.expectVideoFrom(answer);
       await this.connection.setRemoteDescription(asNativeDescription(answer));
       this.offerOutstanding = false;
-      await this.remoteDescriptionSet(answer);
+      await this.remoteDescriptionSet();
     });
   }
 
@@ -191,9 +193,14 @@ class NativePeerLink implements PeerLink {
   }
 
   // In arrival order; one that does not apply is dropped, as a late one would be.
-  private async remoteDescriptionSet(description: SessionDescription): Promise<void> {
-    this.hasRemoteDescription = true;
+  // Before the description is sent: the peer's tracks may be told before the
+  // command's answer comes back.
+  private expectVideoFrom(description: SessionDescription): void {
     this.peerSendsVideo = peerSendsVideo(description.sdp);
+  }
+
+  private async remoteDescriptionSet(): Promise<void> {
+    this.hasRemoteDescription = true;
     for (const candidate of this.waitingCandidates.splice(0)) {
       await this.connection.addIceCandidate(candidate as unknown as IceCandidateInit).catch(() => {});
     }
