@@ -99,7 +99,15 @@ TEST_F(CallWindow, AVideoCallShowsEachSidesPictureAndTheCallersHangUpReleasesBot
         EXPECT_TRUE(side->driver().wait_until(
             "const v = document.querySelector('.call-remote-video');"
             "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",
-            30));
+            30))
+            << (side == &bob_ ? "Борис: " : "Алиса: ")
+            << side->driver()
+                   .execute(
+                       "const v = document.querySelector('.call-remote-video');"
+                       "return {width: v?.videoWidth, time: v?.currentTime,"
+                       ""
+                       " tracks: v?.srcObject?.getTracks().map(t => t.readyState)}")
+                   .dump();
     }
     const json stats = received_once(bob_, [](const json& s) {
         return s.value("audioPeakDb", -200.0) > -30 && s.value("videoFrames", 0) >= 30;

@@ -256,6 +256,11 @@ describe('the native media engine', () => {
     ['audio and video', 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 9 RTP/SAVPF 96\r\na=sendrecv\r\n', true],
     ['video without a direction', 'v=0\nm=video 9 RTP/SAVPF 96\n', true],
     ['video the peer only receives', 'v=0\r\nm=video 9 RTP/SAVPF 96\r\na=recvonly\r\n', false],
+    [
+      'bundled video (webrtcbin)',
+      'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 0 RTP/SAVPF 96\r\na=bundle-only\r\na=sendrecv\r\n',
+      true,
+    ],
     ['rejected video', 'v=0\r\nm=audio 9 RTP/SAVPF 111\r\nm=video 0 RTP/SAVPF 96\r\n', false],
   ])('tells whether a peer sends video: %s', (_, sdp, sends) => {
     expect(peerSendsVideo(sdp)).toBe(sends);

@@ -71,12 +71,18 @@ const asNativeDescription = (description: SessionDescription) => ({
 });
 
 // Whether the peer's description says it sends video: a video section that is
-// not rejected (port 0) and whose direction is not receive-only or inactive.
+// not rejected (port 0, unless it is bundled: webrtcbin offers a bundled one so)
+// and whose direction is not receive-only or inactive.
 export function peerSendsVideo(sdp: string): boolean {
   return sdp
     .split(/\r?\nm=/)
     .slice(1)
-    .some((section) => /^video [1-9]/.test(section) && !/\na=(recvonly|inactive)\b/.test(section));
+    .some(
+      (section) =>
+        section.startsWith('video ') &&
+        (!section.startsWith('video 0 ') || /\na=bundle-only\b/.test(section)) &&
+        !/\na=(recvonly|inactive)\b/.test(section),
+    );
 }
 
 class NativePeerLink implements PeerLink {
