@@ -105,7 +105,6 @@ TEST_F(CallWindow, AVideoCallShowsEachSidesPictureAndTheCallersHangUpReleasesBot
                    .execute(
                        "const v = document.querySelector('.call-remote-video');"
                        "return {width: v?.videoWidth, time: v?.currentTime,"
-                       ""
                        " tracks: v?.srcObject?.getTracks().map(t => t.readyState)}")
                    .dump();
     }
