@@ -26,7 +26,7 @@ add_test(NAME ui_browser_tests
 set_tests_properties(ui_browser_tests PROPERTIES
   TIMEOUT 1800
   COST 600
-  ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+  ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots;LUMORA_NATIVE_PEER=$<TARGET_FILE:lumora_native_peer>")
 
 add_test(NAME ui_format_check
   COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts .prettierrc

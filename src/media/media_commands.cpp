@@ -153,6 +153,17 @@ void register_media_commands(CommandHandlers& handlers) {
                 ->add_ice_candidate(args.required("candidate", decode_ice_candidate));
             co_return ordered_json::object();
         });
+    // What has arrived from the peer, as getStats() tells of inbound media.
+    handlers.add_async(
+        "media_get_stats",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            const ReceivedMedia media = peer_of(*service, app, args)->received();
+            co_return ordered_json{{"audioPeakDb", media.audio_peak_db},
+                                   {"audioLevelReports", media.audio_level_reports},
+                                   {"videoFrames", media.video_frames},
+                                   {"videoWidth", media.video_width},
+                                   {"videoHeight", media.video_height}};
+        });
     handlers.add_async(
         "media_close_peer",
         [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {

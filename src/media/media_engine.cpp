@@ -91,7 +91,7 @@ std::optional<PageStream> MediaEngine::open_video(const std::string& path) {
     const auto slash = path.find('/');
     if (slash == std::string::npos)
         return std::nullopt;
-    std::shared_ptr<MjpegStream> stream;
+    std::shared_ptr<VideoFrames> frames;
     {
         std::lock_guard lock(mutex_);
         auto peer = peers_.find(path.substr(0, slash));
@@ -100,9 +100,9 @@ std::optional<PageStream> MediaEngine::open_video(const std::string& path) {
         auto video = peer->second.videos.find(path.substr(slash + 1));
         if (video == peer->second.videos.end())
             return std::nullopt;
-        stream = video->second;
+        frames = video->second;
     }
-    return PageStream{stream->open_reader(), std::string(MjpegStream::content_type)};
+    return PageStream{frames->open_reader(), std::string(VideoFrames::content_type)};
 }
 
 std::size_t MediaEngine::peer_count() {

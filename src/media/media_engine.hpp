@@ -40,8 +40,8 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     // Closes every connection of the window (its page went away).
     void close_window(const std::string& window_label);
 
-    // The remote video "<peer id>/<track id>" as an MJPEG stream; nothing when
-    // there is none.
+    // A reader of the next picture of the remote video "<peer id>/<track id>";
+    // nothing when there is none.
     std::optional<PageStream> open_video(const std::string& path);
 
     std::size_t peer_count();
@@ -50,7 +50,7 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     struct Peer {
         std::string window_label;
         std::shared_ptr<PeerConnection> connection;
-        std::map<std::string, std::shared_ptr<MjpegStream>> videos;  // by track id
+        std::map<std::string, std::shared_ptr<VideoFrames>> videos;  // by track id
     };
 
     PeerConnectionEvents events_of(const std::string& id);

@@ -171,7 +171,7 @@ struct PeerConnection::Impl {
     mutable std::mutex mutex;  // guards what follows
     std::vector<std::string> local_mids, remote_mids;
     std::vector<std::pair<TrackKind, ElementPtr>> local_tracks;  // kind, capture bin
-    std::vector<std::shared_ptr<MjpegStream>> remote_videos;
+    std::vector<std::shared_ptr<VideoFrames>> remote_videos;
     int remote_track_count = 0;
     ReceivedMedia received;
 
@@ -221,7 +221,7 @@ struct PeerConnection::Impl {
             g_signal_handlers_disconnect_by_data(rtpbin, this);
             gst_object_unref(rtpbin);
         }
-        std::vector<std::shared_ptr<MjpegStream>> videos;
+        std::vector<std::shared_ptr<VideoFrames>> videos;
         {
             std::lock_guard lock(mutex);
             local_tracks.clear();
@@ -390,7 +390,7 @@ struct PeerConnection::Impl {
             ElementPtr bin = parse_bin(playback_line(kind, self.config.capture));
             RemoteTrack track{"", kind, nullptr};
             if (kind == TrackKind::video) {
-                track.video = std::make_shared<MjpegStream>();
+                track.video = std::make_shared<VideoFrames>();
                 GstElement* frames = gst_bin_get_by_name(GST_BIN(bin.get()), "frames");
                 GstAppSinkCallbacks callbacks{};
                 callbacks.new_sample = on_video_frame;
@@ -426,7 +426,7 @@ struct PeerConnection::Impl {
             gst_structure_get_int(s, "width", &width);
             gst_structure_get_int(s, "height", &height);
         }
-        std::shared_ptr<MjpegStream> stream;
+        std::shared_ptr<VideoFrames> stream;
         {
             std::lock_guard lock(self.mutex);
             ++self.received.video_frames;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "media/mjpeg_stream.hpp"
 #include "media/signalling_records.hpp"
+#include "media/video_frames.hpp"
 
 namespace lumora::media {
 
@@ -33,8 +33,9 @@ struct LocalTrack {
 struct RemoteTrack {
     std::string id;
     TrackKind kind;
-    // The decoded picture as a live stream; audio plays through the desktop's sink.
-    std::shared_ptr<MjpegStream> video;
+    // The decoded pictures, one JPEG file per reader; audio plays through the
+    // desktop's sink.
+    std::shared_ptr<VideoFrames> video;
 };
 
 // What reaches the owner, on GStreamer's threads. A callback must not call

@@ -24,7 +24,7 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 151u);
+    EXPECT_EQ(names.size(), 152u);
     EXPECT_EQ(sync, 47u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_pinnable_messages"}) {

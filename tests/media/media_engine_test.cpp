@@ -111,10 +111,11 @@ TEST_F(TwoPrograms, RemoteVideoIsAnnouncedWithItsStreamAddressAndServedThere) {
 
     auto stream = callee_.engine().open_video(url.substr(prefix.size()));
     ASSERT_TRUE(stream);
-    EXPECT_EQ(stream->content_type, "multipart/x-mixed-replace; boundary=lumora-frame");
-    char head[16];
+    EXPECT_EQ(stream->content_type, "image/jpeg");
+    unsigned char head[2];
     ASSERT_EQ(::read(stream->stream.get(), head, sizeof head), static_cast<ssize_t>(sizeof head));
-    EXPECT_EQ(std::string(head, sizeof head), "--lumora-frame\r\n");
+    EXPECT_EQ(head[0], 0xff);
+    EXPECT_EQ(head[1], 0xd8) << "a JPEG file starts with its start-of-image marker";
 
     EXPECT_FALSE(callee_.engine().open_video(callee_id_ + "/audio-remote-9"));
     EXPECT_FALSE(callee_.engine().open_video("unknown/" + std::string((*track)["trackId"])));

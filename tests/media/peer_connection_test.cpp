@@ -119,34 +119,44 @@ TEST_F(TwoPeers, ClosingEitherSideReleasesItsDevicesAndEndsItsEvents) {
     EXPECT_EQ(PeerConnection::live_capture_sources(), 0);
 }
 
-TEST_F(TwoPeers, RemoteVideoIsServedAsAnMjpegStream) {
+// Everything a reader's end gives until the writer ends it.
+std::string read_to_end(const FileDescriptor& reader) {
+    std::string text;
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = ::read(reader.get(), chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+
+TEST_F(TwoPeers, RemoteVideoIsServedPictureByPictureAsJpegFilesOfTheSentSize) {
     caller().add_local_tracks(false, true);
     negotiate();
     ASSERT_TRUE(eventually([&] {
         std::lock_guard lock(callee_.mutex);
         return !callee_.tracks.empty();
     }));
-    std::shared_ptr<MjpegStream> stream;
+    std::shared_ptr<VideoFrames> frames;
     {
         std::lock_guard lock(callee_.mutex);
         ASSERT_EQ(callee_.tracks.front().kind, TrackKind::video);
-        stream = callee_.tracks.front().video;
+        frames = callee_.tracks.front().video;
     }
-    ASSERT_TRUE(stream);
-    FileDescriptor reader = stream->open_reader();
-    std::string text;
-    char chunk[4096];
-    while (text.find("\r\n\r\n\xff\xd8") == std::string::npos && text.size() < (1 << 20)) {
-        const ssize_t n = ::read(reader.get(), chunk, sizeof chunk);
-        ASSERT_GT(n, 0);
-        text.append(chunk, static_cast<std::size_t>(n));
+    ASSERT_TRUE(frames);
+    for (int picture = 0; picture < 2; ++picture) {
+        const std::string jpeg = read_to_end(frames->open_reader());
+        ASSERT_GT(jpeg.size(), 4u);
+        EXPECT_TRUE(jpeg.starts_with("\xff\xd8")) << "start of image";
+        EXPECT_TRUE(jpeg.ends_with("\xff\xd9")) << "end of image";
     }
-    EXPECT_EQ(text.rfind("--lumora-frame\r\nContent-Type: image/jpeg\r\nContent-Length: ", 0), 0u);
+    EXPECT_EQ(callee().received().video_width, 640);
+    EXPECT_EQ(callee().received().video_height, 480);
 
+    // A track that ends ends its waiting readers (the read returns).
+    FileDescriptor waiting = frames->open_reader();
     callee().close();
-    while (::read(reader.get(), chunk, sizeof chunk) > 0) {
-    }
-    EXPECT_EQ(stream->reader_count(), 0u) << "the reader reached the end of the stream";
+    read_to_end(waiting);
+    EXPECT_EQ(frames->reader_count(), 0u);
 }
 
 TEST_F(TwoPeers, TheOfferDescribesOpusAndVp8BeforeAnyBufferAndTheAnswerAcceptsBoth) {

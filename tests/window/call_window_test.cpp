@@ -1,41 +1,137 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "two_people.hpp"
 
 namespace lumora::testing {
 namespace {
 
-// The program's web view has no WebRTC: calls say so instead of failing
-// silently, on both sides of a call.
+using nlohmann::json;
+
+// Keeps the id of every native peer connection the page is told of.
+constexpr const char* record_peer_ids = R"(
+    if (!window.__peerIds) {
+        window.__peerIds = [];
+        const deliver = window.__lumoraDispatchEvent;
+        window.__lumoraDispatchEvent = (event, payload) => {
+            if (event.startsWith('media-') && !window.__peerIds.includes(payload.peerId))
+                window.__peerIds.push(payload.peerId);
+            deliver(event, payload);
+        };
+    }
+    return null;
+)";
+
+// Two programs in desktop sessions of their own call each other through the
+// chat header and the call window; started for automation, each engine sends a
+// tone and a moving test picture of 640x480.
 class CallWindow : public TwoPeople {
   protected:
+    void SetUp() override {
+        TwoPeople::SetUp();
+        std::tie(alice_key_, bob_key_) = meet();
+        for (ProgramWindow* side : {&alice_, &bob_})
+            side->driver().execute(record_peer_ids);
+        open_chat_with(alice_, bob_key_, "Борис");
+    }
+
     void TearDown() override {
         std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
         EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "call-alice.png"));
         EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "call-bob.png"));
     }
+
+    // Alice calls from the chat header and Bob accepts in the call window.
+    void place_call(const std::string& kind_title) {
+        auto& a = alice_.driver();
+        a.click(a.element("button[title='" + kind_title + "']"));
+        ASSERT_TRUE(a.wait_until(phase_is("outgoing")));
+        auto& b = bob_.driver();
+        b.click(b.element(".call-overlay[data-phase=incoming] button[title='Принять']", 20));
+        for (ProgramWindow* side : {&alice_, &bob_})
+            ASSERT_TRUE(side->driver().wait_until(phase_is("active"), 20));
+    }
+
+    static std::string phase_is(const std::string& phase) {
+        return "return document.querySelector('.call-overlay')?.dataset.phase === '" + phase + "'";
+    }
+
+    static std::string peer_of(ProgramWindow& side) {
+        const json ids = side.driver().execute("return window.__peerIds");
+        return ids.empty() ? "" : ids.back().get<std::string>();
+    }
+
+    // What the side's engine received on its connection, once `enough` holds of
+    // it (or the last answer after a while).
+    template <class Enough>
+    static json received_once(ProgramWindow& side, Enough enough) {
+        json stats;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const json reply = side.invoke("media_get_stats", {{"peerId", peer_of(side)}});
+            stats = reply.value("value", json());
+            if (reply["ok"] == true && enough(stats))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return stats;
+    }
+
+    // After a hang-up the call window goes and its connection, devices and all,
+    // is gone from the engine.
+    static void expect_released(ProgramWindow& side, const std::string& peer) {
+        EXPECT_TRUE(side.driver().wait_until(
+            "return document.querySelectorAll('.call-overlay').length === 0", 20));
+        EXPECT_EQ(side.invoke("media_get_stats", {{"peerId", peer}}),
+                  json({{"ok", false}, {"error", "media: no such peer connection"}}));
+    }
+
+    std::string alice_key_, bob_key_;
 };
 
-TEST_F(CallWindow, WithoutAnEngineTheCallButtonsSaySoAndAnIncomingCallIsMissed) {
-    const auto [alice_key, bob_key] = meet();
-    open_chat_with(alice_, bob_key, "Борис");
-    auto& a = alice_.driver();
-    for (const char* title : {"Голосовой звонок", "Видеозвонок"}) {
-        a.click(a.element(std::string("button[title='") + title + "']"));
-        EXPECT_TRUE(alice_.shows_text("Звонки недоступны: движок без WebRTC")) << title;
+TEST_F(CallWindow, AVideoCallShowsEachSidesPictureAndTheCallersHangUpReleasesBoth) {
+    place_call("Видеозвонок");
+    // The picture is drawn in the page at the size it was sent, on both sides.
+    for (ProgramWindow* side : {&bob_, &alice_}) {
+        EXPECT_TRUE(side->driver().wait_until(
+            "const v = document.querySelector('.call-remote-video');"
+            "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",
+            30))
+            << (side == &bob_ ? "Борис: " : "Алиса: ")
+            << side->driver()
+                   .execute(
+                       "const v = document.querySelector('.call-remote-video');"
+                       "return {width: v?.videoWidth, time: v?.currentTime,"
+                       " tracks: v?.srcObject?.getTracks().map(t => t.readyState)}")
+                   .dump();
     }
-    EXPECT_EQ(a.execute("return document.querySelectorAll('.call-overlay').length"), 0);
+    const json stats = received_once(bob_, [](const json& s) {
+        return s.value("audioPeakDb", -200.0) > -30 && s.value("videoFrames", 0) >= 30;
+    });
+    EXPECT_GT(stats.value("audioPeakDb", -200.0), -30) << stats.dump();
+    EXPECT_EQ(stats.value("videoWidth", 0), 640) << stats.dump();
+    EXPECT_EQ(stats.value("videoHeight", 0), 480) << stats.dump();
 
-    // Bob's program signs his offer; Alice's checks it and, having no engine,
-    // tells of a missed call instead of ringing.
-    const nlohmann::json offer{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-    ASSERT_TRUE(bob_.invoke("send_call_invite",
-                            {{"toPk", alice_key}, {"callType", "video"}, {"offer", offer}})["ok"]);
-    EXPECT_TRUE(alice_.shows_text("📞 Пропущенный звонок", 20));
-    EXPECT_TRUE(alice_.shows_text("Борис: Звонки недоступны: движок без WebRTC"));
-    EXPECT_EQ(a.execute("return document.querySelectorAll('.call-overlay').length"), 0);
+    const std::string alice_peer = peer_of(alice_), bob_peer = peer_of(bob_);
+    alice_.driver().click(alice_.driver().element("button[title='Завершить']"));
+    expect_released(alice_, alice_peer);
+    expect_released(bob_, bob_peer);
+}
+
+TEST_F(CallWindow, AnAudioCallCarriesTheToneAndTheCalleesHangUpReleasesBoth) {
+    place_call("Голосовой звонок");
+    const json stats =
+        received_once(alice_, [](const json& s) { return s.value("audioPeakDb", -200.0) > -30; });
+    EXPECT_GT(stats.value("audioPeakDb", -200.0), -30) << stats.dump();
+    EXPECT_EQ(stats.value("videoFrames", -1), 0) << stats.dump();
+
+    const std::string alice_peer = peer_of(alice_), bob_peer = peer_of(bob_);
+    bob_.driver().click(bob_.driver().element("button[title='Завершить']"));
+    expect_released(bob_, bob_peer);
+    expect_released(alice_, alice_peer);
 }
 
 }  // namespace

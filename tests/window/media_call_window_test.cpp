@@ -114,9 +114,8 @@ class MediaCallWindow : public ::testing::Test {
     std::string caller_id_, callee_id_;
 };
 
-// WebKitGTK does not draw a multipart/x-mixed-replace answer of a custom scheme
-// in an image (it waits for the answer's end), so the picture itself is checked
-// by the engine's tests; here the page learns of both tracks and their stream.
+// The page learns of both tracks and of the address the video's pictures are
+// served at; the call window test shows them drawn.
 TEST_F(MediaCallWindow, TheCalleesPageIsToldOfTheCallersAudioAndVideo) {
     call();
     for (const char* kind : {"audio", "video"}) {

@@ -43,15 +43,6 @@ class OrgWorkspace : public TwoPeople {
                                     action + "']"));
     }
 
-    static void open_general_channel(ProgramWindow& window) {
-        auto& driver = window.driver();
-        driver.click(driver.element(".org-team-row[title='General']", 20));
-        driver.click(driver.element(".org-channel-row", 20));
-        ASSERT_TRUE(driver.wait_until(
-            "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
-            20));
-    }
-
     // Alice makes the organisation "Контора" and invites Bob, who joins with the
     // token; both then open its channel "general".
     void join_one_organisation() {

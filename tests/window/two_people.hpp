@@ -156,6 +156,16 @@ class TwoPeople : public ::testing::Test {
             nlohmann::json(nickname).dump() + ") === true"));
     }
 
+    // Opens the channel of the organisation's first team, "General", in its view.
+    static void open_general_channel(ProgramWindow& window) {
+        auto& driver = window.driver();
+        driver.click(driver.element(".org-team-row[title='General']", 20));
+        driver.click(driver.element(".org-channel-row", 20));
+        ASSERT_TRUE(driver.wait_until(
+            "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
+            20));
+    }
+
     // The stored messages of the direct chat with the peer.
     static nlohmann::json stored_messages(ProgramWindow& window, const std::string& peer) {
         auto chats = window.invoke("get_chats");

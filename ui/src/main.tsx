@@ -10,6 +10,7 @@ import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
 import { buildShellViews, featureEvents, featureSlices } from './features';
+import { installNativeEngineWhereNeeded } from './media/currentEngine';
 
 // The same theme decision as the page's early script, in case it could not run.
 try {
@@ -19,6 +20,8 @@ try {
 } catch {
   // The early script's choice stands.
 }
+
+installNativeEngineWhereNeeded();
 
 const root = document.getElementById('root');
 if (root) createRoot(root).render(<App views={buildShellViews()} slices={featureSlices} featureEvents={featureEvents} />);

@@ -1,6 +1,10 @@
 // Which media engine this window has: the standard WebRTC one where the web
-// view offers it, else none until another engine is installed.
+// view offers it, else one installed for the program (the native engine), else
+// none.
 import type { MediaEngine } from './mediaEngine';
+import { nativeMediaEngine } from './nativeEngine';
+import { hasStandardPeerConnection } from './nativePeerConnection';
+import { pageSurfaces } from './remoteVideo';
 import { webRtcEngine } from './webrtcEngine';
 
 export const NO_ENGINE_TEXT = 'Звонки недоступны: движок без WebRTC';
@@ -14,5 +18,13 @@ export function installMediaEngine(engine: MediaEngine): void {
 
 export function currentMediaEngine(): MediaEngine | null {
   if (installed) return installed;
-  return typeof window.RTCPeerConnection === 'function' && navigator.mediaDevices ? webRtcEngine : null;
+  return hasStandardPeerConnection() && navigator.mediaDevices ? webRtcEngine : null;
+}
+
+// In the program's web view, which has no RTCPeerConnection, calls and meetings
+// run on the native engine behind the page bridge.
+export function installNativeEngineWhereNeeded(): void {
+  if (!hasStandardPeerConnection() && window.webkit?.messageHandlers?.lumora) {
+    installMediaEngine(nativeMediaEngine(pageSurfaces));
+  }
 }

@@ -26,7 +26,7 @@ export interface NativeTrack {
   kind: TrackKind;
 }
 
-// A remote track: audio plays natively; video is drawn from `streamUrl` by an <img>.
+// A remote track: audio plays natively; video is drawn from `streamUrl` (remoteVideo.ts).
 export interface NativeRemoteTrack extends NativeTrack {
   streamUrl?: string;
 }

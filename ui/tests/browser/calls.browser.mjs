@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { dispatchTo, relayBetween, sum, waitForStats } from './mediaPages.mjs';
+import { NATIVE_PEER, startNativePeer } from './nativePeer.mjs';
 import { chat, contact } from './records.mjs';
 
 const BEAR = 'BearKey111';
@@ -41,6 +42,18 @@ function callRoute(tamper = (delivery) => delivery) {
 }
 
 export default function registerCallSuites({ openPage, calls, expectHealthy }) {
+  // The fox's main window, which the bear calls.
+  const openCallee = () =>
+    openPage({
+      fixtures: {
+        ...chatFixtures,
+        get_identity: { result: { nickname: 'Лиса', public_key: FOX, has_identity: true } },
+        get_contacts: { result: [contact(BEAR, 'Медведь')] },
+        get_chats: { result: [chat(3, { peer_key: BEAR })] },
+        server_status: { result: { connected: true, authenticated: true, public_key: FOX } },
+      },
+    });
+
   // The bear calls from its chat with the fox; the fox has its main window.
   async function openPair(route = callRoute()) {
     const caller = await openPage({
@@ -51,15 +64,7 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
         get_chats: { result: [chat(7, { peer_key: FOX })] },
       },
     });
-    const callee = await openPage({
-      fixtures: {
-        ...chatFixtures,
-        get_identity: { result: { nickname: 'Лиса', public_key: FOX, has_identity: true } },
-        get_contacts: { result: [contact(BEAR, 'Медведь')] },
-        get_chats: { result: [chat(3, { peer_key: BEAR })] },
-        server_status: { result: { connected: true, authenticated: true, public_key: FOX } },
-      },
-    });
+    const callee = await openCallee();
     await caller.page.locator('.chat-title', { hasText: 'Лиса' }).waitFor();
     // The callee knows its contacts before anyone rings.
     await callee.page.waitForFunction(() => window.__bridgeCalls.some((call) => call.cmd === 'get_contacts'));
@@ -238,5 +243,65 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
       }
       await unsigned.close();
     });
+  });
+
+  describe('a call between Chromium and the native engine', () => {
+    // The bear is the native engine and calls; the fox's page answers with the
+    // standard engine. Candidates go as their standard JSON, descriptions as {type, sdp}.
+    it(
+      'carries voice and picture both ways and ends on the page’s hang-up',
+      { skip: !NATIVE_PEER && 'LUMORA_NATIVE_PEER is not set' },
+      async () => {
+        const native = startNativePeer();
+        const callee = await openCallee();
+        try {
+          await callee.page.waitForFunction(() => window.__bridgeCalls.some((call) => call.cmd === 'get_contacts'));
+          await callee.page.waitForTimeout(200);
+          await relayBetween(new Map([[FOX, callee.page]]), CALL_COMMANDS, (_from, cmd, args) => {
+            if (args.toPk !== BEAR) return { error: 'no such peer' };
+            if (cmd === 'send_call_answer') native.send({ answer: { type: args.answer.type, sdp: args.answer.sdp } });
+            if (cmd === 'send_call_ice') native.send({ candidate: args.candidate });
+            if (cmd === 'send_call_hangup') native.send({ hangup: true });
+            return [];
+          });
+          native.onLine((line) => {
+            if (line.candidate) void dispatchTo(callee.page, 'call-ice', { from_pk: BEAR, data: line.candidate }).catch(() => {});
+          });
+          const offer = await native.next('offer');
+          await dispatchTo(callee.page, 'call-invite', {
+            from_pk: BEAR,
+            call_type: 'video',
+            data: { ...offer, signature: STAND_IN_SIGNATURE },
+            verified: true,
+          });
+          await button(callee.page, 'Принять').click();
+
+          await waitForStats(callee.page, 'audio', (stats) => sum(stats, 'energy') > 0, 'no tone from the native engine');
+          await waitForStats(callee.page, 'video', (stats) => sum(stats, 'frames') > 10, 'no picture from the native engine');
+          await callee.page.waitForFunction(() => document.querySelector('.call-remote-video')?.videoWidth === 640);
+          // Chromium's fake devices: a beep and a 640x480 picture.
+          const deadline = Date.now() + 30_000;
+          let received = await native.stats();
+          while ((received.audioPeakDb <= -30 || received.videoFrames < 10) && Date.now() < deadline) {
+            await new Promise((resolve) => setTimeout(resolve, 250));
+            received = await native.stats();
+          }
+          assert.ok(received.audioPeakDb > -30, `no sound at the native engine: ${JSON.stringify(received)}`);
+          assert.ok(
+            received.videoFrames >= 10 && received.videoWidth > 0,
+            `no picture at the native engine: ${JSON.stringify(received)}`,
+          );
+
+          await button(callee.page, 'Завершить').click();
+          assert.equal(await native.next('closed'), true, 'the native engine keeps a device open');
+          await native.exited;
+          await overlay(callee.page).waitFor({ state: 'detached' });
+          await expectHealthy(callee.page, callee.errors);
+        } finally {
+          native.kill();
+          await callee.context.close();
+        }
+      },
+    );
   });
 }

@@ -1,0 +1,248 @@
+// The media engine of the program's own native side (GStreamer's webrtcbin behind
+// the page bridge), for a web view without RTCPeerConnection. Capture, encoding,
+// the connection and audio playback stay native; the page holds stand-ins:
+// a local stream whose tracks carry `enabled` and `stop()` to the native tracks,
+// and a remote stream whose video is drawn from the native frames.
+import type { SessionDescription } from '../native/records';
+import type { CaptureRequest, IceCandidateJson, IceServer, MediaEngine, PeerLink, PeerLinkHandlers } from './mediaEngine';
+import {
+  NativePeerConnection,
+  type IceCandidateInit,
+  type MediaBridge,
+  type NativeRemoteTrack,
+  type TrackKind,
+} from './nativePeerConnection';
+import { drawRemoteVideo, type VideoSurfaces } from './remoteVideo';
+
+// A local track of the native engine: what the page switches and stops. The
+// capture itself belongs to each link that sends it and ends with the link.
+class NativeLocalTrack {
+  readonly id: string;
+  readyState: 'live' | 'ended' = 'live';
+  private on = true;
+  private readonly links = new Set<NativePeerLink>();
+
+  constructor(readonly kind: TrackKind) {
+    this.id = `${kind}-local`;
+  }
+
+  get enabled(): boolean {
+    return this.on;
+  }
+
+  set enabled(enabled: boolean) {
+    if (enabled === this.on) return;
+    this.on = enabled;
+    for (const link of this.links) link.setTrackEnabled(this.kind, enabled);
+  }
+
+  sentBy(link: NativePeerLink): void {
+    this.links.add(link);
+  }
+
+  stop(): void {
+    this.readyState = 'ended';
+    this.links.clear();
+  }
+}
+
+// The page-side object a local stream of this engine is: a MediaStream (so the
+// views may set it as srcObject) whose track lists are the native tracks.
+function localStream(surfaces: VideoSurfaces, request: CaptureRequest): MediaStream {
+  const tracks: NativeLocalTrack[] = [];
+  if (request.audio) tracks.push(new NativeLocalTrack('audio'));
+  if (request.video) tracks.push(new NativeLocalTrack('video'));
+  const stream = surfaces.newStream();
+  const ofKind = (kind: TrackKind) => () => tracks.filter((track) => track.kind === kind);
+  Object.defineProperties(stream, {
+    getTracks: { value: () => [...tracks] },
+    getAudioTracks: { value: ofKind('audio') },
+    getVideoTracks: { value: ofKind('video') },
+  });
+  return stream;
+}
+
+const nativeTracksOf = (stream: MediaStream) =>
+  (stream.getTracks() as unknown[]).filter((track): track is NativeLocalTrack => track instanceof NativeLocalTrack);
+
+const asNativeDescription = (description: SessionDescription) => ({
+  type: description.type as 'offer' | 'answer',
+  sdp: description.sdp,
+});
+
+// Whether the peer's description says it sends video: a video section that is
+// not rejected (port 0, unless it is bundled: webrtcbin offers a bundled one so)
+// and whose direction is not receive-only or inactive.
+export function peerSendsVideo(sdp: string): boolean {
+  return sdp
+    .split(/\r?\nm=/)
+    .slice(1)
+    .some(
+      (section) =>
+        section.startsWith('video ') &&
+        (!section.startsWith('video 0 ') || /\na=bundle-only\b/.test(section)) &&
+        !/\na=(recvonly|inactive)\b/.test(section),
+    );
+}
+
+class NativePeerLink implements PeerLink {
+  private connection: NativePeerConnection;
+  private localTracks: NativeLocalTrack[] = [];
+  private readonly waitingCandidates: IceCandidateJson[] = [];
+  private hasRemoteDescription = false;
+  private offerOutstanding = false;
+  private remoteStream: MediaStream | null = null;
+  private remoteStreamHandedOn = false;
+  private peerSendsVideo = false;
+  private readonly stopDrawing: Array<() => void> = [];
+  private turn: Promise<unknown> = Promise.resolve();
+  private closed = false;
+
+  constructor(
+    private readonly iceServers: readonly IceServer[],
+    private readonly handlers: PeerLinkHandlers,
+    private readonly bridge: MediaBridge | undefined,
+    private readonly surfaces: VideoSurfaces,
+  ) {
+    this.connection = this.connect();
+  }
+
+  addLocalStream(stream: MediaStream): void {
+    const tracks = nativeTracksOf(stream).filter((track) => track.readyState === 'live');
+    for (const track of tracks) track.sentBy(this);
+    if (!tracks.length) return;
+    this.localTracks.push(...tracks);
+    void this.inTurn(() => this.sendLocalTracks(this.connection)).catch(() => {});
+  }
+
+  setTrackEnabled(kind: TrackKind, enabled: boolean): void {
+    if (this.closed) return;
+    void this.inTurn(() => this.connection.setTrackEnabled(kind, enabled)).catch(() => {});
+  }
+
+  createOffer(): Promise<SessionDescription> {
+    return this.inTurn(async () => {
+      const offer = await this.connection.createOffer();
+      await this.connection.setLocalDescription(offer);
+      this.offerOutstanding = true;
+      return offer;
+    });
+  }
+
+  acceptOffer(offer: SessionDescription, { polite }: { polite: boolean }): Promise<SessionDescription | null> {
+    return this.inTurn(async () => {
+      if (this.offerOutstanding) {
+        if (!polite) return null;
+        await this.rollBack();
+      }
+      this.expectVideoFrom(offer);
+      await this.connection.setRemoteDescription(asNativeDescription(offer));
+      await this.remoteDescriptionSet();
+      const answer = await this.connection.createAnswer();
+      await this.connection.setLocalDescription(answer);
+      return answer;
+    });
+  }
+
+  acceptAnswer(answer: SessionDescription): Promise<void> {
+    return this.inTurn(async () => {
+      this.expectVideoFrom(answer);
+      await this.connection.setRemoteDescription(asNativeDescription(answer));
+      this.offerOutstanding = false;
+      await this.remoteDescriptionSet();
+    });
+  }
+
+  addRemoteCandidate(candidate: IceCandidateJson): Promise<void> {
+    return this.inTurn(async () => {
+      if (!this.hasRemoteDescription) this.waitingCandidates.push(candidate);
+      else await this.connection.addIceCandidate(candidate as unknown as IceCandidateInit);
+    });
+  }
+
+  // The native side sends its own capture; a page track cannot take its place.
+  async replaceVideoTrack(): Promise<void> {}
+
+  close(): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.waitingCandidates.length = 0;
+    for (const stop of this.stopDrawing.splice(0)) stop();
+    void this.connection.close().catch(() => {});
+  }
+
+  private connect(): NativePeerConnection {
+    const connection = new NativePeerConnection(
+      { iceServers: this.iceServers.map((server) => ({ urls: server.urls })) },
+      this.bridge,
+    );
+    connection.onicecandidate = ({ candidate }) => this.handlers.onLocalCandidate(candidate as unknown as IceCandidateJson);
+    connection.ontrack = ({ track }) => this.takeRemoteTrack(track);
+    connection.onconnectionstatechange = () => this.handlers.onStateChange?.(connection.connectionState);
+    return connection;
+  }
+
+  private async sendLocalTracks(connection: NativePeerConnection): Promise<void> {
+    const kinds = new Set(this.localTracks.map((track) => track.kind));
+    await connection.addLocalTracks({ audio: kinds.has('audio'), video: kinds.has('video') });
+    for (const track of this.localTracks) if (!track.enabled) await connection.setTrackEnabled(track.kind, false);
+  }
+
+  // webrtcbin cannot roll an offer back: the polite side starts over on a
+  // connection of its own that has made no offer, with the same tracks.
+  private async rollBack(): Promise<void> {
+    const old = this.connection;
+    this.connection = this.connect();
+    this.offerOutstanding = false;
+    void old.close().catch(() => {});
+    if (this.localTracks.length) await this.sendLocalTracks(this.connection);
+  }
+
+  // In arrival order; one that does not apply is dropped, as a late one would be.
+  // Before the description is sent: the peer's tracks may be told before the
+  // command's answer comes back.
+  private expectVideoFrom(description: SessionDescription): void {
+    this.peerSendsVideo = peerSendsVideo(description.sdp);
+  }
+
+  private async remoteDescriptionSet(): Promise<void> {
+    this.hasRemoteDescription = true;
+    for (const candidate of this.waitingCandidates.splice(0)) {
+      await this.connection.addIceCandidate(candidate as unknown as IceCandidateInit).catch(() => {});
+    }
+  }
+
+  // Audio plays natively; video is drawn into the stream the views play. The
+  // stream is handed on with its video track in it when the peer sends video: a
+  // web view's video element does not show a track added after it got the stream.
+  private takeRemoteTrack(track: NativeRemoteTrack): void {
+    if (this.closed) return;
+    this.remoteStream ??= this.surfaces.newStream();
+    const streamUrl = track.kind === 'video' ? track.streamUrl : undefined;
+    if (streamUrl) {
+      const drawn = drawRemoteVideo(this.surfaces, streamUrl);
+      this.remoteStream.addTrack(drawn.track);
+      this.stopDrawing.push(drawn.stop);
+    }
+    if (this.remoteStreamHandedOn || (this.peerSendsVideo && !streamUrl)) return;
+    this.remoteStreamHandedOn = true;
+    this.handlers.onRemoteStream(this.remoteStream);
+  }
+
+  // Runs after every operation asked for before it, failed ones included.
+  private inTurn<T>(operation: () => Promise<T>): Promise<T> {
+    const result = this.turn.then(operation);
+    this.turn = result.catch(() => {});
+    return result;
+  }
+}
+
+export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge): MediaEngine {
+  return {
+    // Nothing is opened yet: each link starts the capture of these kinds when it
+    // is given the stream, so capture follows the user's action.
+    captureUserMedia: async (request) => localStream(surfaces, request),
+    captureScreen: () => Promise.reject(new Error('screen capture is not available')),
+    createPeerLink: (iceServers, handlers) => new NativePeerLink(iceServers, handlers, bridge, surfaces),
+  };
+}

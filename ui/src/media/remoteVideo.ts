@@ -1,0 +1,57 @@
+// A remote video of the native engine as a track the views can play: each
+// picture is fetched from the application's scheme as one JPEG, drawn into a
+// canvas, and the canvas's captured stream is the track. The native side answers
+// a picture request with the next decoded frame, so asking again once the last
+// one is drawn paces the page at the frame rate without polling, and the frames
+// stay native until the web view decodes and draws them.
+export interface VideoSurfaces {
+  newStream(): MediaStream;
+  // A canvas and the live track of what is drawn into it.
+  newCanvas(): { canvas: HTMLCanvasElement; track: MediaStreamTrack };
+  newImage(): HTMLImageElement;
+}
+
+export const pageSurfaces: VideoSurfaces = {
+  newStream: () => new MediaStream(),
+  newCanvas: () => {
+    const canvas = document.createElement('canvas');
+    return { canvas, track: canvas.captureStream().getVideoTracks()[0] };
+  },
+  newImage: () => new Image(),
+};
+
+export interface DrawnVideo {
+  track: MediaStreamTrack;
+  stop(): void;
+}
+
+// `streamUrl` is the track's address (lumora://localhost/media/<peer>/<track>);
+// the drawing ends when the native track does (the request fails) or on stop().
+export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): DrawnVideo {
+  const { canvas, track } = surfaces.newCanvas();
+  const context = canvas.getContext('2d');
+  const image = surfaces.newImage();
+  let frame = 0;
+  const next = () => {
+    frame += 1;
+    // A new address each time, so no cache answers for the native side.
+    image.src = `${streamUrl}?frame=${frame}`;
+  };
+  const stop = () => {
+    image.onload = null;
+    image.onerror = null;
+    image.removeAttribute('src');
+    track.stop();
+  };
+  image.onload = () => {
+    if (canvas.width !== image.naturalWidth || canvas.height !== image.naturalHeight) {
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+    }
+    context?.drawImage(image, 0, 0);
+    next();
+  };
+  image.onerror = stop;
+  next();
+  return { track, stop };
+}
