@@ -192,7 +192,9 @@ TEST_F(ControlTest, MessagesDueTogetherArriveInTheOrderTheyWereDue) {
 
 TEST(KeepAlive, JsonAndProtocolPingsGoOutOnTheInterval) {
     auto options = test_server_options();
-    options.ping_interval = std::chrono::milliseconds(20);
+    // Long enough that a loaded machine still answers one ping before the next is
+    // due (a socket that has not is dropped).
+    options.ping_interval = std::chrono::milliseconds(250);
     DevServer server{options};
     TestIdentity alice;
     TestSocket socket(server.port(), "/ws?token=" + log_in(server, alice));

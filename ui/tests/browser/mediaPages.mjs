@@ -31,9 +31,12 @@ export const dispatchTo = (page, event, payload) =>
 
 // Joins the pages by their keys: `route(fromKey, cmd, args)` answers
 // [{to, event, payload}] deliveries, or {error} to fail the command.
+// A page's commands are delivered one after another in the order it sent them,
+// as the service relays the frames of one connection.
 export async function relayBetween(pagesByKey, commands, route) {
   for (const [key, page] of pagesByKey) {
-    await page.context().exposeBinding('__relay', async (_source, cmd, args) => {
+    let previous = Promise.resolve();
+    const relayOne = async (cmd, args) => {
       const routed = await route(key, cmd, args);
       if (routed && !Array.isArray(routed)) return routed;
       for (const { to, event, payload } of routed ?? []) {
@@ -41,6 +44,11 @@ export async function relayBetween(pagesByKey, commands, route) {
         if (target) await dispatchTo(target, event, payload).catch(() => {});
       }
       return null;
+    };
+    await page.context().exposeBinding('__relay', (_source, cmd, args) => {
+      const result = previous.then(() => relayOne(cmd, args));
+      previous = result.catch(() => {});
+      return result;
     });
     await page.evaluate(relayCommands, commands);
   }
