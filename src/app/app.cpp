@@ -19,6 +19,10 @@ App::~App() {
     runtime_.stop();
 }
 
+void App::run_in_background(std::function<void(std::stop_token)> work) {
+    background_.emplace_back(std::move(work));
+}
+
 void App::manage_app_state(std::unique_ptr<AppState> state) {
     if (owned_state_)
         throw std::logic_error("AppState is registered once");

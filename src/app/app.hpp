@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "app/app_configuration.hpp"
@@ -60,6 +63,11 @@ class App : public std::enable_shared_from_this<App> {
     AppState& app_state();
     bool has_app_state() const { return state_.load() != nullptr; }
 
+    // Runs the work on a thread the app owns: asked to stop and joined when the
+    // app goes, before its state does, so the work may use the state freely and
+    // must return soon once `stop` is requested.
+    void run_in_background(std::function<void(std::stop_token)> work);
+
     // Every invocation from the page comes in here, on the main thread. Until
     // start_serving has been called they are held back, in order.
     void handle_invocation(Invocation invocation);
@@ -76,6 +84,8 @@ class App : public std::enable_shared_from_this<App> {
     std::atomic<AppState*> state_{nullptr};
     bool serving_ = false;
     std::vector<Invocation> held_;
+    // After the state: they join before it goes.
+    std::vector<std::jthread> background_;
     // Last: its threads stop before anything they may touch goes away.
     Runtime runtime_;
 };

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.hpp"
+#include "app/app_state.hpp"
+#include "common/error.hpp"
 #include "common/log.hpp"
 
 namespace lumora {
@@ -16,9 +17,10 @@ constexpr std::chrono::milliseconds pause{5};
 
 }  // namespace
 
-void fill_search_index(const std::shared_ptr<App>& app) {
+void fill_search_index(AppState& state, std::stop_token stop) {
     try {
-        while (app->app_state().storage.lock()->index_messages_for_search(rows_per_batch))
+        while (!stop.stop_requested() &&
+               state.storage.lock()->index_messages_for_search(rows_per_batch))
             std::this_thread::sleep_for(pause);
     } catch (const Error& error) {
         log::storage()->warn("Search index: not filled: {}", error.what());

@@ -71,7 +71,8 @@ void finish_setup(const std::shared_ptr<App>& app, StoredStart stored) {
     if (app->hooks().outbox_worker) {
         std::thread(app->hooks().outbox_worker, app).detach();
     }
-    std::thread(fill_search_index, app).detach();
+    app->run_in_background(
+        [&state = app->app_state()](std::stop_token stop) { fill_search_index(state, stop); });
 
     if (restored)
         start_server_session(app);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "support/test_app.hpp"
 
 namespace lumora {
@@ -36,6 +40,25 @@ TEST(App, TasksStillWaitingAtTheEndReleaseTheApp) {
         ASSERT_TRUE(t.sleeper->wait_for_pending(1));
     }
     EXPECT_TRUE(observed.expired());
+}
+
+TEST(App, BackgroundWorkIsStoppedAndJoinedBeforeTheStateGoes) {
+    std::atomic<bool> started = false;
+    std::atomic<bool> used_state_after_stop = false;
+    {
+        testing::TestApp t;
+        AppState& state = t.register_state();
+        t.app->run_in_background([&](std::stop_token stop) {
+            started = true;
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Still there: the state goes only once this has returned.
+            used_state_after_stop = !state.storage.lock()->get_setting("absent").has_value();
+        });
+        while (!started)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(used_state_after_stop);
 }
 
 }  // namespace

@@ -40,16 +40,15 @@ class SetupTest : public ::testing::Test {
             .hooks = std::move(hooks), .home = home.path(), .key_ring = key_ring});
     }
 
-    // A first start that leaves the setting `nickname` as given.
-    // Returns once that start's app, and so its database, is closed: the search
-    // index's filling thread may hold the app a moment after the test lets go.
+    // A first start that leaves the setting `nickname` as given. Its app, and
+    // so its database, is closed when it returns: no thread of its own keeps it.
     void first_start_with_nickname(const std::string& nickname) {
         auto t = start();
         setup_app(t->app);
         t->app->app_state().storage.lock()->set_setting("nickname", nickname);
         const std::weak_ptr<App> app = t->app;
         t.reset();
-        ASSERT_TRUE(testing::eventually([&] { return app.expired(); }));
+        ASSERT_TRUE(app.expired());
     }
 
     std::string file(const std::string& relative) const {
