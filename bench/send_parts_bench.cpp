@@ -1,7 +1,8 @@
 // The parts a send or an incoming text is made of, measured alone in the same
 // run as the whole (message_commands_bench.cpp, incoming_message_bench.cpp):
 // sealing or opening the text, and the one commit that stores the message
-// (with its outbox rows for a send). The whole should cost little more than
+// (with its outbox rows for a send; with its seal, the service's ids and the
+// unread count for a text received). The whole should cost little more than
 // its parts together.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include "bench_app.hpp"
 #include "messaging/message_cipher.hpp"
+#include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "support/test_keys.hpp"
 
@@ -68,6 +70,32 @@ BENCHMARK(CommitMessageWithOutboxRows)
     ->Args({1, 1})
     ->Args({99, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// What an incoming text writes, in the one commit it is stored in: the message
+// with its seal, the service's ids of it and the raised unread count.
+void CommitIncomingText(benchmark::State& state) {
+    BenchApp app;
+    const std::string envelope(550, 'e');
+    int received = 0;
+    for (auto _ : state) {
+        const std::string serial = std::to_string(++received);
+        auto storage = app.storage();
+        Transaction transaction(storage->database());
+        StoredMessage message;
+        message.chat_id = storage->get_or_create_direct_chat(app.peer_key);
+        message.sender_key = app.peer_key;
+        message.content = envelope;
+        message.content_type = "text";
+        message.timestamp = BenchApp::history_start + received;
+        message.status = "delivered";
+        const std::int64_t id = storage->insert_message(message, "привет", "привет " + serial);
+        storage->set_message_seal(id, "seal-" + serial);
+        remember_received_ids(*storage, message.chat_id, id, "chat-1", "message-" + serial);
+        storage->bump_unread(message.chat_id);
+        transaction.commit();
+    }
+}
+BENCHMARK(CommitIncomingText)->Unit(benchmark::kMicrosecond);
 
 // A group text to a group of range(0) members besides the user, offline:
 // a seal per member, then the message and every member's row in one commit.
