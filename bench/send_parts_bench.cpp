@@ -39,6 +39,20 @@ void OpenTextFromContact(benchmark::State& state) {
 }
 BENCHMARK(OpenTextFromContact)->Unit(benchmark::kMicrosecond);
 
+// A text of the direct chat with the bench's contact, its content an
+// envelope-sized row.
+StoredMessage direct_text(Storage& storage, const BenchApp& app, const std::string& sender_key,
+                          std::int64_t timestamp, const char* status) {
+    StoredMessage message;
+    message.chat_id = storage.get_or_create_direct_chat(app.peer_key);
+    message.sender_key = sender_key;
+    message.content = std::string(550, 'e');
+    message.content_type = "text";
+    message.timestamp = timestamp;
+    message.status = status;
+    return message;
+}
+
 // One message and `range(0)` outbox rows in one commit; with range(1) set the
 // rows are claimed for delivery in it too, as an online send does.
 void CommitMessageWithOutboxRows(benchmark::State& state) {
@@ -47,13 +61,8 @@ void CommitMessageWithOutboxRows(benchmark::State& state) {
     for (auto _ : state) {
         auto storage = app.storage();
         Transaction transaction(storage->database());
-        StoredMessage message;
-        message.chat_id = storage->get_or_create_direct_chat(app.peer_key);
-        message.sender_key = app.own_key;
-        message.content = envelope;
-        message.content_type = "text";
-        message.timestamp = BenchApp::history_start;
-        message.status = "queued";
+        const StoredMessage message =
+            direct_text(*storage, app, app.own_key, BenchApp::history_start, "queued");
         const std::int64_t id = storage->insert_message(message, "Вы: hello", "hello");
         for (int row = 0; row < state.range(0); ++row) {
             const std::int64_t row_id =
@@ -75,19 +84,13 @@ BENCHMARK(CommitMessageWithOutboxRows)
 // with its seal, the service's ids of it and the raised unread count.
 void CommitIncomingText(benchmark::State& state) {
     BenchApp app;
-    const std::string envelope(550, 'e');
     int received = 0;
     for (auto _ : state) {
         const std::string serial = std::to_string(++received);
         auto storage = app.storage();
         Transaction transaction(storage->database());
-        StoredMessage message;
-        message.chat_id = storage->get_or_create_direct_chat(app.peer_key);
-        message.sender_key = app.peer_key;
-        message.content = envelope;
-        message.content_type = "text";
-        message.timestamp = BenchApp::history_start + received;
-        message.status = "delivered";
+        const StoredMessage message = direct_text(*storage, app, app.peer_key,
+                                                  BenchApp::history_start + received, "delivered");
         const std::int64_t id = storage->insert_message(message, "привет", "привет " + serial);
         storage->set_message_seal(id, "seal-" + serial);
         remember_received_ids(*storage, message.chat_id, id, "chat-1", "message-" + serial);
