@@ -4,15 +4,24 @@
 # is built to use; the desktop_session lock keeps them apart.
 find_package(CURL REQUIRED)
 pkg_check_modules(WINDOW_SUITE REQUIRED IMPORTED_TARGET gio-2.0 gdk-pixbuf-2.0)
-target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/webdriver_client.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
-target_link_libraries(${program} PRIVATE CURL::libcurl PkgConfig::WINDOW_SUITE lumora_devserver
-                      lumora_service_test_support)
+
+# What drives the program's window, a library of its own: bench/ measures the
+# program with a chat open by driving it the same way.
+add_library(lumora_window_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/webdriver_client.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
+target_include_directories(lumora_window_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(lumora_window_harness PUBLIC lumora_test_support CURL::libcurl)
+target_compile_definitions(lumora_window_harness PRIVATE
+  LUMORA_PROGRAM="$<TARGET_FILE:lumora>"
+  LUMORA_DESKTOP_SESSION_SCRIPT="${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh")
+lumora_share_precompiled_headers(lumora_window_harness lumora_test_support)
+add_dependencies(lumora_window_harness lumora)
+
+target_link_libraries(${program} PRIVATE lumora_window_harness PkgConfig::WINDOW_SUITE
+                      lumora_devserver lumora_service_test_support)
 target_compile_definitions(${program} PRIVATE
   LUMORA_PROGRAM="$<TARGET_FILE:lumora>"
-  LUMORA_DESKTOP_SESSION_SCRIPT="${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh"
   LUMORA_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/window")
-add_dependencies(${program} lumora)
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
 # A test of three programs at once may pass two minutes on a busy machine.

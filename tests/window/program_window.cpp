@@ -115,6 +115,28 @@ void ProgramWindow::replace_field_text(const std::string& css, const std::string
                      {css, text});
 }
 
+bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added) {
+    const auto card = added.invoke("get_identity")["value"];
+    const auto adder_nickname =
+        adder.invoke("get_identity")["value"]["nickname"].get<std::string>();
+    const std::string invitation = "Lumora | " + card["nickname"].get<std::string>() + " | " +
+                                   card["public_key"].get<std::string>();
+
+    auto& a = adder.driver();
+    a.click(a.button("+ Контакт"));
+    a.type(a.element("[role=dialog] textarea"), invitation);
+    a.click(a.button("Добавить"));
+    if (!adder.shows_text("✅ Контакт добавлен!"))
+        return false;
+
+    auto& b = added.driver();
+    b.click(b.element(".request-banner", 20));
+    if (!added.shows_text(adder_nickname + " хочет добавить вас"))
+        return false;
+    b.click(b.button("Принять"));
+    return true;
+}
+
 bool capture_screen(const Screen& screen, const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
     std::vector<std::string> command{"env",          "XAUTHORITY=" + screen.authority,

@@ -56,6 +56,11 @@ class ProgramWindow {
     int invocations_ = 0;
 };
 
+// `adder` adds `added` by the invitation text of the latter's contact card, and
+// `added` accepts through the request banner. False, with nothing further done,
+// when the confirmation of a step does not show.
+bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added);
+
 // The screen captured as the desktop shows it (WebKit's own snapshot of an
 // accelerated page is blank under a virtual display) into a PNG file, its folder
 // created when missing; true when the file was written.

@@ -18,8 +18,6 @@
 
 namespace lumora::testing {
 
-inline constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
-
 // A small picture of one colour, as the base64 text of its PNG file.
 inline std::string picture_png_base64(int size) {
     auto* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, size, size);
@@ -96,20 +94,8 @@ class TwoPeople : public ::testing::Test {
     // Alice ("Алиса") adds Bob ("Борис") by the invitation text of his contact
     // card and he accepts through the request banner; both then list the other.
     void become_contacts(const std::string& alice_key, const std::string& bob_key) {
-        auto bob = bob_.invoke("get_identity")["value"];
-        ASSERT_EQ(bob["public_key"], bob_key);
-        std::string invitation = "Lumora | " + bob["nickname"].get<std::string>() + " | " + bob_key;
-
-        auto& a = alice_.driver();
-        a.click(a.button("+ Контакт"));
-        a.type(a.element("[role=dialog] textarea"), invitation);
-        a.click(a.button("Добавить"));
-        ASSERT_TRUE(alice_.shows_text("✅ Контакт добавлен!"));
-
-        auto& b = bob_.driver();
-        b.click(b.element(".request-banner", 20));
-        EXPECT_TRUE(bob_.shows_text("Алиса хочет добавить вас"));
-        b.click(b.button("Принять"));
+        ASSERT_EQ(bob_.invoke("get_identity")["value"]["public_key"], bob_key);
+        ASSERT_TRUE(add_contact_by_invitation(alice_, bob_));
 
         for (auto [window, peer, nickname] :
              {std::tuple(&bob_, alice_key, "Алиса"), std::tuple(&alice_, bob_key, "Борис")}) {

@@ -11,6 +11,8 @@
 
 namespace lumora::testing {
 
+inline constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
+
 // How the driver is started: by default in this process's desktop session.
 struct DriverLaunch {
     // A command that runs the driver inside a desktop session of its own; the
