@@ -40,9 +40,7 @@ class CallWindow : public TwoPeople {
     }
 
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "call-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "call-bob.png"));
+        capture_both_screens("call");
     }
 
     // Alice calls from the chat header and Bob accepts in the call window.

@@ -20,9 +20,7 @@ std::string shows_selector_with(const std::string& selector, const std::string& 
 class ChannelsAndSupport : public TwoPeople {
   protected:
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "channels-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "channels-bob.png"));
+        capture_both_screens("channels");
     }
 };
 
@@ -96,9 +94,7 @@ class StoreAndPreviews : public TwoPeople {
     StoreAndPreviews() : TwoPeople({"--test-loopback-previews"}) {}
 
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "store-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "store-bob.png"));
+        capture_both_screens("store");
     }
 
     static void open_store(ProgramWindow& window) {

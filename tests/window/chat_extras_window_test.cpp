@@ -24,9 +24,7 @@ std::string open_menu_of(const std::string& text) {
 class ChatExtras : public TwoPeople {
   protected:
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "chat-extras-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "chat-extras-bob.png"));
+        capture_both_screens("chat-extras");
     }
 
     // The menu item of the message with the text, once the menu offers it.

@@ -14,9 +14,7 @@ class Conversation : public TwoPeople {
   protected:
     // Both windows as their users last saw them, kept with the build.
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "conversation-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "conversation-bob.png"));
+        capture_both_screens("conversation");
     }
 };
 

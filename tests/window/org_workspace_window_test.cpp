@@ -17,9 +17,7 @@ std::string quoted(const std::string& text) {
 class OrgWorkspace : public TwoPeople {
   protected:
     void TearDown() override {
-        std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
-        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "org-workspace-alice.png"));
-        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / "org-workspace-bob.png"));
+        capture_both_screens("org-workspace");
     }
 
     // The id of the channel message whose text is `text`, once it is shown.

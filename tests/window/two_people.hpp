@@ -105,6 +105,13 @@ class TwoPeople : public ::testing::Test {
         }
     }
 
+    // Both screens as the desktop shows them, into the build's artefacts folder.
+    void capture_both_screens(const std::string& view) {
+        const std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
+        EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / (view + "-alice.png")));
+        EXPECT_TRUE(capture_screen(bob_.screen(), artefacts / (view + "-bob.png")));
+    }
+
     // The path of the file the toast "Файл сохранён" names, once one with that
     // extension is shown; empty when none comes.
     static std::filesystem::path saved_download(ProgramWindow& window,
