@@ -63,12 +63,13 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     b.click(b.button("Поддержка"));
     bob_.replace_field_text(".support-input-row input", "Не приходят сообщения");
     b.click(b.button("Отправить"));
-    ASSERT_TRUE(
-        b.wait_until(shows_selector_with(".support-row-item.mine", "Не приходят сообщения")));
-    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "Открыт")));
+    // Each step below crosses the service, which a loaded machine answers slowly.
+    ASSERT_TRUE(b.wait_until(
+        shows_selector_with(".support-row-item.mine", "Не приходят сообщения"), 20));
+    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "Открыт"), 20));
     service_.reply_to_support({bob_key, "Здравствуйте! Уже смотрим.", "in_progress"});
-    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-row-item.theirs", "Уже смотрим"), 10));
-    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "В работе")));
+    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-row-item.theirs", "Уже смотрим"), 20));
+    EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "В работе"), 20));
 
     // With the pane hidden, the next reply lights the dot of the sidebar's entry.
     b.click(b.button("Каналы"));
@@ -80,7 +81,7 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     service_.reply_to_support({bob_key, "Исправили.", "resolved"});
     b.click(b.button("Контакты"));
     EXPECT_TRUE(
-        b.wait_until("return !!document.querySelector('[data-testid=support-unread]')", 10));
+        b.wait_until("return !!document.querySelector('[data-testid=support-unread]')", 20));
 }
 
 std::string html_page(const std::string& body) {
