@@ -2,7 +2,7 @@
 //
 // Two people onboard, become contacts through the local service and exchange a
 // few texts, each with the program in a desktop session of their own, driven as
-// the real-window tests drive it; once Alice's chat has settled, the PSS of her
+// the real-window tests drive it; once both chats have settled, the PSS of each
 // program and its WebKit processes is summed. The bare page runs in a desktop
 // session of the same kind, in turns with the program, and is summed the same
 // way. Run inside a private desktop session, whose network the service's port is
@@ -171,26 +171,33 @@ bool shows_bubbles(ProgramWindow& window, int count) {
         30);
 }
 
-// Alice's program with her chat with Bob open, settled; 0 when a step failed.
-double chat_open_pss_mib(int settle_seconds) {
+// Alice's and Bob's programs, each with their chat open, settled; empty when a
+// step failed.
+std::vector<double> chat_open_pss_mib(int settle_seconds) {
     testing::TempDir scratch_a, scratch_b;
     ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
     ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
     if (!alice.booted() || !bob.booted())
-        return 0;
+        return {};
     const std::string alice_key = alice.create_identity("Алиса");
     const std::string bob_key = bob.create_identity("Борис");
     if (!alice.shows_main_page() || !bob.shows_main_page() || !alice.connected_to_service() ||
         !bob.connected_to_service() || !add_contact_by_invitation(alice, bob))
-        return 0;
+        return {};
     alice.driver().element("[data-contact='" + bob_key + "']", 20);
     exchange_texts(alice, bob_key, "Алиса");
     exchange_texts(bob, alice_key, "Борис");
-    if (!shows_bubbles(alice, 2 * texts_each))
-        return 0;
+    if (!shows_bubbles(alice, 2 * texts_each) || !shows_bubbles(bob, 2 * texts_each))
+        return {};
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-    const pid_t program = program_on_display(alice.screen().display);
-    return program > 0 ? tree_pss_mib(program) : 0;
+    std::vector<double> found;
+    for (ProgramWindow* window : {&alice, &bob}) {
+        const pid_t program = program_on_display(window->screen().display);
+        if (program <= 0)
+            return {};
+        found.push_back(tree_pss_mib(program));
+    }
+    return found;
 }
 
 double median(std::vector<double> values) {
@@ -213,13 +220,16 @@ int main(int argc, char** argv) {
     std::vector<double> chats, bares;
     for (int repeat = 1; repeat <= repeats; ++repeat) {
         // In turns, so a change of the machine's load falls on both alike.
-        const double chat = bench::chat_open_pss_mib(settle_seconds);
+        const auto chat = bench::chat_open_pss_mib(settle_seconds);
         const double bare = bench::bare_page_pss_mib(bare_page, settle_seconds);
-        std::printf("run %d: chat open %.0f MiB, bare page %.0f MiB\n", repeat, chat, bare);
-        std::fflush(stdout);
-        if (chat <= 0 || bare <= 0)
+        if (chat.empty() || bare <= 0) {
+            std::printf("run %d: a step failed\n", repeat);
             return 1;
-        chats.push_back(chat);
+        }
+        std::printf("run %d: chat open %.0f MiB (Alice), %.0f MiB (Bob), bare page %.0f MiB\n",
+                    repeat, chat[0], chat[1], bare);
+        std::fflush(stdout);
+        chats.insert(chats.end(), chat.begin(), chat.end());
         bares.push_back(bare);
     }
     const double chat = bench::median(chats);
