@@ -8,7 +8,8 @@
 // way. Run inside a private desktop session, whose network the service's port is
 // kept in:
 //
-//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory [repeats] [settle s]
+//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory [repeats]
+//     [settle s]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -174,27 +175,33 @@ bool shows_bubbles(ProgramWindow& window, int count) {
 // Alice's and Bob's programs, each with their chat open, settled; empty when a
 // step failed.
 std::vector<double> chat_open_pss_mib(int settle_seconds) {
+    const auto failed = [](const char* step) {
+        std::fprintf(stderr, "failed: %s\n", step);
+        return std::vector<double>{};
+    };
     testing::TempDir scratch_a, scratch_b;
     ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
     ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
     if (!alice.booted() || !bob.booted())
-        return {};
+        return failed("boot");
     const std::string alice_key = alice.create_identity("Алиса");
     const std::string bob_key = bob.create_identity("Борис");
     if (!alice.shows_main_page() || !bob.shows_main_page() || !alice.connected_to_service() ||
-        !bob.connected_to_service() || !add_contact_by_invitation(alice, bob))
-        return {};
+        !bob.connected_to_service())
+        return failed("onboarding");
+    if (!add_contact_by_invitation(alice, bob))
+        return failed("becoming contacts");
     alice.driver().element("[data-contact='" + bob_key + "']", 20);
     exchange_texts(alice, bob_key, "Алиса");
     exchange_texts(bob, alice_key, "Борис");
     if (!shows_bubbles(alice, 2 * texts_each) || !shows_bubbles(bob, 2 * texts_each))
-        return {};
+        return failed("exchanging texts");
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
     std::vector<double> found;
     for (ProgramWindow* window : {&alice, &bob}) {
         const pid_t program = program_on_display(window->screen().display);
         if (program <= 0)
-            return {};
+            return failed("finding the program's process");
         found.push_back(tree_pss_mib(program));
     }
     return found;
@@ -213,11 +220,13 @@ int main(int argc, char** argv) {
     using namespace lumora;
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const int settle_seconds = argc > 2 ? std::atoi(argv[2]) : 12;
-    const auto bare_page = std::filesystem::canonical("/proc/self/exe").parent_path() /
-                           "bare_webkit_page";
+    const auto bare_page =
+        std::filesystem::canonical("/proc/self/exe").parent_path() / "bare_webkit_page";
     devserver::DevServer service(testing::service_on_build_port());
 
-    std::vector<double> chats, bares;
+    // Alice's texts were answered while her chat was open; Bob's came in while
+    // he was still on the list.
+    std::vector<double> alices, bobs, bares;
     for (int repeat = 1; repeat <= repeats; ++repeat) {
         // In turns, so a change of the machine's load falls on both alike.
         const auto chat = bench::chat_open_pss_mib(settle_seconds);
@@ -229,12 +238,15 @@ int main(int argc, char** argv) {
         std::printf("run %d: chat open %.0f MiB (Alice), %.0f MiB (Bob), bare page %.0f MiB\n",
                     repeat, chat[0], chat[1], bare);
         std::fflush(stdout);
-        chats.insert(chats.end(), chat.begin(), chat.end());
+        alices.push_back(chat[0]);
+        bobs.push_back(chat[1]);
         bares.push_back(bare);
     }
-    const double chat = bench::median(chats);
+    const double alice = bench::median(alices);
+    const double bob = bench::median(bobs);
     const double bare = bench::median(bares);
-    std::printf("median: chat open %.0f MiB, bare page %.0f MiB, %.2fx\n", chat, bare,
-                chat / bare);
+    std::printf(
+        "median: chat open %.0f MiB (Alice, %.2fx), %.0f MiB (Bob, %.2fx), bare page %.0f MiB\n",
+        alice, alice / bare, bob, bob / bare, bare);
     return 0;
 }

@@ -39,9 +39,7 @@ class CallWindow : public TwoPeople {
         open_chat_with(alice_, bob_key_, "Борис");
     }
 
-    void TearDown() override {
-        capture_both_screens("call");
-    }
+    void TearDown() override { capture_both_screens("call"); }
 
     // Alice calls from the chat header and Bob accepts in the call window.
     void place_call(const std::string& kind_title) {

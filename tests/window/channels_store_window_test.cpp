@@ -19,9 +19,7 @@ std::string shows_selector_with(const std::string& selector, const std::string& 
 // Both onboard and connect; no contacts needed.
 class ChannelsAndSupport : public TwoPeople {
   protected:
-    void TearDown() override {
-        capture_both_screens("channels");
-    }
+    void TearDown() override { capture_both_screens("channels"); }
 };
 
 TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
@@ -64,8 +62,8 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     bob_.replace_field_text(".support-input-row input", "Не приходят сообщения");
     b.click(b.button("Отправить"));
     // Each step below crosses the service, which a loaded machine answers slowly.
-    ASSERT_TRUE(b.wait_until(
-        shows_selector_with(".support-row-item.mine", "Не приходят сообщения"), 20));
+    ASSERT_TRUE(
+        b.wait_until(shows_selector_with(".support-row-item.mine", "Не приходят сообщения"), 20));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".support-chip", "Открыт"), 20));
     service_.reply_to_support({bob_key, "Здравствуйте! Уже смотрим.", "in_progress"});
     EXPECT_TRUE(b.wait_until(shows_selector_with(".support-row-item.theirs", "Уже смотрим"), 20));
@@ -94,9 +92,7 @@ class StoreAndPreviews : public TwoPeople {
   protected:
     StoreAndPreviews() : TwoPeople({"--test-loopback-previews"}) {}
 
-    void TearDown() override {
-        capture_both_screens("store");
-    }
+    void TearDown() override { capture_both_screens("store"); }
 
     static void open_store(ProgramWindow& window) {
         auto& driver = window.driver();

@@ -23,9 +23,7 @@ std::string open_menu_of(const std::string& text) {
 
 class ChatExtras : public TwoPeople {
   protected:
-    void TearDown() override {
-        capture_both_screens("chat-extras");
-    }
+    void TearDown() override { capture_both_screens("chat-extras"); }
 
     // The menu item of the message with the text, once the menu offers it.
     static void choose_from_menu(ProgramWindow& window, const std::string& text,

@@ -13,9 +13,7 @@ namespace {
 class Conversation : public TwoPeople {
   protected:
     // Both windows as their users last saw them, kept with the build.
-    void TearDown() override {
-        capture_both_screens("conversation");
-    }
+    void TearDown() override { capture_both_screens("conversation"); }
 };
 
 TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNote) {

@@ -16,9 +16,7 @@ std::string quoted(const std::string& text) {
 
 class OrgWorkspace : public TwoPeople {
   protected:
-    void TearDown() override {
-        capture_both_screens("org-workspace");
-    }
+    void TearDown() override { capture_both_screens("org-workspace"); }
 
     // The id of the channel message whose text is `text`, once it is shown.
     static std::string message_id(ProgramWindow& window, const std::string& text) {
