@@ -104,7 +104,8 @@ describe('CallOverlay', () => {
       expect(bridge.callsOf('send_call_answer')).toEqual([{ toPk: 'fox', answer: { type: 'answer', sdp: 'a' } }]),
     );
     expect(link.remoteCandidates).toEqual([{ candidate: 'c1' }]);
-    expect(status()).toBe('00:00');
+    // The timer starts once the answer has been sent, a turn later on a slow machine.
+    await vi.waitFor(() => expect(status()).toBe('00:00'));
 
     fireEvent.click(screen.getByTitle('Выключить микрофон'));
     fireEvent.click(screen.getByTitle('Выключить камеру'));

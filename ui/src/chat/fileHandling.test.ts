@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { message } from '../test/fixtures';
 import { exportChatText, exportFileName } from './exportChat';

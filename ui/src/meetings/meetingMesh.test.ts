@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MediaEngine, PeerLink, PeerLinkHandlers } from '../media/mediaEngine';
 import { MeetingMesh, UNLISTED_HOLD_MS, type MeetingSignal } from './meetingMesh';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { applyFormat, applyMention, matchingCommands, mentionAt, runSlashCommand, slashQuery } from './slashCommands';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { contact, message } from '../test/fixtures';
 import { activityBars, activityCounts, contactDisplayName, presenceLine } from './profileFacts';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { StoredMessage } from '../native/records';
 import { chat, contact, message } from '../test/fixtures';

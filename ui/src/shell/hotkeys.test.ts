@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { COMPOSER_SHORTCUTS, composerKeyAction } from '../chat/composerKeys';
 import { HELP_SHORTCUTS, SHELL_HOTKEYS, hotkeyAction, type HotkeyCommand, type KeyPress, type TabPositions } from './hotkeys';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { chat } from '../test/fixtures';
 import { documentTitle } from './documentTitle';
