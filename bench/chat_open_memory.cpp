@@ -159,10 +159,8 @@ double bare_page_pss_mib(const std::filesystem::path& bare_page, int settle_seco
 void exchange_texts(ProgramWindow& window, const std::string& peer_key, const std::string& from) {
     auto& driver = window.driver();
     driver.click(driver.element("[data-contact='" + peer_key + "']", 20));
-    for (int text = 1; text <= texts_each; ++text) {
-        driver.type(driver.element("textarea[placeholder='Сообщение']"),
-                    from + ": текст номер " + std::to_string(text) + testing::enter_key);
-    }
+    for (int text = 1; text <= texts_each; ++text)
+        window.send_text(from + ": текст номер " + std::to_string(text));
 }
 
 bool shows_bubbles(ProgramWindow& window, int count) {

@@ -146,7 +146,7 @@ TEST_F(StoreAndPreviews, AStickerAGiftAndACardReachThePeer) {
     pages.answer_raw_next(page);
     open_chat_with(alice_, bob_key, "Борис");
     const std::string link = pages.base() + "/spring";
-    send_text(alice_, "Смотри " + link);
+    alice_.send_text("Смотри " + link);
     EXPECT_TRUE(a.wait_until(shows_selector_with(".link-preview-card", "Весенний лес"), 20));
     ASSERT_TRUE(b.wait_until(shows_selector_with(".link-preview-ask", "Показать превью"), 20));
     EXPECT_EQ(pages.requests().size(), 1U);

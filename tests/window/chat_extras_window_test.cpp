@@ -51,7 +51,7 @@ TEST_F(ChatExtras, APollAPinAndAForwardedPictureReachThePeer) {
 
     open_chat_with(alice_, bob_key, "Борис");
     open_chat_with(bob_, alice_key, "Алиса");
-    send_text(alice_, "Закрепи меня");
+    alice_.send_text("Закрепи меня");
     ASSERT_TRUE(b.wait_until(bubble_with_text("Закрепи меня"), 20));
 
     // Alice pins her message; Bob's view shows the bar with his copy of it.

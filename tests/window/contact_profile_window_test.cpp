@@ -13,8 +13,6 @@
 namespace lumora::testing {
 namespace {
 
-constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
-
 // A shortcut as the keyboard reports it to the page's window.
 constexpr const char* shortcut_script = R"(
     const [code, shiftKey] = arguments;

@@ -23,7 +23,7 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
     auto& a = alice_.driver();
     auto& b = bob_.driver();
     open_chat_with(alice_, bob_key, "Борис");
-    send_text(alice_, "Привет, Борис!");
+    alice_.send_text("Привет, Борис!");
     a.execute(attach_script, {"bear.png", "image/png", picture_png_base64(48)});
 
     open_chat_with(bob_, alice_key, "Алиса");
@@ -32,7 +32,7 @@ TEST_F(Conversation, TwoPeopleBecomeContactsAndExchangeTextsPicturesAndAVoiceNot
         "const img = document.querySelector('.chat-bubble.theirs img[alt=\"bear.png\"]');"
         "return !!img && img.complete && img.naturalWidth === 48",
         20));
-    send_text(bob_, "Привет, Алиса!");
+    bob_.send_text("Привет, Алиса!");
     EXPECT_TRUE(a.wait_until(bubble_with_text("Привет, Алиса!"), 20));
 
     // A voice note from WebKit's mock microphone, in the format WebKit records.

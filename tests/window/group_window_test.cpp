@@ -12,8 +12,6 @@
 namespace lumora::testing {
 namespace {
 
-constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
-
 std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump();
 }

@@ -115,6 +115,10 @@ void ProgramWindow::replace_field_text(const std::string& css, const std::string
                      {css, text});
 }
 
+void ProgramWindow::send_text(const std::string& text) {
+    driver_->type(driver_->element("textarea[placeholder='Сообщение']"), text + enter_key);
+}
+
 bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added) {
     const auto card = added.invoke("get_identity")["value"];
     const auto adder_nickname =

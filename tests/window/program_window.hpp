@@ -46,6 +46,8 @@ class ProgramWindow {
     // value setter and an input event, which the page's controlled fields follow
     // (typing Cyrillic key by key through the driver can lose characters).
     void replace_field_text(const std::string& css, const std::string& text);
+    // Types the text into the open chat's composer and sends it with Enter.
+    void send_text(const std::string& text);
     const Screen& screen() const { return screen_; }
 
   private:

@@ -135,11 +135,6 @@ class TwoPeople : public ::testing::Test {
             20);
     }
 
-    static void send_text(ProgramWindow& window, const std::string& text) {
-        auto& driver = window.driver();
-        driver.type(driver.element("textarea[placeholder='Сообщение']"), text + enter_key);
-    }
-
     static void open_chat_with(ProgramWindow& window, const std::string& key,
                                const std::string& nickname) {
         auto& driver = window.driver();
