@@ -1,11 +1,12 @@
 #include "app/data_paths.hpp"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include "common/utf8_text.hpp"
 
 namespace lumora {
 namespace {
@@ -33,10 +34,6 @@ std::optional<std::filesystem::path> per_user_data_folder(const Environment& env
 }
 
 }  // namespace
-
-bool is_valid_utf8(const std::string& text) {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-}
 
 std::string resolve_data_folder(const Environment& environment, const std::string& identifier) {
     auto base = per_user_data_folder(environment);

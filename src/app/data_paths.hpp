@@ -22,6 +22,4 @@ std::string database_path(const std::string& data_folder);
 // missing, as the owner's alone; a failure to create it is left for the read or write to report.
 std::string key_file_path(const Environment& environment);
 
-bool is_valid_utf8(const std::string& text);
-
 }  // namespace lumora

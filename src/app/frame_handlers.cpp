@@ -14,15 +14,17 @@ void FrameHandlers::add(std::string_view type, FrameHandler handler) {
         throw std::logic_error("frame type " + std::string(type) + " has two handlers");
 }
 
-void FrameHandlers::add_pass_through(std::string_view type, EventName event) {
-    add(type, [event](const std::shared_ptr<App>& app, std::string_view,
-                      const nlohmann::json& payload) { emit_to_ui(*app, event, payload); });
+void FrameHandlers::add_pass_through(std::string_view type, PageEvent<RelayedFrame> event) {
+    add(type,
+        [event](const std::shared_ptr<App>& app, std::string_view, const nlohmann::json& payload) {
+            emit_to_ui(*app, event, {.frame = payload});
+        });
 }
 
-void FrameHandlers::add_wrapped(std::string_view type, EventName event) {
+void FrameHandlers::add_wrapped(std::string_view type, PageEvent<WrappedFramePayload> event) {
     add(type, [event](const std::shared_ptr<App>& app, std::string_view frame_type,
                       const nlohmann::json& payload) {
-        emit_to_ui(*app, event, {{"payload", payload}, {"type", frame_type}});
+        emit_to_ui(*app, event, {.payload = payload, .type = std::string(frame_type)});
     });
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/event_names.hpp"
+#include "app/ui_event_payloads.hpp"
 
 namespace lumora {
 
@@ -25,9 +25,9 @@ class FrameHandlers {
     // Throws std::logic_error for a type added twice: a mistake in the program.
     void add(std::string_view type, FrameHandler handler);
     // The payload goes to the page unchanged as `event`.
-    void add_pass_through(std::string_view type, EventName event);
+    void add_pass_through(std::string_view type, PageEvent<RelayedFrame> event);
     // The page gets {payload, type} as `event`, so several types can share it.
-    void add_wrapped(std::string_view type, EventName event);
+    void add_wrapped(std::string_view type, PageEvent<WrappedFramePayload> event);
 
     const FrameHandler* find(std::string_view type) const;
 

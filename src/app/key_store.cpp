@@ -11,6 +11,7 @@
 #include "common/file_system.hpp"
 #include "common/log.hpp"
 #include "common/secret.hpp"
+#include "common/utf8_text.hpp"
 
 namespace lumora {
 namespace {

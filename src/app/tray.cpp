@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "app/windows.hpp"
 
 namespace lumora {
@@ -79,7 +79,7 @@ void handle_tray_menu(const std::shared_ptr<App>& app, const std::string& item_i
                 const std::string status(item.status);
                 eval_in_main_window(*app,
                                     "window.__trayStatus && window.__trayStatus('" + status + "')");
-                emit_to_ui(*app, events::tray_status_change, status);
+                emit_to_ui(*app, page_events::tray_status_change, status);
             }
         }
     }
@@ -102,7 +102,7 @@ void handle_tray_left_click(const std::shared_ptr<App>& app) {
 void open_settings_from_tray(const std::shared_ptr<App>& app) {
     app->sleeper().sleep_for(200ms);
     eval_in_main_window(*app, "window.__trayNavigate && window.__trayNavigate('settings')");
-    emit_to_ui(*app, events::navigate, "settings");
+    emit_to_ui(*app, page_events::navigate, std::string("settings"));
 }
 
 void update_tray_badge(App& app, std::uint32_t unread) {
@@ -122,7 +122,7 @@ void register_tray_commands(CommandHandlers& handlers) {
         auto version = args.text("version");
         app->shell().set_tray_tooltip(version.empty() ? "⬆ Доступно обновление!"
                                                       : "⬆ Доступно обновление v" + version + "!");
-        emit_to_ui(*app, events::update_available_tray, version);
+        emit_to_ui(*app, page_events::update_available_tray, version);
         return nlohmann::ordered_json(nullptr);
     });
     // Only the file the shell's updater downloaded and verified is ever installed.

@@ -5,9 +5,9 @@
 #include "app/app.hpp"
 #include "common/log.hpp"
 
-namespace lumora {
+namespace lumora::ui_events_detail {
 
-void emit_to_ui(App& app, EventName event, const nlohmann::json& payload) {
+void emit_json(App& app, EventName event, const nlohmann::json& payload) {
     try {
         app.shell().emit(std::string(event.text()), payload);
     } catch (const std::exception& error) {
@@ -15,4 +15,4 @@ void emit_to_ui(App& app, EventName event, const nlohmann::json& payload) {
     }
 }
 
-}  // namespace lumora
+}  // namespace lumora::ui_events_detail

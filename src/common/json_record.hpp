@@ -20,8 +20,8 @@
 // Reading takes an object with every required field once (an optional or defaulted field
 // may be absent or null; members that name no field are dropped) or, where the options
 // allow it, an array of one value per field in field order. Writing gives an object of
-// every field in declared order, with an empty optional as null. Every refusal is a
-// json_decode::DecodeError worded by the record's options.
+// every field in declared order, with an empty optional as null (an empty omittable one is
+// left out). Every refusal is a json_decode::DecodeError worded by the record's options.
 namespace lumora::json_record {
 
 template <class T>
@@ -69,7 +69,7 @@ void read_field(const Members& members, const Field<Record, Member, presence>& f
     Member& member = record.*field.member;
     if constexpr (presence == Presence::required) {
         member = members.required<Member>(field.name);
-    } else if constexpr (presence == Presence::optional) {
+    } else if constexpr (presence == Presence::optional || presence == Presence::omittable) {
         member = members.optional<typename Member::value_type>(field.name);
     } else {
         member = members.or_default<Member>(field.name, std::move(member));
@@ -110,7 +110,12 @@ nlohmann::ordered_json write(const T& value) {
     if constexpr (Declared<T>) {
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         for_each_field<T>([&](const auto& field) {
-            object[std::string(field.name)] = write(value.*field.member);
+            const auto& member = value.*field.member;
+            if constexpr (std::remove_cvref_t<decltype(field)>::presence == Presence::omittable) {
+                if (!member)
+                    return;
+            }
+            object[std::string(field.name)] = write(member);
         });
         return object;
     } else if constexpr (IsList<T>::value) {

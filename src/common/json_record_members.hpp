@@ -15,6 +15,7 @@ enum class Presence {
     required,    // refused when absent
     optional,    // absent or null: none
     or_default,  // absent or null: the record's default
+    omittable,   // read as optional; written only when it holds a value, never as null
 };
 
 // A field as the member reader looks it up.

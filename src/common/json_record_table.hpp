@@ -39,6 +39,12 @@ constexpr auto optional(std::string_view name, std::optional<Value> Record::*mem
     return Field<Record, std::optional<Value>, Presence::optional>{name, member};
 }
 
+// Read as optional; left out of the written object when empty.
+template <class Record, class Value>
+constexpr auto omittable(std::string_view name, std::optional<Value> Record::*member) {
+    return Field<Record, std::optional<Value>, Presence::omittable>{name, member};
+}
+
 // Absent or null: the value the member has in a default-constructed record.
 template <class Record, class Member>
 constexpr auto or_default(std::string_view name, Member Record::*member) {

@@ -8,11 +8,11 @@
 #include "app/command_handlers.hpp"
 #include "app/tray.hpp"
 #include "common/error.hpp"
+#include "common/utf8_text.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
 #include "messaging/messaging_command_families.hpp"
-#include "messaging/utf8_text.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "common/error.hpp"
-#include "messaging/utf8_text.hpp"
+#include "common/utf8_text.hpp"
 
 namespace lumora {
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json_record.hpp"
+
 namespace lumora {
 
 class AppState;
@@ -26,7 +28,7 @@ std::string own_public_key_or_empty(AppState& state);
 // A list of row records as the page receives it.
 template <class Record>
 nlohmann::ordered_json records_answer(const std::vector<Record>& records) {
-    return nlohmann::ordered_json(records);
+    return json_record::write(records);
 }
 
 }  // namespace lumora

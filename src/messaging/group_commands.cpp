@@ -11,7 +11,7 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"
 #include "common/json_decode.hpp"
@@ -211,8 +211,7 @@ json leave_group(const std::shared_ptr<App>& app, const CommandArgs& args) {
         }
         storage->remove_group_member(group_id, profile->public_key);
     }
-    emit_to_ui(*app, events::group_left,
-               {{"chat_id", chat_id ? json(*chat_id) : json(nullptr)}, {"group_id", group_id}});
+    emit_to_ui(*app, page_events::group_left, {.chat_id = chat_id, .group_id = group_id});
     return nullptr;
 }
 
@@ -240,7 +239,7 @@ json delete_group(const std::shared_ptr<App>& app, const CommandArgs& args) {
         storage->delete_group(group_id);
         transaction.commit();
     }
-    emit_to_ui(*app, events::group_dissolved, {{"group_id", group_id}});
+    emit_to_ui(*app, page_events::group_dissolved, {.group_id = group_id});
     return nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
 #include "app/identity.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
@@ -79,8 +79,8 @@ json edit_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args) 
         }
         transaction.commit();
     }
-    emit_to_ui(*app, events::message_edited,
-               {{"message_id", message_id}, {"new_content", new_text}});
+    emit_to_ui(*app, page_events::message_edited,
+               {.message_id = message_id, .new_content = new_text});
     return nullptr;
 }
 
@@ -99,7 +99,7 @@ json delete_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args
         storage->soft_delete_message(message_id);
         transaction.commit();
     }
-    emit_to_ui(*app, events::message_deleted, {{"message_id", message_id}});
+    emit_to_ui(*app, page_events::message_deleted, {.message_id = message_id});
     return nullptr;
 }
 

@@ -3,7 +3,8 @@
 // for the incoming peer-message handler.
 #include "app/app.hpp"
 #include "app/frame_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
+#include "common/json_member.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/registration.hpp"
@@ -14,15 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-// A payload member read as text: its string value, or the default when the payload
-// is no object, lacks the member or holds something else there.
-std::string text_member(const json& payload, const char* name, const std::string& fallback) {
-    if (!payload.is_object())
-        return fallback;
-    const auto it = payload.find(name);
-    return it != payload.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 void relayed_message(const std::shared_ptr<App>& app, const json& payload,
                      const PeerMessageHandler& peer_message) {
     const std::string sender_pk = text_member(payload, "sender_pk", "");
@@ -31,7 +23,7 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
     const std::string content = text_member(payload, "content", "");
     const std::string type = text_member(payload, "type", "text");
     if (type == "gift") {
-        emit_to_ui(*app, events::gift_received, payload);
+        emit_to_ui(*app, page_events::gift_received, {.frame = payload});
     } else if (type == "sticker") {
         const auto it = payload.find("sticker_id");
         const json sticker_id = it != payload.end() && it->is_string() ? *it : json(nullptr);
@@ -41,7 +33,7 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
     } else if (type == "nudge") {
         // Only someone the user keeps as a contact may shake the window.
         if (app->app_state().storage.lock()->is_known_unblocked_contact(sender_pk))
-            emit_to_ui(*app, events::nudge, {{"sender_pk", sender_pk}});
+            emit_to_ui(*app, page_events::nudge, {.sender_pk = sender_pk});
     } else {
         json envelope;
         try {
@@ -64,11 +56,11 @@ void presence(const std::shared_ptr<App>& app, std::string_view, const json& pay
     const std::string user_pk = text_member(payload, "user_pk", "");
     if (user_pk.empty())
         return;
-    emit_to_ui(*app, events::contact_status,
-               {{"avatar", ""},
-                {"pk", user_pk},
-                {"status", text_member(payload, "status", "offline")},
-                {"status_text", ""}});
+    emit_to_ui(*app, page_events::contact_status,
+               {.avatar = "",
+                .pk = user_pk,
+                .status = text_member(payload, "status", "offline"),
+                .status_text = ""});
 }
 
 // The requester learns that the peer accepted: only a key the user asked for
@@ -92,7 +84,7 @@ void contact_accepted(const std::shared_ptr<App>& app, std::string_view, const j
     } catch (const std::exception& error) {
         log::server()->warn("Cannot store the accepted contact: {}", error.what());
     }
-    emit_to_ui(*app, events::contact_accepted, {{"nickname", nickname}, {"pk", from_pk}});
+    emit_to_ui(*app, page_events::contact_accepted, {.nickname = nickname, .pk = from_pk});
 }
 
 void contact_request(const std::shared_ptr<App>& app, const json& payload,
@@ -118,8 +110,8 @@ void register_messaging_frames(FrameHandlers& frames, PeerMessageHandler peer_me
                                                  const json& payload) {
         contact_request(app, payload, peer_message);
     });
-    frames.add_pass_through("read", events::read_receipt_server);
-    frames.add_pass_through("gift", events::gift_received);
+    frames.add_pass_through("read", page_events::read_receipt_server);
+    frames.add_pass_through("gift", page_events::gift_received);
 }
 
 }  // namespace lumora

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/log.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
@@ -142,8 +142,8 @@ void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<Serv
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,
                              DeliveryStatus status) {
     emit_to_ui(
-        app, events::outbox_updated,
-        {{"msg_id", message_id}, {"status", std::string(to_string(status))}, {"chat_id", chat_id}});
+        app, page_events::outbox_updated,
+        {.msg_id = message_id, .status = std::string(to_string(status)), .chat_id = chat_id});
 }
 
 }  // namespace lumora

@@ -8,14 +8,15 @@
 
 #include "app/app.hpp"
 #include "app/tray.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
+#include "common/json_member.hpp"
 #include "common/log.hpp"
+#include "common/utf8_text.hpp"
 #include "messaging/auto_reply.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
-#include "messaging/utf8_text.hpp"
 #include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
@@ -29,15 +30,6 @@ constexpr std::string_view unreadable_text = "[сообщение]";
 constexpr std::string_view unknown_sender = "Неизвестный";
 constexpr std::string_view sticker_preview = "[Стикер]";
 constexpr std::size_t preview_characters = 100;
-
-std::string text_member(const json& object, const char* key, std::string_view fallback = "") {
-    if (object.is_object()) {
-        const auto member = object.find(key);
-        if (member != object.end() && member->is_string())
-            return member->get<std::string>();
-    }
-    return std::string(fallback);
-}
 
 // The opened text, "[сообщение]" for a genuine envelope that cannot be opened,
 // nothing for one whose sender is not proven by its signature.
@@ -237,12 +229,12 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     if (!stored || stored->silent)
         return;
 
-    emit_to_ui(*app, events::new_message,
-               {{"chat_id", stored->chat_id},
-                {"msg_id", stored->message_id},
-                {"sender_pk", envelope.sender_pk},
-                {"sender_name", stored->sender_name},
-                {"preview", preview_of(classified.display)}});
+    emit_to_ui(*app, page_events::new_message,
+               {.chat_id = stored->chat_id,
+                .msg_id = stored->message_id,
+                .sender_pk = envelope.sender_pk,
+                .sender_name = stored->sender_name,
+                .preview = preview_of(classified.display)});
     send_auto_reply(app, envelope.sender_pk);
     // The desktop notification is the page's: only it knows which chat is in view.
     update_tray_badge(*app, stored->unread_total);
@@ -268,11 +260,12 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
                        std::nullopt, std::nullopt);
     if (!stored || stored->silent)
         return;
-    emit_to_ui(*app, events::new_message,
-               {{"chat_id", stored->chat_id},
-                {"msg_id", stored->message_id},
-                {"sender_pk", draft.sender_key},
-                {"preview", sticker_preview}});
+    emit_to_ui(*app, page_events::new_message,
+               {.chat_id = stored->chat_id,
+                .msg_id = stored->message_id,
+                .sender_pk = draft.sender_key,
+                .sender_name = std::nullopt,
+                .preview = std::string(sticker_preview)});
     update_tray_badge(*app, stored->unread_total);
 }
 
@@ -286,7 +279,7 @@ void handle_contact_request(const std::shared_ptr<App>& app, const json& payload
     } catch (const Error& error) {
         log::lib()->warn("Contact request not stored: {}", error.what());
     }
-    emit_to_ui(*app, events::contact_request, {{"sender_pk", sender_pk}, {"nickname", nickname}});
+    emit_to_ui(*app, page_events::contact_request, {.sender_pk = sender_pk, .nickname = nickname});
 }
 
 }  // namespace

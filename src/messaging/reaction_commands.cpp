@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "messaging/command_support.hpp"
 #include "messaging/messaging_command_families.hpp"
 #include "storage/storage.hpp"
@@ -38,11 +38,11 @@ json change_own_reaction(const std::shared_ptr<App>& app, const CommandArgs& arg
         else
             storage->remove_reaction(message_id, own_key, emoji);
     }
-    emit_to_ui(*app, events::reaction_update,
-               {{"action", change == ReactionChange::add ? "add" : "remove"},
-                {"emoji", emoji},
-                {"message_id", message_id},
-                {"sender_pk", own_key}});
+    emit_to_ui(*app, page_events::reaction_update,
+               {.action = change == ReactionChange::add ? "add" : "remove",
+                .emoji = emoji,
+                .message_id = message_id,
+                .sender_pk = own_key});
     return nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
 #include "common/json_decode.hpp"
 #include "common/log.hpp"
@@ -90,7 +90,7 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
 
 json message_sent(App& app, std::int64_t chat_id, std::int64_t message_id) {
     try {
-        emit_to_ui(app, events::message_sent, {{"chat_id", chat_id}, {"msg_id", message_id}});
+        emit_to_ui(app, page_events::message_sent, {.chat_id = chat_id, .msg_id = message_id});
     } catch (const std::exception&) {
         // The message is stored; the page reloads its chats anyway.
     }

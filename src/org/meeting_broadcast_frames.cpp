@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/frame_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 
 namespace lumora {
 namespace {
@@ -21,7 +21,7 @@ void meeting_broadcast(const std::shared_ptr<App>& app, std::string_view type,
         return;
     json relayed = payload;
     relayed["from_pk"] = *sender;
-    emit_to_ui(*app, events::org_meeting, {{"payload", relayed}, {"type", type}});
+    emit_to_ui(*app, page_events::org_meeting, {.payload = relayed, .type = std::string(type)});
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "app/app.hpp"
 #include "app/frame_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
+#include "common/json_member.hpp"
 #include "server/call_signature.hpp"
 #include "storage/storage.hpp"
 
@@ -13,13 +14,6 @@ namespace lumora {
 namespace {
 
 using nlohmann::json;
-
-std::string sender_of(const json& payload) {
-    if (!payload.is_object())
-        return {};
-    const auto it = payload.find("from_pk");
-    return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The page reads `verified`, and tells a description that was not signed from
 // one whose signature failed by the `signature` member it still holds.
@@ -32,19 +26,19 @@ json with_verdict(const json& payload, const std::string& sender, CallDescriptio
 }
 
 void call_invite(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
-    const std::string sender = sender_of(payload);
+    const std::string sender = text_member(payload, "from_pk");
     if (sender.empty() || !app->app_state().storage.lock()->is_known_unblocked_contact(sender))
         return;
-    emit_to_ui(*app, events::call_invite,
-               with_verdict(payload, sender, CallDescriptionKind::offer));
+    emit_to_ui(*app, page_events::call_invite,
+               {.frame = with_verdict(payload, sender, CallDescriptionKind::offer)});
 }
 
 void call_answer(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
-    const std::string sender = sender_of(payload);
+    const std::string sender = text_member(payload, "from_pk");
     if (sender.empty())
         return;
-    emit_to_ui(*app, events::call_answer,
-               with_verdict(payload, sender, CallDescriptionKind::answer));
+    emit_to_ui(*app, page_events::call_answer,
+               {.frame = with_verdict(payload, sender, CallDescriptionKind::answer)});
 }
 
 }  // namespace
@@ -52,8 +46,8 @@ void call_answer(const std::shared_ptr<App>& app, std::string_view, const json& 
 void register_call_signal_frames(FrameHandlers& frames) {
     frames.add("call_invite", call_invite);
     frames.add("call_answer", call_answer);
-    frames.add_pass_through("call_ice", events::call_ice);
-    frames.add_pass_through("call_hangup", events::call_hangup);
+    frames.add_pass_through("call_ice", page_events::call_ice);
+    frames.add_pass_through("call_hangup", page_events::call_hangup);
 }
 
 }  // namespace lumora

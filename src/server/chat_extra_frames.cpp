@@ -4,7 +4,8 @@
 
 #include "app/app.hpp"
 #include "app/frame_handlers.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
+#include "common/json_member.hpp"
 #include "common/log.hpp"
 #include "server/service_ids.hpp"
 #include "storage/database.hpp"
@@ -19,13 +20,6 @@ using nlohmann::json;
 constexpr std::size_t shown_length = 60;
 // A poll record is kept as a message's text; a larger one is no poll anyone asked.
 constexpr std::size_t poll_record_limit = 64 * 1024;
-
-std::string text_member(const json& payload, const char* name) {
-    if (!payload.is_object())
-        return {};
-    const auto it = payload.find(name);
-    return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // A service id given as a text or a whole number; empty for anything else.
 std::string id_member(const json& payload, const char* name) {
@@ -67,7 +61,7 @@ void typing(const std::shared_ptr<App>& app, std::string_view, const json& paylo
     // Learnt for later pins and polls; the page goes by the sender's key.
     if (payload.is_object() && payload.contains("chat_id"))
         frame_chat(*app, payload, text_member(payload, "sender_pk"), false);
-    emit_to_ui(*app, events::typing, payload);
+    emit_to_ui(*app, page_events::typing, {.frame = payload});
 }
 
 void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
@@ -75,26 +69,26 @@ void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& p
     if (!chat)
         return;
     const std::string service_message = id_member(payload, "message_id");
-    json event{{"chat_id", *chat},
-               {"pinned", !service_message.empty()},
-               {"message_id", nullptr},
-               {"text", ""},
-               {"sender_key", ""}};
+    PinUpdatePayload event{.chat_id = *chat,
+                           .pinned = !service_message.empty(),
+                           .message_id = std::nullopt,
+                           .text = "",
+                           .sender_key = ""};
     if (!service_message.empty()) {
         try {
             auto storage = app->app_state().storage.lock();
             const auto id = storage->message_with_service_id(*chat, "message", service_message);
             const auto message = id ? storage->get_message(*id) : std::nullopt;
             if (message && !message->is_deleted) {
-                event["message_id"] = message->id;
-                event["text"] = first_characters(message->plaintext.value_or(""), shown_length);
-                event["sender_key"] = message->sender_key;
+                event.message_id = message->id;
+                event.text = first_characters(message->plaintext.value_or(""), shown_length);
+                event.sender_key = message->sender_key;
             }
         } catch (const Error& error) {
             log::server()->warn("Pinned message not read: {}", error.what());
         }
     }
-    emit_to_ui(*app, events::pin_update, event);
+    emit_to_ui(*app, page_events::pin_update, event);
 }
 
 void poll_update(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
@@ -151,8 +145,8 @@ std::optional<std::int64_t> keep_poll(App& app, std::int64_t chat_id, const json
         log::server()->warn("Poll {} not kept: {}", poll_id, error.what());
         return std::nullopt;
     }
-    emit_to_ui(app, events::poll_update,
-               {{"chat_id", chat_id}, {"msg_id", message_id}, {"poll", poll}});
+    emit_to_ui(app, page_events::poll_update,
+               {.chat_id = chat_id, .msg_id = message_id, .poll = poll});
     return message_id;
 }
 

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/log.hpp"
 #include "net/outgoing_frame_queue.hpp"
 #include "net/rest_conventions.hpp"
@@ -48,7 +48,7 @@ ChainId take_over_locked(App& app, ServerClient& client) {
     if (replaced) {
         client.set_ws_connected(false);
         replaced->close();
-        emit_to_ui(app, events::server_disconnected, nullptr);
+        emit_to_ui(app, page_events::server_disconnected);
     }
     return chain;
 }
@@ -72,7 +72,7 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
             if (!is_live(*client, chain))
                 co_return;
             log::server()->info("Server re-auth OK");
-            emit_to_ui(*app, events::server_authenticated, nullptr);
+            emit_to_ui(*app, page_events::server_authenticated);
             app->runtime().spawn("server websocket",
                                  run_server_ws(app, client, std::move(token), chain));
             co_return;
@@ -84,7 +84,7 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
         if (!is_live(*client, chain))
             co_return;
         log::server()->warn("Server re-auth failed (retry in {}s): {}", delay.count(), failure);
-        emit_to_ui(*app, events::server_connecting, {{"retry_in", delay.count()}});
+        emit_to_ui(*app, page_events::server_connecting, {.retry_in = delay.count()});
         co_await app->sleeper().async_sleep(delay);
         delay = std::min(delay * 2, longest_relogin_delay);
     }
@@ -174,7 +174,7 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(true);
         slot.connection = connection;
         slot.sender = queue;
-        emit_to_ui(*app, events::server_connected, nullptr);
+        emit_to_ui(*app, page_events::server_connected);
     }
     log::server()->info("Server WS connected");
     boost::asio::co_spawn(connection->executor(), ws_writer_task(queue, connection, client, chain),
@@ -191,7 +191,7 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         client->set_ws_connected(false);
         slot.connection.reset();
         slot.sender.reset();
-        emit_to_ui(*app, events::server_disconnected, nullptr);
+        emit_to_ui(*app, page_events::server_disconnected);
     }
     // The writer sends what was queued, then closes the socket.
     queue->finish();

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
 #include "app/subsystem_hooks.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
@@ -31,7 +31,7 @@ nlohmann::ordered_json server_disconnect(const std::shared_ptr<App>& app, const 
         client->set_ws_connected(false);
         client->clear_token();
     }
-    emit_to_ui(*app, events::server_disconnected, nullptr);
+    emit_to_ui(*app, page_events::server_disconnected);
     return nullptr;
 }
 

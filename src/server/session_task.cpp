@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "app/app.hpp"
-#include "app/ui_events.hpp"
+#include "app/ui_event_payloads.hpp"
 #include "common/log.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
@@ -31,7 +31,7 @@ boost::asio::awaitable<void> server_login_task(std::shared_ptr<App> app, Identit
             std::string token = co_await authenticate(app, client, identity);
             store_session_token(*app, token);
             log::lib()->info("Server auth OK");
-            emit_to_ui(*app, events::server_authenticated, nullptr);
+            emit_to_ui(*app, page_events::server_authenticated);
             start_connection_chain(app, client, std::move(token));
             co_return;
         } catch (const LoginSuperseded&) {
@@ -40,7 +40,7 @@ boost::asio::awaitable<void> server_login_task(std::shared_ptr<App> app, Identit
             failure = error.what();
         }
         log::lib()->warn("Server auth failed (retry in {}s): {}", delay.count(), failure);
-        emit_to_ui(*app, events::server_connecting, {{"retry_in", delay.count()}});
+        emit_to_ui(*app, page_events::server_connecting, {.retry_in = delay.count()});
         co_await app->sleeper().async_sleep(delay);
         delay = std::min(delay * 2, seconds{60});
     }

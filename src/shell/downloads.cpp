@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/ui_event_payloads.hpp"
+#include "common/json_record.hpp"
 #include "common/log.hpp"
 #include "shell/download_destination.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -47,16 +49,18 @@ void on_failed(WebKitDownload* download, GError* error, gpointer user_data) {
     g_object_set_data(G_OBJECT(download), failed_mark, GINT_TO_POINTER(1));
     const std::string reason = error && error->message ? error->message : "";
     log::lib()->warn("download failed: {}", reason);
-    (*static_cast<const DownloadReport*>(user_data))(webkit_download_get_web_view(download),
-                                                     events::download_failed, {{"error", reason}});
+    (*static_cast<const DownloadReport*>(user_data))(
+        webkit_download_get_web_view(download), page_events::download_failed.name,
+        json_record::write(DownloadFailedPayload{.error = reason}));
 }
 
 void on_finished(WebKitDownload* download, gpointer user_data) {
     if (g_object_get_data(G_OBJECT(download), failed_mark))
         return;
     (*static_cast<const DownloadReport*>(user_data))(
-        webkit_download_get_web_view(download), events::download_finished,
-        {{"path", destination_path(webkit_download_get_destination(download))}});
+        webkit_download_get_web_view(download), page_events::download_finished.name,
+        json_record::write(DownloadFinishedPayload{
+            .path = destination_path(webkit_download_get_destination(download))}));
 }
 
 void on_started(WebKitWebContext*, WebKitDownload* download, gpointer user_data) {

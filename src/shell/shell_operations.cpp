@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/error.hpp"
+#include "common/json_member.hpp"
 #include "config/shell_grant.hpp"
 #include "shell/url_launcher.hpp"
 
@@ -26,17 +27,11 @@ std::string required_text(const std::string& name, const nlohmann::json& args, c
     return it->get<std::string>();
 }
 
-// A text argument that may be left out; a value of another type counts as absent.
-std::string optional_text(const nlohmann::json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Notifications of one tag (a chat's) replace each other; a tag is a short name.
 constexpr std::size_t max_notification_tag = 64;
 
 std::string notification_tag(const std::string& name, const nlohmann::json& args) {
-    std::string tag = optional_text(args, "tag");
+    std::string tag = text_member(args, "tag");
     if (tag.size() > max_notification_tag) {
         throw Error("invalid args `tag` for command `" + name + "`: longer than " +
                     std::to_string(max_notification_tag) + " bytes");
@@ -161,7 +156,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          [](const std::string& name, const nlohmann::json& args,
             OperationContext& c) -> nlohmann::json {
              auto title = required_text(name, args, "title");
-             c.notifier.show(title, optional_text(args, "body"), notification_tag(name, args));
+             c.notifier.show(title, text_member(args, "body"), notification_tag(name, args));
              return nullptr;
          }},
         // A program the page names (`with`) is never run: the default handler opens it.

@@ -4,22 +4,24 @@
 
 #include "common/error.hpp"
 #include "common/json_depth.hpp"
+#include "common/json_member.hpp"
 
 namespace lumora {
 namespace {
 
-std::string text_member(const nlohmann::json& object, const char* name, bool required) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
+// A text member of the manifest; absent or null is empty unless `required`.
+std::string manifest_text(const nlohmann::json& object, const char* name, bool required) {
+    const nlohmann::json* member = find_member(object, name);
+    if (member == nullptr || member->is_null()) {
         if (required) {
             throw Error(std::string("The update manifest has no `") + name + "`");
         }
         return {};
     }
-    if (!it->is_string()) {
+    if (!member->is_string()) {
         throw Error(std::string("The update manifest's `") + name + "` is not a text");
     }
-    return it->get<std::string>();
+    return member->get<std::string>();
 }
 
 }  // namespace
@@ -32,9 +34,9 @@ UpdateManifest parse_update_manifest(std::string_view text) {
     if (!json.is_object()) {
         throw Error("The update manifest is not a JSON object");
     }
-    UpdateManifest manifest{.version = text_member(json, "version", true),
-                            .notes = text_member(json, "notes", false),
-                            .pub_date = text_member(json, "pub_date", false),
+    UpdateManifest manifest{.version = manifest_text(json, "version", true),
+                            .notes = manifest_text(json, "notes", false),
+                            .pub_date = manifest_text(json, "pub_date", false),
                             .platforms = {}};
     auto platforms = json.find("platforms");
     if (platforms == json.end() || !platforms->is_object()) {
@@ -44,8 +46,9 @@ UpdateManifest parse_update_manifest(std::string_view text) {
         if (!entry.is_object()) {
             throw Error("The update manifest's platform " + key + " is not an object");
         }
-        manifest.platforms.emplace(key, UpdatePlatformEntry{text_member(entry, "url", true),
-                                                            text_member(entry, "signature", true)});
+        manifest.platforms.emplace(key,
+                                   UpdatePlatformEntry{manifest_text(entry, "url", true),
+                                                       manifest_text(entry, "signature", true)});
     }
     return manifest;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
+
+#include "common/json_record_table.hpp"
 
 namespace lumora {
 
-// The row records as the UI receives them. Fields stand in the order of their
-// JSON form; to_json writes every key, absent values as null.
+// The row records as the UI receives them, declared to the record kit: json_record::write
+// gives every field in the order below, an absent value as null. The page's own
+// declarations of them (ui/src/native/records.ts) are checked against these tables.
 
 struct Contact {
     std::int64_t id = 0;
@@ -122,13 +125,93 @@ struct OutboxItem {
     bool operator==(const OutboxItem&) const = default;
 };
 
-void to_json(nlohmann::ordered_json& json, const Contact& contact);
-void to_json(nlohmann::ordered_json& json, const ContactRequest& request);
-void to_json(nlohmann::ordered_json& json, const Chat& chat);
-void to_json(nlohmann::ordered_json& json, const StoredMessage& message);
-void to_json(nlohmann::ordered_json& json, const Reaction& reaction);
-void to_json(nlohmann::ordered_json& json, const GroupMember& member);
-void to_json(nlohmann::ordered_json& json, const SearchHit& hit);
-void to_json(nlohmann::ordered_json& json, const OutboxItem& item);
+constexpr auto json_record_table(std::type_identity<Contact>) {
+    using namespace json_record;
+    return table(
+        Options{}, required("id", &Contact::id), required("public_key", &Contact::public_key),
+        required("nickname", &Contact::nickname), optional("local_alias", &Contact::local_alias),
+        required("status", &Contact::status), optional("status_text", &Contact::status_text),
+        optional("last_seen", &Contact::last_seen), optional("notes", &Contact::notes),
+        required("is_blocked", &Contact::is_blocked),
+        required("is_favorite", &Contact::is_favorite), required("added_at", &Contact::added_at),
+        required("verified", &Contact::verified), optional("avatar_data", &Contact::avatar_data),
+        optional("local_folder", &Contact::local_folder));
+}
+
+constexpr auto json_record_table(std::type_identity<ContactRequest>) {
+    using namespace json_record;
+    return table(Options{}, required("id", &ContactRequest::id),
+                 required("public_key", &ContactRequest::public_key),
+                 required("nickname", &ContactRequest::nickname),
+                 required("direction", &ContactRequest::direction),
+                 required("status", &ContactRequest::status),
+                 required("created_at", &ContactRequest::created_at));
+}
+
+constexpr auto json_record_table(std::type_identity<Chat>) {
+    using namespace json_record;
+    return table(
+        Options{}, required("id", &Chat::id), required("chat_type", &Chat::chat_type),
+        optional("peer_key", &Chat::peer_key), optional("group_id", &Chat::group_id),
+        required("created_at", &Chat::created_at), optional("last_message", &Chat::last_message),
+        optional("last_message_time", &Chat::last_message_time),
+        required("unread_count", &Chat::unread_count), optional("group_name", &Chat::group_name));
+}
+
+constexpr auto json_record_table(std::type_identity<StoredMessage>) {
+    using namespace json_record;
+    return table(
+        Options{}, required("id", &StoredMessage::id), required("chat_id", &StoredMessage::chat_id),
+        required("sender_key", &StoredMessage::sender_key),
+        required("content", &StoredMessage::content),
+        required("content_type", &StoredMessage::content_type),
+        required("timestamp", &StoredMessage::timestamp),
+        required("status", &StoredMessage::status), optional("reply_to", &StoredMessage::reply_to),
+        optional("edited_at", &StoredMessage::edited_at),
+        required("is_deleted", &StoredMessage::is_deleted),
+        optional("plaintext", &StoredMessage::plaintext));
+}
+
+constexpr auto json_record_table(std::type_identity<Reaction>) {
+    using namespace json_record;
+    return table(Options{}, required("id", &Reaction::id),
+                 required("message_id", &Reaction::message_id),
+                 required("sender_key", &Reaction::sender_key), required("emoji", &Reaction::emoji),
+                 required("created_at", &Reaction::created_at));
+}
+
+constexpr auto json_record_table(std::type_identity<GroupMember>) {
+    using namespace json_record;
+    return table(Options{}, required("group_id", &GroupMember::group_id),
+                 required("public_key", &GroupMember::public_key),
+                 required("nickname", &GroupMember::nickname),
+                 required("is_admin", &GroupMember::is_admin),
+                 required("joined_at", &GroupMember::joined_at));
+}
+
+constexpr auto json_record_table(std::type_identity<SearchHit>) {
+    using namespace json_record;
+    return table(
+        Options{}, required("msg_id", &SearchHit::msg_id), required("chat_id", &SearchHit::chat_id),
+        required("sender_key", &SearchHit::sender_key),
+        required("plaintext", &SearchHit::plaintext), required("timestamp", &SearchHit::timestamp),
+        required("content_type", &SearchHit::content_type),
+        required("chat_type", &SearchHit::chat_type), optional("peer_key", &SearchHit::peer_key),
+        optional("group_id", &SearchHit::group_id));
+}
+
+constexpr auto json_record_table(std::type_identity<OutboxItem>) {
+    using namespace json_record;
+    return table(Options{}, required("id", &OutboxItem::id), required("kind", &OutboxItem::kind),
+                 required("target", &OutboxItem::target), required("msg_id", &OutboxItem::msg_id),
+                 required("payload", &OutboxItem::payload),
+                 required("content_type", &OutboxItem::content_type),
+                 required("status", &OutboxItem::status),
+                 required("attempts", &OutboxItem::attempts),
+                 required("next_retry_at", &OutboxItem::next_retry_at),
+                 optional("last_error", &OutboxItem::last_error),
+                 required("created_at", &OutboxItem::created_at),
+                 required("updated_at", &OutboxItem::updated_at));
+}
 
 }  // namespace lumora

@@ -2,36 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "page_source.hpp"
 
 namespace lumora {
 namespace {
 
-using Names = std::set<std::string>;
+using page_source::minus;
+using page_source::Names;
 
 // The keys of the page's NativeEventMap: the events the page knows how to read.
 Names page_event_names() {
-    std::ifstream file(LUMORA_UI_EVENTS_FILE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string source = text.str();
-    const auto start = source.find("export interface NativeEventMap {");
-    const auto end = source.find("\n}", start);
-    EXPECT_NE(start, std::string::npos) << "no NativeEventMap in " << LUMORA_UI_EVENTS_FILE;
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    std::istringstream block(source.substr(start, end - start));
-    const std::regex key(R"(^  '?([a-z][a-z-]*)'?\??:)");
     Names names;
-    std::smatch match;
-    for (std::string line; std::getline(block, line);) {
-        if (std::regex_search(line, match, key))
-            names.insert(match[1]);
-    }
+    for (const auto& [name, type] :
+         page_source::member_types(page_source::read_file(LUMORA_UI_EVENTS_FILE), "NativeEventMap"))
+        names.insert(name);
     return names;
 }
 
@@ -40,15 +28,6 @@ Names native_event_names() {
     for (const EventName& event : events::all)
         names.insert(std::string(event.text()));
     return names;
-}
-
-Names minus(const Names& from, const Names& taken) {
-    Names rest;
-    for (const auto& name : from) {
-        if (!taken.contains(name))
-            rest.insert(name);
-    }
-    return rest;
 }
 
 TEST(EventNames, AreDistinctAndWrittenInLowerCaseWithHyphens) {

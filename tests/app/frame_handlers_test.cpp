@@ -25,7 +25,7 @@ TEST(FrameHandlers, ATypeHasOneHandler) {
     frames.add("typing", [](const auto&, std::string_view, const json&) {});
     EXPECT_THROW(frames.add("typing", [](const auto&, std::string_view, const json&) {}),
                  std::logic_error);
-    EXPECT_THROW(frames.add_pass_through("typing", events::typing), std::logic_error);
+    EXPECT_THROW(frames.add_pass_through("typing", page_events::typing), std::logic_error);
     EXPECT_NE(frames.find("typing"), nullptr);
     EXPECT_EQ(frames.find("Typing"), nullptr);
 }

@@ -245,6 +245,35 @@ TEST(JsonRecord, WritesEveryFieldInDeclaredOrderWithEmptyOptionalsAsNull) {
         R"([{"name":"a","weight":1,"pinned":false},{"name":"b","weight":1,"pinned":true}])");
 }
 
+// A notice whose `by` the page must not see at all when nobody is named.
+struct Notice {
+    std::string text;
+    std::optional<std::string> by;
+
+    bool operator==(const Notice&) const = default;
+};
+
+constexpr auto json_record_table(std::type_identity<Notice>) {
+    using namespace json_record;
+    return table(Options{}, required("text", &Notice::text), omittable("by", &Notice::by));
+}
+
+TEST(JsonRecord, LeavesOutAnEmptyOmittableFieldAndReadsItAsOptional) {
+    const struct {
+        Notice record;
+        std::string text;
+    } cases[] = {
+        {{.text = "hi", .by = "ann"}, R"({"text":"hi","by":"ann"})"},
+        {{.text = "hi", .by = std::nullopt}, R"({"text":"hi"})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_record::write(c.record).dump(), c.text);
+        EXPECT_EQ(json_record::parse<Notice>(c.text), c.record) << c.text;
+    }
+    EXPECT_EQ(json_record::parse<Notice>(R"({"text":"hi","by":null})"),
+              (Notice{.text = "hi", .by = std::nullopt}));
+}
+
 TEST(JsonRecord, WordsRefusalsAsTheRecordsOptionsSay) {
     // Every placeholder once.
     static constexpr json_record::Options terse{

@@ -183,7 +183,7 @@ TEST(ConnectionChainHandlers, AFrameWhoseHandlerFailsIsLostAlone) {
     frames.add("contact_request", [](const std::shared_ptr<App>&, std::string_view, const json&) {
         throw Error("database is locked");
     });
-    frames.add_pass_through("poll_update", events::poll_update);
+    frames.add_pass_through("poll_update", PageEvent<RelayedFrame>{events::poll_update});
     testing::SessionUser user(server, {.nickname = "ann", .frames = std::move(frames)});
     ASSERT_TRUE(user.app().call("server_connect").resolved);
     ASSERT_TRUE(testing::eventually([&] { return server.connections().size() == 1; }));

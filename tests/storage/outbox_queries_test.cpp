@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json_record.hpp"
 #include "storage/database_error.hpp"
 #include "storage_fixture.hpp"
 
@@ -69,7 +70,7 @@ TEST_F(OutboxQueries, ARescheduledRowWaitsUntilItsTime) {
     row = storage_.due_outbox(now, 25).at(0);
     EXPECT_EQ(row.attempts, 4);
     EXPECT_EQ(row.last_error, std::nullopt);
-    EXPECT_EQ(nlohmann::ordered_json(row)["last_error"], nullptr);
+    EXPECT_EQ(json_record::write(row)["last_error"], nullptr);
 }
 
 TEST_F(OutboxQueries, DueRowsAreTheEarliestQueuedOnesWithinTheLimit) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json_record.hpp"
 #include "storage/records.hpp"
 
 namespace lumora {
@@ -7,9 +8,18 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// A stored record as the record kit writes it.
+struct Written {
+    template <class Record>
+    Written(const Record& record)
+        : json(json_record::write(record)) {}  // implicit: the cases read as records
+
+    ordered_json json;
+};
+
 struct JsonCase {
     const char* name;
-    ordered_json json;
+    Written written;
     const char* expected;
 };
 
@@ -80,13 +90,13 @@ TEST(RecordsJson, WritesFieldsInDeclaredOrderWithNullsAndBooleans) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.json.dump(), c.expected);
+        EXPECT_EQ(c.written.json.dump(), c.expected);
     }
 }
 
 TEST(RecordsJson, ListsAreArraysInTheirOrder) {
     std::vector<GroupMember> members = {{"g", "b", "", false, 2}, {"g", "a", "", true, 1}};
-    ordered_json json = members;
+    const ordered_json json = json_record::write(members);
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["public_key"], "b");

@@ -1,5 +1,6 @@
 // "✅ Задача из встречи": a task of the meeting's channel, made from the meeting.
 import { useState } from 'react';
+import type { OrgTaskPriority } from '../native/orgRecords';
 import { PanelHead } from './MeetingSidePanel';
 
 const PRIORITIES = [
@@ -11,14 +12,14 @@ const PRIORITIES = [
 
 export interface NewMeetingTask {
   title: string;
-  priority: string;
+  priority: OrgTaskPriority;
   due_date?: string;
   status: 'todo';
 }
 
 export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMeetingTask): Promise<unknown>; onClose(): void }) {
   const [title, setTitle] = useState('');
-  const [priority, setPriority] = useState('medium');
+  const [priority, setPriority] = useState<OrgTaskPriority>('medium');
   const [dueDate, setDueDate] = useState('');
   const [busy, setBusy] = useState(false);
   const blank = title.trim() === '';

@@ -7,15 +7,8 @@ import type { Unlisten } from '../bridge/ipc';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { MEETING_ICE_SERVERS } from '../media/iceServers';
 import { setTracksEnabled, stopStream } from '../media/mediaEngine';
-import {
-  createOrgTask,
-  endMeeting,
-  getMeetingNotes,
-  leaveMeeting,
-  saveMeetingNotes,
-  sendMeetingBroadcast,
-  sendMeetingSignal,
-} from '../native/commands';
+import { getMeetingNotes, saveMeetingNotes, sendMeetingBroadcast, sendMeetingSignal } from '../native/commands';
+import { serverCreateOrgTask, serverEndMeeting, serverLeaveMeeting } from '../native/orgCommands';
 import { listenNative, type NativeEventMap } from '../native/events';
 import type { OrgMeeting } from '../native/orgRecords';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
@@ -294,7 +287,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   // to the service is told apart.
   const leave = async () => {
     try {
-      await leaveMeeting(orgId, meetingId);
+      await serverLeaveMeeting(orgId, meetingId);
     } catch (error) {
       store.getState().addToast({ type: 'error', title: 'Не удалось покинуть встречу', body: String(error) });
     }
@@ -304,7 +297,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
 
   const endForAll = async () => {
     try {
-      await endMeeting(orgId, meetingId);
+      await serverEndMeeting(orgId, meetingId);
     } catch {
       return;
     }
@@ -312,7 +305,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
     onLeave();
   };
 
-  const createTask = (task: NewMeetingTask) => createOrgTask(orgId, meeting.channel_id, { ...task });
+  const createTask = (task: NewMeetingTask) => serverCreateOrgTask({ orgId, channelId: meeting.channel_id }, { ...task });
 
   const startDrag = (event: ReactMouseEvent) => {
     if ((event.target as HTMLElement).closest('button')) return;

@@ -15,9 +15,10 @@ export interface NativeEventMap {
   'reaction-update': { message_id: number; sender_pk: string; emoji: string; action: string };
   'message-edited': { message_id: number; new_content: string };
   'message-deleted': { message_id: number };
-  'group-left': { group_id: string; chat_id: number };
+  // chat_id is null when the group had no chat here.
+  'group-left': { group_id: string; chat_id: number | null };
   'group-dissolved': { group_id: string };
-  'outbox-updated': { msg_id: number; status?: string };
+  'outbox-updated': { msg_id: number; status: string; chat_id: number };
   nudge: { sender_pk: string };
   // The store's notice carries from_pk; a gift relayed as a chat message, sender_pk.
   'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string };
@@ -42,7 +43,7 @@ export interface NativeEventMap {
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
   'poll-update': { chat_id: number; msg_id: number; poll: unknown };
-  'server-authenticated': unknown;
+  'server-authenticated': null;
   // The organisation workspace's frames, passed through unchanged; the meeting
   // update carries the frame's type beside its payload.
   'org-message': OrgMessage;

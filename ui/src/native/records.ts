@@ -145,11 +145,25 @@ export interface ServerStatus {
   public_key: string | null;
 }
 
+// The signed-in account as the service describes it on sign-in.
 export interface ServerUser {
   nickname?: string;
   public_key?: string;
   email?: string;
   [key: string]: unknown;
+}
+
+// A user's public profile from the service's user directory, as the native side reads it.
+export interface DirectoryUser {
+  public_key: string;
+  nickname: string;
+  avatar_url: string;
+  status_text: string;
+  custom_id: string | null;
+  is_verified: boolean;
+  is_online: boolean;
+  // The service's own text.
+  last_seen: string;
 }
 
 export interface EmailLoginAnswer {

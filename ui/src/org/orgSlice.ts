@@ -3,6 +3,7 @@
 // service, and the live updates the shell forwards from the "org-*" events.
 // Nothing of it is saved. An answer that arrives after the user chose another
 // organisation, channel or thread is dropped: it belongs to what is no longer shown.
+import type { NativeEventMap } from '../native/events';
 import * as commands from '../native/orgCommands';
 import type { Org, OrgChannel, OrgInvite, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgTeam } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
@@ -24,27 +25,11 @@ export interface TypingMember {
   channelId: string;
 }
 
-// The live payloads, as far as the handlers read them.
-export interface OrgMessageDeletedUpdate {
-  id?: string;
-  message_id?: string;
-  channel_id: string;
-}
-export interface OrgTypingUpdate {
-  org_id?: string;
-  sender_pk?: string;
-  channel_id: string;
-  is_typing: boolean;
-}
-export interface OrgReactionUpdate {
-  message_id: string;
-  reactions?: OrgMessage['reactions'];
-}
-export interface OrgPinUpdate {
-  channel_id: string;
-  pinned?: OrgPin | null;
-  pin?: OrgPin | null;
-}
+// The live payloads, as the page's event map declares them.
+export type OrgMessageDeletedUpdate = NativeEventMap['org-message-deleted'];
+export type OrgTypingUpdate = NativeEventMap['org-typing'];
+export type OrgReactionUpdate = NativeEventMap['org-reaction'];
+export type OrgPinUpdate = NativeEventMap['org-pin-update'];
 
 export const TYPING_SHOWN_MS = 4000;
 export const MESSAGE_PAGE = 50;

@@ -7,6 +7,10 @@
 
 namespace lumora {
 
+// The one UTF-8 check of the program: well-formed as RFC 3629 defines it (no overlong
+// forms, no surrogates, nothing above U+10FFFF). A NUL byte is a character like any other.
+bool is_valid_utf8(std::string_view text);
+
 // The bytes as text when they are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF); otherwise throws lumora::Error naming the
 // offset of the first bad sequence.

@@ -1,4 +1,4 @@
-#include "messaging/utf8_text.hpp"
+#include "common/utf8_text.hpp"
 
 #include "common/error.hpp"
 
@@ -41,15 +41,28 @@ std::size_t sequence_length(std::span<const std::uint8_t> bytes, std::size_t at)
     return length;
 }
 
-}  // namespace
-
-std::string utf8_text(std::span<const std::uint8_t> bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
+// The offset of the first ill-formed sequence, or the size when there is none.
+std::size_t first_invalid_sequence(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
         const std::size_t length = sequence_length(bytes, at);
         if (length == 0)
-            throw Error("invalid UTF-8 sequence at byte " + std::to_string(at));
+            return at;
         at += length;
     }
+    return at;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return first_invalid_sequence(bytes) == bytes.size();
+}
+
+std::string utf8_text(std::span<const std::uint8_t> bytes) {
+    if (const std::size_t at = first_invalid_sequence(bytes); at != bytes.size())
+        throw Error("invalid UTF-8 sequence at byte " + std::to_string(at));
     return std::string(bytes.begin(), bytes.end());
 }
 

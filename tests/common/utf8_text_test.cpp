@@ -1,4 +1,4 @@
-#include "messaging/utf8_text.hpp"
+#include "common/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@ TEST(Utf8Text, AcceptsWellFormedTextUnchanged) {
     for (const char* hex :
          {"", "41", "d0b6", "e282ac", "f09f9184", "7fc280dfbf", "ed9fbf", "ee8080", "f48fbfbf"}) {
         const Bytes bytes = from_hex(hex);
-        EXPECT_EQ(utf8_text(bytes), std::string(bytes.begin(), bytes.end())) << hex;
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(utf8_text(bytes), text) << hex;
+        EXPECT_TRUE(is_valid_utf8(text)) << hex;
     }
 }
 
@@ -39,6 +41,8 @@ TEST(Utf8Text, NamesTheFirstBadSequence) {
         {"e282ace282", "second character truncated", 3},
     };
     for (const auto& c : cases) {
+        const Bytes bytes = from_hex(c.hex);
+        EXPECT_FALSE(is_valid_utf8(std::string(bytes.begin(), bytes.end()))) << c.why;
         try {
             utf8_text(from_hex(c.hex));
             ADD_FAILURE() << c.why << " was accepted";
