@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/glib_handles.hpp"
 #include "common/log.hpp"
 #include "shell/download_destination.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 namespace {
