@@ -24,13 +24,15 @@ void IncomingDirectText(benchmark::State& state) {
         // A repeated envelope is dropped as a duplicate, so each one is new;
         // sealing it is the peer's work and stays outside the measurement.
         state.PauseTiming();
-        nlohmann::json payload = envelope_to_json_value(encrypt_message(
-            peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent))));
+        const EncryptedMessage envelope = encrypt_message(
+            peer, app.own_key, testing::bytes_of("привет " + std::to_string(++sent)));
         // As the service relays it: with its names of the chat and the message.
-        payload["service_chat_id"] = "chat-1";
-        payload["service_message_id"] = "message-" + std::to_string(sent);
+        const IncomingEnvelope incoming{
+            .envelope = envelope,
+            .service_ids =
+                ServiceIds{.chat_id = "chat-1", .message_id = "message-" + std::to_string(sent)}};
         state.ResumeTiming();
-        handle_peer_message(app.app(), "message", payload);
+        handle_peer_message(app.app(), incoming);
     }
     state.SetItemsProcessed(state.iterations());
 }

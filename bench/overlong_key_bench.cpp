@@ -18,11 +18,12 @@ namespace {
 void IncomingOverlongSenderKey(benchmark::State& state) {
     BenchApp app;
     const testing::SecretKey peer = testing::secret_key_from_seed(testing::seed_two);
-    nlohmann::json payload =
-        envelope_to_json_value(encrypt_message(peer, app.own_key, testing::bytes_of("привет")));
-    payload["sender_pk"] = std::string(static_cast<std::size_t>(state.range(0)), '2');
+    IncomingEnvelope incoming{
+        .envelope = encrypt_message(peer, app.own_key, testing::bytes_of("привет")),
+        .service_ids = {}};
+    incoming.envelope.sender_pk = std::string(static_cast<std::size_t>(state.range(0)), '2');
     for (auto _ : state)
-        handle_peer_message(app.app(), "message", payload);
+        handle_peer_message(app.app(), incoming);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(IncomingOverlongSenderKey)->Arg(80'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

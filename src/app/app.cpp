@@ -17,6 +17,14 @@ App::App(AppServices services)
 
 App::~App() {
     runtime_.stop();
+    // The last handle may go on a background thread, which cannot join itself: it
+    // is asked to stop and left to end by itself, touching nothing of the App.
+    for (std::jthread& thread : background_) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.request_stop();
+            thread.detach();
+        }
+    }
 }
 
 void App::run_in_background(std::function<void(std::stop_token)> work) {

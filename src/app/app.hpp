@@ -65,7 +65,10 @@ class App : public std::enable_shared_from_this<App> {
 
     // Runs the work on a thread the app owns: asked to stop and joined when the
     // app goes, before its state does, so the work may use the state freely and
-    // must return soon once `stop` is requested. Called on the main thread.
+    // must return soon once `stop` is requested. Work that takes a handle of the
+    // App for a while may be the one to let it go: its thread is then asked to
+    // stop and not joined, and must touch the App no more once the stop is
+    // requested. Called on the main thread.
     void run_in_background(std::function<void(std::stop_token)> work);
 
     // Every invocation from the page comes in here, on the main thread. Until

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/data_paths.hpp"
+#include "app/glib_handles.hpp"
 #include "common/base58_text.hpp"
 #include "common/file_system.hpp"
 #include "common/log.hpp"
@@ -86,7 +87,7 @@ void write_key_file(const std::string& path, const std::string& text) {
                                                                     G_FILE_SET_CONTENTS_DURABLE),
                                  0600, &raw_error);
     if (!written) {
-        std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, g_error_free);
+        const GErrorPtr error(raw_error);
         throw Error(error ? error->message : "the file cannot be written");
     }
 }

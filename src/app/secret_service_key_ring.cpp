@@ -7,11 +7,6 @@
 namespace lumora {
 namespace {
 
-using glib::GErrorSlot;
-using glib::GHashTablePtr;
-using glib::GObjectListPtr;
-using glib::GObjectPtr;
-
 const SecretSchema* entry_schema() {
     static const SecretSchema schema = {"org.freedesktop.Secret.Generic",
                                         SECRET_SCHEMA_DONT_MATCH_NAME,
@@ -45,10 +40,7 @@ GObjectPtr<SecretService> open_service() {
     return service;
 }
 
-struct SecretValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+using SecretValuePtr = GOwned<SecretValue, secret_value_unref>;
 
 SecretItem* first_item(GList* items, bool locked) {
     for (GList* node = items; node != nullptr; node = node->next) {

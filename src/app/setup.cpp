@@ -1,7 +1,6 @@
 #include "app/setup.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "app/app.hpp"
 #include "app/data_paths.hpp"
@@ -69,7 +68,8 @@ void finish_setup(const std::shared_ptr<App>& app, StoredStart stored) {
         app->hooks().build_tray(app);
 
     if (app->hooks().outbox_worker) {
-        std::thread(app->hooks().outbox_worker, app).detach();
+        app->run_in_background(
+            [&app = *app](std::stop_token stop) { app.hooks().outbox_worker(app, stop); });
     }
     app->run_in_background(
         [&state = app->app_state()](std::stop_token stop) { fill_search_index(state, stop); });

@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "app/identity.hpp"
 
@@ -16,8 +17,9 @@ class ServerClient;
 struct SubsystemHooks {
     // Builds the tray menu and icon; throws lumora::Error when that fails.
     std::function<void(const std::shared_ptr<App>& app)> build_tray;
-    // The body of the outbox worker thread; it never returns.
-    std::function<void(std::shared_ptr<App> app)> outbox_worker;
+    // The body of the outbox worker thread, run through App::run_in_background:
+    // it returns soon once `stop` is requested.
+    std::function<void(App& app, std::stop_token stop)> outbox_worker;
     // A new server client with empty session state.
     std::function<std::shared_ptr<ServerClient>()> create_server_client;
     // The login task of one server session.

@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "app/app.hpp"
 #include "app/ui_event_payloads.hpp"
@@ -72,7 +71,7 @@ void handle_tray_menu(const std::shared_ptr<App>& app, const std::string& item_i
         app->shell().exit(0);
     } else if (item_id == "settings") {
         show_main_window(*app);
-        std::thread([app] { open_settings_from_tray(app); }).detach();
+        app->runtime().spawn("tray settings", open_settings_from_tray(app));
     } else {
         for (const auto& item : status_items) {
             if (item.id == item_id) {
@@ -99,8 +98,8 @@ void handle_tray_left_click(const std::shared_ptr<App>& app) {
     }
 }
 
-void open_settings_from_tray(const std::shared_ptr<App>& app) {
-    app->sleeper().sleep_for(200ms);
+boost::asio::awaitable<void> open_settings_from_tray(std::shared_ptr<App> app) {
+    co_await app->sleeper().async_sleep(200ms);
     eval_in_main_window(*app, "window.__trayNavigate && window.__trayNavigate('settings')");
     emit_to_ui(*app, page_events::navigate, std::string("settings"));
 }
@@ -125,15 +124,6 @@ void register_tray_commands(CommandHandlers& handlers) {
         emit_to_ui(*app, page_events::update_available_tray, version);
         return nlohmann::ordered_json(nullptr);
     });
-    // Only the file the shell's updater downloaded and verified is ever installed.
-    handlers.add_sync(
-        "fix_update_permissions", [](const std::shared_ptr<App>& app, const CommandArgs&) {
-            auto home = app->environment().variable("HOME");
-            if (!home || home->empty() || home->front() != '/') {
-                throw Error("environment variable not found");
-            }
-            return nlohmann::ordered_json(app->shell().install_downloaded_update(*home));
-        });
 }
 
 }  // namespace lumora

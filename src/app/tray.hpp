@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +27,10 @@ void handle_tray_menu(const std::shared_ptr<App>& app, const std::string& item_i
 // when it is visible, shows it otherwise.
 void handle_tray_left_click(const std::shared_ptr<App>& app);
 
-// The body of the settings item's short thread: 200 ms after the main window was
-// shown, the page is told to open its settings.
-void open_settings_from_tray(const std::shared_ptr<App>& app);
+// The settings item's short task on the runtime: 200 ms after the main window was
+// shown, the page is told to open its settings. A task still waiting when the app
+// closes is dropped with the runtime.
+boost::asio::awaitable<void> open_settings_from_tray(std::shared_ptr<App> app);
 
 // The unread badge: the badge icon and a count in the tooltip, or the plain icon.
 void update_tray_badge(App& app, std::uint32_t unread);
@@ -36,7 +38,7 @@ void update_tray_badge(App& app, std::uint32_t unread);
 // Runs the script in the page of "main"; nothing when it is missing.
 void eval_in_main_window(App& app, const std::string& script);
 
-// set_tray_update_badge and fix_update_permissions.
+// set_tray_update_badge.
 void register_tray_commands(CommandHandlers& handlers);
 
 }  // namespace lumora

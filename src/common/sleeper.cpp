@@ -3,7 +3,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "common/clock.hpp"
 
@@ -13,8 +14,13 @@ std::int64_t SystemSleeper::unix_now() {
     return lumora::unix_now();
 }
 
-void SystemSleeper::sleep_for(Duration duration) {
-    std::this_thread::sleep_for(duration);
+bool SystemSleeper::sleep_for(Duration duration, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    // Nothing else wakes it: the wait ends with the time or the stop request.
+    woken.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
 }
 
 boost::asio::awaitable<void> SystemSleeper::async_sleep(Duration duration) {

@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 
 namespace lumora {
 
@@ -17,8 +18,9 @@ class Sleeper {
 
     // The current time in whole Unix seconds (UTC).
     virtual std::int64_t unix_now() = 0;
-    // Blocks the calling plain thread. Never called on a runtime thread.
-    virtual void sleep_for(Duration duration) = 0;
+    // Blocks the calling plain thread for the duration, or until `stop` is
+    // requested; false when it was. Never called on a runtime thread.
+    virtual bool sleep_for(Duration duration, std::stop_token stop) = 0;
     // Suspends the calling coroutine; its thread goes on with other work.
     virtual boost::asio::awaitable<void> async_sleep(Duration duration) = 0;
 };
@@ -27,7 +29,7 @@ class Sleeper {
 class SystemSleeper final : public Sleeper {
   public:
     std::int64_t unix_now() override;
-    void sleep_for(Duration duration) override;
+    bool sleep_for(Duration duration, std::stop_token stop) override;
     boost::asio::awaitable<void> async_sleep(Duration duration) override;
 };
 

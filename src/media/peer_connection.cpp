@@ -34,7 +34,7 @@ ElementPtr make_element(const char* factory) {
 
 // A bin from a launch line with its one unlinked pad ghosted.
 ElementPtr parse_bin(const std::string& description) {
-    glib::GErrorSlot error;
+    GErrorSlot error;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, error.out());
     if (bin == nullptr || error)
         throw Error("media: " + error.message());
@@ -127,7 +127,7 @@ std::optional<std::string> promise_error(GstPromise* promise) {
     const GstStructure* reply = gst_promise_get_reply(promise);
     if (reply == nullptr || !gst_structure_has_field(reply, "error"))
         return std::nullopt;
-    glib::GErrorSlot error;
+    GErrorSlot error;
     gst_structure_get(reply, "error", G_TYPE_ERROR, error.out(), nullptr);
     return "media: " + error.message();
 }
@@ -453,7 +453,7 @@ struct PeerConnection::Impl {
                     self.note_level(gst_message_get_structure(message));
                 break;
             case GST_MESSAGE_ERROR: {
-                glib::GErrorSlot error;
+                GErrorSlot error;
                 gst_message_parse_error(message, error.out(), nullptr);
                 log::lib()->error("media: {}: {}", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
                                   error.message());
@@ -524,7 +524,7 @@ void create_description(const std::shared_ptr<PeerConnection::Impl>& impl, const
             done("media: no description was made", {});
             return;
         }
-        glib::GTextPtr text(gst_sdp_message_as_text(description->sdp));
+        GCharPtr text(gst_sdp_message_as_text(description->sdp));
         done(std::nullopt, SessionDescription{type, text.get()});
     });
     g_signal_emit_by_name(impl->webrtc, signal, nullptr, promise.get());

@@ -76,17 +76,11 @@ Bytes decode_base64_or_throw(std::string_view text) {
     return std::move(*bytes);
 }
 
-// An envelope whose signature proves its sender, decoded.
-struct VerifiedEnvelope {
-    PublicKey sender_key;
-    PublicKey ephemeral_public;
-    Bytes nonce;
-    Bytes ciphertext;
-};
+}  // namespace
 
-VerifiedEnvelope verify(const EncryptedMessage& envelope) {
+ProvenEnvelope verify_envelope_sender(const EncryptedMessage& envelope) {
     p::initialise();
-    VerifiedEnvelope verified;
+    ProvenEnvelope verified;
     verified.sender_key = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
     // Stricter than decompression alone: small-order keys are refused here too.
     if (!p::ed25519_is_valid_point(verified.sender_key)) {
@@ -108,8 +102,6 @@ VerifiedEnvelope verify(const EncryptedMessage& envelope) {
     }
     return verified;
 }
-
-}  // namespace
 
 EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
                                  std::string_view recipient_pk,
@@ -173,22 +165,20 @@ EncryptedMessage encrypt_message(p::Ed25519SecretKey sender_secret_key,
     };
 }
 
-std::string seal_id(const EncryptedMessage& envelope) {
-    const PublicKey sender = decode_envelope_key(envelope.sender_pk, "Bad sender key length");
-    const PublicKey ephemeral =
-        decode_envelope_key(envelope.ephemeral_pk, "Bad ephemeral key length");
-    const Bytes nonce = decode_base64_or_throw(envelope.nonce);
-    return hex_encode(sender) + hex_encode(ephemeral) + hex_encode(nonce);
-}
-
-void verify_envelope_sender(const EncryptedMessage& envelope) {
-    verify(envelope);
+std::string seal_id(const ProvenEnvelope& envelope) {
+    return hex_encode(envelope.sender_key) + hex_encode(envelope.ephemeral_public) +
+           hex_encode(envelope.nonce);
 }
 
 std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_key,
                                           const EncryptedMessage& envelope) {
-    const auto [sender_key, ephemeral_public, nonce, ciphertext] = verify(envelope);
+    return decrypt_message(recipient_secret_key, verify_envelope_sender(envelope));
+}
 
+std::vector<std::uint8_t> decrypt_message(p::Ed25519SecretKey recipient_secret_key,
+                                          const ProvenEnvelope& envelope) {
+    p::initialise();
+    const auto& [sender_key, ephemeral_public, nonce, ciphertext] = envelope;
     SecretBytes<p::key_size> own_secret;
     p::ed25519_secret_to_x25519(recipient_secret_key, own_secret.span());
     SecretBytes<p::key_size> shared_secret;

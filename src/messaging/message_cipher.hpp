@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,20 +53,33 @@ EncryptedMessage encrypt_message(primitives::Ed25519SecretKey sender_secret_key,
                                  std::span<const std::uint8_t> plaintext, RandomSource& random,
                                  std::int64_t timestamp);
 
-// Checks that the envelope's signature is its sender's. Throws the CipherError
-// decrypt_message gives for the same fault (always of kind unproven_sender).
-void verify_envelope_sender(const EncryptedMessage& envelope);
+// An envelope whose signature proved its sender, with its keys and bytes decoded:
+// opening it and naming its seal decode nothing again.
+struct ProvenEnvelope {
+    std::array<std::uint8_t, primitives::key_size> sender_key{};
+    std::array<std::uint8_t, primitives::key_size> ephemeral_public{};
+    std::vector<std::uint8_t> nonce;
+    std::vector<std::uint8_t> ciphertext;
+};
+
+// Checks that the envelope's signature is its sender's and gives its decoded fields.
+// Throws the CipherError decrypt_message gives for the same fault (always of kind
+// unproven_sender).
+ProvenEnvelope verify_envelope_sender(const EncryptedMessage& envelope);
 
 // What names one seal whatever its text form: the sender key, the ephemeral key and
-// the nonce, decoded, as hex. The signature covers the last two and every seal draws
-// them anew, while the timestamp and the base64 spelling are not signed. Throws
-// CipherError (unproven_sender) for an envelope whose fields do not decode.
-std::string seal_id(const EncryptedMessage& envelope);
+// the nonce, as hex. The signature covers the last two and every seal draws them
+// anew, while the timestamp and the base64 spelling are not signed.
+std::string seal_id(const ProvenEnvelope& envelope);
 
 // Checks the sender's signature and opens the envelope with the recipient's identity
 // key. Throws CipherError; nothing partial is returned. Only the kinds key_derivation
 // and unopenable come after the signature has proven the sender.
 std::vector<std::uint8_t> decrypt_message(primitives::Ed25519SecretKey recipient_secret_key,
                                           const EncryptedMessage& envelope);
+// Opens an envelope already proven. Throws CipherError of kind key_derivation or
+// unopenable.
+std::vector<std::uint8_t> decrypt_message(primitives::Ed25519SecretKey recipient_secret_key,
+                                          const ProvenEnvelope& envelope);
 
 }  // namespace lumora

@@ -1,12 +1,13 @@
 // The service's frames about chats and contacts, turned into what the rest of the
-// program sees: an event to the page, reshaped where needed, or an inner message
-// for the incoming peer-message handler.
+// program sees: an event to the page, reshaped where needed, or a typed peer
+// message for the incoming peer-message handler. Each frame is read here once.
 #include "app/app.hpp"
 #include "app/frame_handlers.hpp"
 #include "app/ui_event_payloads.hpp"
 #include "common/json_member.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
+#include "messaging/peer_message.hpp"
 #include "messaging/registration.hpp"
 #include "storage/storage.hpp"
 
@@ -14,6 +15,15 @@ namespace lumora {
 namespace {
 
 using nlohmann::json;
+
+// The service's names of the chat and the message, for pins of it later: both or none.
+std::optional<ServiceIds> service_ids_of(const json& payload) {
+    ServiceIds ids{.chat_id = text_member(payload, "chat_id", ""),
+                   .message_id = text_member(payload, "message_id", "")};
+    if (ids.chat_id.empty() || ids.message_id.empty())
+        return std::nullopt;
+    return ids;
+}
 
 void relayed_message(const std::shared_ptr<App>& app, const json& payload,
                      const PeerMessageHandler& peer_message) {
@@ -25,30 +35,22 @@ void relayed_message(const std::shared_ptr<App>& app, const json& payload,
     if (type == "gift") {
         emit_to_ui(*app, page_events::gift_received, {.frame = payload});
     } else if (type == "sticker") {
-        const auto it = payload.find("sticker_id");
-        const json sticker_id = it != payload.end() && it->is_string() ? *it : json(nullptr);
-        peer_message(
-            app, "sticker",
-            {{"sender_pk", sender_pk}, {"sticker_id", sticker_id}, {"sticker_url", content}});
+        peer_message(app, IncomingSticker{.sender_pk = sender_pk,
+                                          .sticker_id = text_member(payload, "sticker_id", ""),
+                                          .sticker_url = content});
     } else if (type == "nudge") {
         // Only someone the user keeps as a contact may shake the window.
         if (app->app_state().storage.lock()->is_known_unblocked_contact(sender_pk))
             emit_to_ui(*app, page_events::nudge, {.sender_pk = sender_pk});
     } else {
-        json envelope;
+        EncryptedMessage envelope;
         try {
-            envelope = envelope_to_json_value(envelope_from_json_text(content));
+            envelope = envelope_from_json_text(content);
         } catch (const std::exception&) {
             return;  // not a sealed message
         }
-        // The service's names of the chat and the message, for pins of it later.
-        const std::string chat_id = text_member(payload, "chat_id", "");
-        const std::string message_id = text_member(payload, "message_id", "");
-        if (!chat_id.empty() && !message_id.empty()) {
-            envelope["service_chat_id"] = chat_id;
-            envelope["service_message_id"] = message_id;
-        }
-        peer_message(app, "message", envelope);
+        peer_message(app, IncomingEnvelope{.envelope = std::move(envelope),
+                                           .service_ids = service_ids_of(payload)});
     }
 }
 
@@ -93,8 +95,8 @@ void contact_request(const std::shared_ptr<App>& app, const json& payload,
     if (from_pk.empty())
         return;
     peer_message(
-        app, "contact_request",
-        {{"nickname", text_member(payload, "nickname", "Неизвестный")}, {"sender_pk", from_pk}});
+        app, IncomingContactRequest{.sender_pk = from_pk,
+                                    .nickname = text_member(payload, "nickname", "Неизвестный")});
 }
 
 }  // namespace

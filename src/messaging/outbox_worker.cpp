@@ -81,15 +81,17 @@ void run_outbox_pass(const std::shared_ptr<App>& app) {
                               "Outbox retry failed: ");
 }
 
-void outbox_worker(std::shared_ptr<App> app) {
+void outbox_worker(App& app, std::stop_token stop) {
     try {
-        app->app_state().storage.lock()->requeue_sending_outbox();
+        app.app_state().storage.lock()->requeue_sending_outbox();
     } catch (const Error& error) {
         log::lib()->warn("Outbox reset failed: {}", error.what());
     }
-    for (;;) {
-        app->sleeper().sleep_for(outbox_tick);
-        run_outbox_pass(app);
+    // The stop is checked before the App is touched again: a pass may have held
+    // the last handle, and the App then went with it.
+    while (!stop.stop_requested() && app.sleeper().sleep_for(outbox_tick, stop)) {
+        if (const std::shared_ptr<App> held = app.weak_from_this().lock())
+            run_outbox_pass(held);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 namespace lumora {
 
@@ -15,8 +16,11 @@ inline constexpr std::int64_t outbox_pass_rows = 25;
 // another kind) it is put off on the retry schedule with the error "offline".
 void run_outbox_pass(const std::shared_ptr<App>& app);
 
-// The worker thread's body: puts rows a previous run left "sending" back in the
-// queue, then runs a pass every 2 s through the App's sleeper. Never returns.
-[[noreturn]] void outbox_worker(std::shared_ptr<App> app);
+// The worker thread's body, run through App::run_in_background: puts rows a
+// previous run left "sending" back in the queue, then runs a pass every 2 s
+// through the App's sleeper. Returns once `stop` is requested; the wait between
+// passes ends at the request. Each pass holds the App only while it runs, so the
+// App can close while the worker waits.
+void outbox_worker(App& app, std::stop_token stop);
 
 }  // namespace lumora

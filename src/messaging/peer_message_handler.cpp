@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/app.hpp"
@@ -31,25 +33,18 @@ constexpr std::string_view unknown_sender = "Неизвестный";
 constexpr std::string_view sticker_preview = "[Стикер]";
 constexpr std::size_t preview_characters = 100;
 
-// The opened text, "[сообщение]" for a genuine envelope that cannot be opened,
-// nothing for one whose sender is not proven by its signature.
-std::optional<std::string> open_envelope(AppState& state, const EncryptedMessage& envelope) {
+// The opened text, "[сообщение]" when the proven envelope cannot be opened.
+std::string open_envelope(AppState& state, const ProvenEnvelope& envelope) {
     std::vector<std::uint8_t> bytes;
     try {
         auto identity = state.identity.lock();
-        if (!*identity) {
-            // Nothing opens without an identity, yet the signature still proves the sender.
-            verify_envelope_sender(envelope);
+        // Nothing opens without an identity, yet the signature proved the sender.
+        if (!*identity)
             return std::string(unreadable_text);
-        }
         bytes = decrypt_message((*identity)->signing_key(), envelope);
-    } catch (const CipherError& error) {
-        // Both come only after the signature proved the sender.
-        if (error.kind() == CipherError::Kind::unopenable ||
-            error.kind() == CipherError::Kind::key_derivation)
-            return std::string(unreadable_text);
-        log::lib()->debug("Envelope dropped: {}", error.what());
-        return std::nullopt;
+    } catch (const CipherError&) {
+        // Of kind key_derivation or unopenable: the sender stays proven.
+        return std::string(unreadable_text);
     }
     try {
         return utf8_text(bytes);
@@ -115,20 +110,6 @@ bool is_blocked(Storage& storage, const std::string& key) {
         log::lib()->warn("Blocked mark not read, sender taken as unblocked: {}", error.what());
         return false;
     }
-}
-
-// What the service said of the message beside its envelope, when it said it.
-struct ServiceIds {
-    std::string chat_id;
-    std::string message_id;
-};
-
-std::optional<ServiceIds> service_ids_of(const json& payload) {
-    ServiceIds ids{text_member(payload, "service_chat_id"),
-                   text_member(payload, "service_message_id")};
-    if (ids.chat_id.empty() || ids.message_id.empty())
-        return std::nullopt;
-    return ids;
 }
 
 // The stored row, whether it should be announced and, when it should, what the
@@ -200,21 +181,20 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
     }
 }
 
-void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
+void handle_sealed(const std::shared_ptr<App>& app, const IncomingEnvelope& incoming) {
     AppState& state = app->app_state();
-    EncryptedMessage envelope;
+    const EncryptedMessage& envelope = incoming.envelope;
+    if (envelope.sender_pk == own_public_key_or_empty(state))
+        return;
+    ProvenEnvelope proven;
     try {
-        envelope = envelope_from_json_value(payload);
-    } catch (const std::exception& error) {
+        proven = verify_envelope_sender(envelope);
+    } catch (const CipherError& error) {
         log::lib()->debug("Envelope dropped: {}", error.what());
         return;
     }
-    if (envelope.sender_pk == own_public_key_or_empty(state))
-        return;
-    const auto text = open_envelope(state, envelope);
-    if (!text)
-        return;
-    const Classified classified = classify(*text);
+    const std::string text = open_envelope(state, proven);
+    const Classified classified = classify(text);
 
     StoredMessage draft;
     draft.sender_key = envelope.sender_pk;
@@ -223,9 +203,9 @@ void handle_sealed(const std::shared_ptr<App>& app, const json& payload) {
     draft.timestamp = envelope.timestamp;
     draft.status = to_string(DeliveryStatus::delivered);
     // A file keeps its record, so the chat can show it without opening the envelope.
-    const std::string& plaintext = classified.content_type == "text" ? classified.display : *text;
-    const auto stored = store_incoming(state, draft, classified.display, plaintext,
-                                       seal_id(envelope), service_ids_of(payload));
+    const std::string& plaintext = classified.content_type == "text" ? classified.display : text;
+    const auto stored = store_incoming(state, draft, classified.display, plaintext, seal_id(proven),
+                                       incoming.service_ids);
     if (!stored || stored->silent)
         return;
 
@@ -244,20 +224,19 @@ bool is_web_url(std::string_view url) {
     return url.starts_with("https://") || url.starts_with("http://");
 }
 
-void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
+void handle_sticker(const std::shared_ptr<App>& app, const IncomingSticker& sticker) {
     AppState& state = app->app_state();
     StoredMessage draft;
-    draft.sender_key = text_member(payload, "sender_pk");
-    draft.content = text_member(payload, "sticker_url");
+    draft.sender_key = sticker.sender_pk;
+    draft.content = sticker.sticker_url;
     if (draft.sender_key.empty() || draft.sender_key == own_public_key_or_empty(state) ||
         !is_web_url(draft.content))
         return;
     draft.content_type = "sticker";
     draft.timestamp = app->sleeper().unix_now();
     draft.status = to_string(DeliveryStatus::delivered);
-    const auto stored =
-        store_incoming(state, draft, sticker_preview, text_member(payload, "sticker_id"),
-                       std::nullopt, std::nullopt);
+    const auto stored = store_incoming(state, draft, sticker_preview, sticker.sticker_id,
+                                       std::nullopt, std::nullopt);
     if (!stored || stored->silent)
         return;
     emit_to_ui(*app, page_events::new_message,
@@ -269,29 +248,34 @@ void handle_sticker(const std::shared_ptr<App>& app, const json& payload) {
     update_tray_badge(*app, stored->unread_total);
 }
 
-void handle_contact_request(const std::shared_ptr<App>& app, const json& payload) {
-    const std::string sender_pk = text_member(payload, "sender_pk");
-    const std::string nickname = text_member(payload, "nickname", unknown_sender);
-    if (sender_pk.empty())
+void handle_contact_request(const std::shared_ptr<App>& app,
+                            const IncomingContactRequest& request) {
+    if (request.sender_pk.empty())
         return;
     try {
-        app->app_state().storage.lock()->add_contact_request(sender_pk, nickname, "incoming");
+        app->app_state().storage.lock()->add_contact_request(request.sender_pk, request.nickname,
+                                                             "incoming");
     } catch (const Error& error) {
         log::lib()->warn("Contact request not stored: {}", error.what());
     }
-    emit_to_ui(*app, page_events::contact_request, {.sender_pk = sender_pk, .nickname = nickname});
+    emit_to_ui(*app, page_events::contact_request,
+               {.sender_pk = request.sender_pk, .nickname = request.nickname});
 }
 
 }  // namespace
 
-void handle_peer_message(const std::shared_ptr<App>& app, const std::string& type,
-                         const json& payload) {
-    if (type == "message")
-        handle_sealed(app, payload);
-    else if (type == "sticker")
-        handle_sticker(app, payload);
-    else if (type == "contact_request")
-        handle_contact_request(app, payload);
+void handle_peer_message(const std::shared_ptr<App>& app, const PeerMessage& message) {
+    std::visit(
+        [&app](const auto& incoming) {
+            using Kind = std::decay_t<decltype(incoming)>;
+            if constexpr (std::is_same_v<Kind, IncomingEnvelope>)
+                handle_sealed(app, incoming);
+            else if constexpr (std::is_same_v<Kind, IncomingSticker>)
+                handle_sticker(app, incoming);
+            else
+                handle_contact_request(app, incoming);
+        },
+        message);
 }
 
 }  // namespace lumora

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <string>
+
+#include "messaging/peer_message.hpp"
 
 namespace lumora {
 
 class App;
 
-// What other users send through the service, as the server-event dispatch hands
-// it over: "message" (a sealed envelope), "sticker" or "contact_request". Stores
-// it, tells the page and the desktop, and sends the automatic reply when due.
-// Takes the AppState mutexes one at a time; the envelope is opened before
-// storage is locked. Never fails: what it cannot use is dropped.
-void handle_peer_message(const std::shared_ptr<App>& app, const std::string& type,
-                         const nlohmann::json& payload);
+// What other users send through the service, as the frame handler read it: a
+// sealed envelope, a sticker or a contact request. Stores it, tells the page and
+// the desktop, and sends the automatic reply when due. An envelope is proven by
+// its signature before anything else and opened before storage is locked; the
+// AppState mutexes are taken one at a time. Never fails: what it cannot use
+// (an envelope not proven or the user's own, a sticker without a web address, a
+// message without a sender) is dropped.
+void handle_peer_message(const std::shared_ptr<App>& app, const PeerMessage& message);
 
 }  // namespace lumora

@@ -2,8 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <string>
 
 #include "messaging/peer_message_handler.hpp"
 
@@ -13,10 +11,9 @@ class App;
 class CommandHandlers;
 class FrameHandlers;
 
-// Takes what other users send: "message" (a sealed envelope), "sticker" or
-// "contact_request", with its payload.
-using PeerMessageHandler = std::function<void(
-    const std::shared_ptr<App>& app, const std::string& type, const nlohmann::json& payload)>;
+// Takes what other users send, read from the service's frame.
+using PeerMessageHandler =
+    std::function<void(const std::shared_ptr<App>& app, const PeerMessage& message)>;
 
 // Adds the local messaging commands: contacts and contact requests, chats,
 // messages and reactions, settings, status, the stealth list and the safety

@@ -5,6 +5,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <functional>
 
 #include "app/app.hpp"
 #include "app/ui_event_payloads.hpp"
@@ -25,32 +26,11 @@ constexpr seconds disconnect_wait{10};
 constexpr seconds first_relogin_delay{10};
 constexpr seconds longest_relogin_delay{60};
 
-using ChainId = std::uint64_t;
+using ChainId = ServerClient::ChainId;
 
-bool is_live(ServerClient& client, ChainId chain) {
-    auto& slot = client.chain();
-    std::lock_guard lock(slot.mutex);
-    return slot.live == chain;
-}
-
-// Makes a new chain the live one; the one it replaces is shut down here, so that
-// its flag, sender and "server-disconnected" are settled before the new one
-// connects. Called with the slot's lock held; the chain events are emitted under
-// it, so that they reach the UI in the order the chains changed.
-ChainId take_over_locked(App& app, ServerClient& client) {
-    auto& slot = client.chain();
-    const ChainId chain = ++slot.live;
-    const std::shared_ptr<WebSocketConnection> replaced = slot.connection.lock();
-    if (const std::shared_ptr<OutgoingFrameQueue> sender = slot.sender.lock())
-        sender->close();
-    slot.connection.reset();
-    slot.sender.reset();
-    if (replaced) {
-        client.set_ws_connected(false);
-        replaced->close();
-        emit_to_ui(app, page_events::server_disconnected);
-    }
-    return chain;
+// Emitted under the chain's lock, in the order the chains changed.
+std::function<void()> announce(App& app, const PageEvent<NoPayload>& event) {
+    return [&app, &event] { emit_to_ui(app, event); };
 }
 
 boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
@@ -65,11 +45,11 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
     if (!identity)
         co_return;
     seconds delay = first_relogin_delay;
-    while (is_live(*client, chain)) {
+    while (client->is_live_chain(chain)) {
         std::string failure;
         try {
             std::string token = co_await authenticate(app, client, *identity);
-            if (!is_live(*client, chain))
+            if (!client->is_live_chain(chain))
                 co_return;
             log::server()->info("Server re-auth OK");
             emit_to_ui(*app, page_events::server_authenticated);
@@ -81,7 +61,7 @@ boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        if (!is_live(*client, chain))
+        if (!client->is_live_chain(chain))
             co_return;
         log::server()->warn("Server re-auth failed (retry in {}s): {}", delay.count(), failure);
         emit_to_ui(*app, page_events::server_connecting, {.retry_in = delay.count()});
@@ -102,10 +82,7 @@ boost::asio::awaitable<void> ws_writer_task(std::shared_ptr<OutgoingFrameQueue> 
             sent = false;
         }
         if (!sent) {
-            auto& slot = client->chain();
-            std::lock_guard lock(slot.mutex);
-            if (slot.live == chain && slot.connection.lock() == connection)
-                client->set_ws_connected(false);
+            client->chain_write_failed(chain, connection);
             break;
         }
     }
@@ -118,7 +95,7 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
                                        ChainId chain) {
     while (true) {
         WebSocketMessage message = co_await connection->read();
-        if (message.kind == WebSocketMessage::Kind::ended || !is_live(*client, chain))
+        if (message.kind == WebSocketMessage::Kind::ended || !client->is_live_chain(chain))
             break;
         if (message.kind != WebSocketMessage::Kind::text)
             continue;
@@ -135,7 +112,7 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
 boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
                                            std::shared_ptr<ServerClient> client, std::string token,
                                            ChainId chain) {
-    if (!is_live(*client, chain))
+    if (!client->is_live_chain(chain))
         co_return;
     // The token rides as a query value, encoded; it never goes into a log record.
     const std::string url = client->options().websocket_url + "?token=" + encode_query_value(token);
@@ -154,27 +131,20 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         failure = error.what();
     }
     if (!connection) {
-        if (!is_live(*client, chain))
+        if (!client->is_live_chain(chain))
             co_return;
         log::server()->warn("Server WS connect failed: {} — retry in 15s", failure);
         co_await app->sleeper().async_sleep(connect_failure_wait);
-        if (is_live(*client, chain))
+        if (client->is_live_chain(chain))
             co_await reauth_with_backoff(app, client, chain);
         co_return;
     }
 
     auto queue = std::make_shared<OutgoingFrameQueue>(connection->executor());
-    {
-        auto& slot = client->chain();
-        std::lock_guard lock(slot.mutex);
-        if (slot.live != chain) {
-            connection->close();
-            co_return;
-        }
-        client->set_ws_connected(true);
-        slot.connection = connection;
-        slot.sender = queue;
-        emit_to_ui(*app, page_events::server_connected);
+    if (!client->attach_chain_connection(chain, connection, queue,
+                                         announce(*app, page_events::server_connected))) {
+        connection->close();
+        co_return;
     }
     log::server()->info("Server WS connected");
     boost::asio::co_spawn(connection->executor(), ws_writer_task(queue, connection, client, chain),
@@ -183,21 +153,13 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
                                    read_loop(app, client, connection, chain),
                                    boost::asio::use_awaitable);
 
-    {
-        auto& slot = client->chain();
-        std::lock_guard lock(slot.mutex);
-        if (slot.live != chain)
-            co_return;
-        client->set_ws_connected(false);
-        slot.connection.reset();
-        slot.sender.reset();
-        emit_to_ui(*app, page_events::server_disconnected);
-    }
+    if (!client->detach_chain_connection(chain, announce(*app, page_events::server_disconnected)))
+        co_return;
     // The writer sends what was queued, then closes the socket.
     queue->finish();
     log::server()->info("Server WS disconnected — reconnecting in 10s");
     co_await app->sleeper().async_sleep(disconnect_wait);
-    if (is_live(*client, chain))
+    if (client->is_live_chain(chain))
         co_await reauth_with_backoff(app, client, chain);
 }
 
@@ -205,24 +167,19 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
 
 void start_connection_chain(const std::shared_ptr<App>& app,
                             const std::shared_ptr<ServerClient>& client, std::string token) {
-    ChainId chain = 0;
-    {
-        auto& slot = client->chain();
-        std::lock_guard lock(slot.mutex);
-        // A sign-out or a newer login since this token was stored: its session is
-        // over, and a chain on it would serve an identity that is gone.
-        if (client->token() != token) {
-            log::server()->info("Server WS not started: the session has ended");
-            return;
-        }
-        chain = take_over_locked(*app, *client);
+    // A sign-out or a newer login since this token was stored: its session is
+    // over, and a chain on it would serve an identity that is gone.
+    const std::optional<ChainId> chain =
+        client->start_chain(token, announce(*app, page_events::server_disconnected));
+    if (!chain) {
+        log::server()->info("Server WS not started: the session has ended");
+        return;
     }
-    app->runtime().spawn("server websocket", run_server_ws(app, client, std::move(token), chain));
+    app->runtime().spawn("server websocket", run_server_ws(app, client, std::move(token), *chain));
 }
 
 void stop_connection_chain(App& app, ServerClient& client) {
-    std::lock_guard lock(client.chain().mutex);
-    take_over_locked(app, client);
+    client.stop_chain(announce(app, page_events::server_disconnected));
 }
 
 }  // namespace lumora

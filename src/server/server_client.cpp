@@ -136,12 +136,79 @@ void ServerClient::ws_send(const std::string& type, const nlohmann::json& payloa
     // Without a connection, or once its writer has ended, the frame goes unsaid.
     auto pushed = OutgoingFrameQueue::Pushed::writer_ended;
     {
-        std::lock_guard lock(chain_.mutex);
-        if (const auto sender = chain_.sender.lock())
+        std::lock_guard lock(chain_mutex_);
+        if (const auto sender = chain_sender_.lock())
             pushed = sender->push(std::move(text));
     }
     if (pushed == OutgoingFrameQueue::Pushed::queue_full)
         log::server()->warn("Server WS frame dropped, the send queue is full: {}", type);
+}
+
+bool ServerClient::is_live_chain(ChainId chain) const {
+    std::lock_guard lock(chain_mutex_);
+    return live_chain_ == chain;
+}
+
+ServerClient::ChainId ServerClient::take_over_chain_locked(
+    const std::function<void()>& on_disconnected) {
+    const ChainId chain = ++live_chain_;
+    const std::shared_ptr<WebSocketConnection> replaced = chain_connection_.lock();
+    if (const std::shared_ptr<OutgoingFrameQueue> sender = chain_sender_.lock())
+        sender->close();
+    chain_connection_.reset();
+    chain_sender_.reset();
+    if (replaced) {
+        set_ws_connected(false);
+        replaced->close();
+        on_disconnected();
+    }
+    return chain;
+}
+
+std::optional<ServerClient::ChainId> ServerClient::start_chain(
+    const std::string& token, const std::function<void()>& on_disconnected) {
+    std::lock_guard lock(chain_mutex_);
+    if (this->token() != token)
+        return std::nullopt;
+    return take_over_chain_locked(on_disconnected);
+}
+
+void ServerClient::stop_chain(const std::function<void()>& on_disconnected) {
+    std::lock_guard lock(chain_mutex_);
+    take_over_chain_locked(on_disconnected);
+}
+
+bool ServerClient::attach_chain_connection(ChainId chain,
+                                           std::shared_ptr<WebSocketConnection> connection,
+                                           std::shared_ptr<OutgoingFrameQueue> sender,
+                                           const std::function<void()>& on_connected) {
+    std::lock_guard lock(chain_mutex_);
+    if (live_chain_ != chain)
+        return false;
+    set_ws_connected(true);
+    chain_connection_ = std::move(connection);
+    chain_sender_ = std::move(sender);
+    on_connected();
+    return true;
+}
+
+bool ServerClient::detach_chain_connection(ChainId chain,
+                                           const std::function<void()>& on_disconnected) {
+    std::lock_guard lock(chain_mutex_);
+    if (live_chain_ != chain)
+        return false;
+    set_ws_connected(false);
+    chain_connection_.reset();
+    chain_sender_.reset();
+    on_disconnected();
+    return true;
+}
+
+void ServerClient::chain_write_failed(ChainId chain,
+                                      const std::shared_ptr<WebSocketConnection>& connection) {
+    std::lock_guard lock(chain_mutex_);
+    if (live_chain_ == chain && chain_connection_.lock() == connection)
+        set_ws_connected(false);
 }
 
 }  // namespace lumora

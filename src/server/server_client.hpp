@@ -103,19 +103,39 @@ class ServerClient {
     // and dropped with a warning naming its type (never its payload) when the queue is full.
     void ws_send(const std::string& type, const nlohmann::json& payload);
 
-    // The connection chain's bookkeeping, kept by connection_chain.cpp: which chain
-    // is live, its open connection and the sender of its writer's queue. The chain's
-    // tasks own those two: they belong to the runtime, which may go before the client.
-    struct ChainSlot {
-        std::mutex mutex;
-        std::uint64_t live = 0;
-        std::weak_ptr<WebSocketConnection> connection;
-        std::weak_ptr<OutgoingFrameQueue> sender;
-    };
-    ChainSlot& chain() { return chain_; }
+    // The connection chain's bookkeeping, for connection_chain.cpp: which chain is
+    // live, its open connection and the sender of its writer's queue, behind one
+    // lock of their own. The chain's tasks own the connection and the sender: they
+    // belong to the runtime, which may go before the client. Each `on_…` callback
+    // runs under that lock, so that the chain events it emits reach the page in
+    // the order the chains changed; it must not call back into the chain.
+    using ChainId = std::uint64_t;
+    bool is_live_chain(ChainId chain) const;
+    // Makes a new chain the live one, while `token` is still the session token (a
+    // sign-out or a newer login may have come in between: nothing then). The chain
+    // it replaces is shut down first: its sender and socket close and, when it was
+    // connected, the connected flag drops and `on_disconnected` runs.
+    std::optional<ChainId> start_chain(const std::string& token,
+                                       const std::function<void()>& on_disconnected);
+    // Shuts the live chain down as start_chain does, leaving none live (sign-out).
+    void stop_chain(const std::function<void()>& on_disconnected);
+    // The live chain's connection is open: it and its writer's sender are kept, the
+    // connected flag is set and `on_connected` runs. False, with nothing kept, when
+    // `chain` is live no more.
+    bool attach_chain_connection(ChainId chain, std::shared_ptr<WebSocketConnection> connection,
+                                 std::shared_ptr<OutgoingFrameQueue> sender,
+                                 const std::function<void()>& on_connected);
+    // The chain's connection ended: while `chain` is live, the connection and
+    // sender are forgotten, the connected flag drops and `on_disconnected` runs.
+    // False when another chain is live.
+    bool detach_chain_connection(ChainId chain, const std::function<void()>& on_disconnected);
+    // A write on `connection` failed: the connected flag drops while that is the
+    // live chain's connection.
+    void chain_write_failed(ChainId chain, const std::shared_ptr<WebSocketConnection>& connection);
 
   private:
     void replace_account_locked(const std::string& account_pk);
+    ChainId take_over_chain_locked(const std::function<void()>& on_disconnected);
 
     const ServerClientOptions options_;
     HttpClient http_;
@@ -130,7 +150,12 @@ class ServerClient {
     std::map<std::string, std::string> direct_chats_;
 
     std::shared_ptr<std::atomic<bool>> ws_connected_ = std::make_shared<std::atomic<bool>>(false);
-    ChainSlot chain_;
+
+    // The chain's bookkeeping; taken before the session lock when both are held.
+    mutable std::mutex chain_mutex_;
+    ChainId live_chain_ = 0;
+    std::weak_ptr<WebSocketConnection> chain_connection_;
+    std::weak_ptr<OutgoingFrameQueue> chain_sender_;
 };
 
 }  // namespace lumora

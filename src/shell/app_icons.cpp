@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/glib_handles.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "config/brotli.hpp"
-#include "shell/gobject_ptr.hpp"
 #include "shell/window_icon_pixels.hpp"
 
 namespace lumora {

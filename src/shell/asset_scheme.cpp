@@ -4,11 +4,11 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include "app/glib_handles.hpp"
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "config/asset_lookup.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "shell/gobject_ptr.hpp"
+#include "app/glib_handles.hpp"
 
 namespace lumora {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <system_error>
 
+#include "app/glib_handles.hpp"
 #include "app/ui_event_payloads.hpp"
 #include "common/json_record.hpp"
 #include "common/log.hpp"
 #include "shell/download_destination.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 namespace {

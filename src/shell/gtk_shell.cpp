@@ -69,26 +69,23 @@ GtkShell::GtkShell(AppConfig config, ShellOptions options)
       }) {}
 
 GtkShell::~GtkShell() {
-    if (tray_host_watch_ != 0) {
-        g_bus_unwatch_name(tray_host_watch_);
-    }
+    // The watch, the tray and the windows go before the application that holds them.
+    tray_host_watch_.reset();
     tray_.reset();
     windows_.clear();
-    if (application_ != nullptr) {
-        g_object_unref(application_);
-    }
 }
 
 void GtkShell::run_event_loop(std::function<void()> setup,
                               std::function<void(Invocation)> dispatch) {
     setup_ = std::move(setup);
     dispatch_ = std::move(dispatch);
-    application_ = gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+    application_.reset(
+        gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
     // The shell reads its own options; GApplication sees only the program name.
     std::string program = options_.command_line.empty() ? "lumora" : options_.command_line[0];
     char* argv[] = {program.data(), nullptr};
-    int status = g_application_run(G_APPLICATION(application_), 1, argv);
+    int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
     if (setup_failure_) {
         std::rethrow_exception(setup_failure_);
     }
@@ -112,7 +109,7 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
         return;
     }
     self.started_ = true;
-    g_application_hold(G_APPLICATION(self.application_));  // hidden windows keep it running
+    g_application_hold(G_APPLICATION(self.application_.get()));  // hidden windows keep it running
     self.run_start_step([&self] {
         self.start();
         self.setup_();
@@ -124,7 +121,7 @@ void GtkShell::run_start_step(const std::function<void()>& step) {
         step();
     } catch (...) {
         setup_failure_ = std::current_exception();
-        g_application_quit(G_APPLICATION(application_));
+        g_application_quit(G_APPLICATION(application_.get()));
     }
 }
 
@@ -167,11 +164,11 @@ void GtkShell::start() {
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                      gpointer data) {
     auto& self = *static_cast<GtkShell*>(data);
-    auto* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self.config_.app.product_name.c_str());
-    webkit_application_info_set_version(info, 2, 24, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(
+        webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), self.config_.app.product_name.c_str());
+    webkit_application_info_set_version(info.get(), 2, 24, 0);
+    webkit_automation_session_set_application_info(session, info.get());
     // The driver's browsing context is the main window's view.
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
@@ -206,7 +203,7 @@ void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, boo
                    .can_hide_to_tray = [this] { return tray_shown_; }},
     };
     auto window = std::make_unique<ShellWindow>(std::move(setup));
-    gtk_application_add_window(application_, window->gtk_window());
+    gtk_application_add_window(application_.get(), window->gtk_window());
     auto& added = *windows_.emplace(label, std::move(window)).first->second;
     update_snapshot(label);
     if (visible) {
@@ -357,10 +354,10 @@ void GtkShell::create_tray(const std::vector<TrayMenuItem>& menu,
                            std::function<void()>) {
     run_on_main_loop([this, menu, on_menu_item = std::move(on_menu_item)] {
         tray_request_ = TrayRequest{menu, on_menu_item};
-        if (tray_host_watch_ != 0) {
+        if (tray_host_watch_) {
             return;
         }
-        tray_host_watch_ = g_bus_watch_name(
+        tray_host_watch_ = BusNameWatch(g_bus_watch_name(
             G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
                 static_cast<GtkShell*>(self)->show_tray();
@@ -370,7 +367,7 @@ void GtkShell::create_tray(const std::vector<TrayMenuItem>& menu,
                 self.tray_.reset();
                 self.tray_shown_ = false;
             },
-            this, nullptr);
+            this, nullptr));
     });
 }
 
@@ -464,7 +461,7 @@ void GtkShell::exit(int code) {
     run_on_main_loop([this, code] {
         exit_code_ = code;
         if (application_ != nullptr) {
-            g_application_quit(G_APPLICATION(application_));
+            g_application_quit(G_APPLICATION(application_.get()));
         }
     });
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/glib_handles.hpp"
 #include "app/shell.hpp"
 #include "config/app_config.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/downloads.hpp"
-#include "shell/gobject_ptr.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_stream_routes.hpp"
 #include "shell/shell_window.hpp"
@@ -100,7 +100,7 @@ class GtkShell final : public Shell {
     bool started_ = false;
 
     // Main loop only.
-    GtkApplication* application_ = nullptr;
+    GObjectPtr<GtkApplication> application_;
     // Declared before the context, whose downloads report to it.
     DownloadReport download_report_;
     GObjectPtr<WebKitWebContext> context_;
@@ -118,7 +118,8 @@ class GtkShell final : public Shell {
     std::unique_ptr<TrayIndicator> tray_;
     TrayIcon tray_icon_ = TrayIcon::plain;
     std::optional<std::string> tray_tooltip_;
-    guint tray_host_watch_ = 0;
+    using BusNameWatch = GOwnedId<g_bus_unwatch_name>;
+    BusNameWatch tray_host_watch_;
     bool tray_shown_ = false;
 
     // What other threads may read at once: each window's visibility.

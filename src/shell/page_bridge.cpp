@@ -4,7 +4,6 @@
 #include "common/json_byte_arrays.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
-#include "shell/gobject_ptr.hpp"
 #include "shell/main_loop.hpp"
 
 namespace lumora {
@@ -13,11 +12,8 @@ struct BridgeReply::Pending {
     Pending(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply(webkit_script_message_reply_ref(reply)),
           context(JSC_CONTEXT(g_object_ref(context))) {}
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    ~Pending() { webkit_script_message_reply_unref(reply); }
 
-    WebKitScriptMessageReply* reply;
+    GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
     GObjectPtr<JSCContext> context;
 };
 
@@ -44,7 +40,7 @@ BridgeReply::BridgeReply(std::unique_ptr<Pending> pending) : pending_(std::move(
 BridgeReply::~BridgeReply() {
     if (auto pending = take()) {
         answer_on_main_loop(std::move(pending), [](Pending& p) {
-            webkit_script_message_reply_return_error_message(p.reply, "no answer");
+            webkit_script_message_reply_return_error_message(p.reply.get(), "no answer");
         });
     }
 }
@@ -63,14 +59,14 @@ void BridgeReply::resolve(nlohmann::ordered_json value) {
     auto text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     answer_on_main_loop(std::move(pending), [text = std::move(text)](Pending& p) {
         GObjectPtr<JSCValue> js(jsc_value_new_from_json(p.context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(p.reply, js.get());
+        webkit_script_message_reply_return_value(p.reply.get(), js.get());
     });
 }
 
 void BridgeReply::reject(std::string text) {
     if (auto pending = take()) {
         answer_on_main_loop(std::move(pending), [text = std::move(text)](Pending& p) {
-            webkit_script_message_reply_return_error_message(p.reply, text.c_str());
+            webkit_script_message_reply_return_error_message(p.reply.get(), text.c_str());
         });
     }
 }
@@ -81,16 +77,18 @@ PageBridge::PageBridge(WebKitWebView* view, const ShellGrant& grant, Handler han
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       grant_(grant),
       handler_(std::move(handler)) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager_, handler_name,
-                                                                           nullptr);
-    signal_id_ = g_signal_connect(manager_, "script-message-with-reply-received::lumora",
-                                  G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(),
+                                                                           handler_name, nullptr);
+    message_signal_ = GSignalConnection(
+        manager_.get(),
+        g_signal_connect(manager_.get(), "script-message-with-reply-received::lumora",
+                         G_CALLBACK(on_message), this));
 }
 
 PageBridge::~PageBridge() {
-    g_signal_handler_disconnect(manager_, signal_id_);
-    webkit_user_content_manager_unregister_script_message_handler(manager_, handler_name);
-    g_object_unref(manager_);
+    // No message reaches the handler once it is unregistered.
+    message_signal_.reset();
+    webkit_user_content_manager_unregister_script_message_handler(manager_.get(), handler_name);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,

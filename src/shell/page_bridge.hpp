@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/glib_handles.hpp"
 #include "config/shell_grant.hpp"
 
 namespace lumora {
@@ -59,10 +60,10 @@ class PageBridge {
                                WebKitScriptMessageReply* reply, gpointer self);
 
     WebKitWebView* view_;
-    WebKitUserContentManager* manager_;  // kept alive past the view's disposal
+    GObjectPtr<WebKitUserContentManager> manager_;  // kept alive past the view's disposal
     ShellGrant grant_;
     Handler handler_;
-    gulong signal_id_ = 0;
+    GSignalConnection message_signal_;  // after the manager: it goes first
 };
 
 }  // namespace lumora

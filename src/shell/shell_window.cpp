@@ -11,19 +11,17 @@ namespace {
 constexpr double edge_band = 6.0;
 
 WebKitWebView* new_web_view(const WindowSetup& setup) {
-    auto* manager = webkit_user_content_manager_new();
+    const GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     // The page learns its window's label before any of its scripts runs.
     auto label_script =
         "window.__lumoraWindowLabel = " + nlohmann::json(setup.spec.label).dump() + ";";
-    auto* script =
+    const GOwned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager", manager,
+        WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager", manager.get(),
         "is-controlled-by-automation", setup.controlled_by_automation ? TRUE : FALSE, nullptr));
-    g_object_unref(manager);
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -112,16 +110,11 @@ void ShellWindow::evaluate(const std::string& script) {
     webkit_web_view_evaluate_javascript(
         view_, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            auto* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (value != nullptr) {
-                g_object_unref(value);
-            }
-            if (error != nullptr) {
-                log::lib()->debug("script in the page failed: {}", error->message);
-                g_error_free(error);
-            }
+            GErrorSlot error;
+            const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+                WEBKIT_WEB_VIEW(view), result, error.out()));
+            if (error)
+                log::lib()->debug("script in the page failed: {}", error.message());
         },
         nullptr);
 }
@@ -210,11 +203,8 @@ gboolean ShellWindow::on_edge_motion(GtkWidget* widget, GdkEventMotion* event, g
     static constexpr const char* cursors[] = {"nw-resize", "n-resize",  "ne-resize", "w-resize",
                                               "e-resize",  "sw-resize", "s-resize",  "se-resize"};
     auto* display = gtk_widget_get_display(widget);
-    auto* cursor = gdk_cursor_new_from_name(display, cursors[*edge]);
-    gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
-    if (cursor != nullptr) {
-        g_object_unref(cursor);
-    }
+    const GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(display, cursors[*edge]));
+    gdk_window_set_cursor(gtk_widget_get_window(widget), cursor.get());
     return TRUE;
 }
 

@@ -78,36 +78,34 @@ TrayIndicator::TrayIndicator(const std::string& id, const std::vector<TrayMenuIt
     }
     gtk_widget_show_all(menu_.get());
 
-    indicator_ = library_->create(id.c_str(), TrayIconFolder::plain_icon,
-                                  Library::category_application_status, icons_->path().c_str());
-    if (indicator_ == nullptr) {
+    indicator_.reset(library_->create(id.c_str(), TrayIconFolder::plain_icon,
+                                      Library::category_application_status,
+                                      icons_->path().c_str()));
+    if (!indicator_) {
         throw Error("tray unavailable: the indicator cannot be created");
     }
-    g_signal_connect(indicator_, "connection-changed",
-                     G_CALLBACK(+[](GObject*, gboolean connected, gpointer self) {
-                         static_cast<TrayIndicator*>(self)->on_shown_changed_(connected);
-                     }),
-                     this);
-    library_->set_menu(indicator_, GTK_MENU(menu_.get()));
-    library_->set_status(indicator_, Library::status_active);
+    connection_changed_ = GSignalConnection(
+        indicator_.get(),
+        g_signal_connect(indicator_.get(), "connection-changed",
+                         G_CALLBACK(+[](GObject*, gboolean connected, gpointer self) {
+                             static_cast<TrayIndicator*>(self)->on_shown_changed_(connected);
+                         }),
+                         this));
+    library_->set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+    library_->set_status(indicator_.get(), Library::status_active);
 }
 
-TrayIndicator::~TrayIndicator() {
-    if (indicator_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(indicator_, this);
-        g_object_unref(indicator_);
-    }
-}
+TrayIndicator::~TrayIndicator() = default;
 
 void TrayIndicator::set_icon(TrayIcon icon) {
     library_->set_icon(
-        indicator_,
+        indicator_.get(),
         icon == TrayIcon::badge ? TrayIconFolder::badge_icon : TrayIconFolder::plain_icon,
         icon == TrayIcon::badge ? "Lumora: непрочитанные сообщения" : "Lumora");
 }
 
 void TrayIndicator::set_tooltip(const std::string& text) {
-    library_->set_title(indicator_, text.c_str());
+    library_->set_title(indicator_.get(), text.c_str());
 }
 
 }  // namespace lumora

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/glib_handles.hpp"
 #include "app/shell.hpp"
 #include "shell/app_icons.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 
@@ -39,7 +39,8 @@ class TrayIndicator {
     std::function<void(bool)> on_shown_changed_;
     std::vector<std::string> item_ids_;  // stable storage for the menu's signal data
     GObjectPtr<GtkWidget> menu_;
-    GObject* indicator_ = nullptr;
+    GObjectPtr<GObject> indicator_;
+    GSignalConnection connection_changed_;  // after the indicator: it goes first
 };
 
 }  // namespace lumora

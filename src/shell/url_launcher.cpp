@@ -2,9 +2,9 @@
 
 #include <gio/gio.h>
 
+#include "app/glib_handles.hpp"
 #include "common/error.hpp"
 #include "config/opener_scope.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace lumora {
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "support/test_app.hpp"
@@ -59,6 +60,33 @@ TEST(App, BackgroundWorkIsStoppedAndJoinedBeforeTheStateGoes) {
             std::this_thread::yield();
     }
     EXPECT_TRUE(used_state_after_stop);
+}
+
+// Work that holds the App for a while may let the last handle go: the App then
+// goes on that thread, which cannot join itself. It is asked to stop instead.
+TEST(App, TheLastHandleMayGoOnABackgroundThread) {
+    AppServices services;
+    services.runtime_threads = 1;
+    auto app = App::create(std::move(services));
+    const std::weak_ptr<App> observed = app;
+    auto locked = std::make_shared<std::promise<void>>();
+    auto dropped = std::make_shared<std::promise<void>>();
+    auto stop_seen = std::make_shared<std::promise<bool>>();
+    app->run_in_background([weak = observed, locked, dropped, stop_seen](std::stop_token stop) {
+        std::shared_ptr<App> held = weak.lock();
+        locked->set_value();
+        dropped->get_future().wait();
+        held.reset();  // the last handle: the App goes here
+        stop_seen->set_value(stop.stop_requested());
+    });
+    locked->get_future().wait();
+    app.reset();
+    EXPECT_FALSE(observed.expired());
+    dropped->set_value();
+    auto seen = stop_seen->get_future();
+    ASSERT_EQ(seen.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(seen.get());
+    EXPECT_TRUE(observed.expired());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "common/base58.hpp"
 #include "common/file_system.hpp"
 #include "common/log.hpp"
+#include "messaging/outbox_worker.hpp"
 #include "storage/database.hpp"
 #include "support/eventually.hpp"
 #include "support/log_capture.hpp"
@@ -205,20 +207,49 @@ TEST_F(SetupTest, ADatabaseThatWillNotOpenEndsTheProcessWithItsOwnText) {
 }
 
 TEST_F(SetupTest, BuildsTheTrayThenStartsTheOutboxWorker) {
-    std::promise<std::shared_ptr<App>> worker_app;
+    std::promise<App*> worker_app;
     SubsystemHooks hooks;
     std::vector<std::string> order;
     hooks.build_tray = [&](const std::shared_ptr<App>& app) {
         order.push_back("tray");
         EXPECT_TRUE(app->has_app_state());
     };
-    hooks.outbox_worker = [&](std::shared_ptr<App> app) { worker_app.set_value(std::move(app)); };
+    hooks.outbox_worker = [&](App& app, std::stop_token) { worker_app.set_value(&app); };
     auto t = start(std::move(hooks));
     setup_app(t->app);
     auto future = worker_app.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(future.get(), t->app);
+    EXPECT_EQ(future.get(), t->app.get());
     EXPECT_EQ(order, std::vector<std::string>{"tray"});
+}
+
+// The worker waits between its passes; closing the app asks it to stop, which
+// ends that wait, and joins it. No thread of the worker keeps the app.
+TEST_F(SetupTest, ClosingTheAppStopsAndJoinsTheWaitingOutboxWorker) {
+    std::atomic<bool> returned{false};
+    SubsystemHooks hooks;
+    hooks.outbox_worker = [&](App& app, std::stop_token stop) {
+        outbox_worker(app, stop);
+        returned = true;
+    };
+    auto t = start(std::move(hooks));
+    setup_app(t->app);
+    const auto sleeper = t->sleeper;
+    ASSERT_TRUE(sleeper->wait_for_pending(1));
+    const std::weak_ptr<App> app = t->app;
+
+    std::promise<void> closed;
+    std::thread closer([&] {
+        t.reset();
+        closed.set_value();
+    });
+    const bool prompt = closed.get_future().wait_for(20s) == std::future_status::ready;
+    if (!prompt)
+        sleeper->advance(24h);  // a worker deaf to the stop sees it after its tick
+    closer.join();
+    EXPECT_TRUE(prompt) << "closing waited for the worker's tick";
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(app.expired());
 }
 
 TEST_F(SetupTest, ATrayThatCannotBeBuiltFailsSetup) {

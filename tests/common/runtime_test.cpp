@@ -82,8 +82,9 @@ TEST(VirtualSleeper, HoldsACoroutineUntilTheClockPassesItsWait) {
 TEST(VirtualSleeper, BlocksAPlainThreadUntilAdvanced) {
     VirtualSleeper sleeper;
     std::atomic<bool> woke{false};
+    std::atomic<bool> slept_through{false};
     std::thread worker([&] {
-        sleeper.sleep_for(2s);
+        slept_through = sleeper.sleep_for(2s, {});
         woke = true;
     });
     ASSERT_TRUE(sleeper.wait_for_pending(1));
@@ -92,7 +93,37 @@ TEST(VirtualSleeper, BlocksAPlainThreadUntilAdvanced) {
     sleeper.advance(1ms);
     worker.join();
     EXPECT_TRUE(woke.load());
+    EXPECT_TRUE(slept_through.load());
     EXPECT_EQ(sleeper.pending(), 0u);
+}
+
+TEST(VirtualSleeper, AStopRequestEndsABlockingWaitAtOnce) {
+    VirtualSleeper sleeper;
+    std::atomic<bool> slept_through{true};
+    std::jthread worker([&](std::stop_token stop) { slept_through = sleeper.sleep_for(2s, stop); });
+    ASSERT_TRUE(sleeper.wait_for_pending(1));
+    worker.request_stop();
+    worker.join();
+    EXPECT_FALSE(slept_through.load());
+    EXPECT_EQ(sleeper.pending(), 0u);
+    EXPECT_EQ(sleeper.unix_now(), 1'700'000'000);
+}
+
+// A wait of an hour that ends only because a stop was requested: the thread that
+// asks for the stop joins at once.
+TEST(SystemSleeper, WaitsItsTimeOrUntilAStopRequest) {
+    SystemSleeper sleeper;
+    EXPECT_TRUE(sleeper.sleep_for(1ms, {}));
+    std::promise<void> waiting;
+    std::atomic<bool> slept_through{true};
+    std::jthread worker([&](std::stop_token stop) {
+        waiting.set_value();
+        slept_through = sleeper.sleep_for(1h, stop);
+    });
+    waiting.get_future().wait();
+    worker.request_stop();
+    worker.join();
+    EXPECT_FALSE(slept_through.load());
 }
 
 }  // namespace

@@ -13,11 +13,6 @@
 namespace lumora {
 namespace {
 
-using glib::GErrorSlot;
-using glib::GHashTablePtr;
-using glib::GObjectListPtr;
-using glib::GObjectPtr;
-
 // Locks the collection from another process: a proxy in this process would keep
 // a stale lock state.
 void lock_collection_elsewhere() {

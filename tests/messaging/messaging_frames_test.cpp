@@ -16,11 +16,6 @@ namespace {
 using nlohmann::json;
 using testing::RecordingShell;
 
-struct PeerMessage {
-    std::string type;
-    json payload;
-};
-
 // The program's frame table, with the peer messages caught on their way to
 // the incoming-message handler.
 class ServerEventDispatchTest : public ::testing::Test {
@@ -31,9 +26,8 @@ class ServerEventDispatchTest : public ::testing::Test {
         testing::TestAppOptions options;
         options.frames = FrameHandlers{};
         register_messaging_frames(
-            options.frames,
-            [&handed](const std::shared_ptr<App>&, const std::string& type, const json& payload) {
-                handed.push_back({type, payload});
+            options.frames, [&handed](const std::shared_ptr<App>&, const PeerMessage& message) {
+                handed.push_back(message);
             });
         register_server_frames(options.frames);
         register_org_frames(options.frames);
@@ -226,50 +220,44 @@ TEST_F(ServerEventDispatchTest, MeetingBroadcastsNameTheSenderTheServiceRelayed)
 
 TEST_F(ServerEventDispatchTest, RelayedMessagesGoToThePeerMessageHandler) {
     const EncryptedMessage envelope{1, "SENDER", "EPH", "bm9uY2U=", "Y3Q=", "c2ln", 1700000000};
-    const json sealed = json::parse(envelope_to_json_text(envelope));
+    const std::string sealed = envelope_to_json_text(envelope);
     const struct {
         json payload;
-        std::string type;
-        json handed;
+        PeerMessage handed;
     } cases[] = {
-        {{{"sender_pk", "OUTER"}, {"content", envelope_to_json_text(envelope)}}, "message", sealed},
-        {{{"sender_pk", "OUTER"}, {"type", "text"}, {"content", envelope_to_json_text(envelope)}},
-         "message",
-         sealed},
-        // The service's ids of the chat and the message go along for later pins.
-        {{{"sender_pk", "OUTER"},
-          {"chat_id", "c1"},
-          {"message_id", "m1"},
-          {"content", envelope_to_json_text(envelope)}},
-         "message",
-         [&] {
-             json named = sealed;
-             named["service_chat_id"] = "c1";
-             named["service_message_id"] = "m1";
-             return named;
-         }()},
+        {{{"sender_pk", "OUTER"}, {"content", sealed}},
+         IncomingEnvelope{.envelope = envelope, .service_ids = {}}},
+        {{{"sender_pk", "OUTER"}, {"type", "text"}, {"content", sealed}},
+         IncomingEnvelope{.envelope = envelope, .service_ids = {}}},
+        // The service's ids of the chat and the message go along for later pins,
+        // both or neither.
+        {{{"sender_pk", "OUTER"}, {"chat_id", "c1"}, {"message_id", "m1"}, {"content", sealed}},
+         IncomingEnvelope{.envelope = envelope,
+                          .service_ids = ServiceIds{.chat_id = "c1", .message_id = "m1"}}},
+        {{{"sender_pk", "OUTER"}, {"chat_id", "c1"}, {"message_id", ""}, {"content", sealed}},
+         IncomingEnvelope{.envelope = envelope, .service_ids = {}}},
         {{{"sender_pk", "S"}, {"type", "sticker"}, {"sticker_id", "st1"}, {"content", "u"}},
-         "sticker",
-         {{"sender_pk", "S"}, {"sticker_id", "st1"}, {"sticker_url", "u"}}},
+         IncomingSticker{.sender_pk = "S", .sticker_id = "st1", .sticker_url = "u"}},
+        {{{"sender_pk", "S"}, {"type", "sticker"}, {"sticker_id", 7}, {"content", "u"}},
+         IncomingSticker{.sender_pk = "S", .sticker_id = "", .sticker_url = "u"}},
         {{{"sender_pk", "S"}, {"type", "sticker"}, {"content", "u"}},
-         "sticker",
-         {{"sender_pk", "S"}, {"sticker_id", nullptr}, {"sticker_url", "u"}}},
+         IncomingSticker{.sender_pk = "S", .sticker_id = "", .sticker_url = "u"}},
     };
     for (const auto& c : cases) {
         handed_.clear();
         dispatch({{"type", "message"}, {"payload", c.payload}});
         ASSERT_EQ(handed_.size(), 1u) << c.payload;
-        EXPECT_EQ(handed_[0].type, c.type);
-        EXPECT_EQ(handed_[0].payload, c.handed);
+        EXPECT_TRUE(handed_[0] == c.handed) << c.payload;
     }
 
     handed_.clear();
     dispatch({{"type", "contact_request"}, {"payload", {{"from_pk", "R"}}}});
     dispatch({{"type", "contact_request"}, {"payload", {{"from_pk", "R"}, {"nickname", "Ann"}}}});
-    ASSERT_EQ(handed_.size(), 2u);
-    EXPECT_EQ(handed_[0].type, "contact_request");
-    EXPECT_EQ(handed_[0].payload, (json{{"sender_pk", "R"}, {"nickname", "Неизвестный"}}));
-    EXPECT_EQ(handed_[1].payload, (json{{"sender_pk", "R"}, {"nickname", "Ann"}}));
+    dispatch({{"type", "contact_request"}, {"payload", {{"from_pk", "R"}, {"nickname", 5}}}});
+    EXPECT_EQ(handed_, (std::vector<PeerMessage>{
+                           IncomingContactRequest{.sender_pk = "R", .nickname = "Неизвестный"},
+                           IncomingContactRequest{.sender_pk = "R", .nickname = "Ann"},
+                           IncomingContactRequest{.sender_pk = "R", .nickname = "Неизвестный"}}));
     EXPECT_TRUE(events().empty());
 }
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "app/app.hpp"
 #include "app/memory_key_ring.hpp"
@@ -17,37 +15,6 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Virtual time for the worker thread, and a way to end the worker, whose loop
-// never returns by itself: once stopping, its next wait throws.
-class WorkerClock final : public Sleeper {
-  public:
-    struct Stopped {};
-
-    std::int64_t unix_now() override { return time.unix_now(); }
-    void sleep_for(Duration duration) override {
-        if (stopping_)
-            throw Stopped{};
-        time.sleep_for(duration);
-        if (stopping_)
-            throw Stopped{};
-    }
-    boost::asio::awaitable<void> async_sleep(Duration duration) override {
-        return time.async_sleep(duration);
-    }
-    void stop(const std::atomic<bool>& ended) {
-        stopping_ = true;
-        while (!ended) {
-            time.advance(24h);
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-
-    testing::VirtualSleeper time{1'700'000'000};
-
-  private:
-    std::atomic<bool> stopping_{false};
-};
 
 class OutboxWorkerThread : public ::testing::Test {
   protected:
@@ -77,13 +44,8 @@ class OutboxWorkerThread : public ::testing::Test {
         message.status = "queued";
         message_ = storage->insert_message(message, "x", "x");
     }
-    ~OutboxWorkerThread() override {
-        if (worker_.joinable()) {
-            clock_->stop(worker_ended_);
-            worker_.join();
-        }
-        app_->runtime().stop();
-    }
+    // The app stops and joins its worker as it goes.
+    ~OutboxWorkerThread() override { app_->runtime().stop(); }
 
     std::int64_t enqueue(std::int64_t due_at) {
         return app_->app_state().storage.lock()->enqueue_outbox("direct", "peer", message_, "{}",
@@ -98,26 +60,19 @@ class OutboxWorkerThread : public ::testing::Test {
         throw std::runtime_error("no outbox row " + std::to_string(id));
     }
     void start_worker() {
-        worker_ = std::thread([this] {
-            try {
-                outbox_worker(app_);
-            } catch (const WorkerClock::Stopped&) {
-            }
-            worker_ended_ = true;
-        });
+        app_->run_in_background([&app = *app_](std::stop_token stop) { outbox_worker(app, stop); });
     }
     // Lets the clock run to the worker's next pass and waits until it is asleep again.
     void next_pass(std::chrono::seconds by) {
-        clock_->time.advance(by);
-        ASSERT_TRUE(clock_->time.wait_for_pending(1));
+        clock_->advance(by);
+        ASSERT_TRUE(clock_->wait_for_pending(1));
     }
 
     testing::TempDir dir_;
-    std::shared_ptr<WorkerClock> clock_ = std::make_shared<WorkerClock>();
+    std::shared_ptr<testing::VirtualSleeper> clock_ =
+        std::make_shared<testing::VirtualSleeper>(start_time);
     std::shared_ptr<App> app_;
     std::int64_t message_ = 0;
-    std::atomic<bool> worker_ended_{false};
-    std::thread worker_;
 };
 
 TEST_F(OutboxWorkerThread, RequeuesInterruptedDeliveriesAndJudgesDueRowsByItsClock) {
@@ -131,7 +86,7 @@ TEST_F(OutboxWorkerThread, RequeuesInterruptedDeliveriesAndJudgesDueRowsByItsClo
         storage->mark_outbox_sent(delivered);
     }
     start_worker();
-    ASSERT_TRUE(clock_->time.wait_for_pending(1));
+    ASSERT_TRUE(clock_->wait_for_pending(1));
     EXPECT_EQ(row(interrupted).status, "queued");
     EXPECT_EQ(row(delivered).status, "sent");
     EXPECT_EQ(row(later).status, "queued");
@@ -150,7 +105,7 @@ TEST_F(OutboxWorkerThread, RequeuesInterruptedDeliveriesAndJudgesDueRowsByItsClo
     EXPECT_EQ(row(interrupted).attempts, 2);
     EXPECT_EQ(row(interrupted).next_retry_at, start_time + 100 + 5);
     EXPECT_EQ(row(delivered).status, "sent");
-    for (const auto wait : clock_->time.requested())
+    for (const auto wait : clock_->requested())
         EXPECT_EQ(wait, 2s);
 }
 

@@ -23,8 +23,7 @@ inline std::string key_of(const SecretKey& secret) {
 }
 
 // The user with an identity, Bob as an online contact and the direct chat with
-// him; envelopes reach the peer message handler as the server-event dispatch
-// hands them over.
+// him; envelopes reach the peer message handler as the frame handler reads them.
 class PeerMessageTest : public MessagingCommandTest {
   protected:
     void SetUp() override {
@@ -42,7 +41,7 @@ class PeerMessageTest : public MessagingCommandTest {
         return encrypt_message(from, to, plaintext);
     }
     void receive(const EncryptedMessage& envelope) {
-        handle_peer_message(app(), "message", envelope_to_json_value(envelope));
+        handle_peer_message(app(), IncomingEnvelope{.envelope = envelope, .service_ids = {}});
     }
     std::vector<StoredMessage> messages() { return storage()->list_messages(chat_, -1); }
 

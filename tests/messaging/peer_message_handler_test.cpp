@@ -72,10 +72,9 @@ TEST_F(PeerMessages, TheServiceIdsAreKeptInTheMessagesOwnCommit) {
             return 0;
         },
         &commits);
-    json payload = envelope_to_json_value(sealed(testing::bytes_of("привет")));
-    payload["service_chat_id"] = "c1";
-    payload["service_message_id"] = "m1";
-    handle_peer_message(app(), "message", payload);
+    handle_peer_message(
+        app(), IncomingEnvelope{.envelope = sealed(testing::bytes_of("привет")),
+                                .service_ids = ServiceIds{.chat_id = "c1", .message_id = "m1"}});
     sqlite3_commit_hook(storage()->database().handle(), nullptr, nullptr);
 
     // A reply or pin naming the message by its service id finds it as soon as
@@ -213,10 +212,10 @@ TEST_F(PeerMessages, ABlockedSenderChangesNothingTheUserSees) {
 }
 
 TEST_F(PeerMessages, TwoEqualStickersAreTwoStickers) {
-    const json sticker{
-        {"sender_pk", key_of(bob)}, {"sticker_id", "cat"}, {"sticker_url", "https://s/cat.png"}};
-    handle_peer_message(app(), "sticker", sticker);
-    handle_peer_message(app(), "sticker", sticker);
+    const IncomingSticker sticker{
+        .sender_pk = key_of(bob), .sticker_id = "cat", .sticker_url = "https://s/cat.png"};
+    handle_peer_message(app(), sticker);
+    handle_peer_message(app(), sticker);
     EXPECT_EQ(messages().size(), 2u);
     EXPECT_EQ(events_named("new-message").size(), 2u);
 }
@@ -229,8 +228,7 @@ TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
     for (const auto& [url, kept] : cases) {
         const std::size_t before = messages().size();
         handle_peer_message(
-            app(), "sticker",
-            {{"sender_pk", key_of(bob)}, {"sticker_id", nullptr}, {"sticker_url", url}});
+            app(), IncomingSticker{.sender_pk = key_of(bob), .sticker_id = "", .sticker_url = url});
         EXPECT_EQ(messages().size(), before + (kept ? 1 : 0)) << url;
     }
     EXPECT_EQ(messages()[0].plaintext, "");
@@ -238,19 +236,21 @@ TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
     const auto announced = events_named("new-message");
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_FALSE(announced[0].payload.contains("sender_name"));
-    handle_peer_message(app(), "sticker",
-                        {{"sender_pk", own_key()}, {"sticker_url", "https://s/c"}});
+    handle_peer_message(
+        app(),
+        IncomingSticker{.sender_pk = own_key(), .sticker_id = "", .sticker_url = "https://s/c"});
     EXPECT_EQ(messages().size(), 2u);
 }
 
 TEST_F(PeerMessages, RepeatedContactRequestsKeepOnePendingRow) {
-    const json request{{"sender_pk", "dave-key"}, {"nickname", 5}};
-    handle_peer_message(app(), "contact_request", request);
-    handle_peer_message(app(), "contact_request", request);
-    handle_peer_message(app(), "contact_request", {{"nickname", "nobody"}});
+    const IncomingContactRequest request{.sender_pk = "dave-key", .nickname = "Dave"};
+    handle_peer_message(app(), request);
+    handle_peer_message(app(), request);
+    handle_peer_message(app(), IncomingContactRequest{.sender_pk = "", .nickname = "nobody"});
     const auto requests = storage()->list_incoming_requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].nickname, "Неизвестный");
+    EXPECT_EQ(requests[0].public_key, "dave-key");
+    EXPECT_EQ(requests[0].nickname, "Dave");
     EXPECT_EQ(events_named("contact-request").size(), 2u);
 }
 

@@ -17,7 +17,10 @@ TEST(WsSend, AFrameDroppedByAFullQueueIsLoggedByItsTypeAlone) {
     boost::asio::io_context writer_context;  // never run: the writer is stuck
     auto queue = std::make_shared<OutgoingFrameQueue>(writer_context.get_executor());
     ServerClient client;
-    client.chain().sender = queue;
+    client.set_session("token", "account");
+    const auto chain = client.start_chain("token", [] {});
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(client.attach_chain_connection(*chain, nullptr, queue, [] {}));
     for (std::size_t i = 0; i < OutgoingFrameQueue::capacity; ++i)
         client.ws_send("typing", json{{"is_typing", true}});
     EXPECT_TRUE(logs.records().empty());

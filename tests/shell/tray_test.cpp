@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "app/app.hpp"
@@ -106,6 +105,20 @@ TEST(TrayMenu, SettingsShowsTheWindowAtOnceAndOpensTheSettings200MsLater) {
     EXPECT_EQ(scripts[0].script, "window.__trayNavigate && window.__trayNavigate('settings')");
 }
 
+// The wait before the settings open is a task of the app's runtime: an app closed
+// meanwhile goes, and the task with it.
+TEST(TrayMenu, AnAppClosedWhileTheSettingsWaitGoesAtOnce) {
+    std::weak_ptr<App> observed;
+    {
+        TestApp test;
+        build_tray(test.app);
+        test.shell->choose_tray_item("settings");
+        ASSERT_TRUE(test.sleeper->wait_for_pending(1));
+        observed = test.app;
+    }
+    EXPECT_TRUE(observed.expired());
+}
+
 TEST(TrayMenu, OpenQuitAndUnknownItems) {
     TestApp test;
     build_tray(test.app);
@@ -184,19 +197,6 @@ TEST(UpdateBadge, RefusesAMissingVersion) {
     EXPECT_EQ(answer.value,
               "invalid args `version` for command `set_tray_update_badge`: command "
               "set_tray_update_badge missing required key version");
-}
-
-// Only a bundle the shell's updater downloaded and verified is ever installed: a
-// shell that downloaded none has nothing to give, whatever lies in the home or the
-// temporary folder.
-TEST(FixUpdatePermissions, WithoutAVerifiedDownloadInstallsNothing) {
-    TestApp test(with_tray_commands());
-    test.register_state();
-    std::filesystem::create_directories(test.file(".local/bin"));
-    auto answer = test.call("fix_update_permissions");
-    EXPECT_FALSE(answer.resolved);
-    EXPECT_EQ(answer.value, "Скачанный файл обновления не найден");
-    EXPECT_TRUE(std::filesystem::is_empty(test.file(".local/bin")));
 }
 
 }  // namespace

@@ -19,14 +19,19 @@ std::int64_t VirtualSleeper::unix_now() {
     return start_unix_seconds_ + std::chrono::duration_cast<std::chrono::seconds>(elapsed_).count();
 }
 
-void VirtualSleeper::sleep_for(Duration duration) {
+bool VirtualSleeper::sleep_for(Duration duration, std::stop_token stop) {
     std::unique_lock lock(mutex_);
     requested_.push_back(duration);
     const Duration end = elapsed_ + duration;
     blocking_ends_.push_back(end);
     changed_.notify_all();
     // advance() takes the end off the held list as it releases the wait.
-    changed_.wait(lock, [&] { return elapsed_ >= end; });
+    if (changed_.wait(lock, stop, [&] { return elapsed_ >= end; }))
+        return true;
+    // Stopped early: the wait is held no more.
+    blocking_ends_.erase(std::find(blocking_ends_.begin(), blocking_ends_.end(), end));
+    changed_.notify_all();
+    return false;
 }
 
 boost::asio::awaitable<void> VirtualSleeper::async_sleep(Duration duration) {

@@ -13,15 +13,16 @@
 namespace lumora::testing {
 
 // A Sleeper in virtual time. Waits do not pass by themselves: each one is
-// recorded and held until the test moves the clock past its end, so a test runs
-// a real schedule step by step and checks every requested duration.
+// recorded and held until the test moves the clock past its end (or, for a
+// blocking wait, its stop is requested), so a test runs a real schedule step by
+// step and checks every requested duration.
 class VirtualSleeper final : public Sleeper {
   public:
     explicit VirtualSleeper(std::int64_t start_unix_seconds = 1'700'000'000);
     ~VirtualSleeper() override;
 
     std::int64_t unix_now() override;
-    void sleep_for(Duration duration) override;
+    bool sleep_for(Duration duration, std::stop_token stop) override;
     boost::asio::awaitable<void> async_sleep(Duration duration) override;
 
     // Every duration asked for so far, in order.
@@ -51,7 +52,7 @@ class VirtualSleeper final : public Sleeper {
 
     const std::int64_t start_unix_seconds_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable std::condition_variable_any changed_;
     Duration elapsed_{0};
     std::vector<Duration> requested_;
     std::vector<Duration> blocking_ends_;

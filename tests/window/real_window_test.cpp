@@ -70,6 +70,9 @@ TEST_F(RealWindow, CommandsAnswerAndRejectWithThePlainText) {
     EXPECT_EQ(
         invoke("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
         nlohmann::json({{"ok", false}, {"error", "Not allowed to open url file:///etc/passwd"}}));
+    // The updater's command, which the program adds beside the subsystems' own.
+    EXPECT_EQ(invoke("fix_update_permissions"),
+              nlohmann::json({{"ok", false}, {"error", "Скачанный файл обновления не найден"}}));
 }
 
 TEST_F(RealWindow, EventsReachThePage) {
