@@ -10,11 +10,12 @@ namespace lumora {
 
 struct BridgeReply::Pending {
     Pending(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply(webkit_script_message_reply_ref(reply)),
-          context(JSC_CONTEXT(g_object_ref(context))) {}
+        : context(JSC_CONTEXT(g_object_ref(context))),
+          reply(webkit_script_message_reply_ref(reply)) {}
 
-    GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
     GObjectPtr<JSCContext> context;
+    // Released before the context.
+    GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 };
 
 namespace {
