@@ -32,3 +32,10 @@ add_test(NAME ui_format_check
   COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts .prettierrc
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(ui_format_check PROPERTIES TIMEOUT 120)
+
+# The layering check itself, on small trees: it must refuse a circle between
+# the UI's folders and name the imports that make it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME ui_layers_check_test
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/layers/check_layers_test.py)
+set_tests_properties(ui_layers_check_test PROPERTIES TIMEOUT 60)

@@ -1,6 +1,6 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
-import { Icon, type IconName } from './icons';
+import { Icon, type IconName } from '../kit/icons';
 
 export interface HeaderAction {
   title: string;

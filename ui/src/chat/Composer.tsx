@@ -12,7 +12,7 @@ import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
 import { COMPOSER_EMOJI } from './emoji';
-import { Icon } from './icons';
+import { Icon } from '../kit/icons';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
 import { reloadAfterSend } from './reloadAfterSend';
 import { useVoiceRecorder } from './useVoiceRecorder';

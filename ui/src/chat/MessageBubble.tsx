@@ -6,13 +6,13 @@ import { isDeleted } from '../store/displayText';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
-import { Icon } from './icons';
-import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from './fileRecord';
+import { Icon } from '../kit/icons';
+import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from '../kit/fileRecord';
 import { reactionPills } from './reactionPills';
-import { renderRichText } from './richText';
+import { renderRichText } from '../kit/richText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
-import { ZoomableImage } from './ZoomableImage';
+import { ZoomableImage } from '../kit/ZoomableImage';
 
 export interface EditState {
   text: string;

@@ -1,6 +1,6 @@
 // Sends one message to a contact of the store as a new direct message. A failed
 // forward keeps the dialog open with the error.
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useState } from 'react';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { forwardContacts, forwardMessage, forwardPreview, shownName, type Forwarded } from './forward';

@@ -2,8 +2,8 @@
 // messages, by kind, with a full-window viewer. Downloads go through the safe
 // data address and file name of the message bubbles.
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
-import { downloadName, fileDataUrl, safeMimeType } from '../chat/fileRecord';
+import { Modal } from '../kit/Modal';
+import { downloadName, fileDataUrl, safeMimeType } from '../kit/fileRecord';
 import type { StoredMessage } from '../native/records';
 import { collectGallery, fileSize, itemDate, type GalleryItem } from './galleryItems';
 

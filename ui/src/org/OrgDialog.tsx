@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useAppStore } from '../store/StoreContext';
 
 type Tab = 'create' | 'join';

@@ -1,4 +1,4 @@
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { POLL_MARKS } from './messageForms';
 
 export const POLL_OPTIONS_MIN = 2;

@@ -1,6 +1,6 @@
 // Composing a poll for the open chat. What was typed stays while the dialog is
 // closed: its state belongs to the chat view.
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { MAX_POLL_OPTIONS, MIN_POLL_OPTIONS, pollDraft } from './pollRecord';
 
 export interface PollDialogState {

@@ -1,7 +1,7 @@
 // The file and picture messages still waiting in the delivery queue, each of
 // which can be cancelled. The window shows the queue as it was when it opened
 // or after the last cancel; it does not poll.
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useCallback, useEffect, useState } from 'react';
 import { cancelOutbox, getOutbox } from '../native/commands';
 import type { OutboxItem } from '../native/records';
