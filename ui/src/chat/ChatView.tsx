@@ -166,6 +166,7 @@ function OpenChat({ chat }: { chat: Chat }) {
     } else {
       setChanges((value) => value + 1);
     }
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a switch of chat alone brings no message; the page it loads does
   }, [count, lastId]);
 
   const loadOlder = useCallback(async () => {

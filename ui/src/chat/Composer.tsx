@@ -96,9 +96,10 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     setStickersOpen(false);
     setCandidates([]);
     inputRef.current?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a switch of chat only; the peer key is read to tell a placeholder adopted
   }, [chat.id]);
 
-  useEffect(() => fitHeight(inputRef.current), [text]);
+  useEffect(() => fitHeight(inputRef.current), [text, inputRef]);
 
   useEffect(() => {
     const close = () => {
@@ -133,6 +134,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
     () => () => {
       if (typingTimer.current !== undefined) stopTyping();
     },
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- on unmount only; stopTyping reads refs and the store, which stay
     [],
   );
 

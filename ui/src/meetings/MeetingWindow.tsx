@@ -37,6 +37,8 @@ export interface MeetingWindowProps {
 const REACTIONS = ['👍', '❤️', '😂', '🎉', '👏', '🔥'] as const;
 const REACTION_LIFE_MS = 2500;
 const ignore = () => {};
+// One empty list for a record without participants, so that the mesh hears of a change only when there is one.
+const NO_PARTICIPANTS: NonNullable<OrgMeeting['participants']> = [];
 
 interface Reaction {
   id: number;
@@ -103,7 +105,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   const nextId = useRef(1);
   const notesTouched = useRef(false);
 
-  const participants = meeting.participants ?? [];
+  const participants = meeting.participants ?? NO_PARTICIPANTS;
   const meetingId = meeting.id;
   const participantsRef = useRef(participants);
   participantsRef.current = participants;
@@ -211,7 +213,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
       for (const timer of pending) clearTimeout(timer);
       teardown();
     };
-    // The window belongs to one meeting for its life; MeetingHost keys it by id.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the window belongs to one meeting for its life; MeetingHost keys it by id
   }, []);
 
   // Participant changes reach the mesh, which offers to newcomers.

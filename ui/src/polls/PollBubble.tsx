@@ -17,6 +17,7 @@ export function PollBubble({ poll: given, onVoted }: PollBubbleProps) {
   useEffect(() => {
     setPoll(given);
     setSelection(given.my_votes);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by content: an equal record made anew is no newer poll
   }, [givenKey]);
 
   const settled = poll.my_votes.length > 0 || poll.is_closed;
