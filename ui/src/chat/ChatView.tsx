@@ -137,14 +137,7 @@ function OpenChat({ chat }: { chat: Chat }) {
   return (
     <div
       className="chat-view"
-      style={{
-        position: 'relative',
-        display: 'flex',
-        flexDirection: 'column',
-        height: '100%',
-        minHeight: 0,
-        background: 'var(--bg-chat)',
-      }}
+
       {...drop.targetProps}
     >
       <ChatHeader
@@ -190,25 +183,7 @@ function OpenChat({ chat }: { chat: Chat }) {
         inputRef={composerInput}
         onCreatePoll={chat.chat_type === 'direct' && isStoredChatId(chat.id) ? pollDialog.open : undefined}
       />
-      {drop.dragging ? (
-        <div
-          className="drop-overlay"
-          style={{
-            position: 'absolute',
-            inset: 0,
-            pointerEvents: 'none',
-            background: 'rgba(0,200,80,0.12)',
-            border: '2px dashed var(--accent)',
-            borderRadius: 8,
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            zIndex: 40,
-          }}
-        >
-          📎 Перетащите файл для отправки
-        </div>
-      ) : null}
+      {drop.dragging ? <div className="drop-overlay">📎 Перетащите файл для отправки</div> : null}
       {actions.menu ? (
         <MessageContextMenu
           target={actions.menu}

@@ -17,7 +17,9 @@ import { reloadAfterSend } from './reloadAfterSend';
 import { useDraft } from './useDraft';
 import { useTypingSignal } from './useTypingSignal';
 import { useVoiceRecorder } from './useVoiceRecorder';
+import './chat.css';
 
+// As the input's max-height in chat.css.
 const MAX_INPUT_HEIGHT = 120;
 const COUNTER_FROM = 800;
 const TIMER_STEPS = [0, 10, 60, 300, 3600, 86_400];
@@ -181,7 +183,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const counterShown = text.length > COUNTER_FROM;
 
   return (
-    <div className="composer" style={{ position: 'relative', borderTop: '1px solid var(--divider)' }}>
+    <div className="composer">
       {emojiOpen ? (
         <EmojiPanel
           onPick={(emoji) => {
@@ -193,16 +195,15 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
       ) : null}
       {replyTarget ? <ReplyBar text={replyTarget.text} onCancel={onClearReply} /> : null}
       {voice.pending ? <VoiceFailure error={voice.pending.error} onRetry={voice.retry} onDiscard={voice.discard} /> : null}
-      <div className="compose-bar" style={{ display: 'flex', alignItems: 'flex-end', gap: 6, padding: '8px 10px 10px' }}>
+      <div className="compose-bar">
         <button type="button" className="chat-icon-button" title="Прикрепить файл" onClick={() => fileInput.current?.click()}>
           <Icon name="paperclip" />
         </button>
         <input ref={fileInput} type="file" hidden onChange={(event) => void onFileChosen(event)} data-testid="attach-input" />
         <button
           type="button"
-          className="chat-icon-button"
+          className={timer ? 'chat-icon-button timer-set' : 'chat-icon-button'}
           title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
-          style={timer ? { color: 'var(--accent)', fontSize: 12 } : undefined}
           onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
         >
           {timer ? shortDuration(timer) : <Icon name="clock" />}
@@ -220,15 +221,15 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
         </button>
         <button
           type="button"
-          className="chat-icon-button"
+          className="chat-icon-button code-block-button"
           title="Вставить блок кода"
-          style={{ fontSize: 12 }}
+
           onClick={insertCodeBlock}
         >
           {'</>'}
         </button>
         {StickerPicker && peerKey ? (
-          <div style={{ position: 'relative' }}>
+          <div className="sticker-anchor">
             {stickersOpen ? (
               <StickerPicker onChoose={(sticker) => void chooseSticker(sticker)} onClose={() => setStickersOpen(false)} />
             ) : null}
@@ -251,17 +252,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             📊
           </button>
         ) : null}
-        <div
-          style={{
-            flex: 1,
-            position: 'relative',
-            borderRadius: 20,
-            background: 'var(--input-compose-bg)',
-            border: '1px solid var(--input-border)',
-            // The counter gets a line of its own under the text.
-            padding: counterShown ? '6px 12px 16px' : '6px 12px',
-          }}
-        >
+        <div className={counterShown ? 'compose-field with-counter' : 'compose-field'}>
           <textarea
             ref={inputRef}
             rows={1}
@@ -269,36 +260,10 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             placeholder="Сообщение"
             onChange={onChange}
             onKeyDown={onKeyDown}
-            style={{
-              width: '100%',
-              resize: 'none',
-              border: 'none',
-              outline: 'none',
-              background: 'transparent',
-              color: 'var(--text-primary)',
-              fontSize: 14,
-              lineHeight: 1.45,
-              maxHeight: MAX_INPUT_HEIGHT,
-              boxSizing: 'border-box',
-              fontFamily: 'inherit',
-              padding: 0,
-              boxShadow: 'none',
-            }}
+            className="compose-input"
           />
           {counterShown ? (
-            <span
-              className="char-counter"
-              style={{
-                position: 'absolute',
-                right: 10,
-                bottom: 2,
-                fontSize: 10,
-                fontFamily: 'monospace',
-                color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)',
-              }}
-            >
-              {text.length}/1000
-            </span>
+            <span className={text.length > 950 ? 'char-counter near-limit' : 'char-counter'}>{text.length}/1000</span>
           ) : null}
         </div>
         {/* A running recording can always be stopped, whatever was typed or opened since. */}
@@ -307,7 +272,6 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}
             title={voice.recording ? `Остановить (${voice.seconds}с)` : 'Голосовое сообщение'}
-            style={voice.recording ? { color: 'var(--busy)', border: '1px solid var(--busy)', fontSize: 12 } : undefined}
             onClick={() => voice.toggle(peerKey)}
           >
             {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
@@ -318,16 +282,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           title="Отправить"
           disabled={blank || sending}
           onClick={() => void send()}
-          style={{
-            width: 40,
-            height: 40,
-            borderRadius: '50%',
-            border: 'none',
-            flexShrink: 0,
-            background: blank ? 'var(--bg-tertiary)' : 'var(--accent)',
-            color: blank ? 'var(--text-muted)' : '#000',
-            cursor: blank ? 'default' : 'pointer',
-          }}
+          className={blank ? 'send-button blank' : 'send-button'}
         >
           <svg viewBox="0 0 24 24" width={18} height={18} aria-hidden>
             <path d="M2 21 L23 12 L2 3 L2 10 L17 12 L2 14 Z" fill="currentColor" />

@@ -4,6 +4,7 @@ import { useMemo, type MouseEvent, type RefObject } from 'react';
 import type { Contact, Reaction, StoredMessage } from '../native/records';
 import { groupByDay } from './dayGroups';
 import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
+import './chat.css';
 
 export interface MessageListProps {
   messages: readonly StoredMessage[];
@@ -68,19 +69,14 @@ export function MessageList({
   };
 
   return (
-    <div style={{ flex: 1, minHeight: 0, position: 'relative', display: 'flex', flexDirection: 'column' }}>
-      <div
-        ref={listRef}
-        className="message-list"
-        onScroll={paging.onScroll}
-        style={{ flex: 1, overflowY: 'auto', padding: '12px 0 8px', position: 'relative' }}
-      >
+    <div className="message-pane">
+      <div ref={listRef} className="message-list" onScroll={paging.onScroll}>
         {hasMore ? (
-          <div style={{ textAlign: 'center', marginBottom: 8 }}>
+          <div className="older-page">
             <button
               type="button"
               disabled={loadingOlder}
-              style={{ opacity: loadingOlder ? 0.5 : 1 }}
+              className={loadingOlder ? 'older-page-button loading' : 'older-page-button'}
               onClick={() => void paging.loadOlder()}
             >
               {loadingOlder ? '⏳ Загрузка…' : '↑ Загрузить ещё'}
@@ -88,8 +84,8 @@ export function MessageList({
           </div>
         ) : null}
         {messages.length === 0 ? (
-          <div className="chat-placeholder" style={{ textAlign: 'center', color: 'var(--text-muted)', marginTop: 40 }}>
-            <div style={{ fontSize: 28 }}>🔒</div>
+          <div className="chat-placeholder">
+            <div className="chat-placeholder-lock">🔒</div>
             Сообщения зашифрованы E2E.
             <br />
             Напишите первое сообщение!
@@ -103,18 +99,7 @@ export function MessageList({
             {group.items.map((message) => {
               if (message.content_type === 'system') {
                 return (
-                  <div
-                    key={message.id}
-                    ref={register(message.id)}
-                    className="system-line"
-                    style={{
-                      textAlign: 'center',
-                      fontSize: 12,
-                      fontStyle: 'italic',
-                      color: 'var(--text-muted)',
-                      margin: '4px 0',
-                    }}
-                  >
+                  <div key={message.id} ref={register(message.id)} className="system-line">
                     {message.content}
                   </div>
                 );
@@ -147,23 +132,18 @@ export function MessageList({
         ))}
         {peerTyping ? (
           <div className="chat-row theirs typing-indicator">
-            <div className="chat-bubble theirs" style={{ display: 'flex', gap: 4, padding: '10px 12px' }}>
-              {[0, 0.2, 0.4].map((delay) => (
-                <span key={delay} className="typing-dot" style={{ animationDelay: `${delay}s` }} />
+            <div className="chat-bubble theirs typing-bubble">
+              {[0, 1, 2].map((delay) => (
+                <span key={delay} className="typing-dot" />
               ))}
             </div>
           </div>
         ) : null}
-        <div ref={endRef} style={{ height: 1 }} />
+        <div ref={endRef} className="list-end" />
       </div>
       {/* Kept above the composer whatever its height (reply bar, emoji panel). */}
       {!atEnd ? (
-        <button
-          type="button"
-          className="jump-to-end"
-          onClick={paging.scrollToEnd}
-          style={{ position: 'absolute', right: 16, bottom: 8, zIndex: 30 }}
-        >
+        <button type="button" className="jump-to-end" onClick={paging.scrollToEnd}>
           ↓ {changes > 0 ? `${changes > 99 ? '99+' : changes} новых` : 'Вниз'}
         </button>
       ) : null}

@@ -1,4 +1,5 @@
 import { useState, type CSSProperties } from 'react';
+import './kit.css';
 
 const pictureStyle: CSSProperties = {
   display: 'block',
@@ -36,22 +37,13 @@ export function ZoomableImage({ src, alt = '', zoomShadow }: ZoomableImageProps)
             event.stopPropagation();
             setOpen(false);
           }}
-          style={{
-            position: 'fixed',
-            inset: 0,
-            zIndex: 1000,
-            background: 'rgba(0,0,0,0.85)',
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            cursor: 'zoom-out',
-          }}
         >
           <img
             src={src}
             alt={alt}
             onClick={(event) => event.stopPropagation()}
-            style={{ maxWidth: '90vw', maxHeight: '90vh', borderRadius: 8, boxShadow: zoomShadow }}
+            className="zoomed-picture"
+            style={zoomShadow ? { boxShadow: zoomShadow } : undefined}
           />
         </div>
       ) : null}

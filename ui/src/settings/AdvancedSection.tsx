@@ -8,6 +8,7 @@ import type { SkinName, ThemeSetting } from '../native/records';
 import { KeyBackup } from './KeyBackup';
 import { ErrorLine, FieldLabel, ToggleRow, textFieldStyle } from './SettingsParts';
 import { chooseTheme, DEFAULT_AWAY_MESSAGE, DEFAULT_DND_MESSAGE, type SettingsForm } from './useSettingsForm';
+import './settings.css';
 
 const STATUSES: ReadonlyArray<[string, string]> = [
   ['online', 'В сети'],
@@ -66,12 +67,12 @@ function SkinTile({ skin, chosen, onChoose }: { skin: (typeof SKINS)[number]; ch
         }}
       >
         <div style={{ width: 14, height: 20, background: preview.sidebar }} />
-        <div style={{ flex: 1, display: 'flex', flexDirection: 'column', alignItems: 'flex-end', gap: 2, paddingTop: 2 }}>
+        <div className="settings-zoom-value">
           <div style={{ width: '70%', height: 4, background: preview.bubble }} />
           <div style={{ width: '50%', height: 4, background: preview.accent }} />
         </div>
       </div>
-      <div style={{ fontSize: 10, fontFamily: 'monospace', marginTop: 2 }}>{skin.label}</div>
+      <div className="settings-zoom-percent">{skin.label}</div>
     </button>
   );
 }

@@ -1,4 +1,5 @@
 import type { CSSProperties, ReactNode } from 'react';
+import './settings.css';
 
 const cardStyle: CSSProperties = {
   background: 'var(--bg-secondary)',
@@ -28,7 +29,7 @@ export function SectionCard({ title, name, children }: { title?: string; name: s
 
 export function FieldLabel({ children, htmlFor }: { children: ReactNode; htmlFor?: string }) {
   return (
-    <label htmlFor={htmlFor} style={{ display: 'block', fontSize: 12, color: 'var(--text-secondary)', margin: '10px 0 4px' }}>
+    <label htmlFor={htmlFor} className="settings-label">
       {children}
     </label>
   );
@@ -36,15 +37,8 @@ export function FieldLabel({ children, htmlFor }: { children: ReactNode; htmlFor
 
 export function ToggleRow({ label, on, onToggle }: { label: string; on: boolean; onToggle(): void }) {
   return (
-    <div
-      className="settings-toggle"
-      role="switch"
-      aria-checked={on}
-      aria-label={label}
-      onClick={onToggle}
-      style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', padding: '6px 0', cursor: 'pointer' }}
-    >
-      <span style={{ fontSize: 14 }}>{label}</span>
+    <div className="settings-toggle" role="switch" aria-checked={on} aria-label={label} onClick={onToggle}>
+      <span className="settings-toggle-text">{label}</span>
       <span
         style={{
           position: 'relative',
@@ -75,9 +69,5 @@ export const textFieldStyle: CSSProperties = { width: '100%', boxSizing: 'border
 export const monoStyle: CSSProperties = { fontFamily: 'monospace', wordBreak: 'break-all', fontSize: 12 };
 
 export function ErrorLine({ text }: { text: string | null }) {
-  return text ? (
-    <div className="settings-error" style={{ color: 'var(--busy)', fontSize: 12 }}>
-      {text}
-    </div>
-  ) : null;
+  return text ? <div className="settings-error">{text}</div> : null;
 }

@@ -1,5 +1,6 @@
 import type { MouseEvent } from 'react';
 import { closeWindow, minimizeWindow, startDraggingWindow, toggleMaximizeWindow } from '../bridge/windowControls';
+import './shell.css';
 
 const ignore = () => {};
 
@@ -14,35 +15,9 @@ export function TitleBar({ title = 'Лумора' }: { title?: string }) {
     if (event.button === 0) startDraggingWindow().catch(ignore);
   };
   return (
-    <div
-      className="title-bar"
-      onMouseDown={startDragging}
-      style={{
-        height: 32,
-        flexShrink: 0,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'space-between',
-        background: '#141414',
-        borderBottom: '1px solid #2a2a2a',
-        padding: '0 10px 0 12px',
-        userSelect: 'none',
-        position: 'relative',
-        zIndex: 9999,
-      }}
-    >
-      <span
-        style={{
-          fontSize: 12,
-          color: '#606060',
-          letterSpacing: '0.08em',
-          fontFamily: 'var(--font-mono)',
-          pointerEvents: 'none',
-        }}
-      >
-        {title}
-      </span>
-      <div style={{ display: 'flex', gap: 7 }}>
+    <div className="title-bar" onMouseDown={startDragging}>
+      <span className="title-bar-name">{title}</span>
+      <div className="title-bar-buttons">
         {BUTTONS.map(({ colour, label, action }) => (
           <button
             key={label}

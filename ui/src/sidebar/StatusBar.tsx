@@ -1,4 +1,5 @@
 import { useAppStore } from '../store/StoreContext';
+import './sidebar.css';
 
 export function StatusBar({ version }: { version: string }) {
   const connected = useAppStore((state) => state.serverConnected);
@@ -13,11 +14,11 @@ export function StatusBar({ version }: { version: string }) {
         <span className="connection-dot" style={{ background: connected ? 'var(--online)' : 'var(--offline)' }} />
         {connected ? 'Подключён' : 'Нет связи'}
       </span>
-      <span style={{ flex: 1 }} />
+      <span className="status-bar-text" />
       <span className="version">ЛУМОРА v{version}</span>
       {pending ? (
         <>
-          <span style={{ opacity: 0.4 }}>·</span>
+          <span className="status-bar-faint">·</span>
           <span className="pending-requests">1 запрос</span>
         </>
       ) : null}
