@@ -1,13 +1,9 @@
 // The call window: an incoming or outgoing call with one contact, voice or video.
-import { useEffect, useRef, type CSSProperties } from 'react';
+import { useEffect, useRef } from 'react';
 import type { CallOverlayProps } from '../viewSlots/shellViews';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
 import './calls.css';
-
-const GREEN = '#38a169';
-const RED = '#e53e3e';
-const GREY = 'rgba(128,128,128,0.35)';
 
 function statusLine(phase: CallPhase, video: boolean, elapsed: number): string {
   if (phase === 'outgoing') return 'Исходящий звонок…';
@@ -25,19 +21,18 @@ function useStream<E extends HTMLMediaElement>(stream: MediaStream | null) {
   return element;
 }
 
-function RoundButton(props: { symbol: string; title: string; colour: string; onClick(): void }) {
-  const style: CSSProperties = {
-    width: 52,
-    height: 52,
-    borderRadius: '50%',
-    border: 'none',
-    background: props.colour,
-    color: '#fff',
-    fontSize: 22,
-    cursor: 'pointer',
-  };
+// Green answers, red ends, a muted microphone or camera is in the accent colour.
+type RoundTone = 'answer' | 'end' | 'idle' | 'on';
+
+function RoundButton(props: { symbol: string; title: string; tone: RoundTone; onClick(): void }) {
   return (
-    <button type="button" title={props.title} aria-label={props.title} style={style} onClick={props.onClick}>
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.title}
+      className={`call-round-button ${props.tone}`}
+      onClick={props.onClick}
+    >
       {props.symbol}
     </button>
   );
@@ -82,26 +77,26 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
         <div className="call-buttons">
           {session.phase === 'incoming' ? (
             <>
-              <RoundButton symbol="📞" title="Принять" colour={GREEN} onClick={session.accept} />
-              <RoundButton symbol="📵" title="Отклонить" colour={RED} onClick={session.decline} />
+              <RoundButton symbol="📞" title="Принять" tone="answer" onClick={session.accept} />
+              <RoundButton symbol="📵" title="Отклонить" tone="end" onClick={session.decline} />
             </>
           ) : (
             <>
               <RoundButton
                 symbol={session.muted ? '🔇' : '🎤'}
                 title={session.muted ? 'Включить микрофон' : 'Выключить микрофон'}
-                colour={session.muted ? 'var(--accent)' : GREY}
+                tone={session.muted ? 'on' : 'idle'}
                 onClick={session.toggleMicrophone}
               />
               {video ? (
                 <RoundButton
                   symbol={session.cameraOff ? '📷' : '📹'}
                   title={session.cameraOff ? 'Включить камеру' : 'Выключить камеру'}
-                  colour={session.cameraOff ? 'var(--accent)' : GREY}
+                  tone={session.cameraOff ? 'on' : 'idle'}
                   onClick={session.toggleCamera}
                 />
               ) : null}
-              <RoundButton symbol="📵" title="Завершить" colour={RED} onClick={session.hangUp} />
+              <RoundButton symbol="📵" title="Завершить" tone="end" onClick={session.hangUp} />
             </>
           )}
         </div>

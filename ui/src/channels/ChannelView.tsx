@@ -196,8 +196,8 @@ function PostItem({ post, owner, channelId }: { post: ChannelPost; owner: boolea
       </div>
       {menu ? (
         <div
-          className="channel-menu"
-          style={{ left: menu.x, top: menu.y, minWidth: 160 }}
+          className="channel-menu channel-post-menu"
+          style={{ left: menu.x, top: menu.y }}
           onMouseLeave={() => setMenu(null)}
           onClick={(event) => event.stopPropagation()}
         >

@@ -13,7 +13,6 @@ type Tab = 'media' | 'files' | 'voice';
 const urlOf = (item: GalleryItem) =>
   fileDataUrl({ file_name: item.fileName ?? '', mime_type: item.mimeType, data: item.data }) ?? undefined;
 const isVideo = (item: GalleryItem) => safeMimeType(item.mimeType).startsWith('video/');
-const emptyNote = { textAlign: 'center', color: 'var(--text-muted)', padding: 24 } as const;
 
 export interface MediaGalleryProps {
   messages: readonly StoredMessage[];
@@ -23,16 +22,15 @@ export interface MediaGalleryProps {
 
 function Viewer({ item, onClose }: { item: GalleryItem; onClose(): void }) {
   const url = urlOf(item);
-  const fitted = { maxWidth: '90vw', maxHeight: '80vh', objectFit: 'contain', borderRadius: 6 } as const;
   return (
     <div className="gallery-viewer" onClick={onClose}>
       <button type="button" title="Закрыть" onClick={onClose} className="gallery-viewer-close">
         ✕
       </button>
       {isVideo(item) ? (
-        <video controls src={url} style={fitted} onClick={(event) => event.stopPropagation()} />
+        <video controls src={url} className="gallery-viewer-media" onClick={(event) => event.stopPropagation()} />
       ) : (
-        <img alt={item.fileName ?? ''} src={url} style={fitted} onClick={(event) => event.stopPropagation()} />
+        <img alt={item.fileName ?? ''} src={url} className="gallery-viewer-media" onClick={(event) => event.stopPropagation()} />
       )}
       <a href={url} download={item.fileName ? downloadName(item.fileName) : 'media'} onClick={(event) => event.stopPropagation()}>
         ⬇ Скачать
@@ -57,7 +55,7 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
   if (tab === 'media') {
     body =
       groups.media.length === 0 ? (
-        <div style={emptyNote}>Нет медиафайлов</div>
+        <div className="gallery-empty">Нет медиафайлов</div>
       ) : (
         <div className="gallery-grid">
           {groups.media.map((item) => (
@@ -78,7 +76,7 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
   } else if (tab === 'files') {
     body =
       groups.files.length === 0 ? (
-        <div style={emptyNote}>Нет файлов</div>
+        <div className="gallery-empty">Нет файлов</div>
       ) : (
         groups.files.map((item) => (
           <a
@@ -100,7 +98,7 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
   } else {
     body =
       groups.voice.length === 0 ? (
-        <div style={emptyNote}>Нет голосовых сообщений</div>
+        <div className="gallery-empty">Нет голосовых сообщений</div>
       ) : (
         groups.voice.map((item) => (
           <div key={item.messageId} className="gallery-voice">

@@ -1,14 +1,5 @@
-import { useState, type CSSProperties } from 'react';
+import { useState } from 'react';
 import './kit.css';
-
-const pictureStyle: CSSProperties = {
-  display: 'block',
-  maxWidth: 300,
-  maxHeight: 200,
-  borderRadius: 6,
-  margin: '4px 0',
-  cursor: 'pointer',
-};
 
 export interface ZoomableImageProps {
   src: string;
@@ -24,7 +15,7 @@ export function ZoomableImage({ src, alt = '', zoomShadow }: ZoomableImageProps)
       <img
         src={src}
         alt={alt}
-        style={pictureStyle}
+        className="zoomable-picture"
         onClick={(event) => {
           event.stopPropagation();
           setOpen(true);

@@ -170,19 +170,6 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
   return nodes;
 }
 
-const codeBlockStyle = {
-  fontFamily: 'monospace',
-  fontSize: 12,
-  whiteSpace: 'pre',
-  overflowX: 'auto',
-  background: 'rgba(0,0,0,0.08)',
-  border: '1px solid rgba(0,0,0,0.1)',
-  borderRadius: 6,
-  padding: '8px 10px',
-  margin: '4px 0',
-  color: 'inherit',
-} as const;
-
 export function renderRichText(text: string, options: RichTextOptions = {}): ReactNode[] {
   if (text.startsWith('data:image/')) return [<ZoomableImage key="picture" src={text} />];
   const nodes: ReactNode[] = [];
@@ -192,7 +179,7 @@ export function renderRichText(text: string, options: RichTextOptions = {}): Rea
     const start = fence.index ?? 0;
     if (start > last) nodes.push(...blockNodes(text.slice(last, start), `p${index}`, options));
     nodes.push(
-      <pre key={`f${index}`} style={codeBlockStyle}>
+      <pre key={`f${index}`} className="rich-code-block">
         {fence[2]}
       </pre>,
     );

@@ -63,7 +63,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
         <button type="button" onClick={onClose}>
           Отмена
         </button>
-        <button type="button" className="btn-primary" disabled={!valid} style={{ opacity: valid ? 1 : 0.5 }} onClick={onSubmit}>
+        <button type="button" className="btn-primary org-poll-create" disabled={!valid} onClick={onSubmit}>
           {submitting ? '...' : 'Создать'}
         </button>
       </div>

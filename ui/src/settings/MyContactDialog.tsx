@@ -53,7 +53,7 @@ export function MyContactDialog({ nickname, publicKey, avatar, shortId, onClose 
             {avatar ? (
               <img src={avatar} alt="" className="my-contact-avatar-picture" />
             ) : (
-              <BearLogo size={56} style={{ margin: 4 }} />
+              <BearLogo size={56} className="my-contact-logo" />
             )}
           </div>
           <div className="my-contact-name">{nickname}</div>

@@ -2,7 +2,7 @@ import { useRef } from 'react';
 import { copyText } from '../bridge/clipboard';
 import { BearLogo } from '../brand/BearLogo';
 import { useFlash } from '../onboarding/useFlash';
-import { ErrorLine, FieldLabel, monoStyle, SectionCard, textFieldStyle } from './SettingsParts';
+import { ErrorLine, FieldLabel, SectionCard } from './SettingsParts';
 import type { SettingsForm } from './useSettingsForm';
 import './settings.css';
 
@@ -42,7 +42,7 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
           {fields.avatar_data ? (
             <img src={fields.avatar_data} alt="" className="settings-avatar-picture" />
           ) : (
-            <BearLogo size={64} style={{ margin: 8 }} />
+            <BearLogo size={64} className="settings-avatar-logo" />
           )}
           <div className="settings-avatar-strip">📷</div>
         </div>
@@ -63,18 +63,15 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
       <FieldLabel htmlFor="settings-nickname">Отображаемое имя</FieldLabel>
       <input
         id="settings-nickname"
-        className="input"
+        className="input settings-text-field"
         placeholder="Ваше имя"
         value={fields.nickname}
         onChange={(event) => set('nickname', event.target.value)}
-        style={textFieldStyle}
       />
       <ErrorLine text={form.nicknameError} />
       <FieldLabel>Публичный ключ (ваш «номер»)</FieldLabel>
       <div className="settings-name-row">
-        <span className="settings-public-key" style={monoStyle}>
-          {publicKey}
-        </span>
+        <span className="settings-public-key">{publicKey}</span>
         <button
           type="button"
           className="btn-icon"

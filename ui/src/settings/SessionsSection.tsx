@@ -53,21 +53,7 @@ export function SessionsSection() {
         <div className="settings-session-list">
           {sessions.length === 0 ? <div>Нет активных сессий</div> : null}
           {sessions.map((session, index) => (
-            <div
-              key={session.token}
-              className="settings-session"
-              style={{
-                display: 'flex',
-                alignItems: 'center',
-                justifyContent: 'space-between',
-                gap: 8,
-                background: 'var(--bg-tertiary)',
-                borderRadius: 8,
-                border: `1px solid ${session.current ? 'var(--accent)' : 'var(--border)'}`,
-                padding: '6px 10px',
-                marginBottom: 6,
-              }}
-            >
+            <div key={session.token} className={session.current ? 'settings-session current' : 'settings-session'}>
               <span className="settings-session-name">{sessionLabel(session, index)}</span>
               {session.current ? (
                 <span className="settings-session-current">текущая</span>

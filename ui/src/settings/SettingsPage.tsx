@@ -105,7 +105,7 @@ export function SettingsPage() {
         {advancedOpen ? (
           <SectionCard name="advanced">
             <AdvancedSection form={form} />
-            <div className="settings-advanced">{saveButton}</div>
+            <div className="settings-advanced-save">{saveButton}</div>
           </SectionCard>
         ) : null}
         <TwoFactorSection />
@@ -114,7 +114,7 @@ export function SettingsPage() {
           <div>
             <b>ЛУМОРА</b> v{version}
           </div>
-          <div className="settings-version">ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
+          <div className="settings-motto">ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
         </SectionCard>
         <SignOut />
       </div>

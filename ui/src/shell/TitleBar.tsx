@@ -5,9 +5,9 @@ import './shell.css';
 const ignore = () => {};
 
 const BUTTONS = [
-  { colour: '#E5BF4B', label: 'Свернуть', action: minimizeWindow },
-  { colour: '#5CC85F', label: 'Развернуть', action: toggleMaximizeWindow },
-  { colour: '#E55B5B', label: 'Закрыть', action: closeWindow },
+  { kind: 'minimize', label: 'Свернуть', action: minimizeWindow },
+  { kind: 'maximize', label: 'Развернуть', action: toggleMaximizeWindow },
+  { kind: 'close', label: 'Закрыть', action: closeWindow },
 ] as const;
 
 export function TitleBar({ title = 'Лумора' }: { title?: string }) {
@@ -18,11 +18,11 @@ export function TitleBar({ title = 'Лумора' }: { title?: string }) {
     <div className="title-bar" onMouseDown={startDragging}>
       <span className="title-bar-name">{title}</span>
       <div className="title-bar-buttons">
-        {BUTTONS.map(({ colour, label, action }) => (
+        {BUTTONS.map(({ kind, label, action }) => (
           <button
             key={label}
             type="button"
-            className="title-bar-button"
+            className={`title-bar-button ${kind}`}
             title={label}
             aria-label={label}
             onMouseDown={(event) => event.stopPropagation()}
@@ -30,7 +30,6 @@ export function TitleBar({ title = 'Лумора' }: { title?: string }) {
               event.stopPropagation();
               action().catch(ignore);
             }}
-            style={{ width: 12, height: 12, borderRadius: '50%', padding: 0, background: colour }}
           />
         ))}
       </div>

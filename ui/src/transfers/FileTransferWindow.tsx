@@ -8,8 +8,6 @@ import type { OutboxItem } from '../native/records';
 import { isFileTransfer, OUTBOX_LIMIT, transferLine, transferTitle } from './transferRows';
 import './transfers.css';
 
-const notice = { textAlign: 'center', fontSize: 13, color: 'var(--text-muted)', padding: 24 } as const;
-
 export function FileTransferWindow({ onClose }: { onClose(): void }) {
   const [rows, setRows] = useState<OutboxItem[]>([]);
   const [loading, setLoading] = useState(false);
@@ -53,9 +51,9 @@ export function FileTransferWindow({ onClose }: { onClose(): void }) {
       </div>
       <div className="transfer-hint">Файлы отправляются напрямую (LAN/P2P) или через очередь офлайн‑доставки.</div>
       {loading ? (
-        <div style={notice}>Загрузка…</div>
+        <div className="transfer-notice">Загрузка…</div>
       ) : rows.length === 0 ? (
-        <div style={notice}>Нет активных передач.</div>
+        <div className="transfer-notice">Нет активных передач.</div>
       ) : (
         <div className="transfer-list">
           {rows.map((row) => (
