@@ -7,14 +7,13 @@ export function StatusBar({ version }: { version: string }) {
   return (
     <footer className="sidebar-status-bar">
       <span
-        className="connection"
+        className={connected ? 'connection online' : 'connection'}
         title={connected ? 'Сервер подключён' : 'Нет подключения к серверу'}
-        style={{ color: connected ? 'var(--online)' : undefined }}
       >
-        <span className="connection-dot" style={{ background: connected ? 'var(--online)' : 'var(--offline)' }} />
+        <span className="connection-dot" />
         {connected ? 'Подключён' : 'Нет связи'}
       </span>
-      <span className="status-bar-text" />
+      <span className="status-bar-gap" />
       <span className="version">ЛУМОРА v{version}</span>
       {pending ? (
         <>

@@ -106,7 +106,7 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
   const look = status ? statusLook(status) : null;
 
   return (
-    <div className="support-pane" style={{ display: visible ? 'flex' : 'none' }}>
+    <div className={visible ? 'support-pane shown' : 'support-pane'}>
       <div className="support-header">
         <div className="support-picture">🛡</div>
         <div className="support-titles">
