@@ -1,6 +1,6 @@
 # The web UI's own tests, run from ui/: the unit tests under Vitest and jsdom,
-# the browser tests that drive Chromium against a fresh build of the UI, and
-# Prettier's check of the sources' formatting.
+# the browser tests that drive Chromium against a fresh build of the UI,
+# Prettier's check of the sources' formatting and ESLint's of their hooks.
 if(NOT LUMORA_BUILD_TESTS)
   return()
 endif()
@@ -29,6 +29,20 @@ set_tests_properties(ui_browser_tests PROPERTIES
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots;LUMORA_NATIVE_PEER=$<TARGET_FILE:lumora_native_peer>")
 
 add_test(NAME ui_format_check
-  COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts .prettierrc
+  COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts eslint.config.js .prettierrc
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(ui_format_check PROPERTIES TIMEOUT 120)
+
+# ESLint with the hooks rules; a deliberately partial dependency list carries a
+# disable comment that says why.
+add_test(NAME ui_lint
+  COMMAND ${LUMORA_NPX} eslint --max-warnings 0 .
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_lint PROPERTIES TIMEOUT 300)
+
+# The layering check itself, on small trees: it must refuse a circle between
+# the UI's folders and name the imports that make it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME ui_layers_check_test
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/layers/check_layers_test.py)
+set_tests_properties(ui_layers_check_test PROPERTIES TIMEOUT 60)

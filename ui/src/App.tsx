@@ -81,11 +81,9 @@ function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
   useMainPagePolling(store, mainMode && page === 'main');
   useDocumentTitle(store);
 
-  const rootStyle = { display: 'flex', flexDirection: 'column', height: '100vh', overflow: 'hidden' } as const;
-
   if (!mainMode) {
     return (
-      <div className="app-root" style={rootStyle}>
+      <div className="app-root">
         <TitleBar title="Лумора — чат" />
         <PopOutChat chatView={views.chatView} />
         <ToastStack onOpenChat={openChatFromToast} />
@@ -97,9 +95,9 @@ function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
   const PageView = views.pages[page];
   const { callOverlay: CallOverlay, hotkeyHelp: HotkeyHelp, globalSearch: GlobalSearch, meetingHost: MeetingHost } = views;
   return (
-    <div className="app-root" style={rootStyle}>
+    <div className="app-root">
       <TitleBar />
-      <div className="page-area" data-page={page} style={{ flex: 1, minHeight: 0, overflow: 'hidden' }}>
+      <div className="page-area" data-page={page}>
         {PageView ? <PageView /> : null}
       </div>
       {incomingCall && CallOverlay ? <CallOverlay call={incomingCall} onClose={() => setIncomingCall(null)} /> : null}

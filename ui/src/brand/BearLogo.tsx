@@ -1,14 +1,12 @@
-import type { CSSProperties } from 'react';
-
 interface BearLogoProps {
   size?: number;
-  style?: CSSProperties;
+  className?: string;
 }
 
 // The application's logo, the same drawing as bear_icon.svg.
-export function BearLogo({ size = 64, style }: BearLogoProps) {
+export function BearLogo({ size = 64, className }: BearLogoProps) {
   return (
-    <svg width={size} height={size} viewBox="0 0 100 100" style={style} aria-hidden="true">
+    <svg width={size} height={size} viewBox="0 0 100 100" className={className} aria-hidden="true">
       <circle cx="28" cy="28" r="14" fill="#F0F0F0" stroke="#D8D8D8" strokeWidth="1.5" />
       <circle cx="72" cy="28" r="14" fill="#F0F0F0" stroke="#D8D8D8" strokeWidth="1.5" />
       <circle cx="28" cy="28" r="9" fill="#E0E0E0" />

@@ -1,12 +1,9 @@
 // The call window: an incoming or outgoing call with one contact, voice or video.
-import { useEffect, useRef, type CSSProperties } from 'react';
+import { useEffect, useRef } from 'react';
 import type { CallOverlayProps } from '../viewSlots/shellViews';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
-
-const GREEN = '#38a169';
-const RED = '#e53e3e';
-const GREY = 'rgba(128,128,128,0.35)';
+import './calls.css';
 
 function statusLine(phase: CallPhase, video: boolean, elapsed: number): string {
   if (phase === 'outgoing') return 'Исходящий звонок…';
@@ -24,19 +21,18 @@ function useStream<E extends HTMLMediaElement>(stream: MediaStream | null) {
   return element;
 }
 
-function RoundButton(props: { symbol: string; title: string; colour: string; onClick(): void }) {
-  const style: CSSProperties = {
-    width: 52,
-    height: 52,
-    borderRadius: '50%',
-    border: 'none',
-    background: props.colour,
-    color: '#fff',
-    fontSize: 22,
-    cursor: 'pointer',
-  };
+// Green answers, red ends, a muted microphone or camera is in the accent colour.
+type RoundTone = 'answer' | 'end' | 'idle' | 'on';
+
+function RoundButton(props: { symbol: string; title: string; tone: RoundTone; onClick(): void }) {
   return (
-    <button type="button" title={props.title} aria-label={props.title} style={style} onClick={props.onClick}>
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.title}
+      className={`call-round-button ${props.tone}`}
+      onClick={props.onClick}
+    >
       {props.symbol}
     </button>
   );
@@ -57,124 +53,50 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
   const remoteAudio = useStream<HTMLAudioElement>(video ? null : session.remoteStream);
 
   return (
-    <div
-      className="call-overlay"
-      data-phase={session.phase}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        background: 'rgba(0,0,0,0.7)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-        zIndex: 8000,
-      }}
-    >
-      <div
-        role="dialog"
-        aria-label={`Звонок: ${peerName}`}
-        style={{
-          width: 340,
-          borderRadius: 16,
-          background: 'var(--bg-secondary)',
-          boxShadow: '0 20px 60px rgba(0,0,0,0.6)',
-          overflow: 'hidden',
-        }}
-      >
+    <div className="call-overlay" data-phase={session.phase}>
+      <div role="dialog" aria-label={`Звонок: ${peerName}`} className="call-card">
         {video ? (
-          <div className="call-video" style={{ position: 'relative', height: 220, background: '#000' }}>
-            <video
-              ref={remoteVideo}
-              className="call-remote-video"
-              autoPlay
-              playsInline
-              style={{ width: '100%', height: '100%', objectFit: 'cover' }}
-            />
-            <video
-              ref={localVideo}
-              className="call-local-video"
-              autoPlay
-              playsInline
-              muted
-              style={{
-                position: 'absolute',
-                right: 8,
-                bottom: 8,
-                width: 80,
-                height: 60,
-                borderRadius: 6,
-                border: '2px solid var(--accent)',
-                objectFit: 'cover',
-              }}
-            />
+          <div className="call-video">
+            <video ref={remoteVideo} className="call-remote-video" autoPlay playsInline />
+            <video ref={localVideo} className="call-local-video" autoPlay playsInline muted />
           </div>
         ) : (
           <audio ref={remoteAudio} className="call-remote-audio" autoPlay hidden />
         )}
-        <div
-          style={{
-            padding: '24px 16px 16px',
-            display: 'flex',
-            flexDirection: 'column',
-            alignItems: 'center',
-            gap: 8,
-            textAlign: 'center',
-          }}
-        >
-          <div
-            style={{
-              width: 64,
-              height: 64,
-              borderRadius: '50%',
-              background: 'var(--accent)',
-              color: '#fff',
-              fontSize: 28,
-              fontWeight: 'bold',
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'center',
-            }}
-          >
-            {peerName.charAt(0).toUpperCase()}
-          </div>
-          <div style={{ fontSize: 18 }}>{peerName}</div>
-          <div className="call-status" style={{ fontSize: 14, color: 'var(--text-secondary)' }}>
-            {statusLine(session.phase, video, session.elapsed)}
-          </div>
-          {session.note ? (
-            <div className="call-note" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
-              {session.note}
-            </div>
-          ) : null}
+        <div className="call-info">
+          <div className="call-avatar">{peerName.charAt(0).toUpperCase()}</div>
+          <div className="call-peer-name">{peerName}</div>
+          <div className="call-status">{statusLine(session.phase, video, session.elapsed)}</div>
+          {session.note ? <div className="call-note">{session.note}</div> : null}
           {session.error ? (
-            <div className="call-error" role="alert" style={{ fontSize: 12, color: 'var(--busy)', textAlign: 'center' }}>
+            <div className="call-error" role="alert">
               {session.error}
             </div>
           ) : null}
         </div>
-        <div style={{ display: 'flex', justifyContent: 'center', gap: 16, padding: '0 16px 24px' }}>
+        <div className="call-buttons">
           {session.phase === 'incoming' ? (
             <>
-              <RoundButton symbol="📞" title="Принять" colour={GREEN} onClick={session.accept} />
-              <RoundButton symbol="📵" title="Отклонить" colour={RED} onClick={session.decline} />
+              <RoundButton symbol="📞" title="Принять" tone="answer" onClick={session.accept} />
+              <RoundButton symbol="📵" title="Отклонить" tone="end" onClick={session.decline} />
             </>
           ) : (
             <>
               <RoundButton
                 symbol={session.muted ? '🔇' : '🎤'}
                 title={session.muted ? 'Включить микрофон' : 'Выключить микрофон'}
-                colour={session.muted ? 'var(--accent)' : GREY}
+                tone={session.muted ? 'on' : 'idle'}
                 onClick={session.toggleMicrophone}
               />
               {video ? (
                 <RoundButton
                   symbol={session.cameraOff ? '📷' : '📹'}
                   title={session.cameraOff ? 'Включить камеру' : 'Выключить камеру'}
-                  colour={session.cameraOff ? 'var(--accent)' : GREY}
+                  tone={session.cameraOff ? 'on' : 'idle'}
                   onClick={session.toggleCamera}
                 />
               ) : null}
-              <RoundButton symbol="📵" title="Завершить" colour={RED} onClick={session.hangUp} />
+              <RoundButton symbol="📵" title="Завершить" tone="end" onClick={session.hangUp} />
             </>
           )}
         </div>

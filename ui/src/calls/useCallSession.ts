@@ -204,7 +204,7 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
       if (r.endTimer) clearTimeout(r.endTimer);
       release(r);
     };
-    // The call is fixed for the overlay's life: it starts once, on mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the call is fixed for the overlay's life: it starts once, on mount
   }, []);
 
   const hangUp = useCallback(() => {

@@ -1,6 +1,6 @@
 // The sidebar tab "Каналы": search, the tabs "Мои" and "Все", and each row's menu.
 import { useEffect, useState, type MouseEvent } from 'react';
-import { ConfirmDialog, type Confirmation } from '../chat/ConfirmDialog';
+import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
 import type { Channel } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import { channelInitial, isMine, matchingChannels } from './channelFilter';

@@ -1,8 +1,8 @@
 // The open public channel: its header with the actions of the user's role, the
 // description, the posts and, for the owner, the composer and the settings.
 import { useEffect, useState, type KeyboardEvent } from 'react';
-import { Modal } from '../chat/Modal';
-import { renderRichText } from '../chat/richText';
+import { Modal } from '../kit/Modal';
+import { renderRichText } from '../kit/richText';
 import type { Channel, ChannelPost } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { channelInitial } from './channelFilter';
@@ -196,8 +196,8 @@ function PostItem({ post, owner, channelId }: { post: ChannelPost; owner: boolea
       </div>
       {menu ? (
         <div
-          className="channel-menu"
-          style={{ left: menu.x, top: menu.y, minWidth: 160 }}
+          className="channel-menu channel-post-menu"
+          style={{ left: menu.x, top: menu.y }}
           onMouseLeave={() => setMenu(null)}
           onClick={(event) => event.stopPropagation()}
         >

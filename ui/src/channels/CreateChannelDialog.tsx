@@ -1,7 +1,7 @@
 // "Создать канал": a name and an optional description make a public channel,
 // which then opens.
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useAppStore } from '../store/StoreContext';
 import './channels.css';
 

@@ -1,6 +1,7 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
-import { Icon, type IconName } from './icons';
+import { Icon, type IconName } from '../kit/icons';
+import './chat.css';
 
 export interface HeaderAction {
   title: string;
@@ -22,7 +23,7 @@ export interface ChatHeaderProps {
 
 function Subtitle({ chat, contact, members, peerTyping }: Omit<ChatHeaderProps, 'title' | 'actions' | 'onAvatarClick'>) {
   if (chat.chat_type === 'group') return <>{members.length} участн.</>;
-  if (peerTyping) return <span style={{ color: 'var(--online)', fontStyle: 'italic' }}>печатает...</span>;
+  if (peerTyping) return <span className="typing-now">печатает...</span>;
   if (contact) {
     const line = contactStatusLine(contact, Math.floor(Date.now() / 1000));
     const color = line.tone === 'online' ? 'var(--online)' : line.tone === 'muted' ? 'var(--text-muted)' : undefined;
@@ -36,43 +37,18 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
   const direct = chat.chat_type === 'direct';
   const avatar = direct ? contact?.avatar_data : null;
   return (
-    <div
-      className="chat-header"
-      style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '10px 14px', borderBottom: '1px solid var(--divider)' }}
-    >
-      <div
-        className="chat-header-avatar"
-        style={{ position: 'relative', width: 40, height: 40, flexShrink: 0, cursor: onAvatarClick ? 'pointer' : undefined }}
-        onClick={onAvatarClick}
-      >
+    <div className="chat-header">
+      <div className={onAvatarClick ? 'chat-header-avatar opens-profile' : 'chat-header-avatar'} onClick={onAvatarClick}>
         {avatar ? (
-          <img src={avatar} alt="" style={{ width: 40, height: 40, borderRadius: '50%', objectFit: 'cover' }} />
+          <img src={avatar} alt="" className="chat-avatar-picture" />
         ) : (
-          <div
-            style={{
-              width: 40,
-              height: 40,
-              borderRadius: '50%',
-              background: 'var(--accent)',
-              color: '#000',
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'center',
-              fontWeight: 'bold',
-            }}
-          >
-            {title.charAt(0).toUpperCase()}
-          </div>
+          <div className="chat-avatar-letter">{title.charAt(0).toUpperCase()}</div>
         )}
-        {direct && contact ? (
-          <span className={`status-dot ${contact.status}`} style={{ position: 'absolute', right: 0, bottom: 0 }} />
-        ) : null}
+        {direct && contact ? <span className={`status-dot chat-avatar-status ${contact.status}`} /> : null}
       </div>
-      <div style={{ flex: 1, minWidth: 0 }}>
-        <div className="chat-title truncate" style={{ fontWeight: 'bold' }}>
-          {title}
-        </div>
-        <div className="chat-subtitle truncate" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
+      <div className="chat-heading">
+        <div className="chat-title truncate">{title}</div>
+        <div className="chat-subtitle truncate">
           <Subtitle chat={chat} contact={contact} members={members} peerTyping={peerTyping} />
         </div>
       </div>

@@ -1,4 +1,5 @@
 import type { KeyboardEvent, RefObject } from 'react';
+import './chat.css';
 
 export interface ChatSearchBarProps {
   query: string;
@@ -21,32 +22,21 @@ export function ChatSearchBar({ query, matchCount, current, inputRef, onQuery, o
     }
   };
   return (
-    <div
-      className="chat-search-bar"
-      style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 14px', borderBottom: '1px solid var(--divider)' }}
-    >
+    <div className="chat-search-bar">
       <input
         ref={inputRef}
         value={query}
         placeholder="Поиск по сообщениям..."
         onChange={(event) => onQuery(event.target.value)}
         onKeyDown={onKeyDown}
-        style={{
-          flex: 1,
-          background: 'var(--input-bg)',
-          color: 'var(--text-primary)',
-          border: '1px solid var(--input-border)',
-          padding: '4px 8px',
-        }}
+        className="chat-search-input"
       />
       {matchCount > 0 ? (
-        <span className="search-count" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
+        <span className="search-count">
           {current + 1} из {matchCount}
         </span>
       ) : query ? (
-        <span className="search-count" style={{ fontSize: 12, color: 'var(--busy)' }}>
-          Не найдено
-        </span>
+        <span className="search-count search-none">Не найдено</span>
       ) : null}
       <button type="button" className="chat-icon-button" title="Закрыть поиск" onClick={onClose}>
         ×

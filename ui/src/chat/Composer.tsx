@@ -1,23 +1,25 @@
+// The composer of the open chat: the text with its draft, mentions in a group,
+// emoji, stickers, files, voice notes and the poll button, and sending.
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type RefObject } from 'react';
-import { loadDraft, saveDraft } from '../local/drafts';
-import type { Chat, GroupMember } from '../native/records';
+import { sendSticker } from '../native/commands';
+import type { Chat, GroupMember, ServerSticker } from '../native/records';
 import { playSentSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
-import type { AppStore } from '../store/appStore';
-import { isStoredChatId } from '../store/selection';
-import { sendSticker } from '../native/commands';
-import type { ServerSticker } from '../native/records';
-import { useAppStore } from '../store/StoreContext';
+import { Icon } from '../kit/icons';
+import { useWindowEvent } from '../kit/useWindowEvent';
+import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
-import { COMPOSER_EMOJI } from './emoji';
-import { Icon } from './icons';
+import { EmojiPanel, MentionList, ReplyBar, VoiceFailure } from './ComposerPanels';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
 import { reloadAfterSend } from './reloadAfterSend';
+import { useDraft } from './useDraft';
+import { useTypingSignal } from './useTypingSignal';
 import { useVoiceRecorder } from './useVoiceRecorder';
+import './chat.css';
 
-export const TYPING_IDLE_MS = 3000;
+// As the input's max-height in chat.css.
 const MAX_INPUT_HEIGHT = 120;
 const COUNTER_FROM = 800;
 const TIMER_STEPS = [0, 10, 60, 300, 3600, 86_400];
@@ -28,7 +30,6 @@ export interface ReplyTarget {
 }
 
 export interface ComposerProps {
-  store: AppStore;
   chat: Chat;
   members: readonly GroupMember[];
   replyTarget: ReplyTarget | null;
@@ -40,7 +41,7 @@ export interface ComposerProps {
   onCreatePoll?: () => void;
 }
 
-export function shortDuration(seconds: number): string {
+function shortDuration(seconds: number): string {
   if (seconds < 60) return `${seconds}с`;
   if (seconds < 3600) return `${Math.floor(seconds / 60)}м`;
   if (seconds < 86_400) return `${Math.floor(seconds / 3600)}ч`;
@@ -55,20 +56,18 @@ function fitHeight(area: HTMLTextAreaElement | null) {
   area.style.height = `${Math.min(area.scrollHeight, MAX_INPUT_HEIGHT)}px`;
 }
 
-export function Composer({ store, chat, members, replyTarget, onClearReply, onEditLast, inputRef, onCreatePoll }: ComposerProps) {
+export function Composer({ chat, members, replyTarget, onClearReply, onEditLast, inputRef, onCreatePoll }: ComposerProps) {
+  const store = useAppStoreApi();
   const identity = useAppStore((state) => state.identity);
-  const [text, setText] = useState('');
+  const draft = useDraft(chat);
+  const text = draft.text;
   const [sending, setSending] = useState(false);
   const [emojiOpen, setEmojiOpen] = useState(false);
   const [stickersOpen, setStickersOpen] = useState(false);
   const { stickerPicker: StickerPicker } = useShellViews();
   const [timerStep, setTimerStep] = useState(0);
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
-  const latestText = useRef('');
-  const heldChatId = useRef<number | null>(null);
-  const heldPeerKey = useRef<string | null>(null);
-  const typingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const typingPeer = useRef<string | null>(null);
+  const typing = useTypingSignal();
   const fileInput = useRef<HTMLInputElement>(null);
   // The page's own toast: the web view's alert would carry its own title in English.
   const alertUser = (text: string) => store.getState().addToast({ type: 'error', title: text });
@@ -76,93 +75,37 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const isGroup = chat.chat_type === 'group';
   const peerKey = isGroup ? null : chat.peer_key;
 
-  const changeText = (value: string) => {
-    latestText.current = value;
-    setText(value);
-  };
-
-  // The draft of the chat left behind is kept, the one of the chat opened comes back.
+  // What a switch of chat leaves open closes.
   useEffect(() => {
-    const previous = heldChatId.current;
-    if (previous !== null && isStoredChatId(previous)) saveDraft(previous, latestText.current);
-    // A new contact's placeholder that a first file turned into the stored chat
-    // is the same conversation: what is typed there stays.
-    const adopted = previous !== null && !isStoredChatId(previous) && heldPeerKey.current === chat.peer_key;
-    heldChatId.current = chat.id;
-    heldPeerKey.current = chat.peer_key;
-    if (!adopted) changeText(isStoredChatId(chat.id) ? loadDraft(chat.id) : '');
     setSending(false);
     setEmojiOpen(false);
     setStickersOpen(false);
     setCandidates([]);
     inputRef.current?.focus();
-  }, [chat.id]);
+  }, [chat.id, inputRef]);
 
-  useEffect(() => fitHeight(inputRef.current), [text]);
+  useEffect(() => fitHeight(inputRef.current), [text, inputRef]);
 
-  useEffect(() => {
-    const close = () => {
-      setEmojiOpen(false);
-      setStickersOpen(false);
-    };
-    window.addEventListener('click', close);
-    window.addEventListener('lumora:escape', close);
-    return () => {
-      window.removeEventListener('click', close);
-      window.removeEventListener('lumora:escape', close);
-    };
-  }, []);
-
-  // Ends the typing shown to the peer typed to last, and to the given one.
-  const stopTyping = (peer: string | null = null) => {
-    clearTimeout(typingTimer.current);
-    typingTimer.current = undefined;
-    const typedTo = typingPeer.current;
-    typingPeer.current = null;
-    for (const target of new Set([typedTo, peer])) {
-      if (target)
-        store
-          .getState()
-          .sendTyping(target, false)
-          .catch(() => {});
-    }
+  const closePanels = () => {
+    setEmojiOpen(false);
+    setStickersOpen(false);
   };
-
-  // The end of typing still reaches the peer when the view closes.
-  useEffect(
-    () => () => {
-      if (typingTimer.current !== undefined) stopTyping();
-    },
-    [],
-  );
-
-  const signalTyping = () => {
-    if (!chat.peer_key) return;
-    const peer = chat.peer_key;
-    // Typing on in another chat: the earlier peer still hears the end.
-    if (typingPeer.current && typingPeer.current !== peer) stopTyping();
-    store
-      .getState()
-      .sendTyping(peer, true)
-      .catch(() => {});
-    clearTimeout(typingTimer.current);
-    typingPeer.current = peer;
-    typingTimer.current = setTimeout(() => stopTyping(), TYPING_IDLE_MS);
-  };
+  useWindowEvent('click', closePanels);
+  useWindowEvent('lumora:escape', closePanels);
 
   const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
     const value = event.target.value;
-    changeText(value);
-    if (!value.trim() && isStoredChatId(chat.id)) saveDraft(chat.id, '');
+    draft.change(value);
+    if (!value.trim()) draft.forget();
     if (isGroup) setCandidates(mentionCandidates(value, members, identity?.public_key));
-    signalTyping();
+    if (chat.peer_key) typing.signal(chat.peer_key);
   };
 
   const send = async () => {
     const trimmed = text.trim();
     if (!trimmed || sending) return;
     setSending(true);
-    if (chat.peer_key) stopTyping(chat.peer_key);
+    if (chat.peer_key) typing.stop(chat.peer_key);
     try {
       if (isGroup) {
         if (!chat.group_id) return;
@@ -173,8 +116,8 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
       }
       onClearReply();
       void playIfEnabled(playSentSound);
-      changeText('');
-      if (isStoredChatId(chat.id)) saveDraft(chat.id, '');
+      draft.change('');
+      draft.forget();
     } catch {
       // The text and the reply target stay for another try.
     } finally {
@@ -194,7 +137,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   };
 
   const pickMention = (candidate: MentionCandidate) => {
-    changeText(applyMention(text, candidate.name));
+    draft.change(applyMention(text, candidate.name));
     setCandidates([]);
     inputRef.current?.focus();
   };
@@ -202,13 +145,13 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const insertCodeBlock = () => {
     const area = inputRef.current;
     if (!area) {
-      changeText(`${text}\`\`\`\n\n\`\`\``);
+      draft.change(`${text}\`\`\`\n\n\`\`\``);
       return;
     }
     const { selectionStart: start, selectionEnd: end } = area;
     const selected = text.slice(start, end);
     const block = selected ? `\`\`\`\n${selected}\n\`\`\`` : '```\n\n```';
-    changeText(text.slice(0, start) + block + text.slice(end));
+    draft.change(text.slice(0, start) + block + text.slice(end));
     const caret = selected ? start + block.length : start + 4;
     requestAnimationFrame(() => {
       area.focus();
@@ -240,68 +183,27 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
   const counterShown = text.length > COUNTER_FROM;
 
   return (
-    <div className="composer" style={{ position: 'relative', borderTop: '1px solid var(--divider)' }}>
+    <div className="composer">
       {emojiOpen ? (
-        <div
-          className="emoji-panel"
-          onClick={(event) => event.stopPropagation()}
-          style={{ display: 'flex', flexWrap: 'wrap', padding: '10px 12px', maxHeight: 148, overflowY: 'auto' }}
-        >
-          {COMPOSER_EMOJI.map((emoji) => (
-            <button
-              key={emoji}
-              type="button"
-              className="chat-icon-button"
-              style={{ fontSize: 22 }}
-              onClick={() => {
-                changeText(text + emoji);
-                setEmojiOpen(false);
-                inputRef.current?.focus();
-              }}
-            >
-              {emoji}
-            </button>
-          ))}
-        </div>
+        <EmojiPanel
+          onPick={(emoji) => {
+            draft.change(text + emoji);
+            setEmojiOpen(false);
+            inputRef.current?.focus();
+          }}
+        />
       ) : null}
-      {replyTarget ? (
-        <div className="reply-bar" style={{ display: 'flex', alignItems: 'center', padding: '6px 12px', gap: 8 }}>
-          <div style={{ flex: 1, minWidth: 0 }}>
-            <div style={{ color: 'var(--accent)', fontSize: 12 }}>↩ Ответ на:</div>
-            <div className="truncate" style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
-              {replyTarget.text.slice(0, 120)}
-            </div>
-          </div>
-          <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onClearReply}>
-            ×
-          </button>
-        </div>
-      ) : null}
-      {voice.pending ? (
-        <div
-          className="voice-failed"
-          role="alert"
-          style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 12px', color: 'var(--busy)', fontSize: 12 }}
-        >
-          <span style={{ flex: 1 }}>Голосовое сообщение не отправлено: {voice.pending.error}</span>
-          <button type="button" onClick={voice.retry}>
-            Повторить
-          </button>
-          <button type="button" onClick={voice.discard}>
-            Удалить
-          </button>
-        </div>
-      ) : null}
-      <div className="compose-bar" style={{ display: 'flex', alignItems: 'flex-end', gap: 6, padding: '8px 10px 10px' }}>
+      {replyTarget ? <ReplyBar text={replyTarget.text} onCancel={onClearReply} /> : null}
+      {voice.pending ? <VoiceFailure error={voice.pending.error} onRetry={voice.retry} onDiscard={voice.discard} /> : null}
+      <div className="compose-bar">
         <button type="button" className="chat-icon-button" title="Прикрепить файл" onClick={() => fileInput.current?.click()}>
           <Icon name="paperclip" />
         </button>
         <input ref={fileInput} type="file" hidden onChange={(event) => void onFileChosen(event)} data-testid="attach-input" />
         <button
           type="button"
-          className="chat-icon-button"
+          className={timer ? 'chat-icon-button timer-set' : 'chat-icon-button'}
           title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
-          style={timer ? { color: 'var(--accent)', fontSize: 12 } : undefined}
           onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
         >
           {timer ? shortDuration(timer) : <Icon name="clock" />}
@@ -319,15 +221,15 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
         </button>
         <button
           type="button"
-          className="chat-icon-button"
+          className="chat-icon-button code-block-button"
           title="Вставить блок кода"
-          style={{ fontSize: 12 }}
+
           onClick={insertCodeBlock}
         >
           {'</>'}
         </button>
         {StickerPicker && peerKey ? (
-          <div style={{ position: 'relative' }}>
+          <div className="sticker-anchor">
             {stickersOpen ? (
               <StickerPicker onChoose={(sticker) => void chooseSticker(sticker)} onClose={() => setStickersOpen(false)} />
             ) : null}
@@ -350,17 +252,7 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             📊
           </button>
         ) : null}
-        <div
-          style={{
-            flex: 1,
-            position: 'relative',
-            borderRadius: 20,
-            background: 'var(--input-compose-bg)',
-            border: '1px solid var(--input-border)',
-            // The counter gets a line of its own under the text.
-            padding: counterShown ? '6px 12px 16px' : '6px 12px',
-          }}
-        >
+        <div className={counterShown ? 'compose-field with-counter' : 'compose-field'}>
           <textarea
             ref={inputRef}
             rows={1}
@@ -368,36 +260,10 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             placeholder="Сообщение"
             onChange={onChange}
             onKeyDown={onKeyDown}
-            style={{
-              width: '100%',
-              resize: 'none',
-              border: 'none',
-              outline: 'none',
-              background: 'transparent',
-              color: 'var(--text-primary)',
-              fontSize: 14,
-              lineHeight: 1.45,
-              maxHeight: MAX_INPUT_HEIGHT,
-              boxSizing: 'border-box',
-              fontFamily: 'inherit',
-              padding: 0,
-              boxShadow: 'none',
-            }}
+            className="compose-input"
           />
           {counterShown ? (
-            <span
-              className="char-counter"
-              style={{
-                position: 'absolute',
-                right: 10,
-                bottom: 2,
-                fontSize: 10,
-                fontFamily: 'monospace',
-                color: text.length > 950 ? 'var(--busy)' : 'var(--text-muted)',
-              }}
-            >
-              {text.length}/1000
-            </span>
+            <span className={text.length > 950 ? 'char-counter near-limit' : 'char-counter'}>{text.length}/1000</span>
           ) : null}
         </div>
         {/* A running recording can always be stopped, whatever was typed or opened since. */}
@@ -406,7 +272,6 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}
             title={voice.recording ? `Остановить (${voice.seconds}с)` : 'Голосовое сообщение'}
-            style={voice.recording ? { color: 'var(--busy)', border: '1px solid var(--busy)', fontSize: 12 } : undefined}
             onClick={() => voice.toggle(peerKey)}
           >
             {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
@@ -417,66 +282,14 @@ export function Composer({ store, chat, members, replyTarget, onClearReply, onEd
           title="Отправить"
           disabled={blank || sending}
           onClick={() => void send()}
-          style={{
-            width: 40,
-            height: 40,
-            borderRadius: '50%',
-            border: 'none',
-            flexShrink: 0,
-            background: blank ? 'var(--bg-tertiary)' : 'var(--accent)',
-            color: blank ? 'var(--text-muted)' : '#000',
-            cursor: blank ? 'default' : 'pointer',
-          }}
+          className={blank ? 'send-button blank' : 'send-button'}
         >
           <svg viewBox="0 0 24 24" width={18} height={18} aria-hidden>
             <path d="M2 21 L23 12 L2 3 L2 10 L17 12 L2 14 Z" fill="currentColor" />
           </svg>
         </button>
       </div>
-      {candidates.length > 0 ? (
-        <div
-          className="mention-list"
-          style={{
-            position: 'absolute',
-            bottom: 80,
-            left: 12,
-            right: 12,
-            maxHeight: 200,
-            overflowY: 'auto',
-            background: 'var(--bg-secondary)',
-            border: '1px solid var(--border)',
-            zIndex: 20,
-          }}
-        >
-          {candidates.map((candidate) => (
-            <div
-              key={candidate.publicKey}
-              className="mention-row"
-              onMouseDown={(event) => {
-                event.preventDefault();
-                pickMention(candidate);
-              }}
-              style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '4px 10px', cursor: 'pointer' }}
-            >
-              <span
-                style={{
-                  width: 28,
-                  height: 28,
-                  borderRadius: '50%',
-                  background: 'var(--accent)',
-                  color: '#000',
-                  display: 'inline-flex',
-                  alignItems: 'center',
-                  justifyContent: 'center',
-                }}
-              >
-                {candidate.name.charAt(0).toUpperCase()}
-              </span>
-              @{candidate.name}
-            </div>
-          ))}
-        </div>
-      ) : null}
+      {candidates.length > 0 ? <MentionList candidates={candidates} onPick={pickMention} /> : null}
     </div>
   );
 }

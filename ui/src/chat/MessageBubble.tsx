@@ -6,13 +6,14 @@ import { isDeleted } from '../store/displayText';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
-import { Icon } from './icons';
-import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from './fileRecord';
+import { Icon } from '../kit/icons';
+import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from '../kit/fileRecord';
 import { reactionPills } from './reactionPills';
-import { renderRichText } from './richText';
+import { renderRichText } from '../kit/richText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
-import { ZoomableImage } from './ZoomableImage';
+import { ZoomableImage } from '../kit/ZoomableImage';
+import './chat.css';
 
 export interface EditState {
   text: string;
@@ -82,7 +83,7 @@ function Highlighted({ text, query }: { text: string; query: string }) {
     <>
       {splitHighlight(text, query).map((piece, index) =>
         piece.match ? (
-          <mark key={index} style={{ background: 'var(--accent)', color: '#000', borderRadius: 2 }}>
+          <mark key={index} className="search-mark">
             {piece.text}
           </mark>
         ) : (
@@ -116,22 +117,14 @@ function EditBox({ edit }: { edit: EditState }) {
         value={edit.text}
         onChange={(event) => edit.onChange(event.target.value)}
         onKeyDown={onKeyDown}
-        style={{
-          minWidth: 200,
-          width: '100%',
-          fontSize: 13,
-          boxSizing: 'border-box',
-          background: 'var(--input-bg)',
-          color: 'var(--text-primary)',
-          border: '1px solid var(--input-border)',
-        }}
+        className="bubble-editor"
       />
       {edit.error ? (
-        <div role="alert" style={{ color: 'var(--busy)', fontSize: 12 }}>
+        <div role="alert" className="bubble-editor-error">
           {edit.error}
         </div>
       ) : null}
-      <div style={{ display: 'flex', gap: 6, justifyContent: 'flex-end' }}>
+      <div className="bubble-editor-buttons">
         <button type="button" title="Сохранить" onClick={edit.onSubmit}>
           ✓
         </button>
@@ -150,24 +143,7 @@ function ReactionPicker({ isMine, onPick }: { isMine: boolean; onPick(emoji: str
     </button>
   );
   return (
-    <div
-      className="reaction-picker"
-      onClick={(event) => event.stopPropagation()}
-      style={{
-        position: 'fixed',
-        top: '50%',
-        transform: 'translateY(-50%)',
-        [isMine ? 'right' : 'left']: 16,
-        maxWidth: 240,
-        maxHeight: '60vh',
-        overflowY: 'auto',
-        zIndex: 50,
-        background: 'var(--bg-secondary)',
-        border: '1px solid var(--border)',
-        boxShadow: 'var(--shadow-md)',
-        padding: 6,
-      }}
-    >
+    <div className={isMine ? 'reaction-picker mine' : 'reaction-picker theirs'} onClick={(event) => event.stopPropagation()}>
       <div>{QUICK_REACTIONS.map(button)}</div>
       <div className="terminal-divider" />
       <div>{COMPOSER_EMOJI.map(button)}</div>
@@ -183,7 +159,7 @@ export function MessageBubble(props: MessageBubbleProps) {
   const time = formatTime(message.timestamp);
   const mark = isMine ? <DeliveryMark status={message.status} /> : null;
   const pictureMeta = (
-    <div style={{ textAlign: 'right', fontSize: 11, display: 'flex', gap: 3, justifyContent: 'flex-end', alignItems: 'center' }}>
+    <div className="bubble-footer">
       {time}
       {mark}
     </div>
@@ -204,7 +180,7 @@ export function MessageBubble(props: MessageBubbleProps) {
     case 'voice':
       content = (
         <>
-          <audio controls src={kind.url} style={{ width: '100%', height: 36 }} />
+          <audio controls src={kind.url} className="voice-player" />
           {cornerMeta}
         </>
       );
@@ -227,7 +203,7 @@ export function MessageBubble(props: MessageBubbleProps) {
               event.stopPropagation();
               if (!kind.url) event.preventDefault();
             }}
-            style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 13, color: 'inherit' }}
+            className="file-link"
           >
             <Icon name="paperclip" size={24} />
             {kind.record.file_name}
@@ -240,11 +216,9 @@ export function MessageBubble(props: MessageBubbleProps) {
       content = (
         <>
           {isMine || isStoreStickerAddress(text) ? (
-            <img src={text} alt="sticker" width={120} height={120} style={{ objectFit: 'contain', display: 'block' }} />
+            <img src={text} alt="sticker" width={120} height={120} className="sticker-picture" />
           ) : (
-            <div className="sticker-placeholder" style={{ fontSize: 12, color: 'var(--text-muted)', overflowWrap: 'anywhere' }}>
-              🖼 {text}
-            </div>
+            <div className="sticker-placeholder">🖼 {text}</div>
           )}
           {pictureMeta}
         </>
@@ -260,23 +234,13 @@ export function MessageBubble(props: MessageBubbleProps) {
       break;
     case 'text': {
       let body: ReactNode;
-      if (!text) body = <span style={{ color: 'var(--text-muted)', fontStyle: 'italic' }}>расшифровка...</span>;
+      if (!text) body = <span className="deleted-text">расшифровка...</span>;
       else if (props.searchQuery && !deleted) body = <Highlighted text={text} query={props.searchQuery} />;
       else body = renderRichText(text, { loadRemotePictures: isMine });
       const address = !deleted && !NO_PREVIEW_TYPES.has(message.content_type) ? firstWebAddress(text) : null;
       content = (
         <>
-          <div
-            className="bubble-text"
-            style={{
-              fontSize: 14,
-              lineHeight: 1.45,
-              whiteSpace: 'pre-wrap',
-              ...(deleted ? { fontStyle: 'italic', color: 'var(--text-muted)' } : {}),
-            }}
-          >
-            {body}
-          </div>
+          <div className={deleted ? 'bubble-text deleted-text' : 'bubble-text'}>{body}</div>
           {address && LinkPreviewCard ? <LinkPreviewCard url={address} isMine={isMine} /> : null}
           {cornerMeta}
         </>
@@ -308,29 +272,15 @@ export function MessageBubble(props: MessageBubbleProps) {
         >
           {props.replyQuote && !deleted ? (
             <div
-              className="reply-quote"
+              className={message.reply_to ? 'reply-quote jumps' : 'reply-quote'}
               onClick={(event) => {
                 if (!message.reply_to || !props.onJumpToReply) return;
                 event.stopPropagation();
                 props.onJumpToReply();
               }}
-              style={{
-                borderLeft: '2px solid var(--accent)',
-                paddingLeft: 8,
-                marginBottom: 6,
-                opacity: 0.7,
-                fontSize: 11,
-                maxHeight: 44,
-                overflow: 'hidden',
-                cursor: message.reply_to ? 'pointer' : undefined,
-              }}
             >
-              {props.replySender ? (
-                <div style={{ fontSize: 10, fontWeight: 'bold', color: 'var(--accent)' }}>{props.replySender}</div>
-              ) : null}
-              <div style={{ display: '-webkit-box', WebkitLineClamp: 2, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>
-                {props.replyQuote.slice(0, 80)}
-              </div>
+              {props.replySender ? <div className="reply-quote-sender">{props.replySender}</div> : null}
+              <div className="reply-quote-text">{props.replyQuote.slice(0, 80)}</div>
             </div>
           ) : null}
           {content}
@@ -347,7 +297,7 @@ export function MessageBubble(props: MessageBubbleProps) {
           </button>
         </div>
         {pills.length > 0 ? (
-          <div className="reaction-row" style={{ display: 'flex', gap: 4, flexWrap: 'wrap', marginTop: 2 }}>
+          <div className="reaction-row">
             {pills.map((pill) => (
               <button
                 key={pill.emoji}

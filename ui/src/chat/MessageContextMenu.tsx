@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { QUICK_REACTIONS } from './emoji';
+import './chat.css';
 
 export interface MenuTarget {
   messageId: number;
@@ -65,19 +66,12 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
       role="menu"
       onClick={(event) => event.stopPropagation()}
       style={{
-        position: 'fixed',
         left: position?.left ?? target.x,
         top: position?.top ?? target.y,
         visibility: position ? 'visible' : 'hidden',
-        zIndex: 800,
-        minWidth: 180,
-        background: 'var(--bg-secondary)',
-        border: '1px solid var(--border)',
-        boxShadow: 'var(--shadow-md)',
-        padding: '4px 0',
       }}
     >
-      <div style={{ display: 'flex', padding: '2px 8px' }}>
+      <div className="menu-reactions">
         {QUICK_REACTIONS.map((emoji) => (
           <button
             key={emoji}
@@ -92,7 +86,7 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
           </button>
         ))}
       </div>
-      <div className="terminal-divider" style={{ margin: '4px 0' }} />
+      <div className="terminal-divider menu-divider" />
       {item('Ответить', actions.reply)}
       {item('Копировать', actions.copy)}
       {item('Переслать', actions.forward)}

@@ -1,6 +1,6 @@
 // The chat's loaded messages as a text file, written with the texts the user sees.
 import type { StoredMessage } from '../native/records';
-import { parseFileRecord } from './fileRecord';
+import { parseFileRecord } from '../kit/fileRecord';
 
 export interface ChatExport {
   title: string;
@@ -41,21 +41,4 @@ export function exportChatText({ title, messages, texts, ownKey, ownNickname, no
 export function exportFileName(title: string, nowMs: number): string {
   const name = (title || 'chat').replace(/[^A-Za-zА-Яа-я0-9_-]/g, '_');
   return `lumora-chat-${name}-${nowMs}.txt`;
-}
-
-// Hands a data: or blob: address to the web view as a download; the shell saves
-// it into the download folder under a free name and tells how it ended.
-export function startDownload(fileName: string, href: string): void {
-  const link = document.createElement('a');
-  link.href = href;
-  link.download = fileName;
-  document.body.append(link);
-  link.click();
-  link.remove();
-}
-
-export function downloadText(fileName: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
-  startDownload(fileName, url);
-  setTimeout(() => URL.revokeObjectURL(url), 0);
 }

@@ -24,10 +24,9 @@ export function ContactRow(props: ContactRowProps) {
   const [dragged, setDragged] = useState(false);
   return (
     <div
-      className={`list-row${active ? ' active' : ''}`}
+      className={`list-row${active ? ' active' : ''}${dragged ? ' dragged' : ''}`}
       data-contact={contact.public_key}
       draggable
-      style={dragged ? { opacity: 0.4 } : undefined}
       onDragStart={(event) => {
         event.dataTransfer.setData(CONTACT_DRAG_TYPE, contact.public_key);
         event.dataTransfer.effectAllowed = 'move';

@@ -1,5 +1,6 @@
 import type { SearchHit } from '../native/records';
 import { formatListTime } from './formatListTime';
+import './contacts.css';
 
 export function SearchHitRow({
   hit,
@@ -21,9 +22,7 @@ export function SearchHitRow({
           <span className="row-time">{formatListTime(hit.timestamp)}</span>
         </div>
         <div className="row-line">
-          <span className="row-preview truncate" style={{ fontStyle: 'italic' }}>
-            {preview}
-          </span>
+          <span className="row-preview truncate search-hit-preview">{preview}</span>
         </div>
       </div>
     </div>

@@ -1,11 +1,5 @@
 import type { ReactNode } from 'react';
-
-const MARK_STYLE = {
-  background: 'var(--accent)',
-  color: 'var(--accent-text)',
-  borderRadius: 2,
-  padding: '0 1px',
-} as const;
+import './contacts.css';
 
 // Marks the first occurrence of the query in the name. The query is taken as
 // typed, blanks included, so "ab " marks only where the name has the blank too.
@@ -17,7 +11,7 @@ export function highlightMatch(name: string, query: string): ReactNode {
   return (
     <>
       {name.slice(0, at)}
-      <mark style={MARK_STYLE}>{name.slice(at, end)}</mark>
+      <mark className="name-match">{name.slice(at, end)}</mark>
       {name.slice(end)}
     </>
   );

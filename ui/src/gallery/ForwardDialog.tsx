@@ -1,9 +1,10 @@
 // Sends one message to a contact of the store as a new direct message. A failed
 // forward keeps the dialog open with the error.
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useState } from 'react';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { forwardContacts, forwardMessage, forwardPreview, shownName, type Forwarded } from './forward';
+import './gallery.css';
 
 export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; onClose(): void }) {
   const store = useAppStoreApi();
@@ -28,52 +29,22 @@ export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; on
   };
 
   return (
-    <Modal
-      onClose={onClose}
-      backdropClassName="forward-backdrop"
-      className="forward-dialog"
-      dim="rgba(0,0,0,0.4)"
-      layer={900}
-      style={{
-        width: 360,
-        maxHeight: '80vh',
-        borderRadius: 16,
-        padding: 20,
-        display: 'flex',
-        flexDirection: 'column',
-        gap: 10,
-        background: 'var(--bg-primary)',
-        border: '1px solid var(--border)',
-      }}
-    >
-      <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
+    <Modal onClose={onClose} backdropClassName="forward-backdrop" className="forward-dialog" dim="rgba(0,0,0,0.4)" layer={900}>
+      <div className="forward-head">
         <b>Переслать сообщение</b>
         <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
           ✕
         </button>
       </div>
-      <div
-        className="forward-preview"
-        style={{
-          maxHeight: 60,
-          overflow: 'hidden',
-          fontSize: 12,
-          color: 'var(--text-muted)',
-          background: 'var(--bg-secondary)',
-          padding: 8,
-          borderRadius: 8,
-        }}
-      >
-        {forwardPreview(forwarded.text)}
-      </div>
+      <div className="forward-preview">{forwardPreview(forwarded.text)}</div>
       <input placeholder="Поиск контактов..." value={search} onChange={(event) => setSearch(event.target.value)} />
       {error ? (
-        <div role="alert" style={{ color: 'var(--busy)', fontSize: 12 }}>
+        <div role="alert" className="forward-error">
           {error}
         </div>
       ) : null}
-      <div style={{ maxHeight: 260, overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 4 }}>
-        {shown.length === 0 ? <div style={{ color: 'var(--text-muted)', textAlign: 'center' }}>Контакты не найдены</div> : null}
+      <div className="forward-contacts">
+        {shown.length === 0 ? <div className="forward-none">Контакты не найдены</div> : null}
         {shown.map((contact) => {
           const name = shownName(contact);
           return (
@@ -83,23 +54,8 @@ export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; on
               className="forward-contact"
               disabled={sending}
               onClick={() => void send(contact.public_key)}
-              style={{ display: 'flex', alignItems: 'center', gap: 10, textAlign: 'left' }}
             >
-              <span
-                style={{
-                  width: 34,
-                  height: 34,
-                  borderRadius: '50%',
-                  background: 'var(--accent)',
-                  color: '#000',
-                  display: 'flex',
-                  alignItems: 'center',
-                  justifyContent: 'center',
-                  flexShrink: 0,
-                }}
-              >
-                {[...name][0]?.toUpperCase() ?? '?'}
-              </span>
+              <span className="forward-avatar">{[...name][0]?.toUpperCase() ?? '?'}</span>
               <span>{name}</span>
             </button>
           );

@@ -1,6 +1,6 @@
 // Forwarding one message to a contact: a file, picture or voice message goes as
 // a file again, anything else as a new text.
-import { parseFileRecord } from '../chat/fileRecord';
+import { parseFileRecord } from '../kit/fileRecord';
 import { sendFile } from '../native/commands';
 import type { Contact } from '../native/records';
 import type { AppStore } from '../store/appStore';

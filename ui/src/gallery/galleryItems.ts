@@ -1,5 +1,5 @@
 // The pictures, videos, files and voice notes among the loaded messages of a chat.
-import { parseFileRecord } from '../chat/fileRecord';
+import { parseFileRecord } from '../kit/fileRecord';
 import type { StoredMessage } from '../native/records';
 import { isDeleted } from '../store/displayText';
 

@@ -1,4 +1,5 @@
 import { BearLogo } from '../brand/BearLogo';
+import './layout.css';
 
 const FEATURES = [
   ['🔒', 'E2E шифрование'],
@@ -11,7 +12,7 @@ const FEATURES = [
 export function EmptyState({ onAddContact }: { onAddContact(): void }) {
   return (
     <div className="empty-state">
-      <BearLogo size={80} style={{ marginBottom: 16 }} />
+      <BearLogo size={80} className="empty-state-logo" />
       <div className="empty-state-title">ЛУМОРА</div>
       <div className="empty-state-lines">
         <div>ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР</div>

@@ -1,5 +1,6 @@
 // The meeting window's side panels: the meeting chat and the private notes.
-import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
+import './meetings.css';
 
 export interface MeetingChatMessage {
   id: number;
@@ -9,26 +10,13 @@ export interface MeetingChatMessage {
   time: number;
 }
 
-const panelStyle: CSSProperties = {
-  width: 260,
-  borderLeft: '1px solid rgba(255,255,255,0.08)',
-  background: '#12151a',
-  display: 'flex',
-  flexDirection: 'column',
-  minHeight: 0,
-};
-
 // A panel's or dialog's title with its close button "✕".
-export function PanelHead({ title, onClose, padding = '10px 12px' }: { title: string; onClose(): void; padding?: string }) {
+// A dialog's head sits in the dialog's own padding: `inset` gives it none.
+export function PanelHead({ title, onClose, inset = false }: { title: string; onClose(): void; inset?: boolean }) {
   return (
-    <div style={{ display: 'flex', alignItems: 'center', padding, color: '#fff', fontWeight: 600 }}>
-      <span style={{ flex: 1 }}>{title}</span>
-      <button
-        type="button"
-        title="Закрыть"
-        onClick={onClose}
-        style={{ background: 'none', border: 'none', color: '#aaa', cursor: 'pointer' }}
-      >
+    <div className={inset ? 'meeting-panel-head inset' : 'meeting-panel-head'}>
+      <span className="meeting-panel-title">{title}</span>
+      <button type="button" title="Закрыть" onClick={onClose} className="meeting-panel-close">
         ✕
       </button>
     </div>
@@ -36,11 +24,7 @@ export function PanelHead({ title, onClose, padding = '10px 12px' }: { title: st
 }
 
 function Panel({ className, children }: { className: string; children: ReactNode }) {
-  return (
-    <aside className={className} style={panelStyle}>
-      {children}
-    </aside>
-  );
+  return <aside className={`meeting-panel ${className}`}>{children}</aside>;
 }
 
 export interface MeetingChatProps {
@@ -65,37 +49,22 @@ export function MeetingChat({ myKey, messages, input, scrollRequest, onInput, on
   return (
     <Panel className="meeting-chat">
       <PanelHead title="Чат встречи" onClose={onClose} />
-      <div ref={list} style={{ flex: 1, overflowY: 'auto', padding: '0 12px', display: 'flex', flexDirection: 'column', gap: 8 }}>
-        {messages.length === 0 ? <div style={{ fontSize: 12, color: '#888' }}>Напишите первое сообщение</div> : null}
+      <div ref={list} className="meeting-chat-lines">
+        {messages.length === 0 ? <div className="meeting-chat-empty">Напишите первое сообщение</div> : null}
         {messages.map((message) => {
           const own = message.from_pk === myKey;
           return (
-            <div
-              key={message.id}
-              className="meeting-chat-message"
-              style={{ alignSelf: own ? 'flex-end' : 'flex-start', maxWidth: 200 }}
-            >
-              {own ? null : <div style={{ fontSize: 11, color: '#aaa' }}>{message.from_name}</div>}
-              <div
-                style={{
-                  background: own ? '#b91421' : '#23262d',
-                  color: '#fff',
-                  borderRadius: 8,
-                  padding: '6px 8px',
-                  fontSize: 13,
-                  wordBreak: 'break-word',
-                }}
-              >
-                {message.text}
-              </div>
-              <div style={{ fontSize: 10, color: '#777' }}>
+            <div key={message.id} className={own ? 'meeting-chat-message own' : 'meeting-chat-message'}>
+              {own ? null : <div className="meeting-chat-sender">{message.from_name}</div>}
+              <div className="meeting-chat-text">{message.text}</div>
+              <div className="meeting-chat-time">
                 {new Date(message.time).toLocaleTimeString('ru-RU', { hour: '2-digit', minute: '2-digit' })}
               </div>
             </div>
           );
         })}
       </div>
-      <div style={{ display: 'flex', gap: 6, padding: 12 }}>
+      <div className="meeting-chat-form">
         <input
           value={input}
           placeholder="Сообщение..."
@@ -106,21 +75,14 @@ export function MeetingChat({ myKey, messages, input, scrollRequest, onInput, on
               onSend();
             }
           }}
-          style={{ flex: 1, minWidth: 0 }}
+          className="meeting-chat-input"
         />
         <button
           type="button"
           title="Отправить"
           disabled={blank}
           onClick={onSend}
-          style={{
-            width: 36,
-            height: 36,
-            borderRadius: '50%',
-            border: 'none',
-            opacity: blank ? 0.4 : 1,
-            cursor: blank ? 'default' : 'pointer',
-          }}
+          className={blank ? 'meeting-chat-send blank' : 'meeting-chat-send'}
         >
           ↑
         </button>
@@ -133,12 +95,12 @@ export function MeetingNotes({ notes, onChange, onClose }: { notes: string; onCh
   return (
     <Panel className="meeting-notes">
       <PanelHead title="📝 Заметки встречи" onClose={onClose} />
-      <div style={{ fontSize: 10, color: '#666', padding: '0 12px 6px' }}>Сохраняется автоматически</div>
+      <div className="meeting-notes-hint">Сохраняется автоматически</div>
       <textarea
         value={notes}
         placeholder="Пишите заметки здесь..."
         onChange={(event) => onChange(event.target.value)}
-        style={{ flex: 1, minHeight: 200, margin: '0 12px 12px', resize: 'none' }}
+        className="meeting-notes-text"
       />
     </Panel>
   );

@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import type { OrgTaskPriority } from '../native/orgRecords';
 import { PanelHead } from './MeetingSidePanel';
+import './meetings.css';
 
 const PRIORITIES = [
   ['low', 'Низкий'],
@@ -41,34 +42,14 @@ export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMee
   };
 
   return (
-    <div
-      className="meeting-task-backdrop"
-      onClick={onClose}
-      style={{
-        position: 'absolute',
-        inset: 0,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-        background: 'rgba(0,0,0,0.4)',
-      }}
-    >
+    <div className="meeting-task-backdrop" onClick={onClose}>
       <div
         role="dialog"
         aria-label="Задача из встречи"
         onClick={(event) => event.stopPropagation()}
-        style={{
-          background: '#1f232b',
-          borderRadius: 12,
-          padding: 16,
-          width: 320,
-          display: 'flex',
-          flexDirection: 'column',
-          gap: 10,
-          color: '#fff',
-        }}
+        className="meeting-task-card"
       >
-        <PanelHead title="✅ Задача из встречи" onClose={onClose} padding="0" />
+        <PanelHead title="✅ Задача из встречи" onClose={onClose} inset />
         <input
           autoFocus
           value={title}
@@ -78,27 +59,26 @@ export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMee
             if (event.key === 'Enter') void submit();
           }}
         />
-        <div style={{ display: 'flex', gap: 6 }}>
+        <div className="meeting-task-buttons">
           {PRIORITIES.map(([value, label]) => (
             <button
               key={value}
               type="button"
               onClick={() => setPriority(value)}
               aria-pressed={priority === value}
-              style={{
-                flex: 1,
-                borderRadius: 6,
-                color: '#fff',
-                background: priority === value ? 'rgba(185,20,33,0.5)' : 'transparent',
-                border: `1px solid ${priority === value ? '#b91421' : 'rgba(255,255,255,0.2)'}`,
-              }}
+              className="meeting-task-priority"
             >
               {label}
             </button>
           ))}
         </div>
         <input type="date" value={dueDate} onChange={(event) => setDueDate(event.target.value)} />
-        <button type="button" disabled={blank || busy} onClick={() => void submit()} style={{ opacity: blank ? 0.4 : 1 }}>
+        <button
+          type="button"
+          disabled={blank || busy}
+          onClick={() => void submit()}
+          className={blank ? 'meeting-task-create blank' : 'meeting-task-create'}
+        >
           {busy ? '...' : 'Создать задачу'}
         </button>
       </div>

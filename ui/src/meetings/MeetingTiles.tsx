@@ -3,6 +3,7 @@
 import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { MeetingParticipant } from '../native/orgRecords';
 import { gridColumns, participantInitial, participantName } from './meetingNames';
+import './meetings.css';
 
 export interface MeetingTilesProps {
   myKey: string;
@@ -14,44 +15,19 @@ export interface MeetingTilesProps {
   streams: ReadonlyMap<string, MediaStream>;
 }
 
-const tileStyle: CSSProperties = {
-  position: 'relative',
-  aspectRatio: '16 / 9',
-  background: '#0d0f14',
-  borderRadius: 10,
-  overflow: 'hidden',
-  display: 'flex',
-  alignItems: 'center',
-  justifyContent: 'center',
-};
-
 function Video({ stream, muted }: { stream: MediaStream; muted: boolean }) {
   const element = useRef<HTMLVideoElement>(null);
   useEffect(() => {
     if (element.current) element.current.srcObject = stream;
   }, [stream]);
-  return <video ref={element} autoPlay playsInline muted={muted} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />;
+  return <video ref={element} autoPlay playsInline muted={muted} className="meeting-tile-video" />;
 }
 
 function Tile({ name, peerKey, children }: { name: string; peerKey: string; children: ReactNode }) {
   return (
-    <div className="meeting-tile" data-key={peerKey} style={tileStyle}>
+    <div className="meeting-tile" data-key={peerKey}>
       {children}
-      <span
-        className="meeting-tile-name"
-        style={{
-          position: 'absolute',
-          left: 8,
-          bottom: 8,
-          padding: '2px 6px',
-          borderRadius: 4,
-          background: 'rgba(0,0,0,0.55)',
-          color: '#fff',
-          fontSize: 12,
-        }}
-      >
-        {name}
-      </span>
+      <span className="meeting-tile-name">{name}</span>
     </div>
   );
 }
@@ -61,18 +37,7 @@ export function MeetingTiles({ myKey, participants, ownStream, sharing, handRais
   const others = participants.filter((participant) => participant.user_pk !== myKey && !streams.has(participant.user_pk));
   const ownVideo = ownStream?.getVideoTracks().length ? ownStream : null;
   return (
-    <div
-      className="meeting-grid"
-      style={{
-        display: 'grid',
-        gridTemplateColumns: `repeat(${gridColumns(streams.size)}, 1fr)`,
-        gap: 8,
-        padding: 16,
-        minHeight: 360,
-        maxHeight: '60vh',
-        overflow: 'auto',
-      }}
-    >
+    <div className="meeting-grid" style={{ '--meeting-columns': gridColumns(streams.size) } as CSSProperties}>
       <Tile peerKey={myKey} name={`Вы${sharing ? ' 🖥️' : ''}${handRaised ? ' ✋' : ''}`}>
         {ownVideo ? <Video stream={ownVideo} muted /> : null}
       </Tile>
@@ -83,21 +48,7 @@ export function MeetingTiles({ myKey, participants, ownStream, sharing, handRais
       ))}
       {others.map(({ user_pk }) => (
         <Tile key={user_pk} peerKey={user_pk} name={participantName(participants, user_pk) + hand(user_pk)}>
-          <div
-            style={{
-              width: 72,
-              height: 72,
-              borderRadius: '50%',
-              background: '#b91421',
-              color: '#fff',
-              fontSize: 28,
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'center',
-            }}
-          >
-            {participantInitial(participants, user_pk)}
-          </div>
+          <div className="meeting-tile-avatar">{participantInitial(participants, user_pk)}</div>
         </Tile>
       ))}
     </div>

@@ -18,6 +18,7 @@ import { participantName } from './meetingNames';
 import { MeetingChat, MeetingNotes, type MeetingChatMessage } from './MeetingSidePanel';
 import { MeetingTaskDialog, type NewMeetingTask } from './MeetingTaskDialog';
 import { MeetingTiles } from './MeetingTiles';
+import './meetings.css';
 
 export interface MeetingWindowProps {
   orgId: string;
@@ -30,6 +31,8 @@ export interface MeetingWindowProps {
 const REACTIONS = ['👍', '❤️', '😂', '🎉', '👏', '🔥'] as const;
 const REACTION_LIFE_MS = 2500;
 const ignore = () => {};
+// One empty list for a record without participants, so that the mesh hears of a change only when there is one.
+const NO_PARTICIPANTS: NonNullable<OrgMeeting['participants']> = [];
 
 interface Reaction {
   id: number;
@@ -39,35 +42,21 @@ interface Reaction {
 
 type Panel = 'chat' | 'notes' | null;
 
-function ControlButton(props: { symbol: string; title: string; background: string; onClick(): void; dot?: boolean }) {
-  const style: CSSProperties = {
-    position: 'relative',
-    width: 48,
-    height: 48,
-    borderRadius: '50%',
-    border: 'none',
-    background: props.background,
-    color: '#fff',
-    fontSize: 20,
-    cursor: 'pointer',
-  };
+// A round control; its tone shows what is on: a red one is on, the hand is
+// yellow when raised, and leaving is red always.
+type ControlTone = 'idle' | 'on' | 'hand' | 'leave';
+
+function ControlButton(props: { symbol: string; title: string; tone: ControlTone; onClick(): void; dot?: boolean }) {
+  const className = props.tone === 'idle' ? 'meeting-control' : `meeting-control ${props.tone}`;
   return (
-    <button type="button" title={props.title} aria-label={props.title} style={style} onClick={props.onClick}>
+    <button type="button" title={props.title} aria-label={props.title} className={className} onClick={props.onClick}>
       {props.symbol}
-      {props.dot ? (
-        <span
-          className="meeting-chat-dot"
-          style={{ position: 'absolute', top: 4, right: 4, width: 8, height: 8, borderRadius: '50%', background: '#38a169' }}
-        />
-      ) : null}
+      {props.dot ? <span className="meeting-chat-dot" /> : null}
     </button>
   );
 }
 
-const GREY = 'rgba(255,255,255,0.12)';
-const RED = '#b91421';
-const YELLOW = '#d4a017';
-const LEAVE = '#e53e3e';
+const toneOf = (on: boolean, tone: ControlTone = 'on'): ControlTone => (on ? tone : 'idle');
 
 export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindowProps) {
   const myKey = useAppStore((state) => state.identity?.public_key ?? '');
@@ -96,7 +85,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   const nextId = useRef(1);
   const notesTouched = useRef(false);
 
-  const participants = meeting.participants ?? [];
+  const participants = meeting.participants ?? NO_PARTICIPANTS;
   const meetingId = meeting.id;
   const participantsRef = useRef(participants);
   participantsRef.current = participants;
@@ -204,7 +193,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
       for (const timer of pending) clearTimeout(timer);
       teardown();
     };
-    // The window belongs to one meeting for its life; MeetingHost keys it by id.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the window belongs to one meeting for its life; MeetingHost keys it by id
   }, []);
 
   // Participant changes reach the mesh, which offers to newcomers.
@@ -323,56 +312,24 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   const reactionName = (key: string) => (key === myKey ? 'Вы' : participantName(participants, key, 6));
 
   return (
-    <div className="meeting-backdrop" style={{ position: 'fixed', inset: 0, zIndex: 9000, background: 'rgba(0,0,0,0.85)' }}>
+    <div className="meeting-backdrop">
       <div
         role="dialog"
         aria-label="Видеоконференция"
         className="meeting-window"
-        style={{
-          position: 'absolute',
-          left: `calc(50% + ${offset.x}px)`,
-          top: `calc(50% + ${offset.y}px)`,
-          transform: 'translate(-50%, -50%)',
-          background: '#1a1d23',
-          borderRadius: 16,
-          width: '90%',
-          maxWidth: 1100,
-          maxHeight: 'calc(100vh - 48px)',
-          overflow: 'auto',
-          display: 'flex',
-          flexDirection: 'column',
-        }}
+        style={{ '--meeting-offset-x': `${offset.x}px`, '--meeting-offset-y': `${offset.y}px` } as CSSProperties}
       >
-        <div
-          className="meeting-header"
-          onMouseDown={startDrag}
-          style={{
-            display: 'flex',
-            alignItems: 'center',
-            gap: 12,
-            padding: '12px 16px',
-            cursor: 'grab',
-            userSelect: 'none',
-            borderBottom: '1px solid rgba(255,255,255,0.08)',
-          }}
-        >
-          <span style={{ fontSize: 16, fontWeight: 600, color: '#fff', flex: 1 }}>📹 Видеоконференция</span>
-          <span className="meeting-count" style={{ fontSize: 13, color: '#aaa' }}>
-            {participants.length} участник(а)
-          </span>
-          <button
-            type="button"
-            title="Закрыть"
-            onClick={() => void leave()}
-            style={{ background: 'none', border: 'none', color: '#aaa', cursor: 'pointer' }}
-          >
+        <div className="meeting-header" onMouseDown={startDrag}>
+          <span className="meeting-title">📹 Видеоконференция</span>
+          <span className="meeting-count">{participants.length} участник(а)</span>
+          <button type="button" title="Закрыть" className="meeting-close" onClick={() => void leave()}>
             ✕
           </button>
         </div>
-        <div style={{ display: 'flex', minHeight: 0, position: 'relative' }}>
-          <div style={{ flex: 1, minWidth: 0 }}>
+        <div className="meeting-body">
+          <div className="meeting-stage">
             {engine ? null : (
-              <div role="alert" style={{ color: '#e53e3e', fontSize: 12, padding: '8px 16px 0' }}>
+              <div role="alert" className="meeting-no-engine">
                 {NO_ENGINE_TEXT}
               </div>
             )}
@@ -398,81 +355,66 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
             />
           ) : null}
           {panel === 'notes' ? <MeetingNotes notes={notes} onChange={changeNotes} onClose={() => setPanel(null)} /> : null}
-          <div
-            style={{
-              position: 'absolute',
-              right: 24,
-              bottom: 140,
-              display: 'flex',
-              flexDirection: 'column-reverse',
-              pointerEvents: 'none',
-            }}
-          >
+          <div className="meeting-reactions">
             {reactions.map((reaction) => (
-              <div key={reaction.id} className="meeting-reaction" style={{ textAlign: 'center', color: '#fff' }}>
-                <div style={{ fontSize: 36 }}>{reaction.emoji}</div>
-                <div style={{ fontSize: 11 }}>{reactionName(reaction.from)}</div>
+              <div key={reaction.id} className="meeting-reaction">
+                <div className="meeting-reaction-emoji">{reaction.emoji}</div>
+                <div className="meeting-reaction-name">{reactionName(reaction.from)}</div>
               </div>
             ))}
           </div>
         </div>
-        <div className="meeting-reaction-bar" style={{ display: 'flex', justifyContent: 'center', gap: 6, padding: '4px 16px' }}>
+        <div className="meeting-reaction-bar">
           {REACTIONS.map((emoji) => (
-            <button
-              key={emoji}
-              type="button"
-              title={emoji}
-              onClick={() => react(emoji)}
-              style={{ fontSize: 22, background: 'none', border: 'none', cursor: 'pointer' }}
-            >
+            <button key={emoji} type="button" title={emoji} className="meeting-reaction-button" onClick={() => react(emoji)}>
               {emoji}
             </button>
           ))}
         </div>
-        <div className="meeting-controls" style={{ display: 'flex', gap: 12, padding: '12px 16px 16px', alignItems: 'center' }}>
+        <div className="meeting-controls">
           <ControlButton
             symbol={micOff ? '🔇' : '🎤'}
             title={micOff ? 'Включить микрофон' : 'Выключить'}
-            background={micOff ? RED : GREY}
+            tone={toneOf(micOff)}
             onClick={toggleMicrophone}
           />
           <ControlButton
             symbol={cameraOff ? '📷' : '📹'}
             title={cameraOff ? 'Включить камеру' : 'Выключить'}
-            background={cameraOff ? RED : GREY}
+            tone={toneOf(cameraOff)}
             onClick={toggleCamera}
           />
           <ControlButton
             symbol="🖥️"
             title={sharing ? 'Остановить экран' : 'Показать экран'}
-            background={sharing ? RED : GREY}
+            tone={toneOf(sharing)}
             onClick={() => void toggleSharing()}
           />
           <ControlButton
             symbol="✋"
             title={handRaised ? 'Опустить руку' : 'Поднять руку'}
-            background={handRaised ? YELLOW : GREY}
+            tone={toneOf(handRaised, 'hand')}
             onClick={toggleHand}
           />
           <ControlButton
             symbol="💬"
             title="Чат встречи"
-            background={panel === 'chat' ? RED : GREY}
+            tone={toneOf(panel === 'chat')}
             dot={chat.length > 0 && panel !== 'chat'}
             onClick={() => togglePanel('chat')}
           />
           <ControlButton
             symbol="📝"
             title="Заметки встречи"
-            background={panel === 'notes' ? RED : GREY}
+            tone={toneOf(panel === 'notes')}
             onClick={() => togglePanel('notes')}
           />
-          <ControlButton symbol="✅" title="Создать задачу из встречи" background={GREY} onClick={() => setTaskOpen(true)} />
-          <span style={{ flex: 1 }} />
+          <ControlButton symbol="✅" title="Создать задачу из встречи" tone="idle" onClick={() => setTaskOpen(true)} />
+          <span className="meeting-controls-gap" />
           {meeting.created_by === myKey ? (
-            <ControlButton symbol="⏹️" title="Завершить для всех" background={LEAVE} onClick={() => void endForAll()} />
+            <ControlButton symbol="⏹️" title="Завершить для всех" tone="leave" onClick={() => void endForAll()} />
           ) : null}
-          <ControlButton symbol="📵" title="Покинуть" background={LEAVE} onClick={() => void leave()} />
+          <ControlButton symbol="📵" title="Покинуть" tone="leave" onClick={() => void leave()} />
         </div>
         {taskOpen ? <MeetingTaskDialog onCreate={createTask} onClose={() => setTaskOpen(false)} /> : null}
       </div>

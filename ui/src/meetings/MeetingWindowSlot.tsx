@@ -9,7 +9,7 @@ export function MeetingWindowSlot({ orgId, meeting, onLeave }: MeetingWindowProp
   const meetingId = meeting.id;
   useEffect(() => {
     openMeetingWindow(orgId, meeting, onLeave);
-    // Opened once per meeting; MeetingHost keeps its record current afterwards.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- opened once per meeting; MeetingHost keeps its record current afterwards
   }, [orgId, meetingId]);
   return null;
 }

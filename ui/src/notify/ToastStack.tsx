@@ -1,6 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type CSSProperties } from 'react';
 import { useAppStore } from '../store/StoreContext';
 import type { Toast, ToastType } from '../store/types';
+import './notify.css';
 
 export const TOAST_LIFETIME_MS = 5000;
 
@@ -39,43 +40,12 @@ function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
       role="status"
       data-toast-type={toast.type}
       onClick={() => onOpen(toast)}
-      style={{
-        position: 'relative',
-        display: 'flex',
-        alignItems: 'flex-start',
-        gap: 10,
-        minWidth: 240,
-        maxWidth: 340,
-        padding: '10px 14px',
-        borderRadius: 12,
-        background: 'var(--bg-primary)',
-        border: '1px solid var(--border)',
-        borderLeft: `3px solid ${colour}`,
-        boxShadow: '0 4px 20px var(--shadow)',
-        cursor: 'pointer',
-        pointerEvents: 'auto',
-        overflow: 'hidden',
-      }}
+      style={{ '--toast-colour': colour } as CSSProperties}
     >
-      <span style={{ fontSize: 18, lineHeight: 1 }}>{ICONS[toast.type]}</span>
-      <div style={{ flex: 1, minWidth: 0 }}>
-        <div className="truncate" style={{ fontSize: 13, fontWeight: 600, color: 'var(--text-primary)' }}>
-          {toast.title}
-        </div>
-        {toast.body ? (
-          <div
-            style={{
-              fontSize: 12,
-              color: 'var(--text-secondary)',
-              display: '-webkit-box',
-              WebkitLineClamp: 2,
-              WebkitBoxOrient: 'vertical',
-              overflow: 'hidden',
-            }}
-          >
-            {toast.body}
-          </div>
-        ) : null}
+      <span className="toast-icon">{ICONS[toast.type]}</span>
+      <div className="toast-text">
+        <div className="truncate toast-title">{toast.title}</div>
+        {toast.body ? <div className="toast-body">{toast.body}</div> : null}
       </div>
       <button
         type="button"
@@ -84,16 +54,15 @@ function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
           event.stopPropagation();
           onClose(toast.id);
         }}
-        style={{ background: 'transparent', fontSize: 18, lineHeight: 1, color: 'var(--text-muted)' }}
+        className="toast-close"
       >
         ×
       </button>
-      <div style={{ position: 'absolute', left: 0, right: 0, bottom: 0, height: 2, background: 'var(--border)' }}>
+      <div className="toast-timer-track">
         <div
           data-testid="toast-progress"
+          className="toast-timer"
           style={{
-            height: '100%',
-            background: colour,
             width: shrinking ? '0%' : '100%',
             transition: shrinking ? `width ${TOAST_LIFETIME_MS}ms linear` : 'none',
           }}
@@ -119,20 +88,7 @@ export function ToastStack({ onOpenChat }: ToastStackProps) {
   };
 
   return (
-    <div
-      className="toast-stack"
-      style={{
-        position: 'fixed',
-        // Below the title bar (32 px), whose window buttons stay in reach.
-        top: 44,
-        right: 12,
-        zIndex: 9999,
-        display: 'flex',
-        flexDirection: 'column',
-        gap: 8,
-        pointerEvents: 'none',
-      }}
-    >
+    <div className="toast-stack">
       {toasts.map((toast) => (
         <ToastItem key={toast.id} toast={toast} onOpen={open} onClose={removeToast} />
       ))}

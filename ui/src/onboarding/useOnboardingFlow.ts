@@ -151,6 +151,7 @@ export function useOnboardingFlow() {
     return watchProfileNickname(naming.publicKey, (nickname) => {
       void run(() => adoptKey(naming.key, nickname, naming.account));
     });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one watch per key to be named, whatever else renders meanwhile
   }, [naming]);
 
   const nameRestored = (nickname: string) => {

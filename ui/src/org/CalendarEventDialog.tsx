@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
-import { ConfirmDialog, type Confirmation } from '../chat/ConfirmDialog';
+import { Modal } from '../kit/Modal';
+import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
 import type { CalendarEvent } from '../native/orgRecords';
 import { refusalText } from './refusalText';
 import { answerOf, eventDateText, eventTimesText, RSVP_CHOICES } from './calendarRules';

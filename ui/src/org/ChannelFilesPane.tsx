@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
-import { ConfirmDialog, type Confirmation } from '../chat/ConfirmDialog';
+import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
 import type { OrgFile } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import type { ChannelFilesPaneProps } from '../viewSlots/shellViews';

@@ -1,4 +1,4 @@
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import type { OrgMember } from '../native/orgRecords';
 import { longDate, MemberPicture, RoleBadge } from './roles';
 

@@ -1,5 +1,5 @@
 // The cards of the announcement, kudos and poll forms of a message.
-import { renderRichText } from '../chat/richText';
+import { renderRichText } from '../kit/richText';
 import type { OrgReaction } from '../native/orgRecords';
 import { POLL_MARKS, votePercent, voteWord } from './messageForms';
 

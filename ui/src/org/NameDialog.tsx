@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 
 export interface NameDialogProps {
   title: string;

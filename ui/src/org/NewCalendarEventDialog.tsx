@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import type { NewCalendarEvent, OrgMember } from '../native/orgRecords';
 import { eventTimes } from './calendarRules';
 import { refusalText } from './refusalText';

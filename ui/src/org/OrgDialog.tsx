@@ -1,6 +1,7 @@
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { useAppStore } from '../store/StoreContext';
+import './org.css';
 
 type Tab = 'create' | 'join';
 
@@ -38,7 +39,7 @@ export function OrgDialog({ onClose }: { onClose(): void }) {
   };
 
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.4)" layer={999} className="org-dialog" style={{ width: 320 }}>
+    <Modal onClose={onClose} dim="rgba(0,0,0,0.4)" layer={999} className="org-dialog org-settings-dialog">
       <div className="org-dialog-title">Организация</div>
       <div className="org-dialog-tabs">
         {TABS.map((entry) => (

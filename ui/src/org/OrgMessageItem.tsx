@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { ConfirmDialog, type Confirmation } from '../chat/ConfirmDialog';
-import { renderRichText } from '../chat/richText';
+import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
+import { renderRichText } from '../kit/richText';
 import type { OrgMessage } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import { AnnouncementCard, KudosCard, PollCard } from './MessageCards';

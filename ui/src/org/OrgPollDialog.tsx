@@ -1,5 +1,6 @@
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { POLL_MARKS } from './messageForms';
+import './org.css';
 
 export const POLL_OPTIONS_MIN = 2;
 export const POLL_OPTIONS_MAX = POLL_MARKS.length;
@@ -24,7 +25,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
   const valid = isValidPoll(question, options) && !submitting;
   const setOption = (index: number, value: string) => onOptionsChange(options.map((option, i) => (i === index ? value : option)));
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.45)" layer={999} className="org-dialog org-poll-dialog" style={{ width: 360 }}>
+    <Modal onClose={onClose} dim="rgba(0,0,0,0.45)" layer={999} className="org-dialog org-poll-dialog org-poll-dialog-size">
       <div className="org-dialog-title">📊 Создать опрос</div>
       <input
         className="input"
@@ -62,7 +63,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
         <button type="button" onClick={onClose}>
           Отмена
         </button>
-        <button type="button" className="btn-primary" disabled={!valid} style={{ opacity: valid ? 1 : 0.5 }} onClick={onSubmit}>
+        <button type="button" className="btn-primary org-poll-create" disabled={!valid} onClick={onSubmit}>
           {submitting ? '...' : 'Создать'}
         </button>
       </div>

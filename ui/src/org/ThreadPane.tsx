@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { renderRichText } from '../chat/richText';
+import { renderRichText } from '../kit/richText';
 import type { OrgMessage } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import { authorName } from './OrgMessageItem';

@@ -2,8 +2,8 @@
 // side from the service, go to the web view as a data: download under a
 // sanitised name, which the shell puts into the download folder without
 // replacing anything.
-import { startDownload } from '../chat/exportChat';
-import { downloadName, fileDataUrl } from '../chat/fileRecord';
+import { startDownload } from '../kit/download';
+import { downloadName, fileDataUrl } from '../kit/fileRecord';
 import * as commands from '../native/orgCommands';
 import type { OrgFile } from '../native/orgRecords';
 import { isWebAddress } from './fileRules';

@@ -1,7 +1,8 @@
 // One poll of a chat: its options with their shares once settled, and the vote.
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type CSSProperties } from 'react';
 import { serverVotePoll } from '../native/commands';
 import { optionShare, parsePollRecord, toggleChoice, votesLabel, type PollRecord } from './pollRecord';
+import './polls.css';
 
 export interface PollBubbleProps {
   poll: PollRecord;
@@ -17,6 +18,7 @@ export function PollBubble({ poll: given, onVoted }: PollBubbleProps) {
   useEffect(() => {
     setPoll(given);
     setSelection(given.my_votes);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by content: an equal record made anew is no newer poll
   }, [givenKey]);
 
   const settled = poll.my_votes.length > 0 || poll.is_closed;
@@ -46,22 +48,10 @@ export function PollBubble({ poll: given, onVoted }: PollBubbleProps) {
 
   const disabled = selection.length === 0 || voting;
   return (
-    <div
-      className="poll-bubble"
-      style={{
-        display: 'flex',
-        flexDirection: 'column',
-        gap: 8,
-        minWidth: 220,
-        maxWidth: 300,
-        padding: '10px 12px',
-        background: 'var(--bg-secondary)',
-        borderRadius: 10,
-      }}
-    >
-      <div style={{ fontSize: 11, color: 'var(--accent)', fontWeight: 700 }}>{poll.is_closed ? '✅ Завершён' : '📊 Опрос'}</div>
-      <div style={{ fontSize: 14, fontWeight: 700, lineHeight: 1.4 }}>{poll.question}</div>
-      <div style={{ display: 'flex', flexDirection: 'column', gap: 6 }}>
+    <div className="poll-bubble">
+      <div className="poll-kind">{poll.is_closed ? '✅ Завершён' : '📊 Опрос'}</div>
+      <div className="poll-bubble-question">{poll.question}</div>
+      <div className="poll-options">
         {poll.options.map((option, index) => {
           const mine = poll.my_votes.includes(index);
           const chosen = mine || selection.includes(index);
@@ -69,52 +59,27 @@ export function PollBubble({ poll: given, onVoted }: PollBubbleProps) {
           return (
             <div
               key={index}
-              className="poll-option"
+              className={settled ? 'poll-option settled' : 'poll-option'}
               role="button"
               aria-pressed={chosen}
               onClick={() => choose(index)}
-              style={{
-                position: 'relative',
-                overflow: 'hidden',
-                borderRadius: 8,
-                padding: '8px 10px',
-                border: chosen ? '1px solid var(--accent)' : '1px solid var(--border)',
-                cursor: settled ? 'default' : 'pointer',
-                display: 'flex',
-                justifyContent: 'space-between',
-                gap: 8,
-              }}
             >
-              <div
-                className="poll-bar"
-                style={{
-                  position: 'absolute',
-                  inset: 0,
-                  width: settled ? `${share}%` : 0,
-                  background: 'var(--accent)',
-                  opacity: settled ? 0.2 : 0,
-                  transition: 'width 0.4s',
-                }}
-              />
-              <span style={{ position: 'relative' }}>
+              <div className="poll-bar" style={{ '--poll-share': `${share}%` } as CSSProperties} />
+              <span className="poll-option-label">
                 {mine ? '✓ ' : ''}
                 {option.text}
               </span>
-              {settled ? (
-                <span className="poll-share" style={{ position: 'relative', fontSize: 12, fontVariantNumeric: 'tabular-nums' }}>
-                  {share}%
-                </span>
-              ) : null}
+              {settled ? <span className="poll-share">{share}%</span> : null}
             </div>
           );
         })}
       </div>
       {!settled ? (
-        <button type="button" disabled={disabled} style={{ opacity: disabled ? 0.5 : 1 }} onClick={() => void vote()}>
+        <button type="button" disabled={disabled} className="poll-vote" onClick={() => void vote()}>
           {voting ? 'Голосование…' : 'Проголосовать'}
         </button>
       ) : null}
-      <div className="poll-footer" style={{ fontSize: 11, color: 'var(--text-muted)' }}>
+      <div className="poll-footer">
         {votesLabel(poll.total_votes)}
         {poll.is_anonymous ? ' · Анонимный' : ''}
       </div>

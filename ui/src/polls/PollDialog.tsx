@@ -1,7 +1,8 @@
 // Composing a poll for the open chat. What was typed stays while the dialog is
 // closed: its state belongs to the chat view.
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { MAX_POLL_OPTIONS, MIN_POLL_OPTIONS, pollDraft } from './pollRecord';
+import './polls.css';
 
 export interface PollDialogState {
   open: boolean;
@@ -33,23 +34,8 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
     onChange({ options: state.options.map((option, at) => (at === index ? text : option)) });
   const blocked = state.creating || pollDraft(state.question, state.options) === null;
   return (
-    <Modal
-      onClose={close}
-      backdropClassName="poll-dialog-backdrop"
-      className="poll-dialog"
-      style={{
-        minWidth: 320,
-        maxWidth: 420,
-        padding: 24,
-        borderRadius: 12,
-        background: 'var(--bg-primary)',
-        border: '1px solid var(--border)',
-        display: 'flex',
-        flexDirection: 'column',
-        gap: 10,
-      }}
-    >
-      <div style={{ fontWeight: 700 }}>📊 Создать опрос</div>
+    <Modal onClose={close} backdropClassName="poll-dialog-backdrop" className="poll-dialog">
+      <div className="poll-dialog-title">📊 Создать опрос</div>
       <input
         placeholder="Вопрос"
         maxLength={500}
@@ -57,9 +43,9 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
         onChange={(event) => onChange({ question: event.target.value })}
       />
       {state.options.map((option, index) => (
-        <div key={index} style={{ display: 'flex', gap: 6 }}>
+        <div key={index} className="poll-dialog-choice">
           <input
-            style={{ flex: 1 }}
+            className="poll-dialog-choice-input"
             placeholder={`Вариант ${index + 1}`}
             maxLength={100}
             value={option}
@@ -93,11 +79,11 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
         />{' '}
         Анонимный опрос
       </label>
-      <div style={{ display: 'flex', gap: 8, justifyContent: 'flex-end' }}>
+      <div className="poll-dialog-buttons">
         <button type="button" onClick={close}>
           Отмена
         </button>
-        <button type="button" disabled={blocked} style={{ opacity: blocked ? 0.5 : 1 }} onClick={onCreate}>
+        <button type="button" disabled={blocked} className="poll-create" onClick={onCreate}>
           {state.creating ? 'Создание…' : 'Создать'}
         </button>
       </div>

@@ -1,6 +1,6 @@
 // The poll record the service answers and a poll message's text holds. It comes
 // from the service, so every member is checked before use.
-import { parseJsonObject } from '../chat/fileRecord';
+import { parseJsonObject } from '../kit/fileRecord';
 
 export interface PollOption {
   text: string;

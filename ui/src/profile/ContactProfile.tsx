@@ -163,7 +163,7 @@ export function ContactProfile({ contact, onClose }: { contact: Contact; onClose
           <div className="profile-name">{name}</div>
           {contact.nickname !== name ? <div className="profile-nickname">{contact.nickname}</div> : null}
           {contact.status_text ? <div className="profile-status-text">"{contact.status_text}"</div> : null}
-          <div className="profile-presence" style={contact.status === 'online' ? { color: 'var(--online)' } : undefined}>
+          <div className={contact.status === 'online' ? 'profile-presence online' : 'profile-presence'}>
             {presenceLine(contact, Date.now() / 1000)}
           </div>
           <div className="profile-badges">

@@ -1,5 +1,5 @@
 // The matching of the global search over the cached messages of every chat.
-import { parseFileRecord } from '../chat/fileRecord';
+import { parseFileRecord } from '../kit/fileRecord';
 import type { Chat, Contact, StoredMessage } from '../native/records';
 
 export const MIN_QUERY_LENGTH = 2;

@@ -6,8 +6,9 @@ import { chooseHighContrast, chooseScale, CONTRAST_KEY, SCALE_KEY, applySkin } f
 import { SKINS } from '../theme/skins';
 import type { SkinName, ThemeSetting } from '../native/records';
 import { KeyBackup } from './KeyBackup';
-import { ErrorLine, FieldLabel, ToggleRow, textFieldStyle } from './SettingsParts';
+import { ErrorLine, FieldLabel, ToggleRow } from './SettingsParts';
 import { chooseTheme, DEFAULT_AWAY_MESSAGE, DEFAULT_DND_MESSAGE, type SettingsForm } from './useSettingsForm';
+import './settings.css';
 
 const STATUSES: ReadonlyArray<[string, string]> = [
   ['online', 'В сети'],
@@ -33,45 +34,29 @@ const PRIVACY_LISTS: ReadonlyArray<['allow_list' | 'deny_list' | 'invisible_list
 ];
 
 const choice = (on: boolean) => (on ? 'btn-primary' : 'btn-secondary');
-const row: CSSProperties = { display: 'flex', gap: 6, flexWrap: 'wrap' };
-const subtitle: CSSProperties = { fontSize: 13, fontWeight: 600, margin: '16px 0 4px' };
 
 function SkinTile({ skin, chosen, onChoose }: { skin: (typeof SKINS)[number]; chosen: boolean; onChoose(): void }) {
   const { preview } = skin;
   return (
-    <button
-      type="button"
-      className="settings-skin"
-      aria-pressed={chosen}
-      onClick={onChoose}
-      style={{
-        minWidth: 60,
-        padding: 4,
-        border: chosen ? '2px solid var(--accent)' : '2px solid transparent',
-        background: chosen ? 'var(--bg-hover)' : 'transparent',
-        borderRadius: 6,
-        cursor: 'pointer',
-      }}
-    >
+    <button type="button" className="settings-skin" aria-pressed={chosen} onClick={onChoose}>
       <div
-        style={{
-          width: 48,
-          height: 30,
-          margin: '0 auto',
-          background: preview.background,
-          border: `2px solid ${preview.accent}`,
-          display: 'flex',
-          gap: 2,
-          boxSizing: 'border-box',
-        }}
+        className="settings-skin-preview"
+        style={
+          {
+            '--skin-background': preview.background,
+            '--skin-accent': preview.accent,
+            '--skin-sidebar': preview.sidebar,
+            '--skin-bubble': preview.bubble,
+          } as CSSProperties
+        }
       >
-        <div style={{ width: 14, height: 20, background: preview.sidebar }} />
-        <div style={{ flex: 1, display: 'flex', flexDirection: 'column', alignItems: 'flex-end', gap: 2, paddingTop: 2 }}>
-          <div style={{ width: '70%', height: 4, background: preview.bubble }} />
-          <div style={{ width: '50%', height: 4, background: preview.accent }} />
+        <div className="settings-skin-sidebar" />
+        <div className="settings-skin-lines">
+          <div className="settings-skin-bubble" />
+          <div className="settings-skin-accent" />
         </div>
       </div>
-      <div style={{ fontSize: 10, fontFamily: 'monospace', marginTop: 2 }}>{skin.label}</div>
+      <div className="settings-skin-label">{skin.label}</div>
     </button>
   );
 }
@@ -94,11 +79,11 @@ function TextArea({
       <FieldLabel>{label}</FieldLabel>
       <textarea
         aria-label={label}
-        className="input"
+        className="input settings-text-field settings-text-area"
         value={value}
         placeholder={placeholder}
         onChange={(event) => onChange(event.target.value)}
-        style={{ ...textFieldStyle, height, resize: 'vertical' }}
+        style={{ height }}
       />
     </>
   );
@@ -113,8 +98,8 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
 
   return (
     <div className="settings-advanced">
-      <div style={subtitle}>Статус</div>
-      <div style={row}>
+      <div className="settings-subtitle">Статус</div>
+      <div className="settings-choices">
         {STATUSES.map(([status, label]) => (
           <button key={status} type="button" className={choice(myStatus === status)} onClick={() => setMyStatus(status)}>
             <span style={{ color: statusDotColor(status) }}>● </span>
@@ -125,30 +110,28 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
       <FieldLabel htmlFor="settings-status-text">Текст статуса</FieldLabel>
       <input
         id="settings-status-text"
-        className="input"
+        className="input settings-text-field"
         placeholder="Например: Работаю над проектом"
         value={fields.status_text}
         onChange={(event) => set('status_text', event.target.value)}
-        style={textFieldStyle}
       />
 
       <FieldLabel htmlFor="settings-short-id">Ваш короткий ID</FieldLabel>
       <input
         id="settings-short-id"
-        className="input"
+        className="input settings-text-field"
         placeholder="3–10 симв., a-z 0-9 _"
         maxLength={10}
         value={fields.custom_id}
         onChange={(event) => set('custom_id', event.target.value)}
-        style={textFieldStyle}
       />
       <ErrorLine text={form.shortIdError} />
 
       <KeyBackup />
 
-      <div style={subtitle}>Интерфейс</div>
+      <div className="settings-subtitle">Интерфейс</div>
       <FieldLabel>Тема</FieldLabel>
-      <div style={row}>
+      <div className="settings-choices">
         {THEMES.map(([theme, label]) => (
           <button
             key={theme}
@@ -164,7 +147,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         ))}
       </div>
       <FieldLabel>Скин</FieldLabel>
-      <div style={row}>
+      <div className="settings-choices">
         {SKINS.map((skin) => (
           <SkinTile
             key={skin.value}
@@ -191,7 +174,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         }}
       />
       <FieldLabel>Масштаб интерфейса</FieldLabel>
-      <div style={row}>
+      <div className="settings-choices">
         {SCALES.map((percent) => (
           <button
             key={percent}
@@ -207,7 +190,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         ))}
       </div>
 
-      <div style={subtitle}>Сообщения</div>
+      <div className="settings-subtitle">Сообщения</div>
       <ToggleRow
         label="История сообщений"
         on={fields.history_enabled}
@@ -235,7 +218,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         onChange={(value) => set('dnd_message', value)}
       />
 
-      <div style={subtitle}>Приватность</div>
+      <div className="settings-subtitle">Приватность</div>
       {PRIVACY_LISTS.map(([field, label]) => (
         <TextArea key={field} label={label} height={64} value={fields[field]} onChange={(value) => set(field, value)} />
       ))}

@@ -4,6 +4,7 @@ import { exportKeys } from '../native/commands';
 import { useFlash } from '../onboarding/useFlash';
 import { FieldLabel } from './SettingsParts';
 import { copySecret } from './secretClipboard';
+import './settings.css';
 
 const MASK = '•'.repeat(44);
 
@@ -38,19 +39,15 @@ export function KeyBackup() {
   return (
     <div className="settings-key-backup">
       <FieldLabel>Резервная копия ключа / Multi-device</FieldLabel>
-      <div style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
-        <span
-          className="settings-private-key"
-          aria-hidden="true"
-          style={{ filter: 'blur(4px)', userSelect: 'none', fontFamily: 'monospace', fontSize: 12, overflow: 'hidden' }}
-        >
+      <div className="settings-key-row">
+        <span className="settings-private-key" aria-hidden="true">
           {MASK}
         </span>
         <button type="button" className="btn-icon" title="Копировать приватный ключ" onClick={() => void copy()}>
           {copied ? '✓' : '📋'}
         </button>
       </div>
-      <div style={{ fontSize: 12, color: 'var(--busy)', margin: '8px 0' }}>
+      <div className="settings-key-warning">
         ⚠️ Никому не передавайте приватный ключ! QR-код содержит ваши ключи целиком — сканируйте только со второго устройства,
         которому доверяете.
       </div>
@@ -58,9 +55,9 @@ export function KeyBackup() {
         {qr ? '✕ Скрыть QR' : '🔲 Показать QR для переноса'}
       </button>
       {qr ? (
-        <div style={{ textAlign: 'center', marginTop: 8 }}>
-          <img className="settings-key-qr" src={qr} alt="QR-код" style={{ width: 220, height: 220, background: '#ffffff' }} />
-          <div style={{ fontSize: 12, color: 'var(--text-secondary)' }}>
+        <div className="settings-key-qr-box">
+          <img className="settings-key-qr" src={qr} alt="QR-код" />
+          <div className="settings-key-qr-hint">
             Отсканируйте или отобразите этот QR на втором устройстве и
             <br />
             вставьте в «Восстановить из ключей» при первом запуске

@@ -2,8 +2,9 @@ import { useRef } from 'react';
 import { copyText } from '../bridge/clipboard';
 import { BearLogo } from '../brand/BearLogo';
 import { useFlash } from '../onboarding/useFlash';
-import { ErrorLine, FieldLabel, monoStyle, SectionCard, textFieldStyle } from './SettingsParts';
+import { ErrorLine, FieldLabel, SectionCard } from './SettingsParts';
 import type { SettingsForm } from './useSettingsForm';
+import './settings.css';
 
 function readAsDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -36,17 +37,12 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
 
   return (
     <SectionCard title="Мой профиль" name="profile">
-      <div style={{ display: 'flex', flexDirection: 'column', alignItems: 'center' }}>
-        <div
-          className="settings-avatar"
-          title="Нажмите для смены фото"
-          onClick={() => chooser.current?.click()}
-          style={{ width: 80, height: 80, borderRadius: '50%', overflow: 'hidden', cursor: 'pointer', position: 'relative' }}
-        >
+      <div className="settings-profile-person">
+        <div className="settings-avatar" title="Нажмите для смены фото" onClick={() => chooser.current?.click()}>
           {fields.avatar_data ? (
-            <img src={fields.avatar_data} alt="" style={{ width: 80, height: 80, objectFit: 'cover' }} />
+            <img src={fields.avatar_data} alt="" className="settings-avatar-picture" />
           ) : (
-            <BearLogo size={64} style={{ margin: 8 }} />
+            <BearLogo size={64} className="settings-avatar-logo" />
           )}
           <div className="settings-avatar-strip">📷</div>
         </div>
@@ -57,7 +53,7 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
           hidden
           onChange={(event) => void choosePicture(event.target.files?.[0])}
         />
-        <div style={{ fontSize: 12, color: 'var(--text-muted)', marginTop: 4 }}>Нажмите для смены фото</div>
+        <div className="settings-avatar-hint">Нажмите для смены фото</div>
         {fields.avatar_data ? (
           <button type="button" className="btn-secondary" onClick={() => set('avatar_data', '')}>
             Удалить фото
@@ -67,18 +63,15 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
       <FieldLabel htmlFor="settings-nickname">Отображаемое имя</FieldLabel>
       <input
         id="settings-nickname"
-        className="input"
+        className="input settings-text-field"
         placeholder="Ваше имя"
         value={fields.nickname}
         onChange={(event) => set('nickname', event.target.value)}
-        style={textFieldStyle}
       />
       <ErrorLine text={form.nicknameError} />
       <FieldLabel>Публичный ключ (ваш «номер»)</FieldLabel>
-      <div style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
-        <span className="settings-public-key" style={monoStyle}>
-          {publicKey}
-        </span>
+      <div className="settings-name-row">
+        <span className="settings-public-key">{publicKey}</span>
         <button
           type="button"
           className="btn-icon"
@@ -89,7 +82,7 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
         </button>
       </div>
       {onOpenCard ? (
-        <button type="button" className="btn-secondary" onClick={onOpenCard} style={{ marginTop: 12, width: '100%' }}>
+        <button type="button" className="btn-secondary settings-profile-button" onClick={onOpenCard}>
           📲 Мой QR-код / Поделиться
         </button>
       ) : null}

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { serverListSessions, serverRevokeAllSessions, serverRevokeSession } from '../native/commands';
 import type { ServerSession } from '../native/records';
 import { SectionCard } from './SettingsParts';
+import './settings.css';
 
 // A row names the device and the time, never the token: that is a bearer
 // credential and only ever goes back to the service to end the session.
@@ -43,9 +44,7 @@ export function SessionsSection() {
 
   return (
     <SectionCard title="Активные сессии" name="sessions">
-      <div style={{ fontSize: 13, color: 'var(--text-secondary)', marginBottom: 8 }}>
-        Устройства, на которых выполнен вход в ваш аккаунт.
-      </div>
+      <div className="settings-sessions-hint">Устройства, на которых выполнен вход в ваш аккаунт.</div>
       {sessions === null ? (
         <button type="button" className="btn-secondary" onClick={() => void reload()}>
           Показать сессии
@@ -54,24 +53,10 @@ export function SessionsSection() {
         <div className="settings-session-list">
           {sessions.length === 0 ? <div>Нет активных сессий</div> : null}
           {sessions.map((session, index) => (
-            <div
-              key={session.token}
-              className="settings-session"
-              style={{
-                display: 'flex',
-                alignItems: 'center',
-                justifyContent: 'space-between',
-                gap: 8,
-                background: 'var(--bg-tertiary)',
-                borderRadius: 8,
-                border: `1px solid ${session.current ? 'var(--accent)' : 'var(--border)'}`,
-                padding: '6px 10px',
-                marginBottom: 6,
-              }}
-            >
-              <span style={{ fontSize: 13 }}>{sessionLabel(session, index)}</span>
+            <div key={session.token} className={session.current ? 'settings-session current' : 'settings-session'}>
+              <span className="settings-session-name">{sessionLabel(session, index)}</span>
               {session.current ? (
-                <span style={{ color: 'var(--accent)', fontSize: 12 }}>текущая</span>
+                <span className="settings-session-current">текущая</span>
               ) : (
                 <button type="button" className="btn-secondary" onClick={() => void revoke(session.token)}>
                   Завершить
@@ -79,7 +64,7 @@ export function SessionsSection() {
               )}
             </div>
           ))}
-          <button type="button" className="btn-secondary" style={{ color: 'var(--busy)' }} onClick={() => void revokeOthers()}>
+          <button type="button" className="btn-secondary settings-session-end" onClick={() => void revokeOthers()}>
             Завершить все остальные сессии
           </button>
         </div>

@@ -11,6 +11,7 @@ import { SessionsSection } from './SessionsSection';
 import { SectionCard } from './SettingsParts';
 import { TwoFactorSection } from './TwoFactorSection';
 import { useSettingsForm } from './useSettingsForm';
+import './settings.css';
 
 function useAppVersion(): string {
   const [version, setVersion] = useState('...');
@@ -42,34 +43,19 @@ function SignOut() {
     setPage('onboarding');
   };
   return asking ? (
-    <div
-      className="settings-sign-out-confirm"
-      style={{ border: '1px solid var(--busy)', background: 'rgba(255,0,0,0.06)', borderRadius: 8, padding: 12 }}
-    >
+    <div className="settings-sign-out-confirm">
       <div>Выйти из аккаунта? Ваши данные останутся на устройстве.</div>
-      <div style={{ display: 'flex', gap: 8, marginTop: 8 }}>
+      <div className="settings-sign-out-buttons">
         <button type="button" className="btn-secondary" onClick={() => setAsking(false)}>
           Отмена
         </button>
-        <button type="button" className="btn-primary" style={{ background: 'var(--busy)' }} onClick={() => void leave()}>
+        <button type="button" className="btn-primary settings-sign-out-yes" onClick={() => void leave()}>
           Выйти
         </button>
       </div>
     </div>
   ) : (
-    <button
-      type="button"
-      className="settings-sign-out"
-      onClick={() => setAsking(true)}
-      style={{
-        width: '100%',
-        color: 'var(--busy)',
-        background: 'rgba(255,0,0,0.06)',
-        border: 'none',
-        borderRadius: 8,
-        padding: 10,
-      }}
-    >
+    <button type="button" className="settings-sign-out" onClick={() => setAsking(true)}>
       🚪 Выйти из аккаунта
     </button>
   );
@@ -96,49 +82,30 @@ export function SettingsPage() {
     if (await form.save()) flashSaved();
   };
   const saveButton = (
-    <button
-      type="button"
-      className="btn-primary settings-save"
-      onClick={() => void save()}
-      style={{ width: '100%', marginBottom: 24 }}
-    >
+    <button type="button" className="btn-primary settings-save" onClick={() => void save()}>
       {saved ? '✓ Сохранено' : 'Сохранить'}
     </button>
   );
   const publicKey = identity?.public_key ?? '';
 
   return (
-    <div className="settings-page" style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
-      <div
-        style={{
-          display: 'flex',
-          alignItems: 'center',
-          gap: 12,
-          padding: '12px 16px',
-          background: 'var(--bg-secondary)',
-          borderBottom: '1px solid var(--border)',
-        }}
-      >
+    <div className="settings-page">
+      <div className="settings-head">
         <button type="button" className="btn-icon" title="Назад" onClick={() => setPage('main')}>
           ←
         </button>
-        <span style={{ fontSize: 16 }}>Настройки</span>
+        <span className="settings-head-title">Настройки</span>
       </div>
-      <div style={{ flex: 1, overflowY: 'auto', padding: '16px 24px' }}>
+      <div className="settings-body">
         <ProfileSection form={form} publicKey={publicKey} onOpenCard={identity ? () => setCardOpen(true) : undefined} />
         {saveButton}
-        <button
-          type="button"
-          className="btn-secondary settings-advanced-toggle"
-          onClick={() => setAdvancedOpen(!advancedOpen)}
-          style={{ width: '100%', marginBottom: 24 }}
-        >
+        <button type="button" className="btn-secondary settings-advanced-toggle" onClick={() => setAdvancedOpen(!advancedOpen)}>
           ⚙ Расширенные настройки {advancedOpen ? '▲' : '▼'}
         </button>
         {advancedOpen ? (
           <SectionCard name="advanced">
             <AdvancedSection form={form} />
-            <div style={{ marginTop: 16 }}>{saveButton}</div>
+            <div className="settings-advanced-save">{saveButton}</div>
           </SectionCard>
         ) : null}
         <TwoFactorSection />
@@ -147,7 +114,7 @@ export function SettingsPage() {
           <div>
             <b>ЛУМОРА</b> v{version}
           </div>
-          <div style={{ fontSize: 11, color: 'var(--text-muted)' }}>ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
+          <div className="settings-motto">ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР // АНОНИМНОСТЬ И БЕЗОПАСНОСТЬ</div>
         </SectionCard>
         <SignOut />
       </div>

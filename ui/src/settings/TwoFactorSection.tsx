@@ -2,6 +2,7 @@ import QRCode from 'qrcode';
 import { useEffect, useState } from 'react';
 import { serverTotpDisable, serverTotpEnable, serverTotpSetup, serverTotpStatus } from '../native/commands';
 import { ErrorLine, SectionCard } from './SettingsParts';
+import './settings.css';
 
 interface Setup {
   secret: string;
@@ -23,7 +24,7 @@ async function enabledOnService(): Promise<boolean | null> {
 function CodeField({ value, onChange, onEnter }: { value: string; onChange(code: string): void; onEnter?: () => void }) {
   return (
     <input
-      className="input settings-totp-code"
+      className="input settings-totp-code settings-totp-code-box"
       inputMode="numeric"
       placeholder="000000"
       maxLength={6}
@@ -33,7 +34,6 @@ function CodeField({ value, onChange, onEnter }: { value: string; onChange(code:
       onKeyDown={(event) => {
         if (event.key === 'Enter' && value.length === 6) onEnter?.();
       }}
-      style={{ width: 120, letterSpacing: 2, textAlign: 'center' }}
     />
   );
 }
@@ -104,13 +104,13 @@ export function TwoFactorSection() {
   if (enabled) {
     body = (
       <>
-        <div style={{ color: 'var(--online)' }}>✓ Двухфакторная аутентификация включена</div>
+        <div className="settings-totp-on">✓ Двухфакторная аутентификация включена</div>
         {disabling ? (
           <div>
-            <div style={{ fontSize: 12, margin: '8px 0 4px' }}>Код из приложения-аутентификатора</div>
+            <div className="settings-totp-prompt">Код из приложения-аутентификатора</div>
             <CodeField value={code} onChange={setCode} />
             {errorLine}
-            <div style={{ display: 'flex', gap: 8, marginTop: 8 }}>
+            <div className="settings-totp-buttons">
               <button type="button" className="btn-secondary" onClick={reset}>
                 Отмена
               </button>
@@ -129,24 +129,17 @@ export function TwoFactorSection() {
   } else if (setup) {
     body = (
       <>
-        <div style={{ fontSize: 13 }}>
+        <div className="settings-totp-step">
           1. Отсканируйте QR-код в приложении-аутентификаторе
           <br />
           2. Введите шестизначный код для подтверждения
         </div>
-        <img
-          className="settings-totp-qr"
-          src={setup.image}
-          alt="QR-код"
-          style={{ width: 200, height: 200, background: '#ffffff', margin: '8px 0' }}
-        />
-        <div className="settings-totp-secret" style={{ fontFamily: 'monospace', fontSize: 12, letterSpacing: 2 }}>
-          {setup.secret}
-        </div>
-        <div style={{ fontSize: 12, margin: '8px 0 4px' }}>Код подтверждения</div>
+        <img className="settings-totp-qr" src={setup.image} alt="QR-код" />
+        <div className="settings-totp-secret">{setup.secret}</div>
+        <div className="settings-totp-confirm-prompt">Код подтверждения</div>
         <CodeField value={code} onChange={setCode} onEnter={() => void confirm()} />
         {errorLine}
-        <div style={{ display: 'flex', gap: 8, marginTop: 8 }}>
+        <div className="settings-totp-confirm-buttons">
           <button type="button" className="btn-secondary" onClick={reset}>
             Отмена
           </button>
@@ -159,9 +152,7 @@ export function TwoFactorSection() {
   } else {
     body = (
       <>
-        <div style={{ fontSize: 13, color: 'var(--text-secondary)', marginBottom: 8 }}>
-          Защитите аккаунт одноразовыми кодами (Google Authenticator, Яндекс Ключ и т.д.)
-        </div>
+        <div className="settings-totp-hint">Защитите аккаунт одноразовыми кодами (Google Authenticator, Яндекс Ключ и т.д.)</div>
         <button type="button" className="btn-primary" disabled={busy} onClick={() => void startSetup()}>
           {busy ? '...' : 'Настроить 2FA'}
         </button>

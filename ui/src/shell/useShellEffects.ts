@@ -154,7 +154,7 @@ export function useShellStart(controls: ShellControls): void {
       for (const unlisten of unlisteners) unlisten();
       for (const cleanup of cleanups.reverse()) cleanup();
     };
-    // The controls are fixed for the window's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the controls are fixed for the window's life
   }, []);
 }
 

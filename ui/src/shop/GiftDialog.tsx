@@ -1,6 +1,6 @@
 // Sends a gift of the store to a contact, with an optional message.
 import { useState } from 'react';
-import { Modal } from '../chat/Modal';
+import { Modal } from '../kit/Modal';
 import { serverSendGift } from '../native/commands';
 import type { ServerGift } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';

@@ -22,7 +22,7 @@ export function StickerPicker({ onChoose, onClose }: StickerPickerProps) {
     <div className="sticker-picker" data-testid="sticker-picker" onClick={(event) => event.stopPropagation()}>
       {packs.length === 0 ? (
         <div className="sticker-picker-empty">
-          <div style={{ fontSize: 32, marginBottom: 8 }}>🎨</div>
+          <div className="sticker-picker-empty-icon">🎨</div>
           <div className="sticker-picker-empty-text">
             У вас нет стикеров.
             <br />

@@ -1,4 +1,5 @@
 import { useAppStore } from '../store/StoreContext';
+import './sidebar.css';
 
 export function StatusBar({ version }: { version: string }) {
   const connected = useAppStore((state) => state.serverConnected);
@@ -6,18 +7,17 @@ export function StatusBar({ version }: { version: string }) {
   return (
     <footer className="sidebar-status-bar">
       <span
-        className="connection"
+        className={connected ? 'connection online' : 'connection'}
         title={connected ? 'Сервер подключён' : 'Нет подключения к серверу'}
-        style={{ color: connected ? 'var(--online)' : undefined }}
       >
-        <span className="connection-dot" style={{ background: connected ? 'var(--online)' : 'var(--offline)' }} />
+        <span className="connection-dot" />
         {connected ? 'Подключён' : 'Нет связи'}
       </span>
-      <span style={{ flex: 1 }} />
+      <span className="status-bar-gap" />
       <span className="version">ЛУМОРА v{version}</span>
       {pending ? (
         <>
-          <span style={{ opacity: 0.4 }}>·</span>
+          <span className="status-bar-faint">·</span>
           <span className="pending-requests">1 запрос</span>
         </>
       ) : null}

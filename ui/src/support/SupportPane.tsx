@@ -106,7 +106,7 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
   const look = status ? statusLook(status) : null;
 
   return (
-    <div className="support-pane" style={{ display: visible ? 'flex' : 'none' }}>
+    <div className={visible ? 'support-pane shown' : 'support-pane'}>
       <div className="support-header">
         <div className="support-picture">🛡</div>
         <div className="support-titles">
@@ -127,7 +127,7 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
           <div className="support-loading">Загрузка…</div>
         ) : items.length === 0 ? (
           <div className="support-empty">
-            <div style={{ fontSize: 40 }}>🛡️</div>
+            <div className="support-empty-icon">🛡️</div>
             <div className="support-empty-title">Служба поддержки</div>
             <div className="support-empty-text">
               Опишите вашу проблему — мы ответим как можно скорее.

@@ -5,6 +5,7 @@ import { useState, type MouseEvent, type ReactNode } from 'react';
 import { EMPHASIS, emphasisInner, FENCE, headingOf, INLINE_CODE, LIST_ITEM, QUOTE_PREFIX } from '../markup/patterns';
 import { openExternal } from './openExternal';
 import { ZoomableImage } from './ZoomableImage';
+import './kit.css';
 
 export interface RichTextOptions {
   // Pictures from web addresses load only on request unless the text is trusted
@@ -47,7 +48,7 @@ function RemotePicture({ url }: { url: string }) {
       href={url}
       className="rich-remote-picture"
       title="Показать картинку"
-      style={{ color: 'var(--text-link, var(--accent))', textDecoration: 'underline', wordBreak: 'break-all' }}
+
       onClick={(event) => {
         event.preventDefault();
         event.stopPropagation();
@@ -66,11 +67,7 @@ function WebLink({ url }: { url: string }) {
     void openExternal(url);
   };
   return (
-    <a
-      href={url}
-      onClick={open}
-      style={{ color: 'var(--text-link, var(--accent))', textDecoration: 'underline', wordBreak: 'break-all' }}
-    >
+    <a href={url} onClick={open} className="rich-link">
       {url}
     </a>
   );
@@ -101,16 +98,7 @@ function inlineNodes(text: string, key: string, options: RichTextOptions): React
     text,
     INLINE_CODE,
     (code, runKey) => (
-      <code
-        key={runKey}
-        style={{
-          fontFamily: 'monospace',
-          fontSize: '0.92em',
-          background: 'rgba(0,0,0,0.1)',
-          borderRadius: 3,
-          padding: '1px 4px',
-        }}
-      >
+      <code key={runKey} className="rich-code">
         {code.slice(1, -1)}
       </code>
     ),
@@ -137,7 +125,7 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
     if (heading) {
       const Tag = `h${heading.level}` as const;
       nodes.push(
-        <Tag key={lineKey} style={{ fontWeight: 'bold', fontSize: heading.size, margin: '4px 0 2px' }}>
+        <Tag key={lineKey} className="rich-heading" style={{ fontSize: heading.size }}>
           {inlineNodes(line.slice(heading.prefix.length), lineKey, options)}
         </Tag>,
       );
@@ -146,17 +134,7 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
       const quoted: string[] = [];
       while (i < lines.length && lines[i].startsWith(QUOTE_PREFIX)) quoted.push(lines[i++].slice(QUOTE_PREFIX.length));
       nodes.push(
-        <blockquote
-          key={lineKey}
-          style={{
-            borderLeft: '3px solid var(--accent, #3498db)',
-            paddingLeft: 8,
-            margin: '4px 0',
-            color: 'var(--text-secondary)',
-            fontStyle: 'italic',
-            opacity: 0.85,
-          }}
-        >
+        <blockquote key={lineKey} className="rich-quote">
           {quoted.map((text, index) => (
             <span key={index}>
               {index > 0 ? <br /> : null}
@@ -175,7 +153,7 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
       }
       const List = numbered ? 'ol' : 'ul';
       nodes.push(
-        <List key={lineKey} style={{ paddingLeft: 20, margin: '2px 0' }}>
+        <List key={lineKey} className="rich-list">
           {items.map((text, index) => (
             <li key={index}>{inlineNodes(text, `${lineKey}i${index}`, options)}</li>
           ))}
@@ -192,19 +170,6 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
   return nodes;
 }
 
-const codeBlockStyle = {
-  fontFamily: 'monospace',
-  fontSize: 12,
-  whiteSpace: 'pre',
-  overflowX: 'auto',
-  background: 'rgba(0,0,0,0.08)',
-  border: '1px solid rgba(0,0,0,0.1)',
-  borderRadius: 6,
-  padding: '8px 10px',
-  margin: '4px 0',
-  color: 'inherit',
-} as const;
-
 export function renderRichText(text: string, options: RichTextOptions = {}): ReactNode[] {
   if (text.startsWith('data:image/')) return [<ZoomableImage key="picture" src={text} />];
   const nodes: ReactNode[] = [];
@@ -214,7 +179,7 @@ export function renderRichText(text: string, options: RichTextOptions = {}): Rea
     const start = fence.index ?? 0;
     if (start > last) nodes.push(...blockNodes(text.slice(last, start), `p${index}`, options));
     nodes.push(
-      <pre key={`f${index}`} style={codeBlockStyle}>
+      <pre key={`f${index}`} className="rich-code-block">
         {fence[2]}
       </pre>,
     );

@@ -1,13 +1,5 @@
-import { useState, type CSSProperties } from 'react';
-
-const pictureStyle: CSSProperties = {
-  display: 'block',
-  maxWidth: 300,
-  maxHeight: 200,
-  borderRadius: 6,
-  margin: '4px 0',
-  cursor: 'pointer',
-};
+import { useState } from 'react';
+import './kit.css';
 
 export interface ZoomableImageProps {
   src: string;
@@ -23,7 +15,7 @@ export function ZoomableImage({ src, alt = '', zoomShadow }: ZoomableImageProps)
       <img
         src={src}
         alt={alt}
-        style={pictureStyle}
+        className="zoomable-picture"
         onClick={(event) => {
           event.stopPropagation();
           setOpen(true);
@@ -36,22 +28,13 @@ export function ZoomableImage({ src, alt = '', zoomShadow }: ZoomableImageProps)
             event.stopPropagation();
             setOpen(false);
           }}
-          style={{
-            position: 'fixed',
-            inset: 0,
-            zIndex: 1000,
-            background: 'rgba(0,0,0,0.85)',
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            cursor: 'zoom-out',
-          }}
         >
           <img
             src={src}
             alt={alt}
             onClick={(event) => event.stopPropagation()}
-            style={{ maxWidth: '90vw', maxHeight: '90vh', borderRadius: 8, boxShadow: zoomShadow }}
+            className="zoomed-picture"
+            style={zoomShadow ? { boxShadow: zoomShadow } : undefined}
           />
         </div>
       ) : null}

@@ -1,6 +1,7 @@
 // A card over a dimmed backdrop: a click on the backdrop closes it, clicks inside
 // the card stay there.
 import type { CSSProperties, ReactNode } from 'react';
+import './kit.css';
 
 export interface ModalProps {
   onClose(): void;
@@ -27,17 +28,9 @@ export function Modal({
 }: ModalProps) {
   return (
     <div
-      className={backdropClassName}
+      className={backdropClassName ? `modal-backdrop ${backdropClassName}` : 'modal-backdrop'}
       onClick={onClose}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: layer,
-        background: dim,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
+      style={{ zIndex: layer, background: dim }}
     >
       <div className={className} role="dialog" aria-label={label} onClick={(event) => event.stopPropagation()} style={style}>
         {children}
