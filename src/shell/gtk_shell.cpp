@@ -10,6 +10,7 @@
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
+#include "config/build_identity.hpp"
 #include "shell/app_icons.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
@@ -169,7 +170,8 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     auto& self = *static_cast<GtkShell*>(data);
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self.config_.app.product_name.c_str());
-    webkit_application_info_set_version(info, 2, 24, 0);
+    const auto& build = build_identity();
+    webkit_application_info_set_version(info, build.major, build.minor, build.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     // The driver's browsing context is the main window's view.

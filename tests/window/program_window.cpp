@@ -44,6 +44,11 @@ ProgramWindow::ProgramWindow()
                                                        std::vector<std::string>{"--automation"}),
                     Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
 
+ProgramWindow::ProgramWindow(const std::string& program, const DriverLaunch& launch)
+    : ProgramWindow(std::make_unique<WebDriverSession>(
+                        program, std::vector<std::string>{"--automation"}, launch),
+                    Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
+
 ProgramWindow::ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen)
     : driver_(std::move(driver)), screen_(std::move(screen)) {}
 
