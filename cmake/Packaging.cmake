@@ -35,6 +35,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
 option(LUMORA_ALLOW_LOOPBACK_PACKAGE "Allow a package whose service endpoints are loopback" OFF)
 set(CPACK_LUMORA_ALLOW_LOOPBACK ${LUMORA_ALLOW_LOOPBACK_PACKAGE})
 set(CPACK_LUMORA_ENDPOINTS ${LUMORA_REST_BASE} ${LUMORA_WS_URL} ${LUMORA_UPDATE_MANIFEST_URL})
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/RefuseLoopbackPackage.cmake)
+# Read by cpack before it installs or packs anything.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/RefuseLoopbackPackage.cmake)
 
 include(CPack)

@@ -1,4 +1,4 @@
-# Run by CPack before it packs: refuses a package that would talk to a service on
+# Read by cpack before it packs: refuses a package that would talk to a service on
 # this machine (see cmake/Packaging.cmake).
 if(CPACK_LUMORA_ALLOW_LOOPBACK)
   return()

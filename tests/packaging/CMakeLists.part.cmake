@@ -46,6 +46,7 @@ target_link_libraries(${program} PRIVATE lumora_window_harness PkgConfig::WINDOW
 target_compile_definitions(${program} PRIVATE
   LUMORA_APPIMAGE_RUNTIME="$<TARGET_FILE:lumora-appimage-runtime>"
   LUMORA_APPIMAGE_FOLDER="${appimage_folder}"
+  LUMORA_DESKTOP_ENTRY="${CMAKE_BINARY_DIR}/packaging/app.lumora.messenger.desktop"
   LUMORA_VERSION="${PROJECT_VERSION}"
   LUMORA_NEXT_VERSION="${LUMORA_NEXT_VERSION}"
   LUMORA_UPDATE_TEST_PUBKEY="${LUMORA_UPDATE_TEST_PUBKEY}"

@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
-#include "../window/service_on_build_port.hpp"
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
+#include "service_on_build_port.hpp"
 #include "support/minisign_test_key.hpp"
 #include "support/temp_dir.hpp"
 
@@ -50,6 +52,63 @@ std::string command_output(const std::string& command) {
         ::pclose(pipe);
     }
     return output;
+}
+
+// The inspector address WebKitWebDriver gave the program it started from
+// `bundle`; a program keeps it (its environment) when it starts itself again.
+std::optional<std::string> inspector_address(const fs::path& bundle) {
+    const std::string bundle_variable = "APPIMAGE=" + bundle.string();
+    const std::string address_variable = "WEBKIT_INSPECTOR_SERVER=";
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        std::ifstream in(process.path() / "environ", std::ios::binary);
+        std::optional<std::string> address;
+        bool from_bundle = false;
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            from_bundle = from_bundle || variable == bundle_variable;
+            if (variable.starts_with(address_variable)) {
+                address = variable.substr(address_variable.size());
+            }
+        }
+        if (from_bundle && address) {
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the driver has lost the program it started (which ended or became
+// another program) within `seconds`.
+bool session_ended(WebDriverSession& driver, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        try {
+            driver.execute("return 1");
+        } catch (const DriverError& e) {
+            if (e.code() == "invalid session id") {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// A window of the program that runs with --automation at the inspector address,
+// once it answers (within a minute).
+std::unique_ptr<ProgramWindow> attach(const std::string& address) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true) {
+        try {
+            return std::make_unique<ProgramWindow>("", DriverLaunch{.target = address});
+        } catch (const std::exception& e) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no program answers at " << address << ": " << e.what();
+                return nullptr;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 }
 
 // The texts of the update dialog's buttons, as the page shows them.
@@ -128,6 +187,8 @@ TEST_F(BundleInWindow, InstallsTheSignedNextVersionAndRestartsIntoIt) {
     publish(next, signed_by_release_key(next));
     auto bundle = place(bundles / "keyed" / bundle_name(LUMORA_VERSION));
     auto& window = start(bundle);
+    auto address = inspector_address(bundle);
+    ASSERT_TRUE(address) << "no program runs from " << bundle;
     offer_shown();
     auto& driver = window.driver();
     EXPECT_EQ(driver.execute(dialog_buttons), nlohmann::json({"Позже", "Установить"}));
@@ -140,7 +201,15 @@ TEST_F(BundleInWindow, InstallsTheSignedNextVersionAndRestartsIntoIt) {
     }
     ASSERT_EQ(read_file(bundle), next) << "the bundle was not replaced";
     EXPECT_EQ(fs::status(bundle).permissions(), fs::perms(0755));
-    EXPECT_TRUE(restarted_version(window) == LUMORA_NEXT_VERSION);
+    // The program that ran has become the new bundle's: the driver lost it, and
+    // the one answering at its address says it is the next version.
+    ASSERT_TRUE(session_ended(driver, 60)) << "the program did not restart";
+    auto restarted = attach(*address);
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->driver().capabilities().value("browserVersion", ""), LUMORA_NEXT_VERSION);
+    ASSERT_TRUE(restarted->booted());
+    EXPECT_EQ(restarted->invoke("plugin:app|version"),
+              nlohmann::json({{"ok", true}, {"value", LUMORA_NEXT_VERSION}}));
 }
 
 TEST_F(BundleInWindow, AFileWhoseSignatureFailsIsRefusedAndTheBundleKept) {

@@ -8,11 +8,7 @@ set -euo pipefail
 build=$1 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 if cpack --config "$build/CPackConfig.cmake" -B "$work/refused" >"$work/refused.log" 2>&1; then
   fail "packed a build whose service is on loopback"
@@ -51,5 +47,4 @@ lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 
   fail "lintian: $(cat "$work/lintian.log")"
 grep '^E:' "$work/lintian.log" && fail "lintian reports errors"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "package $deb passes"
+finish "package $deb passes"

@@ -9,11 +9,7 @@ build=$1 version=$2
 app_id=app.lumora.messenger
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/lumora" ] || fail "no program in bin/"
@@ -52,5 +48,4 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
   fail "the metainfo does not launch the desktop entry"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "install tree complete"
+finish "install tree complete"

@@ -8,13 +8,13 @@ source=$1 build=$2 folder=$3 version=$4
 shift 4
 rm -rf "$folder"
 mkdir -p "$folder/keyed"
-make() {
+make_bundle() {
   "$source/scripts/build-appimage" --fast --allow-loopback "$@" "$build" >/dev/null
 }
-make --output "$folder/Lumora-$version-x86_64.AppImage" &
+make_bundle --output "$folder/Lumora-$version-x86_64.AppImage" &
 pids=($!)
 while [ $# -gt 0 ]; do
-  make --program "$2" --version "$1" --output "$folder/keyed/Lumora-$1-x86_64.AppImage" &
+  make_bundle --program "$2" --version "$1" --output "$folder/keyed/Lumora-$1-x86_64.AppImage" &
   pids+=($!)
   shift 2
 done
