@@ -62,7 +62,7 @@ class SmallBundle {
         auto app = folder_.path() / "AppDir";
         fs::create_directories(app / "usr/share");
         std::ofstream(app / "usr/share/note.txt") << "from the image\n";
-        std::ofstream(app / "AppRun") << R"(#!/bin/sh
+        std::ofstream(app / "AppRun") << R"sh(#!/bin/sh
 for argument in "$@"; do echo "ARG=$argument"; done
 echo "APPIMAGE=$APPIMAGE"
 echo "APPDIR=$APPDIR"
@@ -70,7 +70,7 @@ echo "ARGV0=$ARGV0"
 echo "OWD=$OWD"
 echo "NOTE=$(cat "$APPDIR/usr/share/note.txt")"
 exit 7
-)";
+)sh";
         fs::permissions(app / "AppRun", fs::perms(0755));
         fs::create_symlink("usr/share/note.txt", app / "note-link");
         image_ = folder_.path() / "Small.AppImage";

@@ -100,7 +100,8 @@ std::unique_ptr<ProgramWindow> attach(const std::string& address) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (true) {
         try {
-            return std::make_unique<ProgramWindow>("", DriverLaunch{.target = address});
+            return std::make_unique<ProgramWindow>(
+                "", DriverLaunch{.wrapper = {}, .environment = {}, .target = address});
         } catch (const std::exception& e) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "no program answers at " << address << ": " << e.what();
@@ -237,7 +238,9 @@ TEST_F(BundleInWindow, ABundleInAFolderTheUserCannotWriteGoesToTheUsersOwnFolder
     // Root writes into any folder: the program runs without that power, as a user does.
     auto& window =
         start(bundle, {.wrapper = {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
-                                   "--bounding-set=-dac_override,-dac_read_search", "--"}});
+                                   "--bounding-set=-dac_override,-dac_read_search", "--"},
+                       .environment = {},
+                       .target = std::nullopt});
     offer_shown();
     window.driver().click(window.driver().button("Установить"));
     const fs::path saved = fs::path(std::getenv("HOME")) / ".local/bin/Lumora.AppImage";

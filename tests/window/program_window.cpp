@@ -59,6 +59,7 @@ ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch
         .wrapper = {LUMORA_DESKTOP_SESSION_SCRIPT},
         .environment = {{"LUMORA_DESKTOP_SESSION", std::nullopt},
                         {"LUMORA_SESSION_DISPLAY_FILE", display_file.string()}},
+        .target = std::nullopt,
     };
     std::vector<std::string> program_arguments{"--automation"};
     program_arguments.insert(program_arguments.end(), arguments.begin(), arguments.end());
