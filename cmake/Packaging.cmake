@@ -15,11 +15,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LUMORA_HOMEPAGE})
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "end-to-end-encrypted messenger\n"
-    "Lumora is a desktop messenger whose chats and calls are encrypted on the\n"
-    "devices of the people talking. It keeps its keys in the desktop key ring\n"
-    "and its history in an encrypted database.")
+# The synopsis is the summary above; this is the long description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumora is a desktop messenger whose chats and calls are encrypted on the
+devices of the people talking. It keeps its keys in the desktop key ring
+and its history in an encrypted database.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libayatana-appindicator3-1, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-nice")

@@ -43,7 +43,7 @@ for package in libayatana-appindicator3-1 gstreamer1.0-plugins-base gstreamer1.0
 done
 [[ "$(field Recommends)" == *gnome-keyring* ]] || fail "no Secret Service provider recommended"
 
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$work/lintian.log")"
 grep '^E:' "$work/lintian.log" && fail "lintian reports errors"
 
