@@ -1,6 +1,7 @@
 #include "config/app_config.hpp"
 
 #include "build_endpoints.hpp"
+#include "config/build_identity.hpp"
 #include "config/content_security_policy.hpp"
 
 namespace lumora {
@@ -31,12 +32,12 @@ AppConfig generate_context() {
     AppConfig config;
     config.app = {.identifier = "app.lumora.messenger",
                   .product_name = "Лумора",
-                  .version = "2.24.0",
+                  .version = build_identity().version,
                   .description = "Лумора — ЗАЩИЩЕННЫЙ МЕССЕНДЖЕР",
                   .package_name = "lumoramsg"};
     config.main_window = std::move(main_window);
     config.updater = {.manifest_endpoint = build::update_manifest_url,
-                      .public_key = LUMORA_UPDATER_PUBKEY};
+                      .public_key = build_identity().updater_public_key};
     config.grant = ShellGrant(development_build);
     config.assets = embedded_assets();
     config.content_security_policy = content_security_policy(embedded_inline_script_hashes());

@@ -10,6 +10,7 @@
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
+#include "config/build_identity.hpp"
 #include "shell/app_icons.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
@@ -167,7 +168,8 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     const GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(
         webkit_application_info_new());
     webkit_application_info_set_name(info.get(), self.config_.app.product_name.c_str());
-    webkit_application_info_set_version(info.get(), 2, 24, 0);
+    const auto& build = build_identity();
+    webkit_application_info_set_version(info.get(), build.major, build.minor, build.patch);
     webkit_automation_session_set_application_info(session, info.get());
     // The driver's browsing context is the main window's view.
     g_signal_connect(session, "create-web-view",

@@ -113,6 +113,9 @@ void Updater::download_and_install(const std::string& version, const UpdateProgr
     if (settings_.bundle_path.empty()) {
         throw Error("The program does not run from a bundle that could be replaced");
     }
+    if (!installs_updates()) {
+        throw Error(no_update_key_text);
+    }
     auto key = parse_minisign_public_key(settings_.public_key);
     auto path = download(*found, progress);
     std::vector<std::uint8_t> bytes;

@@ -13,6 +13,9 @@ namespace lumora {
 // The largest update file downloaded and checked (the file is verified in memory).
 inline constexpr std::size_t max_update_bytes = std::size_t{512} << 20;
 
+// What an installation answers in a build that trusts no update key.
+inline constexpr const char* no_update_key_text = "Эта сборка не устанавливает обновления";
+
 struct UpdaterSettings {
     std::string manifest_endpoint;  // ".../latest.json"
     std::string public_key;         // base64 of the minisign public-key file
@@ -59,6 +62,9 @@ class Updater {
     // file is checked again (a regular file of the user, not a link, the same
     // signature) before a byte is copied.
     std::string install_for_user(const std::string& home);
+
+    // False when the build trusts no update key: updates are found, never installed.
+    bool installs_updates() const { return !settings_.public_key.empty(); }
 
     // The bundle path a successful installation replaced, for the restart.
     std::optional<std::string> installed_bundle() const;

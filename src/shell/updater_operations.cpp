@@ -47,8 +47,10 @@ void UpdaterOperations::run(const std::string& name, const nlohmann::json& args,
                 reply->resolve(nullptr);
                 return;
             }
-            reply->resolve(
-                {{"version", found->version}, {"body", found->notes}, {"date", found->pub_date}});
+            reply->resolve({{"version", found->version},
+                            {"body", found->notes},
+                            {"date", found->pub_date},
+                            {"installable", updater->installs_updates()}});
         };
     } else {
         job = [updater = updater_, reply, emit = std::move(emit),

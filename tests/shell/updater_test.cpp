@@ -361,7 +361,14 @@ TEST(UpdaterKey, AMalformedConfiguredKeyRefusesTheInstallation) {
                      .bundle_path = (folder.path() / "Lumora.AppImage").string(),
                      .download_folder = (folder.path() / "dl").string()});
     ASSERT_TRUE(updater.check());
-    EXPECT_THROW(updater.download_and_install("3.0.0", {}), Error);
+    EXPECT_FALSE(updater.installs_updates());
+    try {
+        updater.download_and_install("3.0.0", {});
+        FAIL() << "installed with no key";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), no_update_key_text);
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "dl"));  // nothing was even downloaded
     EXPECT_EQ(read_text(folder.path() / "Lumora.AppImage"), "old");
 }
 

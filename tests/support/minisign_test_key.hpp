@@ -26,6 +26,16 @@ class MinisignTestKey {
         randombytes_buf(key_id_.data(), key_id_.size());
     }
 
+    // The pair a fixed seed makes: the key a build was given to trust.
+    MinisignTestKey(std::string_view seed, const std::array<std::uint8_t, 8>& key_id)
+        : key_id_(key_id) {
+        if (sodium_init() < 0 || seed.size() != crypto_sign_SEEDBYTES) {
+            throw std::runtime_error("a signing seed has 32 bytes");
+        }
+        crypto_sign_seed_keypair(public_key_.data(), secret_key_.data(),
+                                 reinterpret_cast<const std::uint8_t*>(seed.data()));
+    }
+
     // Base64 of the whole public-key file, comment line and key line.
     std::string public_key_base64() const {
         std::string key_line = key_bytes("Ed", public_key_);
@@ -60,6 +70,12 @@ class MinisignTestKey {
 
     std::string sign(std::string_view file, bool prehashed = true) const {
         return sign({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, prehashed);
+    }
+
+    // The trusted comment of an update's signature: tab-separated fields that
+    // name the signed file and its version.
+    static std::string update_comment(const std::string& file_name, const std::string& version) {
+        return "timestamp:1700000000\tfile:" + file_name + "\tversion:" + version;
     }
 
   private:

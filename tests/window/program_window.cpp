@@ -44,6 +44,11 @@ ProgramWindow::ProgramWindow()
                                                        std::vector<std::string>{"--automation"}),
                     Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
 
+ProgramWindow::ProgramWindow(const std::string& program, const DriverLaunch& launch)
+    : ProgramWindow(std::make_unique<WebDriverSession>(
+                        program, std::vector<std::string>{"--automation"}, launch),
+                    Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
+
 ProgramWindow::ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen)
     : driver_(std::move(driver)), screen_(std::move(screen)) {}
 
@@ -54,6 +59,7 @@ ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch
         .wrapper = {LUMORA_DESKTOP_SESSION_SCRIPT},
         .environment = {{"LUMORA_DESKTOP_SESSION", std::nullopt},
                         {"LUMORA_SESSION_DISPLAY_FILE", display_file.string()}},
+        .target = std::nullopt,
     };
     std::vector<std::string> program_arguments{"--automation"};
     program_arguments.insert(program_arguments.end(), arguments.begin(), arguments.end());

@@ -21,6 +21,9 @@ class ProgramWindow {
   public:
     // The program in this process's desktop session.
     ProgramWindow();
+    // Another program (a bundle of it) in this process's desktop session, its
+    // driver started as the launch says.
+    ProgramWindow(const std::string& program, const DriverLaunch& launch);
     // The program in a desktop session of its own (display, session bus, key
     // ring, HOME and so data folder), gone with the object; started with
     // --automation and the further arguments.

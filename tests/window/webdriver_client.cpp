@@ -109,12 +109,16 @@ std::string xpath_literal(const std::string& text) {
 
 WebDriverSession::WebDriverSession(const std::string& program, const std::vector<std::string>& args,
                                    const DriverLaunch& launch)
-    : browser_options_{{"binary", program}, {"args", args}} {
+    : browser_options_(launch.target ? nlohmann::json()
+                                     : nlohmann::json{{"binary", program}, {"args", args}}) {
     int port = free_loopback_port();
     base_ = "http://127.0.0.1:" + std::to_string(port);
     std::vector<std::string> command = launch.wrapper;
     command.push_back("WebKitWebDriver");
     command.push_back("--port=" + std::to_string(port));
+    if (launch.target) {
+        command.push_back("--target=" + *launch.target);
+    }
     auto environment = driver_environment(launch);
     auto argv = c_strings(command);
     auto envp = c_strings(environment);
@@ -159,10 +163,13 @@ void WebDriverSession::stop_driver() {
 }
 
 void WebDriverSession::start_program() {
-    auto answer = request(
-        "POST", "/session",
-        {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", browser_options_}}}}}});
+    nlohmann::json wanted = nlohmann::json::object();
+    if (!browser_options_.is_null()) {
+        wanted["webkitgtk:browserOptions"] = browser_options_;
+    }
+    auto answer = request("POST", "/session", {{"capabilities", {{"alwaysMatch", wanted}}}});
     session_ = answer.at("sessionId");
+    capabilities_ = answer.value("capabilities", nlohmann::json::object());
 }
 
 void WebDriverSession::close_program() {

@@ -20,6 +20,9 @@ struct DriverLaunch {
     std::vector<std::string> wrapper;
     // Variables set for the driver (and so the program), or removed when empty.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // The inspector address ("127.0.0.1:port") of a program already running with
+    // --automation: the driver attaches to it instead of starting one.
+    std::optional<std::string> target;
 };
 
 // A located element of the current page, as the driver names it, with the
@@ -79,6 +82,8 @@ class WebDriverSession {
     std::string text(const Element& element);
     // Types into a field as a user does, key by key.
     void type(const Element& element, const std::string& text);
+    // What the session's program said of itself (browserName, browserVersion, ...).
+    const nlohmann::json& capabilities() const { return capabilities_; }
     // Ends the session: the program is closed and the driver waits for another one.
     void close_program();
     // Starts the program again, in the same desktop session.
@@ -90,7 +95,8 @@ class WebDriverSession {
     Element find(const std::string& strategy, const std::string& selector, double seconds);
     void stop_driver();
 
-    nlohmann::json browser_options_;
+    nlohmann::json browser_options_;  // null when attached to a running program
+    nlohmann::json capabilities_;
     pid_t driver_ = -1;
     std::string base_;
     std::string session_;

@@ -11,6 +11,8 @@ export interface AvailableUpdate {
   version: string;
   body: string;
   date: string;
+  // False when this build trusts no update key: it finds updates but installs none.
+  installable: boolean;
   // Ends once the new bundle is in place.
   downloadAndInstall(onEvent: (event: DownloadEvent) => void): Promise<void>;
 }
@@ -19,6 +21,7 @@ interface CheckAnswer {
   version: string;
   body?: string;
   date?: string;
+  installable?: boolean;
 }
 
 // Where the shell reports a download of this window's asking.
@@ -32,6 +35,7 @@ export async function checkForUpdate(): Promise<AvailableUpdate | null> {
     version,
     body: answer.body ?? '',
     date: answer.date ?? '',
+    installable: answer.installable === true,
     async downloadAndInstall(onEvent) {
       const unlisten = await listen(PROGRESS_EVENT, (payload) => onEvent(payload as DownloadEvent));
       try {

@@ -21,8 +21,8 @@ async function mount(search = '') {
   await flush();
 }
 
-function offer(version: string, body = '') {
-  bridge.answer('plugin:updater|check', { version, body, date: '2026-12-01' });
+function offer(version: string, body = '', installable = true) {
+  bridge.answer('plugin:updater|check', { version, body, date: '2026-12-01', installable });
 }
 
 const progress = (event: string, data: Record<string, number> = {}) =>
@@ -83,6 +83,27 @@ describe('update flow', () => {
         body: 'Версия 2.25.0 готова к установке. Нажмите для обновления.',
       },
     ]);
+  });
+
+  it('in a build that installs no updates says so and offers no installation', async () => {
+    offer('2.25.0', '', false);
+    bridge.answer('plugin:updater|download_and_install', null);
+    await mount();
+    expect(screen.getByText('Версия 2.25.0')).toBeTruthy();
+    expect(document.querySelector('.update-not-installable')?.textContent).toBe(
+      'Эта сборка не устанавливает обновления. Новую версию можно скачать с https://lumora.app/download',
+    );
+    expect(screen.queryByText('Установить')).toBeNull();
+    fireEvent.click(screen.getByText('Позже'));
+    expect(dialog()).toBeNull();
+    expect(bridge.callsOf('plugin:updater|download_and_install')).toEqual([]);
+  });
+
+  it('offers the installation only when the answer says the build can install', async () => {
+    bridge.answer('plugin:updater|check', { version: '2.25.0', body: '', date: '' });
+    await mount();
+    expect(dialog()).not.toBeNull();
+    expect(screen.queryByText('Установить')).toBeNull();
   });
 
   it('shows the release notes when there are some', async () => {

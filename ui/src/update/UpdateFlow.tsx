@@ -5,5 +5,5 @@ import { useUpdateFlow } from './useUpdateFlow';
 export function UpdateFlow({ showDialog }: { showDialog: boolean }) {
   const flow = useUpdateFlow();
   if (!showDialog || !flow.update || !flow.pending) return null;
-  return <UpdateModal version={flow.update.version} notes={flow.update.body} {...flow} />;
+  return <UpdateModal version={flow.update.version} notes={flow.update.body} installable={flow.update.installable} {...flow} />;
 }

@@ -1,5 +1,5 @@
 import type { CSSProperties } from 'react';
-import type { UpdateFlow } from './useUpdateFlow';
+import { DOWNLOAD_PAGE, type UpdateFlow } from './useUpdateFlow';
 
 const overlay: CSSProperties = {
   position: 'fixed',
@@ -26,9 +26,11 @@ const buttonBase: CSSProperties = { borderRadius: 6, padding: '8px 20px', cursor
 type ModalProps = Pick<UpdateFlow, 'downloading' | 'progress' | 'install' | 'later'> & {
   version: string;
   notes: string;
+  // A build that trusts no update key says so instead of offering to install.
+  installable: boolean;
 };
 
-export function UpdateModal({ version, notes, downloading, progress, install, later }: ModalProps) {
+export function UpdateModal({ version, notes, installable, downloading, progress, install, later }: ModalProps) {
   const known = progress !== null;
   return (
     <div className="update-modal" role="dialog" aria-label="Доступно обновление" style={overlay}>
@@ -39,6 +41,11 @@ export function UpdateModal({ version, notes, downloading, progress, install, la
         <div className="update-notes" style={{ fontSize: 13, color: 'var(--text-secondary)' }}>
           {notes || 'Новая версия готова к установке.'}
         </div>
+        {installable ? null : (
+          <div className="update-not-installable" style={{ fontSize: 13, color: 'var(--text-muted)' }}>
+            Эта сборка не устанавливает обновления. Новую версию можно скачать с {DOWNLOAD_PAGE}
+          </div>
+        )}
         {downloading ? (
           <div>
             <div className="update-progress-text" style={{ fontSize: 13, color: 'var(--text-muted)' }}>
@@ -67,21 +74,23 @@ export function UpdateModal({ version, notes, downloading, progress, install, la
           >
             Позже
           </button>
-          <button
-            type="button"
-            disabled={downloading}
-            onClick={() => void install()}
-            style={{
-              ...buttonBase,
-              background: 'var(--accent)',
-              color: 'white',
-              fontWeight: 'bold',
-              border: 'none',
-              opacity: downloading ? 0.6 : 1,
-            }}
-          >
-            {downloading ? 'Загрузка…' : 'Установить'}
-          </button>
+          {installable ? (
+            <button
+              type="button"
+              disabled={downloading}
+              onClick={() => void install()}
+              style={{
+                ...buttonBase,
+                background: 'var(--accent)',
+                color: 'white',
+                fontWeight: 'bold',
+                border: 'none',
+                opacity: downloading ? 0.6 : 1,
+              }}
+            >
+              {downloading ? 'Загрузка…' : 'Установить'}
+            </button>
+          ) : null}
         </div>
       </div>
     </div>

@@ -67,7 +67,7 @@ export function useUpdateFlow(): UpdateFlow {
   }, [check]);
 
   const install = useCallback(async () => {
-    if (!update || downloadingRef.current) return;
+    if (!update || !update.installable || downloadingRef.current) return;
     downloadingRef.current = true;
     setDownloading(true);
     setProgress(0);
