@@ -201,6 +201,7 @@ function watch(options: Options) {
       process.exit(1);
     }
     if (message.kind !== 'done') return;
+    clearInterval(timer);
     report(Atomics.load(counter, 0));
     process.exit(0);
   });
