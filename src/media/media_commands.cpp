@@ -114,13 +114,19 @@ void register_media_commands(CommandHandlers& handlers) {
                                     args.boolean("enabled"));
             co_return ordered_json::object();
         });
-    using Make = void (PeerConnection::*)(PeerConnection::DescriptionDone);
-    for (auto [name, make] :
-         {std::pair<const char*, Make>{"media_create_offer", &PeerConnection::create_offer},
-          {"media_create_answer", &PeerConnection::create_answer}}) {
+    // Named members rather than a structured binding: clang 14 refuses lambdas
+    // that capture a binding.
+    struct DescriptionCommand {
+        const char* name;
+        void (PeerConnection::*make)(PeerConnection::DescriptionDone);
+    };
+    for (const DescriptionCommand& command :
+         {DescriptionCommand{.name = "media_create_offer", .make = &PeerConnection::create_offer},
+          DescriptionCommand{.name = "media_create_answer", .make = &PeerConnection::create_answer}}) {
         handlers.add_async(
-            name,
-            [service, make](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            command.name,
+            [service, make = command.make](std::shared_ptr<App> app,
+                                           CommandArgs args) -> awaitable<ordered_json> {
                 auto peer = peer_of(*service, app, args);
                 // A named awaitable: g++ 12 destroys a temporary of a co_await
                 // expression twice, and this one holds a reference count.
@@ -129,15 +135,19 @@ void register_media_commands(CommandHandlers& handlers) {
                 co_return co_await std::move(made);
             });
     }
-    using Apply = void (PeerConnection::*)(const SessionDescription&, PeerConnection::Done);
-    for (auto [name, apply] :
-         {std::pair<const char*, Apply>{"media_set_local_description",
-                                        &PeerConnection::set_local_description},
-          {"media_set_remote_description", &PeerConnection::set_remote_description}}) {
+    struct ApplyCommand {
+        const char* name;
+        void (PeerConnection::*apply)(const SessionDescription&, PeerConnection::Done);
+    };
+    for (const ApplyCommand& command :
+         {ApplyCommand{.name = "media_set_local_description",
+                       .apply = &PeerConnection::set_local_description},
+          ApplyCommand{.name = "media_set_remote_description",
+                       .apply = &PeerConnection::set_remote_description}}) {
         handlers.add_async(
-            name,
-            [service, apply](std::shared_ptr<App> app,
-                             CommandArgs args) -> awaitable<ordered_json> {
+            command.name,
+            [service, apply = command.apply](std::shared_ptr<App> app,
+                                             CommandArgs args) -> awaitable<ordered_json> {
                 auto peer = peer_of(*service, app, args);
                 auto description = args.required("description", decode_session_description);
                 auto applied = awaited_answer([peer, apply, description](AnswerSink sink) {

@@ -5,6 +5,25 @@
 #include "common/error.hpp"
 
 namespace lumora {
+namespace {
+
+// Whether the service reads the texts as markup ("body-markup": dunst, GNOME
+// Shell and Plasma render <b>, <a href> and <img> in them).
+bool service_reads_markup() {
+    GList* caps = notify_get_server_caps();
+    const bool markup =
+        g_list_find_custom(caps, "body-markup", reinterpret_cast<GCompareFunc>(g_strcmp0)) !=
+        nullptr;
+    g_list_free_full(caps, g_free);
+    return markup;
+}
+
+std::string markup_escaped(const std::string& text) {
+    GCharPtr escaped(g_markup_escape_text(text.c_str(), -1));
+    return escaped.get();
+}
+
+}  // namespace
 
 DesktopNotifier::DesktopNotifier(const std::string& application_name) {
     notify_init(application_name.c_str());
@@ -27,8 +46,13 @@ void DesktopNotifier::on_closed(NotifyNotification* notification, gpointer self)
         shown.erase(it);  // the emission holds its own reference
 }
 
-void DesktopNotifier::show(const std::string& title, const std::string& body,
+void DesktopNotifier::show(const std::string& given_title, const std::string& given_body,
                            const std::string& tag) {
+    // The texts come from peers and are already cut to length: escaped after the
+    // cut, no cut can split an entity, and nothing in them becomes markup.
+    const bool markup = service_reads_markup();
+    const std::string title = markup ? markup_escaped(given_title) : given_title;
+    const std::string body = markup ? markup_escaped(given_body) : given_body;
     const char* body_text = body.empty() ? nullptr : body.c_str();
     GObjectPtr<NotifyNotification> fresh;
     NotifyNotification* notification = nullptr;

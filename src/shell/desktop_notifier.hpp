@@ -19,7 +19,9 @@ class DesktopNotifier {
     ~DesktopNotifier();
 
     // A notification with a non-empty tag replaces the one of the same tag that
-    // is still shown, so a burst stacks no more than one per tag. Throws
+    // is still shown, so a burst stacks no more than one per tag. The title and
+    // body are plain text: for a service that reads markup both are escaped
+    // (g_markup_escape_text), so a peer's "<a href>" shows as typed. Throws
     // lumora::Error with the service's message when it cannot be shown.
     void show(const std::string& title, const std::string& body, const std::string& tag = {});
 

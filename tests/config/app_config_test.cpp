@@ -82,5 +82,13 @@ TEST(ContentSecurityPolicy, KeepsFramesAndConnectionsOut) {
     EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
 }
 
+// Directives that default-src does not stand in for: a <base> injected into the
+// page would redirect its relative addresses, a form would post page data away.
+TEST(ContentSecurityPolicy, RefusesBaseAddressesFormsAndObjects) {
+    auto policy = generate_context().content_security_policy;
+    for (const char* directive : {"base-uri 'none'", "form-action 'none'", "object-src 'none'"})
+        EXPECT_NE(policy.find(directive), std::string::npos) << directive;
+}
+
 }  // namespace
 }  // namespace lumora

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -24,15 +26,21 @@ struct VariantUnref {
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
 // A private session bus with a stand-in notification service (python-dbusmock's
-// template) that records every Notify call. Ends both when destroyed.
+// template) that records every Notify call. Ends both when destroyed. The
+// template's default capabilities include "body-markup".
 class NotificationService {
   public:
-    NotificationService() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+    explicit NotificationService(const std::string& capabilities = {})
+        : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
         g_test_dbus_up(bus_.get());
-        const gchar* argv[] = {"/usr/bin/python3",    "-m",   "dbusmock", "--session", "-t",
-                               "notification_daemon", nullptr};
+        const std::string parameters = R"({"capabilities": ")" + capabilities + R"("})";
+        std::vector<const gchar*> argv = {"/usr/bin/python3",    "-m",   "dbusmock", "--session", "-t",
+                                          "notification_daemon"};
+        if (!capabilities.empty())
+            argv.insert(argv.end(), {"-p", parameters.c_str()});
+        argv.push_back(nullptr);
         GError* error = nullptr;
-        if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+        if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
                            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
                                        G_SPAWN_STDERR_TO_DEV_NULL),
                            nullptr, nullptr, &pid_, &error)) {
@@ -64,14 +72,14 @@ class NotificationService {
         return owned;
     }
 
-    // The id each Notify call asked to replace (0: a new notification), in order.
-    std::vector<guint32> replaced_ids() {
+    // The argument at `position` of each Notify call, in order.
+    std::vector<VariantPtr> notify_arguments(gsize position) {
         VariantPtr answer(g_dbus_connection_call_sync(
             connection_.get(), service_name, service_path, "org.freedesktop.DBus.Mock", "GetCalls",
             nullptr, G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-        std::vector<guint32> ids;
+        std::vector<VariantPtr> arguments;
         if (!answer)
-            return ids;
+            return arguments;
         VariantPtr calls(g_variant_get_child_value(answer.get(), 0));
         for (gsize i = 0; i < g_variant_n_children(calls.get()); ++i) {
             VariantPtr call(g_variant_get_child_value(calls.get(), i));
@@ -80,11 +88,29 @@ class NotificationService {
             if (g_strcmp0(method, "Notify") != 0)
                 continue;
             VariantPtr args(g_variant_get_child_value(call.get(), 2));
-            VariantPtr boxed(g_variant_get_child_value(args.get(), 1));
-            VariantPtr replaced(g_variant_get_variant(boxed.get()));
-            ids.push_back(g_variant_get_uint32(replaced.get()));
+            VariantPtr boxed(g_variant_get_child_value(args.get(), position));
+            arguments.emplace_back(g_variant_get_variant(boxed.get()));
         }
+        return arguments;
+    }
+
+    // The id each Notify call asked to replace (0: a new notification), in order.
+    std::vector<guint32> replaced_ids() {
+        std::vector<guint32> ids;
+        for (const auto& id : notify_arguments(1))
+            ids.push_back(g_variant_get_uint32(id.get()));
         return ids;
+    }
+
+    // The summary and body of each Notify call, in order.
+    std::vector<std::pair<std::string, std::string>> texts() {
+        const auto summaries = notify_arguments(3);
+        const auto bodies = notify_arguments(4);
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (std::size_t i = 0; i < summaries.size() && i < bodies.size(); ++i)
+            texts.emplace_back(g_variant_get_string(summaries[i].get(), nullptr),
+                               g_variant_get_string(bodies[i].get(), nullptr));
+        return texts;
     }
 
   private:
@@ -112,6 +138,33 @@ TEST(DesktopNotifier, ABurstOfOneChatReplacesOneNotificationAndUntaggedOnesStack
     expected[0] = 0;
     expected.insert(expected.end(), {0, 1, 0, 0});
     EXPECT_EQ(ids, expected);
+}
+
+TEST(DesktopNotifier, APeersTextReachesAMarkupReadingServiceEscaped) {
+    const std::string name = "<b>Eve & co</b>";
+    const std::string text = R"(<a href="https://x.example">жми</a><img src="https://x.example/p.png"> <i)";
+    struct Case {
+        std::string capabilities;
+        std::pair<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {.capabilities = {},
+         .expected = {"&lt;b&gt;Eve &amp; co&lt;/b&gt;",
+                      "&lt;a href=&quot;https://x.example&quot;&gt;жми&lt;/a&gt;&lt;img "
+                      "src=&quot;https://x.example/p.png&quot;&gt; &lt;i"}},
+        // A service that shows text as it is gets it as typed.
+        {.capabilities = "body", .expected = {name, text}},
+    };
+    for (const auto& [capabilities, expected] : cases) {
+        SCOPED_TRACE(capabilities);
+        NotificationService service(capabilities);
+        ASSERT_TRUE(service.has_owner());
+        {
+            DesktopNotifier notifier("lumora-test");
+            notifier.show(name, text, "chat-1");
+        }
+        EXPECT_EQ(service.texts(), (std::vector{expected}));
+    }
 }
 
 }  // namespace

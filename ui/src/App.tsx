@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { ToastStack } from './notify/ToastStack';
 import { PopOutChat } from './shell/PopOutChat';
 import type { FeatureEventHandlers } from './shell/eventWiring';
@@ -12,6 +12,7 @@ import type { Page } from './store/types';
 import type { IncomingCall, ShellViews } from './viewSlots/shellViews';
 import { UpdateFlow } from './update/UpdateFlow';
 import { ViewsProvider } from './viewSlots/ViewsContext';
+import { withViewBoundaries } from './viewSlots/guardedViews';
 
 export interface AppProps {
   views: ShellViews;
@@ -24,7 +25,8 @@ export interface AppProps {
 }
 
 // The root view of every window: the main window or a chat pop-out.
-export function App({ views, slices, featureEvents = [], search = window.location.search }: AppProps) {
+export function App({ views: givenViews, slices, featureEvents = [], search = window.location.search }: AppProps) {
+  const views = useMemo(() => withViewBoundaries(givenViews), [givenViews]);
   const [store] = useState(() => createAppStore(slices));
   const [popOutChatId] = useState(() => readPopOutChatId(search));
   return (

@@ -38,7 +38,10 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
         <div className="request-avatar">👤</div>
         <h2 className="dialog-title">Запрос на добавление</h2>
         <div className="request-text">
-          <b>{request.nickname}</b> хочет добавить вас в контакты
+          <b>
+            <bdi>{request.nickname}</bdi>
+          </b>{' '}
+          хочет добавить вас в контакты
         </div>
         <div className="request-key">
           <code>{request.public_key}</code>

@@ -45,4 +45,21 @@ describe('parseInvitation', () => {
   ])('does not recognise %j', (text) => {
     expect(parseInvitation(text)).toBeNull();
   });
+
+  it('refuses a long pasted text with runs of blanks in the time of any text of its length', () => {
+    const length = 40_000;
+    const blanks = `Lumora |x${' '.repeat(length)}y`;
+    const words = 'привет '.repeat(blanks.length / 7 + 1).slice(0, blanks.length);
+    const fastest = (text: string) => {
+      let best = Infinity;
+      for (let run = 0; run < 5; run += 1) {
+        const start = performance.now();
+        expect(parseInvitation(text)).toBeNull();
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    // Backtracking over the blanks takes seconds here.
+    expect(fastest(blanks)).toBeLessThan(50 * fastest(words) + 5);
+  });
 });

@@ -13,6 +13,9 @@ const MIN_BARE_KEY_LENGTH = 40;
 // blanks around the bars optional. The nickname is the shortest run that lets
 // the key follow, so a bar inside a nickname stays part of it.
 const INVITATION_TEXT = /^lumora\s*\|\s*([^\r\n]+?)\s*\|\s*([A-Za-z0-9]{20,})(?:\s*\|[^\r\n]*)?$/i;
+// The pattern backtracks over runs of blanks (its cost grows with the square of
+// the text's length): only a text of an invitation's size is given to it.
+const MAX_INVITATION_TEXT_LENGTH = 1024;
 const BARE_KEY = /^[A-Za-z0-9]+$/;
 const PARAMETER_LINK_PREFIX = 'lumora://';
 const ADD_LINK_PREFIX = 'lumoraim://add/';
@@ -34,7 +37,7 @@ function fromParameterLink(text: string): Invitation | null {
 
 export function parseInvitation(raw: string): Invitation | null {
   const text = raw.trim();
-  const invitation = INVITATION_TEXT.exec(text);
+  const invitation = text.length <= MAX_INVITATION_TEXT_LENGTH ? INVITATION_TEXT.exec(text) : null;
   if (invitation) return { nick: invitation[1].trim(), pk: invitation[2] };
   if (text.startsWith(PARAMETER_LINK_PREFIX)) {
     const link = fromParameterLink(text);

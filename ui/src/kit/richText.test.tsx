@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { hostileText, ordinaryText } from '../markup/hostileTexts';
 import { installFakeBridge, settle } from '../test/fakeBridge';
 import { renderRichText } from './richText';
 
@@ -103,5 +104,26 @@ describe('rich text rendering', () => {
     expect(container.querySelector('.zoom-backdrop')).not.toBeNull();
     fireEvent.click(backdrop);
     expect(container.querySelector('.zoom-backdrop')).toBeNull();
+  });
+
+  // Texts that draw as one line or one block: a reader whose time grew with the
+  // square of their length took many times an ordinary message's drawing.
+  it.each([
+    ['unclosed fence', 'a', '```'],
+    ['unclosed code', 'a', '`'],
+    ['asterisks', '*', ''],
+    ['long link', 'a', 'https://'],
+  ])('draws %s faster than an ordinary message of its length', (_name, unit, head) => {
+    const length = 100_000;
+    const fastest = (text: string) => {
+      let best = Infinity;
+      for (let run = 0; run < 3; run += 1) {
+        const start = performance.now();
+        renderRichText(text);
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    expect(fastest(hostileText(length, unit, head))).toBeLessThan(fastest(ordinaryText(length)));
   });
 });

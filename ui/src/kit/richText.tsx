@@ -2,7 +2,7 @@
 // React text node or an attribute of an element the renderer chose, so nothing
 // written in a message ever becomes page markup.
 import { useState, type MouseEvent, type ReactNode } from 'react';
-import { EMPHASIS, emphasisInner, FENCE, headingOf, INLINE_CODE, LIST_ITEM, QUOTE_PREFIX } from '../markup/patterns';
+import { readMarkup, type InlineRun, type MarkupLine } from '../markup/scanner';
 import { openExternal } from './openExternal';
 import { ZoomableImage } from './ZoomableImage';
 import './kit.css';
@@ -86,84 +86,83 @@ function linkNodes(text: string, key: string, options: RichTextOptions): ReactNo
   );
 }
 
-function emphasisNode(run: string, key: string, options: RichTextOptions): ReactNode {
-  const inner = linkNodes(emphasisInner(run), key, options);
-  if (run.startsWith('~~')) return <s key={key}>{inner}</s>;
-  if (run.startsWith('**')) return <strong key={key}>{inner}</strong>;
-  return <em key={key}>{inner}</em>;
+function inlineNodes(runs: readonly InlineRun[], key: string, options: RichTextOptions): ReactNode[] {
+  return runs.map((run, index) => {
+    const runKey = `${key}r${index}`;
+    switch (run.kind) {
+      case 'code':
+        return (
+          <code key={runKey} className="rich-code">
+            {run.text}
+          </code>
+        );
+      case 'strike':
+        return <s key={runKey}>{linkNodes(run.text, runKey, options)}</s>;
+      case 'strong':
+        return <strong key={runKey}>{linkNodes(run.text, runKey, options)}</strong>;
+      case 'emphasis':
+        return <em key={runKey}>{linkNodes(run.text, runKey, options)}</em>;
+      case 'text':
+        return linkNodes(run.text, runKey, options);
+    }
+  });
 }
 
-function inlineNodes(text: string, key: string, options: RichTextOptions): ReactNode[] {
-  return splitRuns(
-    text,
-    INLINE_CODE,
-    (code, runKey) => (
-      <code key={runKey} className="rich-code">
-        {code.slice(1, -1)}
-      </code>
-    ),
-    (piece, pieceKey) =>
-      splitRuns(
-        piece,
-        EMPHASIS,
-        (run, runKey) => emphasisNode(run, runKey, options),
-        (rest, restKey) => linkNodes(rest, restKey, options),
-        pieceKey,
-      ),
-    key,
-  );
+// The runs of the lines of one kind from a line on: consecutive quote lines
+// make one quote, consecutive items one list.
+function consecutiveRuns(lines: readonly MarkupLine[], from: number, kind: 'quote' | 'item'): InlineRun[][] {
+  const runs: InlineRun[][] = [];
+  for (let i = from; i < lines.length; i += 1) {
+    const line = lines[i];
+    if (line.kind !== kind) break;
+    runs.push(line.runs);
+  }
+  return runs;
 }
 
-function blockNodes(piece: string, key: string, options: RichTextOptions): ReactNode[] {
-  const lines = piece.split('\n');
+function blockNodes(lines: readonly MarkupLine[], key: string, options: RichTextOptions): ReactNode[] {
   const nodes: ReactNode[] = [];
   let i = 0;
   while (i < lines.length) {
     const line = lines[i];
     const lineKey = `${key}l${i}`;
-    const heading = headingOf(line);
-    if (heading) {
-      const Tag = `h${heading.level}` as const;
+    if (line.kind === 'heading') {
+      const Tag = `h${line.heading.level}` as const;
       nodes.push(
-        <Tag key={lineKey} className="rich-heading" style={{ fontSize: heading.size }}>
-          {inlineNodes(line.slice(heading.prefix.length), lineKey, options)}
+        <Tag key={lineKey} className="rich-heading" style={{ fontSize: line.heading.size }}>
+          {inlineNodes(line.runs, lineKey, options)}
         </Tag>,
       );
       i += 1;
-    } else if (line.startsWith(QUOTE_PREFIX)) {
-      const quoted: string[] = [];
-      while (i < lines.length && lines[i].startsWith(QUOTE_PREFIX)) quoted.push(lines[i++].slice(QUOTE_PREFIX.length));
+    } else if (line.kind === 'quote') {
+      const quoted = consecutiveRuns(lines, i, 'quote');
+      i += quoted.length;
       nodes.push(
         <blockquote key={lineKey} className="rich-quote">
-          {quoted.map((text, index) => (
+          {quoted.map((runs, index) => (
             <span key={index}>
               {index > 0 ? <br /> : null}
-              {inlineNodes(text, `${lineKey}q${index}`, options)}
+              {inlineNodes(runs, `${lineKey}q${index}`, options)}
             </span>
           ))}
         </blockquote>,
       );
-    } else if (LIST_ITEM.test(line)) {
-      const numbered = LIST_ITEM.exec(line)?.[1] !== undefined;
-      const items: string[] = [];
-      let item: RegExpExecArray | null;
-      while (i < lines.length && (item = LIST_ITEM.exec(lines[i]))) {
-        items.push(item[2]);
-        i += 1;
-      }
-      const List = numbered ? 'ol' : 'ul';
+    } else if (line.kind === 'item') {
+      const items = consecutiveRuns(lines, i, 'item');
+      i += items.length;
+      const List = line.numbered ? 'ol' : 'ul';
       nodes.push(
         <List key={lineKey} className="rich-list">
-          {items.map((text, index) => (
-            <li key={index}>{inlineNodes(text, `${lineKey}i${index}`, options)}</li>
+          {items.map((runs, index) => (
+            <li key={index}>{inlineNodes(runs, `${lineKey}i${index}`, options)}</li>
           ))}
         </List>,
       );
-    } else if (line === '') {
+    } else if (line.kind === 'blank') {
       nodes.push(<br key={lineKey} />);
       i += 1;
     } else {
-      nodes.push(<div key={lineKey}>{inlineNodes(line, lineKey, options)}</div>);
+      nodes.push(<div key={lineKey}>{inlineNodes(line.runs, lineKey, options)}</div>);
       i += 1;
     }
   }
@@ -172,20 +171,13 @@ function blockNodes(piece: string, key: string, options: RichTextOptions): React
 
 export function renderRichText(text: string, options: RichTextOptions = {}): ReactNode[] {
   if (text.startsWith('data:image/')) return [<ZoomableImage key="picture" src={text} />];
-  const nodes: ReactNode[] = [];
-  let last = 0;
-  let index = 0;
-  for (const fence of text.matchAll(FENCE)) {
-    const start = fence.index ?? 0;
-    if (start > last) nodes.push(...blockNodes(text.slice(last, start), `p${index}`, options));
-    nodes.push(
+  return readMarkup(text).flatMap((piece, index) =>
+    piece.kind === 'fence' ? (
       <pre key={`f${index}`} className="rich-code-block">
-        {fence[2]}
-      </pre>,
-    );
-    last = start + fence[0].length;
-    index += 1;
-  }
-  if (last < text.length) nodes.push(...blockNodes(text.slice(last), `p${index}`, options));
-  return nodes;
+        {piece.code}
+      </pre>
+    ) : (
+      blockNodes(piece.lines, `p${index}`, options)
+    ),
+  );
 }

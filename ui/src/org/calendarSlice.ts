@@ -5,7 +5,9 @@ import * as commands from '../native/orgCommands';
 import type { CalendarAttendee, CalendarEvent, NewCalendarEvent } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
 import { sortedByStart } from './calendarRules';
-import { isRecord, listOrEmpty, recordOrFail, withItemLast } from './listRules';
+import { listOrEmpty, recordOrFail, withItemLast } from './listRules';
+import { readCalendarEvent } from './orgWorkReaders';
+import { readList } from './recordReader';
 import { cancelMeetingReminder, scheduleMeetingReminder } from './meetingReminders';
 
 export interface CalendarRsvpUpdate {
@@ -43,9 +45,6 @@ function withAnswer(event: CalendarEvent, userPk: string, status: string, mine: 
   };
 }
 
-const isEvent = (value: unknown): value is CalendarEvent =>
-  isRecord(value) && typeof (value as CalendarEvent).id === 'string' && typeof (value as CalendarEvent).start_at === 'string';
-
 export const createCalendarSlice: AppSlice<CalendarSlice> = (set, get) => {
   const orgStillActive = (orgId: string) => get().activeOrg?.id === orgId;
   const myKey = () => get().identity?.public_key ?? '';
@@ -68,7 +67,7 @@ export const createCalendarSlice: AppSlice<CalendarSlice> = (set, get) => {
     calendarEvents: [],
 
     loadOrgCalendar: async (orgId, from, to) => {
-      const events = listOrEmpty(await commands.serverListOrgCalendar(orgId, from, to)).filter(isEvent);
+      const events = readList(await commands.serverListOrgCalendar(orgId, from, to), readCalendarEvent);
       if (!orgStillActive(orgId)) return;
       // An event of the range that the service no longer lists was deleted
       // meanwhile: its reminder goes too.
@@ -81,7 +80,7 @@ export const createCalendarSlice: AppSlice<CalendarSlice> = (set, get) => {
     },
 
     createOrgCalendarEvent: async (orgId, payload) => {
-      const event = recordOrFail(await commands.serverCreateOrgCalendarEvent(orgId, payload));
+      const event = recordOrFail(readCalendarEvent(await commands.serverCreateOrgCalendarEvent(orgId, payload)));
       if (orgStillActive(orgId)) putEvent(event);
       return event;
     },
@@ -96,12 +95,14 @@ export const createCalendarSlice: AppSlice<CalendarSlice> = (set, get) => {
       answer(eventId, myKey(), status);
     },
 
-    onWsCalendarCreated: (event) => {
-      if (isEvent(event) && orgStillActive(event.org_id)) putEvent(event);
+    onWsCalendarCreated: (received) => {
+      const event = readCalendarEvent(received);
+      if (event && orgStillActive(event.org_id)) putEvent(event);
     },
 
-    onWsCalendarUpdated: (event) => {
-      if (!isEvent(event)) return;
+    onWsCalendarUpdated: (received) => {
+      const event = readCalendarEvent(received);
+      if (!event) return;
       if (get().calendarEvents.some((listed) => listed.id === event.id) || orgStillActive(event.org_id)) putEvent(event);
     },
 

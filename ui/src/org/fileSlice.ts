@@ -4,7 +4,9 @@
 import * as commands from '../native/orgCommands';
 import type { OrgFile } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
-import { isRecord, listOrEmpty, recordOrFail, withItemFirst } from './listRules';
+import { recordOrFail, withItemFirst } from './listRules';
+import { readOrgFile } from './orgWorkReaders';
+import { readList } from './recordReader';
 
 export const FILE_PAGE = 50;
 
@@ -35,7 +37,7 @@ export const createFileSlice: AppSlice<FileSlice> = (set, get) => {
 
     loadChannelFiles: async (orgId, channelId, limit = FILE_PAGE, offset = 0) => {
       try {
-        const files = listOrEmpty(await commands.serverListChannelFiles({ orgId, channelId }, limit, offset));
+        const files = readList(await commands.serverListChannelFiles({ orgId, channelId }, limit, offset), readOrgFile);
         if (channelStillOpen(channelId)) set({ orgFiles: files });
       } catch {
         // The pane keeps what it lists.
@@ -43,7 +45,9 @@ export const createFileSlice: AppSlice<FileSlice> = (set, get) => {
     },
 
     uploadOrgFile: async (orgId, channelId, fileName, mimeType, bytes) => {
-      const file = recordOrFail(await commands.serverUploadOrgFile({ orgId, channelId }, fileName, mimeType, Array.from(bytes)));
+      const file = recordOrFail(
+        readOrgFile(await commands.serverUploadOrgFile({ orgId, channelId }, fileName, mimeType, Array.from(bytes))),
+      );
       // The service's broadcast of the same file may have come first.
       if (channelStillOpen(channelId)) set((state) => ({ orgFiles: withItemFirst(state.orgFiles, file) }));
       return file;
@@ -54,8 +58,9 @@ export const createFileSlice: AppSlice<FileSlice> = (set, get) => {
       dropFile(fileId);
     },
 
-    onWsFileUploaded: (file) => {
-      if (!isRecord(file) || typeof file.id !== 'string' || !channelStillOpen(file.channel_id)) return;
+    onWsFileUploaded: (received) => {
+      const file = readOrgFile(received);
+      if (!file || !channelStillOpen(file.channel_id)) return;
       set((state) => ({ orgFiles: withItemFirst(state.orgFiles, file) }));
     },
 

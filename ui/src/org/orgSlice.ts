@@ -7,9 +7,11 @@ import type { NativeEventMap } from '../native/events';
 import * as commands from '../native/orgCommands';
 import type { Org, OrgChannel, OrgInvite, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgTeam } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
+import { readOrgMessage, readOrgPin, readOrgReaction } from './orgMessageReader';
+import { readOrg, readOrgChannel, readOrgInvite, readOrgMember, readOrgTeam } from './orgStructureReaders';
+import { readOrgMeeting } from './orgWorkReaders';
+import { readList } from './recordReader';
 import {
-  isRecord,
-  listOrEmpty,
   markedDeleted,
   recordOrFail,
   replaceById,
@@ -136,21 +138,21 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     loadOrgs: async () => {
       try {
-        set({ orgs: listOrEmpty(await commands.serverGetOrgs()) });
+        set({ orgs: readList(await commands.serverGetOrgs(), readOrg) });
       } catch {
         // The rail keeps what it lists.
       }
     },
 
     createOrg: async (name, description, slug, avatarUrl = '') => {
-      const org = recordOrFail(await commands.serverCreateOrg({ name, slug: slug ?? null, description, avatarUrl }));
+      const org = recordOrFail(readOrg(await commands.serverCreateOrg({ name, slug: slug ?? null, description, avatarUrl })));
       // A reload of the list may have brought it already.
       set((state) => ({ orgs: withItemLast(state.orgs, org) }));
       return org;
     },
 
     joinOrg: async (token) => {
-      const org = recordOrFail(await commands.serverJoinOrg(token));
+      const org = recordOrFail(readOrg(await commands.serverJoinOrg(token)));
       set((state) => ({ orgs: withItemLast(state.orgs, org) }));
       return org;
     },
@@ -164,7 +166,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     loadOrgMembers: async (orgId) => {
       try {
-        const members = listOrEmpty(await commands.serverListOrgMembers(orgId));
+        const members = readList(await commands.serverListOrgMembers(orgId), readOrgMember);
         if (orgStillActive(orgId)) set({ orgMembers: members });
       } catch {
         // The list stays as it was.
@@ -173,7 +175,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     loadOrgTeams: async (orgId) => {
       try {
-        const teams = listOrEmpty(await commands.serverGetOrgTeams(orgId));
+        const teams = readList(await commands.serverGetOrgTeams(orgId), readOrgTeam);
         if (orgStillActive(orgId)) set({ orgTeams: teams });
       } catch {
         // The list stays as it was.
@@ -181,7 +183,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     createTeam: async (orgId, name, description, isPrivate = false) => {
-      const team = recordOrFail(await commands.serverCreateTeam(orgId, name, description, isPrivate));
+      const team = recordOrFail(readOrgTeam(await commands.serverCreateTeam(orgId, name, description, isPrivate)));
       if (orgStillActive(orgId)) set((state) => ({ orgTeams: [...state.orgTeams, team] }));
       return team;
     },
@@ -206,16 +208,17 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       void get().loadActiveMeeting(channel.org_id, channel.id);
     },
 
-    loadOrgChannels: async (orgId, teamId) => listOrEmpty(await commands.serverGetOrgChannels(orgId, teamId)),
+    loadOrgChannels: async (orgId, teamId) => readList(await commands.serverGetOrgChannels(orgId, teamId), readOrgChannel),
 
     createOrgChannel: async (orgId, teamId, name, channelType, isPrivate = false) =>
-      recordOrFail(await commands.serverCreateOrgChannel({ orgId, teamId, name, channelType, isPrivate })),
+      recordOrFail(readOrgChannel(await commands.serverCreateOrgChannel({ orgId, teamId, name, channelType, isPrivate }))),
 
-    createOrgInvite: async (orgId, role, hours) => recordOrFail(await commands.serverCreateOrgInvite(orgId, role, hours)),
+    createOrgInvite: async (orgId, role, hours) =>
+      recordOrFail(readOrgInvite(await commands.serverCreateOrgInvite(orgId, role, hours))),
 
     loadOrgMessages: async (orgId, channelId) => {
       try {
-        const messages = listOrEmpty(await commands.serverGetOrgMessages({ orgId, channelId }, MESSAGE_PAGE, 0));
+        const messages = readList(await commands.serverGetOrgMessages({ orgId, channelId }, MESSAGE_PAGE, 0), readOrgMessage);
         if (channelStillOpen(channelId)) set({ orgMessages: messages });
       } catch {
         // The list stays as it was.
@@ -223,7 +226,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     sendOrgMessage: async (orgId, channelId, content, replyToId) => {
-      const sent = recordOrFail(await commands.serverSendOrgMessage({ orgId, channelId }, content, replyToId));
+      const sent = recordOrFail(readOrgMessage(await commands.serverSendOrgMessage({ orgId, channelId }, content, replyToId)));
       // The service's broadcast of the same message may have come first.
       if (channelStillOpen(channelId))
         set((state) => ({ orgMessages: withMessageFirst(state.orgMessages, sent), replyTo: null }));
@@ -231,7 +234,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     editOrgMessage: async (orgId, channelId, messageId, content) => {
-      const changed = recordOrFail(await commands.serverEditOrgMessage({ orgId, channelId, messageId }, content));
+      const changed = recordOrFail(readOrgMessage(await commands.serverEditOrgMessage({ orgId, channelId, messageId }, content)));
       updateMessages((messages) => replaceById(messages, changed));
     },
 
@@ -243,26 +246,26 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     setReplyTo: (message) => set({ replyTo: message }),
 
     reactOrgMessage: async (orgId, channelId, messageId, emoji) => {
-      const reactions = listOrEmpty(await commands.serverReactOrgMessage({ orgId, channelId, messageId }, emoji));
+      const reactions = readList(await commands.serverReactOrgMessage({ orgId, channelId, messageId }, emoji), readOrgReaction);
       updateMessages((messages) => withReactions(messages, messageId, reactions));
     },
 
     unreactOrgMessage: async (orgId, channelId, messageId, emoji) => {
-      const reactions = listOrEmpty(await commands.serverUnreactOrgMessage({ orgId, channelId, messageId }, emoji));
+      const reactions = readList(await commands.serverUnreactOrgMessage({ orgId, channelId, messageId }, emoji), readOrgReaction);
       updateMessages((messages) => withReactions(messages, messageId, reactions));
     },
 
     loadPinnedOrgMessage: async (orgId, channelId) => {
       try {
         const pin = await commands.serverGetPinnedOrgMessage({ orgId, channelId });
-        if (channelStillOpen(channelId)) set({ pinnedOrgMessage: isRecord(pin) ? pin : null });
+        if (channelStillOpen(channelId)) set({ pinnedOrgMessage: readOrgPin(pin) });
       } catch {
         // The pin stays as it was.
       }
     },
 
     pinOrgMessage: async (orgId, channelId, messageId) => {
-      const pin = recordOrFail(await commands.serverPinOrgMessage({ orgId, channelId, messageId }));
+      const pin = recordOrFail(readOrgPin(await commands.serverPinOrgMessage({ orgId, channelId, messageId })));
       if (channelStillOpen(channelId)) set({ pinnedOrgMessage: pin });
     },
 
@@ -279,7 +282,10 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     loadThreadMessages: async (orgId, channelId, messageId) => {
       try {
-        const replies = listOrEmpty(await commands.serverGetOrgThread({ orgId, channelId, messageId }, THREAD_PAGE, 0));
+        const replies = readList(
+          await commands.serverGetOrgThread({ orgId, channelId, messageId }, THREAD_PAGE, 0),
+          readOrgMessage,
+        );
         if (get().activeThread?.id === messageId) set({ threadMessages: replies });
       } catch {
         // The replies stay as they were.
@@ -287,7 +293,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     sendThreadMessage: async (orgId, channelId, parentId, content) => {
-      const reply = recordOrFail(await commands.serverSendThreadMessage({ orgId, channelId }, parentId, content));
+      const reply = recordOrFail(readOrgMessage(await commands.serverSendThreadMessage({ orgId, channelId }, parentId, content)));
       if (get().activeThread?.id === parentId) set((state) => ({ threadMessages: withAppended(state.threadMessages, reply) }));
     },
 
@@ -299,19 +305,19 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     loadActiveMeeting: async (orgId, channelId) => {
       try {
         const meeting = await commands.serverGetActiveMeeting({ orgId, channelId });
-        if (channelStillOpen(channelId)) set({ activeMeeting: isRecord(meeting) ? meeting : null });
+        if (channelStillOpen(channelId)) set({ activeMeeting: readOrgMeeting(meeting) });
       } catch {
         // The header keeps what it shows.
       }
     },
 
     startMeeting: async (orgId, channelId) => {
-      const meeting = recordOrFail(await commands.serverStartMeeting({ orgId, channelId }));
+      const meeting = recordOrFail(readOrgMeeting(await commands.serverStartMeeting({ orgId, channelId })));
       set({ activeMeeting: meeting, inMeeting: true });
     },
 
     joinMeeting: async (orgId, meetingId) => {
-      const meeting = recordOrFail(await commands.serverJoinMeeting(orgId, meetingId));
+      const meeting = recordOrFail(readOrgMeeting(await commands.serverJoinMeeting(orgId, meetingId)));
       set({ activeMeeting: meeting, inMeeting: true });
     },
 
@@ -325,8 +331,9 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       set({ activeMeeting: null, inMeeting: false });
     },
 
-    onWsOrgMessage: (message) => {
-      if (!isRecord(message) || !channelStillOpen(message.channel_id)) return;
+    onWsOrgMessage: (received) => {
+      const message = readOrgMessage(received);
+      if (!message || !channelStillOpen(message.channel_id)) return;
       // A thread's reply belongs to its thread, not to the channel's list.
       if (message.thread_id) {
         if (get().activeThread?.id === message.thread_id)
@@ -338,17 +345,19 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       if (next.length !== orgMessages.length) set({ orgMessages: next });
     },
 
-    onWsOrgMessageUpdated: (message) => {
-      if (isRecord(message)) updateMessages((messages) => replaceById(messages, message));
+    onWsOrgMessageUpdated: (received) => {
+      const message = readOrgMessage(received);
+      if (message) updateMessages((messages) => replaceById(messages, message));
     },
 
     onWsOrgMessageDeleted: (update) => {
       const id = update.id ?? update.message_id;
-      if (id !== undefined && channelStillOpen(update.channel_id)) updateMessages((messages) => markedDeleted(messages, id));
+      if (typeof id === 'string' && channelStillOpen(update.channel_id))
+        updateMessages((messages) => markedDeleted(messages, id));
     },
 
     onWsOrgTyping: ({ org_id: orgId, sender_pk: senderPk, channel_id: channelId, is_typing: isTyping }) => {
-      if (!senderPk) return;
+      if (typeof senderPk !== 'string' || !senderPk) return;
       if (!isTyping) return dropTyping(senderPk);
       // The service names the sender; the name shown is the member list's, not
       // whatever the sender wrote into its signal.
@@ -373,7 +382,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     onWsOrgReaction: ({ message_id: messageId, reactions }) => {
-      const summaries = listOrEmpty(reactions);
+      const summaries = readList(reactions, readOrgReaction);
       updateMessages((messages) =>
         messages.map((message) =>
           message.id === messageId ? { ...message, reactions: withOwnMarks(summaries, message.reactions) } : message,
@@ -384,11 +393,12 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     onWsOrgPinUpdate: (update) => {
       if (!channelStillOpen(update.channel_id)) return;
       const pin = 'pinned' in update ? update.pinned : update.pin;
-      set({ pinnedOrgMessage: isRecord(pin) ? pin : null });
+      set({ pinnedOrgMessage: readOrgPin(pin) });
     },
 
-    onWsMeetingUpdate: (type, meeting) => {
-      if (!isRecord(meeting)) return;
+    onWsMeetingUpdate: (type, received) => {
+      const meeting = readOrgMeeting(received);
+      if (!meeting) return;
       const { activeMeeting, activeOrgChannel } = get();
       if (type === 'org_meeting_ended' || meeting.ended === true) {
         if (activeMeeting?.id === meeting.id) set({ activeMeeting: null, inMeeting: false });

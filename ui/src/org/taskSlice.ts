@@ -3,7 +3,9 @@
 import * as commands from '../native/orgCommands';
 import type { OrgTask, OrgTaskFields } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
-import { isRecord, listOrEmpty, replaceById, withAppended } from './listRules';
+import { isRecord, replaceById, withAppended } from './listRules';
+import { readOrgTask } from './orgWorkReaders';
+import { readList } from './recordReader';
 
 export interface TaskSlice {
   orgTasks: OrgTask[];
@@ -23,7 +25,7 @@ export const createTaskSlice: AppSlice<TaskSlice> = (set, get) => ({
 
   loadOrgTasks: async (orgId, channelId) => {
     try {
-      const tasks = listOrEmpty(await commands.serverListOrgTasks({ orgId, channelId }));
+      const tasks = readList(await commands.serverListOrgTasks({ orgId, channelId }), readOrgTask);
       // A board of another channel asked meanwhile: its list stands.
       if (get().activeOrgChannel?.id === channelId) set({ orgTasks: tasks });
     } catch {
@@ -50,8 +52,8 @@ export const createTaskSlice: AppSlice<TaskSlice> = (set, get) => ({
       set((state) => ({ orgTasks: state.orgTasks.filter((task) => task.id !== taskId) }));
       return;
     }
-    const task = payload as OrgTask;
-    if (typeof task.id !== 'string') return;
+    const task = readOrgTask(payload);
+    if (!task) return;
     set((state) => ({
       orgTasks: type === 'org_task_created' ? withAppended(state.orgTasks, task) : replaceById(state.orgTasks, task),
     }));

@@ -5,7 +5,10 @@ export function RequestBanner({ request, onOpen }: { request: ContactRequest; on
     <button type="button" className="request-banner" onClick={onOpen}>
       <span className="request-banner-dot" />
       <span className="request-banner-text">
-        <b>{request.nickname}</b> хочет добавить вас
+        <b>
+          <bdi>{request.nickname}</bdi>
+        </b>{' '}
+        хочет добавить вас
       </span>
       <span className="request-banner-open">Открыть</span>
     </button>
