@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "channels/rest_command.hpp"
 #include "common/error.hpp"
 #include "common/json_decode.hpp"
 #include "common/json_record.hpp"
 #include "net/http_client.hpp"
+#include "server/rest_call.hpp"
 
-// The ways a command of channels, the store and the support desk reads a successful
-// answer. Channel and support answers carry their result in the member `data`; store
+// The typed answer readers (server/rest_command.hpp) of the channel, store and
+// support commands. Channel and support answers carry their result in the member `data`; store
 // answers are the result itself.
 namespace lumora::answer_readers {
 
@@ -24,22 +24,18 @@ struct DataEnvelope {
                                               .fields = fields};
 };
 
-[[noreturn]] inline void fail(std::string_view label, const std::exception& error) {
-    throw Error(std::string(label) + ": " + error.what());
-}
-
 // The answer's `data` member (null when absent or the answer is no object). A record's
 // field given twice anywhere inside it throws json_decode::DecodeError; text that is no
 // one JSON value fails with the parse text.
 template <class T>
-nlohmann::json data_of(const HttpResponse& response, const CallTexts& texts) {
+nlohmann::json data_of(const HttpResponse& response, const RestTexts& texts) {
     nlohmann::json answer;
     try {
         answer = json_record::parse_text(response.body, &DataEnvelope<T>::shape);
     } catch (const json_decode::DecodeError&) {
         throw;
     } catch (const Error& error) {
-        fail(texts.parse, error);
+        fail_with_label(texts.parse, error);
     }
     if (!answer.is_object())
         return nullptr;
@@ -49,7 +45,7 @@ nlohmann::json data_of(const HttpResponse& response, const CallTexts& texts) {
 
 // A list of records from `data`; whatever is wrong with `data` gives the empty list.
 template <class T>
-nlohmann::ordered_json data_list(const HttpResponse& response, const CallTexts& texts) {
+nlohmann::ordered_json data_list(const HttpResponse& response, const RestTexts& texts) {
     try {
         return json_record::write(
             json_record::read<std::vector<T>>(data_of<std::vector<T>>(response, texts)));
@@ -60,35 +56,35 @@ nlohmann::ordered_json data_list(const HttpResponse& response, const CallTexts& 
 
 // One record from `data`; a bad one fails with the data text.
 template <class T>
-nlohmann::ordered_json data_record(const HttpResponse& response, const CallTexts& texts) {
+nlohmann::ordered_json data_record(const HttpResponse& response, const RestTexts& texts) {
     try {
         return json_record::write(json_record::read<T>(data_of<T>(response, texts)));
     } catch (const json_decode::DecodeError& error) {
-        fail(texts.data, error);
+        fail_with_label(texts.data, error);
     }
 }
 
 // `data` unchanged.
-inline nlohmann::ordered_json data_raw(const HttpResponse& response, const CallTexts& texts) {
+inline nlohmann::ordered_json data_raw(const HttpResponse& response, const RestTexts& texts) {
     try {
         return data_of<nlohmann::json>(response, texts);
     } catch (const json_decode::DecodeError& error) {
-        fail(texts.parse, error);
+        fail_with_label(texts.parse, error);
     }
 }
 
 // The body itself as T (a record or a list of them); any failure gives the parse text.
 template <class T>
-T body_value(const HttpResponse& response, const CallTexts& texts) {
+T body_value(const HttpResponse& response, const RestTexts& texts) {
     try {
         return json_record::parse<T>(response.body);
     } catch (const Error& error) {
-        fail(texts.parse, error);
+        fail_with_label(texts.parse, error);
     }
 }
 
 template <class T>
-nlohmann::ordered_json body_record(const HttpResponse& response, const CallTexts& texts) {
+nlohmann::ordered_json body_record(const HttpResponse& response, const RestTexts& texts) {
     return json_record::write(body_value<T>(response, texts));
 }
 

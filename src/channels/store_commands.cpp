@@ -10,68 +10,74 @@
 #include "app/app.hpp"
 #include "app/command_handlers.hpp"
 #include "channels/answer_readers.hpp"
-#include "channels/rest_command.hpp"
 #include "channels/store_records.hpp"
 #include "server/rest_call.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 using namespace answer_readers;
 
-RequestParts no_parts() {
-    return {};
-}
-
-RequestParts nothing(const CommandArgs&) {
-    return no_parts();
-}
-
-RequestParts gift_to_send(const CommandArgs& args) {
-    RequestParts parts;
-    const std::optional<std::string> message = args.optional_text("message");
-    parts.body = json{{"gift_id", args.text("giftId")},
-                      {"to_pk", args.text("toPk")},
-                      {"message", message ? json(*message) : json(nullptr)}};
-    return parts;
-}
-
-RequestParts purchase(const CommandArgs& args) {
-    RequestParts parts;
-    parts.body = json{{"type", args.text("itemType")}, {"item_id", args.text("itemId")}};
-    return parts;
-}
-
 // The GET listings name the status without the body; sending and buying name both.
-constexpr CallTexts listing(std::string_view transport, std::string_view refusal,
+constexpr RestTexts listing(std::string_view transport, std::string_view refusal,
                             std::string_view parse) {
-    return {transport, refusal, RefusalForm::status, parse, {}};
+    return {.transport = transport,
+            .refusal_form = RefusalForm::status,
+            .refusal = refusal,
+            .parse = parse};
 }
 
-constexpr CallTexts change(std::string_view transport, std::string_view refusal,
+constexpr RestTexts change(std::string_view transport, std::string_view refusal,
                            std::string_view parse = {}) {
-    return {transport, refusal, RefusalForm::status_and_body, parse, {}};
+    return {.transport = transport,
+            .refusal_form = RefusalForm::status_and_body,
+            .refusal = refusal,
+            .parse = parse};
 }
 
-constexpr CallTexts my_sticker_packs_texts =
+constexpr RestTexts my_sticker_packs_texts =
     listing("Get my sticker packs failed", "Get my sticker packs error", "Parse my sticker packs");
-constexpr CallTexts sticker_packs_texts =
+constexpr RestTexts sticker_packs_texts =
     listing("Get sticker packs failed", "Get sticker packs error", "Parse sticker packs");
-constexpr CallTexts gifts_texts = listing("Get gifts failed", "Get gifts error", "Parse gifts");
+constexpr RestTexts gifts_texts = listing("Get gifts failed", "Get gifts error", "Parse gifts");
+
+constexpr RestMember gift_to_send[] = {
+    {.name = "gift_id", .key = "giftId"},
+    {.name = "to_pk", .key = "toPk"},
+    {.name = "message", .key = "message", .kind = ArgKind::optional_text},
+};
+constexpr RestMember purchase[] = {
+    {.name = "type", .key = "itemType"},
+    {.name = "item_id", .key = "itemId"},
+};
 
 constexpr RestCommand store_commands[] = {
-    {"server_get_my_stickers", "GET", "/api/v1/store/my-packs", nothing, my_sticker_packs_texts,
-     body_record<std::vector<ServerStickerPack>>},
-    {"server_get_my_gifts", "GET", "/api/v1/store/my-gifts", nothing,
-     listing("Get my gifts failed", "Get my gifts error", "Parse my gifts"),
-     body_record<std::vector<ServerUserGift>>},
-    {"server_send_gift", "POST", "/api/v1/store/gifts/send", gift_to_send,
-     change("Send gift failed", "Send gift error"), nullptr},
-    {"server_buy", "POST", "/api/v1/buy", purchase,
-     change("Buy failed", "Buy error", "Parse payment result"), body_record<PaymentResult>},
+    {.name = "server_get_my_stickers",
+     .method = "GET",
+     .path = "/api/v1/store/my-packs",
+     .texts = my_sticker_packs_texts,
+     .answer = body_record<std::vector<ServerStickerPack>>},
+    {.name = "server_get_my_gifts",
+     .method = "GET",
+     .path = "/api/v1/store/my-gifts",
+     .texts = listing("Get my gifts failed", "Get my gifts error", "Parse my gifts"),
+     .answer = body_record<std::vector<ServerUserGift>>},
+    {.name = "server_send_gift",
+     .method = "POST",
+     .path = "/api/v1/store/gifts/send",
+     .body = RestBody::members,
+     .members = gift_to_send,
+     .texts = change("Send gift failed", "Send gift error")},
+    {.name = "server_buy",
+     .method = "POST",
+     .path = "/api/v1/buy",
+     .body = RestBody::members,
+     .members = purchase,
+     .texts = change("Buy failed", "Buy error", "Parse payment result"),
+     .answer = body_record<PaymentResult>},
 };
 
 // One listing of the catalogue; any failure gives the empty list, which the catalogue
@@ -79,11 +85,12 @@ constexpr RestCommand store_commands[] = {
 template <class T>
 boost::asio::awaitable<std::vector<T>> listing_or_empty(std::shared_ptr<ServerClient> client,
                                                         std::string_view path,
-                                                        const CallTexts& texts) {
+                                                        const RestTexts& texts) {
     try {
-        RequestParts parts = no_parts();
-        const HttpResponse response =
-            co_await send_rest_call(*client, "GET", path, std::move(parts), texts);
+        RestCall call;
+        call.method = "GET";
+        call.url = client->url(path);
+        const HttpResponse response = co_await call_service(*client, std::move(call), texts);
         co_return body_value<std::vector<T>>(response, texts);
     } catch (const Error&) {
         co_return std::vector<T>{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 #include "common/error.hpp"
 
@@ -117,37 +118,32 @@ std::string encode_form_value(std::string_view value) {
     return percent_encode(value, true);
 }
 
-namespace {
-
-template <class Values>
-std::string fill_path(std::string_view base, std::string_view path, const Values& values) {
-    std::string url(base);
-    auto value = values.begin();
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path.compare(i, 2, "{}") == 0) {
-            if (value == values.end())
-                throw std::logic_error("api_url: too few values");
-            url += encode_path_segment(*value++);
-            ++i;
-        } else {
-            url.push_back(path[i]);
-        }
+std::string fill_path(std::string_view path,
+                      const std::function<std::string(std::string_view key)>& value_of) {
+    std::string filled;
+    while (!path.empty()) {
+        const std::size_t open = path.find('{');
+        filled += path.substr(0, open);
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = path.find('}', open);
+        if (close == std::string_view::npos)
+            throw std::logic_error("fill_path: unclosed segment name");
+        filled += encode_path_segment(value_of(path.substr(open + 1, close - open - 1)));
+        path.remove_prefix(close + 1);
     }
-    if (value != values.end())
-        throw std::logic_error("api_url: too many values");
-    return url;
-}
-
-}  // namespace
-
-std::string api_url(std::string_view base, std::string_view path,
-                    std::initializer_list<std::string_view> values) {
-    return fill_path(base, path, values);
+    return filled;
 }
 
 std::string api_url(std::string_view base, std::string_view path,
-                    std::span<const std::string> values) {
-    return fill_path(base, path, values);
+                    std::initializer_list<PathValue> values) {
+    return std::string(base) + fill_path(path, [&](std::string_view key) {
+               for (const PathValue& value : values) {
+                   if (value.key == key)
+                       return std::string(value.value);
+               }
+               throw std::logic_error("api_url: no value for {" + std::string(key) + "}");
+           });
 }
 
 std::string status_text(unsigned status) {

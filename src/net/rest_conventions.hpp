@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,13 +13,21 @@ namespace lumora {
 // so they are refused with "Invalid path segment".
 std::string encode_path_segment(std::string_view value);
 
-// The base followed by the path, each "{}" of the path filled with the next value
-// as one encoded segment: api_url(base, "/api/v1/chats/{}/messages", {chat_id}).
+// A path with named segments, "/api/v1/chats/{chatId}/messages": each "{key}" is
+// filled with `value_of(key)` as one encoded segment, left to right.
+std::string fill_path(std::string_view path,
+                      const std::function<std::string(std::string_view key)>& value_of);
+
+// The value of one named segment of a path.
+struct PathValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The base followed by the path, each "{key}" filled with its value:
+// api_url(base, "/api/v1/chats/{chatId}/messages", {{"chatId", chat_id}}).
 std::string api_url(std::string_view base, std::string_view path,
-                    std::initializer_list<std::string_view> values = {});
-// The same with the values in a run of their own, for paths built from a table.
-std::string api_url(std::string_view base, std::string_view path,
-                    std::span<const std::string> values);
+                    std::initializer_list<PathValue> values = {});
 
 // A value for a query string, percent-encoded like a segment (empty is allowed).
 std::string encode_query_value(std::string_view value);

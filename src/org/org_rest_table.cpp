@@ -1,133 +1,167 @@
 #include "org/org_rest_table.hpp"
 
-#include <array>
+#include <span>
+#include <string_view>
+
+#include "org/org_answers.hpp"
+#include "server/rest_command.hpp"
 
 namespace lumora {
 namespace {
 
-using enum OrgValue;
-using Body = OrgBody;
-using Answer = OrgAnswer;
-
-constexpr std::array<OrgMember, 0> nothing{};
-
 // Query parts.
-constexpr std::array page{OrgMember{"limit", "limit", count}, OrgMember{"offset", "offset", count}};
-constexpr std::array team_filter{OrgMember{"team_id", "teamId"}};
-constexpr std::array calendar_range{OrgMember{"from", "from", optional_text},
-                                    OrgMember{"to", "to", optional_text}};
+constexpr RestMember page[] = {{.name = "limit", .key = "limit", .kind = ArgKind::count},
+                               {.name = "offset", .key = "offset", .kind = ArgKind::count}};
+constexpr RestMember team_filter[] = {{.name = "team_id", .key = "teamId"}};
+constexpr RestMember calendar_range[] = {
+    {.name = "from", .key = "from", .kind = ArgKind::optional_text},
+    {.name = "to", .key = "to", .kind = ArgKind::optional_text}};
 
 // Body members.
-constexpr std::array new_org{OrgMember{"name", "name"}, OrgMember{"slug", "slug", optional_text},
-                             OrgMember{"description", "description"},
-                             OrgMember{"avatar_url", "avatarUrl"}};
-constexpr std::array join_org{OrgMember{"token", "token"}};
-constexpr std::array new_team{OrgMember{"name", "name"}, OrgMember{"description", "description"},
-                              OrgMember{"is_private", "isPrivate", boolean}};
-constexpr std::array new_channel{OrgMember{"team_id", "teamId"}, OrgMember{"name", "name"},
-                                 OrgMember{"type", "channelType"},
-                                 OrgMember{"is_private", "isPrivate", boolean}};
-constexpr std::array new_invite{OrgMember{"role", "role"},
-                                OrgMember{"expires_in", "expiresIn", count}};
-constexpr std::array new_message{OrgMember{"content", "content"}, OrgMember{"type", "contentType"},
-                                 OrgMember{"reply_to_id", "replyToId", optional_text, true}};
-constexpr std::array new_reply{OrgMember{"content", "content"},
-                               OrgMember{"type", "text", text, false, true}};
-constexpr std::array changed_content{OrgMember{"content", "content"}};
-constexpr std::array reaction{OrgMember{"emoji", "emoji"}};
-constexpr std::array pin{OrgMember{"message_id", "messageId"}};
-constexpr std::array rsvp{OrgMember{"status", "status"}};
-constexpr std::array broadcast{OrgMember{"type", "msgType"}, OrgMember{"payload", "payload", any}};
+constexpr RestMember new_org[] = {{.name = "name", .key = "name"},
+                                  {.name = "slug", .key = "slug", .kind = ArgKind::optional_text},
+                                  {.name = "description", .key = "description"},
+                                  {.name = "avatar_url", .key = "avatarUrl"}};
+constexpr RestMember join_org[] = {{.name = "token", .key = "token"}};
+constexpr RestMember new_team[] = {
+    {.name = "name", .key = "name"},
+    {.name = "description", .key = "description"},
+    {.name = "is_private", .key = "isPrivate", .kind = ArgKind::boolean}};
+constexpr RestMember new_channel[] = {
+    {.name = "team_id", .key = "teamId"},
+    {.name = "name", .key = "name"},
+    {.name = "type", .key = "channelType"},
+    {.name = "is_private", .key = "isPrivate", .kind = ArgKind::boolean}};
+constexpr RestMember new_invite[] = {
+    {.name = "role", .key = "role"},
+    {.name = "expires_in", .key = "expiresIn", .kind = ArgKind::count}};
+constexpr RestMember new_message[] = {{.name = "content", .key = "content"},
+                                      {.name = "type", .key = "contentType"},
+                                      {.name = "reply_to_id",
+                                       .key = "replyToId",
+                                       .kind = ArgKind::optional_text,
+                                       .when_absent = WhenAbsent::left_out}};
+constexpr RestMember new_reply[] = {{.name = "content", .key = "content"},
+                                    {.name = "type", .kind = ArgKind::fixed, .text = "text"}};
+constexpr RestMember changed_content[] = {{.name = "content", .key = "content"}};
+constexpr RestMember reaction[] = {{.name = "emoji", .key = "emoji"}};
+constexpr RestMember pin[] = {{.name = "message_id", .key = "messageId"}};
+constexpr RestMember rsvp[] = {{.name = "status", .key = "status"}};
+constexpr RestMember broadcast[] = {{.name = "type", .key = "msgType"},
+                                    {.name = "payload", .key = "payload", .kind = ArgKind::any}};
 
-constexpr OrgRestCommand get(std::string_view name, std::string_view path,
-                             std::span<const OrgMember> query = nothing) {
-    return {name, "GET", path, query, Body::none, nothing, {}, Answer::listing};
+// A change refused by the service fails with the service's own words.
+constexpr RestTexts change_texts{.refusal_form = RefusalForm::error_member};
+
+// A reading: the reply's `data` whatever the status.
+constexpr RestCommand get(std::string_view name, std::string_view path,
+                          std::span<const RestMember> query = {}) {
+    return {.name = name,
+            .method = "GET",
+            .path = path,
+            .query = query,
+            .not_connected = org_not_connected,
+            .answer = rest_answer::data};
 }
 
-constexpr OrgRestCommand change(std::string_view name, std::string_view method,
-                                std::string_view path, std::span<const OrgMember> members,
-                                Answer answer) {
-    return {name, method, path, nothing, Body::members, members, {}, answer};
+constexpr RestCommand change(std::string_view name, std::string_view method, std::string_view path,
+                             std::span<const RestMember> members, AnswerReader answer) {
+    return {.name = name,
+            .method = method,
+            .path = path,
+            .body = RestBody::members,
+            .members = members,
+            .not_connected = org_not_connected,
+            .texts = change_texts,
+            .answer = answer};
 }
 
-constexpr OrgRestCommand send_argument(std::string_view name, std::string_view method,
-                                       std::string_view path, Answer answer) {
-    return {name, method, path, nothing, Body::argument, nothing, "payload", answer};
+constexpr RestCommand send_argument(std::string_view name, std::string_view method,
+                                    std::string_view path) {
+    return {.name = name,
+            .method = method,
+            .path = path,
+            .body = RestBody::argument,
+            .body_argument = "payload",
+            .not_connected = org_not_connected,
+            .texts = change_texts,
+            .answer = rest_answer::record};
 }
 
-constexpr OrgRestCommand plain(std::string_view name, std::string_view method,
-                               std::string_view path, Body body, Answer answer) {
-    return {name, method, path, nothing, body, nothing, {}, answer};
+constexpr RestCommand plain(std::string_view name, std::string_view method, std::string_view path,
+                            RestBody body, AnswerReader answer) {
+    return {.name = name,
+            .method = method,
+            .path = path,
+            .body = body,
+            .not_connected = org_not_connected,
+            .texts = change_texts,
+            .answer = answer};
 }
+
+using enum RestBody;
+using rest_answer::data;
+using rest_answer::nothing;
+using rest_answer::record;
 
 #define ORG "/api/v1/orgs/{orgId}"
 #define CHANNEL ORG "/channels/{channelId}"
 #define MESSAGE CHANNEL "/messages/{messageId}"
 
-constexpr std::array commands{
+constexpr RestCommand commands[] = {
     // Organisations, members, teams, channels and invitations.
     get("server_get_orgs", "/api/v1/orgs"),
-    change("server_create_org", "POST", "/api/v1/orgs", new_org, Answer::record),
-    change("server_join_org", "POST", "/api/v1/orgs/join", join_org, Answer::record),
+    change("server_create_org", "POST", "/api/v1/orgs", new_org, record),
+    change("server_join_org", "POST", "/api/v1/orgs/join", join_org, record),
     get("server_list_org_members", ORG "/members"),
     get("server_get_org_teams", ORG "/teams"),
-    change("server_create_team", "POST", ORG "/teams", new_team, Answer::record),
+    change("server_create_team", "POST", ORG "/teams", new_team, record),
     get("server_get_org_channels", ORG "/channels", team_filter),
-    change("server_create_org_channel", "POST", ORG "/channels", new_channel, Answer::record),
-    change("server_create_org_invite", "POST", ORG "/invites", new_invite, Answer::record),
+    change("server_create_org_channel", "POST", ORG "/channels", new_channel, record),
+    change("server_create_org_invite", "POST", ORG "/invites", new_invite, record),
 
     // Messages, reactions, the pin and threads.
     get("server_get_org_messages", CHANNEL "/messages", page),
-    change("server_send_org_message", "POST", CHANNEL "/messages", new_message, Answer::record),
-    change("server_edit_org_message", "PUT", MESSAGE, changed_content, Answer::record),
-    plain("server_delete_org_message", "DELETE", MESSAGE, Body::none, Answer::nothing),
-    change("server_react_org_message", "POST", MESSAGE "/react", reaction, Answer::changed),
-    plain("server_unreact_org_message", "DELETE", MESSAGE "/react/{emoji}", Body::none,
-          Answer::changed),
+    change("server_send_org_message", "POST", CHANNEL "/messages", new_message, record),
+    change("server_edit_org_message", "PUT", MESSAGE, changed_content, record),
+    plain("server_delete_org_message", "DELETE", MESSAGE, none, nothing),
+    change("server_react_org_message", "POST", MESSAGE "/react", reaction, data),
+    plain("server_unreact_org_message", "DELETE", MESSAGE "/react/{emoji}", none, data),
     get("server_get_pinned_org_message", CHANNEL "/pin"),
-    change("server_pin_org_message", "POST", CHANNEL "/pin", pin, Answer::record),
-    plain("server_unpin_org_message", "DELETE", CHANNEL "/pin", Body::none, Answer::nothing),
+    change("server_pin_org_message", "POST", CHANNEL "/pin", pin, record),
+    plain("server_unpin_org_message", "DELETE", CHANNEL "/pin", none, nothing),
     get("server_get_org_thread", MESSAGE "/thread", page),
     change("server_send_thread_message", "POST", CHANNEL "/messages/{threadId}/thread", new_reply,
-           Answer::record),
+           record),
 
     // Tasks.
     get("server_list_org_tasks", CHANNEL "/tasks"),
-    send_argument("server_create_org_task", "POST", CHANNEL "/tasks", Answer::record),
-    send_argument("server_update_org_task", "PUT", CHANNEL "/tasks/{taskId}", Answer::record),
-    plain("server_delete_org_task", "DELETE", CHANNEL "/tasks/{taskId}", Body::none,
-          Answer::nothing),
+    send_argument("server_create_org_task", "POST", CHANNEL "/tasks"),
+    send_argument("server_update_org_task", "PUT", CHANNEL "/tasks/{taskId}"),
+    plain("server_delete_org_task", "DELETE", CHANNEL "/tasks/{taskId}", none, nothing),
 
     // Files (the upload is a multipart form of its own).
     get("server_list_channel_files", CHANNEL "/files", page),
-    plain("server_delete_org_file", "DELETE", CHANNEL "/files/{fileId}", Body::none,
-          Answer::nothing),
+    plain("server_delete_org_file", "DELETE", CHANNEL "/files/{fileId}", none, nothing),
     get("server_list_all_org_files", ORG "/files", page),
 
     // The calendar and the activity feed.
     get("server_list_org_calendar", ORG "/calendar", calendar_range),
-    send_argument("server_create_org_calendar_event", "POST", ORG "/calendar", Answer::record),
-    send_argument("server_update_org_calendar_event", "PATCH", ORG "/calendar/{eventId}",
-                  Answer::record),
-    plain("server_delete_org_calendar_event", "DELETE", ORG "/calendar/{eventId}", Body::none,
-          Answer::nothing),
-    change("server_rsvp_org_calendar_event", "POST", ORG "/calendar/{eventId}/rsvp", rsvp,
-           Answer::changed),
+    send_argument("server_create_org_calendar_event", "POST", ORG "/calendar"),
+    send_argument("server_update_org_calendar_event", "PATCH", ORG "/calendar/{eventId}"),
+    plain("server_delete_org_calendar_event", "DELETE", ORG "/calendar/{eventId}", none, nothing),
+    change("server_rsvp_org_calendar_event", "POST", ORG "/calendar/{eventId}/rsvp", rsvp, data),
     get("server_get_org_activity", ORG "/activity"),
-    plain("server_mark_org_activity_read", "POST", ORG "/activity/read", Body::empty_object,
-          Answer::nothing),
+    plain("server_mark_org_activity_read", "POST", ORG "/activity/read", empty_object, nothing),
 
     // Meetings (the signals go over the WebSocket).
     get("server_get_active_meeting", CHANNEL "/meetings/active"),
-    plain("server_start_meeting", "POST", CHANNEL "/meetings", Body::empty_object, Answer::record),
-    plain("server_join_meeting", "POST", ORG "/meetings/{meetingId}/join", Body::empty_object,
-          Answer::record),
-    plain("server_leave_meeting", "POST", ORG "/meetings/{meetingId}/leave", Body::empty_object,
-          Answer::nothing),
-    plain("server_end_meeting", "POST", ORG "/meetings/{meetingId}/end", Body::empty_object,
-          Answer::nothing),
+    plain("server_start_meeting", "POST", CHANNEL "/meetings", empty_object, record),
+    plain("server_join_meeting", "POST", ORG "/meetings/{meetingId}/join", empty_object, record),
+    plain("server_leave_meeting", "POST", ORG "/meetings/{meetingId}/leave", empty_object, nothing),
+    plain("server_end_meeting", "POST", ORG "/meetings/{meetingId}/end", empty_object, nothing),
     change("server_send_meeting_broadcast", "POST", ORG "/meetings/{meetingId}/broadcast",
-           broadcast, Answer::nothing),
+           broadcast, nothing),
 };
 
 #undef MESSAGE
@@ -136,8 +170,8 @@ constexpr std::array commands{
 
 }  // namespace
 
-std::span<const OrgRestCommand> org_rest_commands() {
-    return commands;
+void register_org_rest_commands(CommandHandlers& handlers) {
+    register_rest_commands(handlers, commands);
 }
 
 }  // namespace lumora

@@ -11,6 +11,7 @@
 #include "net/http_client.hpp"
 #include "net/rest_conventions.hpp"
 #include "org/org_answers.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {
@@ -22,8 +23,10 @@ using nlohmann::ordered_json;
 HttpRequest upload_request(const CommandArgs& args) {
     HttpRequest request;
     request.method = "POST";
-    request.url = api_url("", "/api/v1/orgs/{}/channels/{}/files",
-                          {args.text("orgId"), args.text("channelId")});
+    const std::string org = args.text("orgId");
+    const std::string channel = args.text("channelId");
+    request.url = api_url("", "/api/v1/orgs/{orgId}/channels/{channelId}/files",
+                          {{"orgId", org}, {"channelId", channel}});
     request.form_file =
         FormFile{"file", args.text("fileName"), args.text("mimeType"), args.bytes("data")};
     return request;

@@ -4,7 +4,7 @@
 #include "org/meeting_broadcast_frames.hpp"
 #include "org/meeting_notes_commands.hpp"
 #include "org/org_file_content_command.hpp"
-#include "org/org_rest_commands.hpp"
+#include "org/org_rest_table.hpp"
 #include "org/org_signal_commands.hpp"
 #include "org/org_upload_command.hpp"
 

@@ -24,6 +24,15 @@ std::string hex_fault(const std::string& text) {
     return "Invalid hexadecimal text";
 }
 
+constexpr RestTexts challenge_texts{.transport = "Challenge request failed",
+                                    .refusal_form = RefusalForm::status_and_body,
+                                    .refusal = "Challenge error",
+                                    .parse = "Challenge parse error"};
+constexpr RestTexts verify_texts{.transport = "Verify request failed",
+                                 .refusal_form = RefusalForm::status_and_body,
+                                 .refusal = "Auth verify error",
+                                 .parse = "Auth response parse error"};
+
 // A string member at the top level of an answer (no `data` wrapper).
 std::optional<std::string> top_level_string(const nlohmann::json& answer, const char* member) {
     if (!answer.is_object())
@@ -45,9 +54,8 @@ boost::asio::awaitable<std::string> exchange_challenge(ServerClient& client,
     RestCall challenge_request{"POST", client.url("/api/v1/auth/challenge"),
                                nlohmann::json{{"public_key", public_key}}, false};
     const HttpResponse challenge_answer =
-        co_await strict_send(client, std::move(challenge_request), "Challenge request failed");
-    require_success(challenge_answer, "Challenge error");
-    const nlohmann::json challenge_json = parse_answer(challenge_answer, "Challenge parse error");
+        co_await call_service(client, std::move(challenge_request), challenge_texts);
+    const nlohmann::json challenge_json = read_json(challenge_answer, challenge_texts);
     const auto found_challenge = top_level_string(challenge_json, "challenge");
     if (!found_challenge)
         throw Error("No challenge in response");
@@ -65,9 +73,8 @@ boost::asio::awaitable<std::string> exchange_challenge(ServerClient& client,
                                            {"signature", hex_encode(signature)}},
                             false};
     const HttpResponse verify_answer =
-        co_await strict_send(client, std::move(verify_request), "Verify request failed");
-    require_success(verify_answer, "Auth verify error");
-    const nlohmann::json token_json = parse_answer(verify_answer, "Auth response parse error");
+        co_await call_service(client, std::move(verify_request), verify_texts);
+    const nlohmann::json token_json = read_json(verify_answer, verify_texts);
     auto token = top_level_string(token_json, "token");
     if (!token)
         throw Error("No token in auth response");

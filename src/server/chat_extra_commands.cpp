@@ -10,9 +10,9 @@
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
 #include "common/json_decode.hpp"
-#include "net/rest_conventions.hpp"
 #include "server/chat_extra_frames.hpp"
 #include "server/rest_call.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
 #include "server/service_ids.hpp"
 #include "storage/storage.hpp"
@@ -25,36 +25,38 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view not_connected = "Not connected to server";
 
-// How a command reads the service's answer. Every command's texts share one
-// label: "<label>: <transport error>", "<label> error: <body or status>".
-struct AnswerHandling {
-    std::string label;
-    // Whether the status text, not the body, goes into the refusal.
-    bool status_in_refusal = false;
-    // Set for the commands that answer the `data` member: its reading error's label.
-    std::optional<std::string> parse_label;
+// Every text of a command shares one label: "<label>: <transport error>",
+// "<label> error: <body>".
+constexpr RestTexts pin_texts{
+    .transport = "Pin message", .refusal_form = RefusalForm::body, .refusal = "Pin message error"};
+constexpr RestTexts unpin_texts{.transport = "Unpin message",
+                                .refusal_form = RefusalForm::body,
+                                .refusal = "Unpin message error"};
+constexpr RestTexts create_poll_texts{.transport = "Create poll",
+                                      .refusal_form = RefusalForm::body,
+                                      .refusal = "Create poll error",
+                                      .parse = "Parse poll"};
+constexpr RestTexts vote_texts{.transport = "Vote poll",
+                               .refusal_form = RefusalForm::body,
+                               .refusal = "Vote poll error",
+                               .parse = "Parse vote"};
+
+constexpr RestCommand scheduled_commands[] = {
+    {.name = "server_list_scheduled",
+     .method = "GET",
+     .path = "/api/v1/chats/{chatServerId}/scheduled",
+     .texts = {.transport = "List scheduled",
+               .refusal_form = RefusalForm::status,
+               .refusal = "List scheduled error",
+               .parse = "List scheduled parse"},
+     .answer = rest_answer::data},
+    {.name = "server_delete_scheduled",
+     .method = "DELETE",
+     .path = "/api/v1/chats/{chatServerId}/scheduled/{schedId}",
+     .texts = {.transport = "Delete scheduled",
+               .refusal_form = RefusalForm::body,
+               .refusal = "Delete scheduled error"}},
 };
-
-AnswerHandling plain(std::string label) {
-    return {std::move(label), false, std::nullopt};
-}
-
-AnswerHandling data(std::string label, std::string parse_label, bool status_in_refusal = false) {
-    return {std::move(label), status_in_refusal, std::move(parse_label)};
-}
-
-boost::asio::awaitable<ordered_json> relay(ServerClient& client, RestCall call,
-                                           AnswerHandling handling) {
-    const HttpResponse response = co_await strict_send(client, std::move(call), handling.label);
-    const std::string refused_label = handling.label + " error";
-    if (handling.status_in_refusal)
-        require_success_status(response, refused_label);
-    else
-        require_success_body(response, refused_label);
-    if (!handling.parse_label)
-        co_return nullptr;
-    co_return data_member(parse_answer(response, *handling.parse_label));
-}
 
 std::vector<std::string> texts(const json& value) {
     return json_decode::list(value, json_decode::text);
@@ -109,9 +111,10 @@ boost::asio::awaitable<ordered_json> server_pin_message(std::shared_ptr<App> app
                                         : args.text("messageId");
     auto client = require_server_client(*app, not_connected);
     const std::string chat_id = co_await service_chat(app, client, chat);
-    RestCall call{"POST", client->url("/api/v1/chats/{}/pin", {chat_id}),
+    RestCall call{"POST", client->url("/api/v1/chats/{chat}/pin", {{"chat", chat_id}}),
                   json{{"message_id", message}}};
-    co_return co_await relay(*client, std::move(call), plain("Pin message"));
+    co_await call_service(*client, std::move(call), pin_texts);
+    co_return nullptr;
 }
 
 boost::asio::awaitable<ordered_json> server_unpin_message(std::shared_ptr<App> app,
@@ -119,8 +122,10 @@ boost::asio::awaitable<ordered_json> server_unpin_message(std::shared_ptr<App> a
     const NamedChat chat = named_chat(args);
     auto client = require_server_client(*app, not_connected);
     const std::string chat_id = co_await service_chat(app, client, chat);
-    RestCall call{"DELETE", client->url("/api/v1/chats/{}/pin", {chat_id}), std::nullopt};
-    co_return co_await relay(*client, std::move(call), plain("Unpin message"));
+    RestCall call{"DELETE", client->url("/api/v1/chats/{chat}/pin", {{"chat", chat_id}}),
+                  std::nullopt};
+    co_await call_service(*client, std::move(call), unpin_texts);
+    co_return nullptr;
 }
 
 boost::asio::awaitable<ordered_json> server_create_poll(std::shared_ptr<App> app,
@@ -132,8 +137,11 @@ boost::asio::awaitable<ordered_json> server_create_poll(std::shared_ptr<App> app
               {"is_anonymous", args.boolean("isAnonymous")}};
     auto client = require_server_client(*app, not_connected);
     const std::string chat_id = co_await service_chat(app, client, chat);
-    RestCall call{"POST", client->url("/api/v1/chats/{}/polls", {chat_id}), std::move(body)};
-    ordered_json poll = co_await relay(*client, std::move(call), data("Create poll", "Parse poll"));
+    RestCall call{"POST", client->url("/api/v1/chats/{chat}/polls", {{"chat", chat_id}}),
+                  std::move(body)};
+    const HttpResponse response =
+        co_await call_service(*client, std::move(call), create_poll_texts);
+    ordered_json poll = rest_answer::data(response, create_poll_texts);
     // The poll becomes a message of the local chat; the service's frame may come first.
     if (chat.local && poll.is_object())
         keep_poll(*app, *chat.local, json::parse(poll.dump()), own_key_of(*app));
@@ -156,32 +164,15 @@ boost::asio::awaitable<ordered_json> server_vote_poll(std::shared_ptr<App> app, 
     const std::string poll_id = args.text("pollId");
     json body{{"option_indices", args.required("optionIndices", integers)}};
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"POST", client->url("/api/v1/polls/{}/vote", {poll_id}), std::move(body)};
-    ordered_json poll = co_await relay(*client, std::move(call), data("Vote poll", "Parse vote"));
+    RestCall call{"POST", client->url("/api/v1/polls/{poll}/vote", {{"poll", poll_id}}),
+                  std::move(body)};
+    const HttpResponse response = co_await call_service(*client, std::move(call), vote_texts);
+    ordered_json poll = rest_answer::data(response, vote_texts);
     // The kept poll shows the vote even when the service's frame does not come.
     const json record = json::parse(poll.dump());
     if (const auto chat = bound_chat_of(*app, record))
         keep_poll(*app, *chat, record, own_key_of(*app));
     co_return poll;
-}
-
-boost::asio::awaitable<ordered_json> server_list_scheduled(std::shared_ptr<App> app,
-                                                           CommandArgs args) {
-    const std::string chat = args.text("chatServerId");
-    auto client = require_server_client(*app, not_connected);
-    RestCall call{"GET", client->url("/api/v1/chats/{}/scheduled", {chat}), std::nullopt};
-    co_return co_await relay(*client, std::move(call),
-                             data("List scheduled", "List scheduled parse", true));
-}
-
-boost::asio::awaitable<ordered_json> server_delete_scheduled(std::shared_ptr<App> app,
-                                                             CommandArgs args) {
-    const std::string chat = args.text("chatServerId");
-    const std::string scheduled = args.text("schedId");
-    auto client = require_server_client(*app, not_connected);
-    RestCall call{"DELETE", client->url("/api/v1/chats/{}/scheduled/{}", {chat, scheduled}),
-                  std::nullopt};
-    co_return co_await relay(*client, std::move(call), plain("Delete scheduled"));
 }
 
 // The local chat's messages that can be pinned: those the service named when
@@ -199,8 +190,7 @@ void register_chat_extra_commands(CommandHandlers& handlers) {
     handlers.add_async("server_unpin_message", server_unpin_message);
     handlers.add_async("server_create_poll", server_create_poll);
     handlers.add_async("server_vote_poll", server_vote_poll);
-    handlers.add_async("server_list_scheduled", server_list_scheduled);
-    handlers.add_async("server_delete_scheduled", server_delete_scheduled);
+    register_rest_commands(handlers, scheduled_commands);
 }
 
 }  // namespace lumora

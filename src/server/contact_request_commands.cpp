@@ -14,8 +14,8 @@
 #include "common/error.hpp"
 #include "common/json_record.hpp"
 #include "common/log.hpp"
-#include "net/rest_conventions.hpp"
 #include "server/rest_call.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
 #include "storage/storage.hpp"
 
@@ -24,19 +24,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-constexpr std::string_view not_connected = "Not connected to server";
-
-boost::asio::awaitable<void> add_contact(ServerClient& client, std::string contact_pk,
-                                         std::optional<std::string> message) {
-    json body{{"contact_pk", contact_pk}, {"message", nullptr}};
-    if (message)
-        body["message"] = *message;
-    RestCall call{"POST", client.url("/api/v1/contacts"), std::move(body)};
-    const HttpResponse response =
-        co_await strict_send(client, std::move(call), std::string_view("Add contact failed"));
-    require_success(response, "Add contact error");
-}
 
 // A request to become the user's contact, as the service lists it.
 struct ServerContactRequest {
@@ -69,41 +56,74 @@ constexpr auto json_record_table(std::type_identity<ServerContactRequest>) {
 }
 
 // The listed requests, each written with its four fields in order.
-ordered_json read_request_list(std::string_view body) {
+ordered_json listed_requests(const HttpResponse& response, const RestTexts& texts) {
     try {
-        return json_record::write(json_record::parse<std::vector<ServerContactRequest>>(body));
+        return json_record::write(
+            json_record::parse<std::vector<ServerContactRequest>>(response.body));
     } catch (const Error& error) {
-        throw Error(std::string("Parse contact requests: ") + error.what());
+        fail_with_label(texts.parse, error);
     }
+}
+
+constexpr RestMember new_contact[] = {
+    {.name = "contact_pk", .key = "contactPk"},
+    {.name = "message", .key = "message", .kind = ArgKind::optional_text},
+};
+
+constexpr RestCommand add_contact{.name = "server_add_contact",
+                                  .method = "POST",
+                                  .path = "/api/v1/contacts",
+                                  .body = RestBody::members,
+                                  .members = new_contact,
+                                  .texts = {.transport = "Add contact failed",
+                                            .refusal_form = RefusalForm::status_and_body,
+                                            .refusal = "Add contact error"}};
+constexpr RestCommand accept_contact{.name = "server_accept_contact",
+                                     .method = "PUT",
+                                     .path = "/api/v1/contacts/requests/{fromPk}/accept",
+                                     .texts = {.transport = "Accept contact failed",
+                                               .refusal_form = RefusalForm::status_and_body,
+                                               .refusal = "Accept contact error"}};
+constexpr RestCommand reject_contact{.name = "server_reject_contact",
+                                     .method = "PUT",
+                                     .path = "/api/v1/contacts/requests/{fromPk}/reject",
+                                     .texts = {.transport = "Reject contact failed",
+                                               .refusal_form = RefusalForm::status_and_body,
+                                               .refusal = "Reject contact error"}};
+
+constexpr RestCommand contact_request_commands[] = {
+    add_contact,
+    accept_contact,
+    reject_contact,
+    {.name = "server_get_contact_requests",
+     .method = "GET",
+     .path = "/api/v1/contacts/requests",
+     .texts = {.transport = "Get contact requests failed",
+               .refusal_form = RefusalForm::status,
+               .refusal = "Get contact requests error",
+               .parse = "Parse contact requests"},
+     .answer = listed_requests},
+};
+
+// The arguments of a row run on the native side; built outside the coroutine, as
+// g++ 12 mis-builds initializer lists inside one.
+CommandArgs contact_args(std::string command, std::string_view key, const std::string& value) {
+    json args = json::object();
+    args[std::string(key)] = value;
+    return CommandArgs(std::move(command), std::move(args));
 }
 
 boost::asio::awaitable<ordered_json> send_contact_request(std::shared_ptr<App> app,
                                                           CommandArgs args) {
     const std::string recipient = args.text("recipientPk");
     auto client = require_server_client(*app, "Нет подключения к серверу");
-    co_await add_contact(*client, recipient, std::nullopt);
+    const CommandArgs request = contact_args(args.command(), "contactPk", recipient);
+    co_await run_rest_command(*client, add_contact, request);
     try {
         app->app_state().storage.lock()->add_contact_request(recipient, "", "outgoing");
     } catch (const Error&) {
         // The service holds the request; the local trace is a convenience.
     }
-    co_return nullptr;
-}
-
-boost::asio::awaitable<ordered_json> server_add_contact(std::shared_ptr<App> app,
-                                                        CommandArgs args) {
-    const std::string contact = args.text("contactPk");
-    auto message = args.optional_text("message");
-    auto client = require_server_client(*app, not_connected);
-    co_await add_contact(*client, contact, std::move(message));
-    co_return nullptr;
-}
-
-boost::asio::awaitable<ordered_json> answer_request(std::shared_ptr<App> app, CommandArgs args,
-                                                    ContactAnswer answer) {
-    const std::string from = args.text("fromPk");
-    auto client = require_server_client(*app, not_connected);
-    co_await answer_contact_request(*client, from, answer);
     co_return nullptr;
 }
 
@@ -118,31 +138,13 @@ boost::asio::awaitable<void> contact_answer_task(std::shared_ptr<ServerClient> c
     }
 }
 
-boost::asio::awaitable<ordered_json> server_get_contact_requests(std::shared_ptr<App> app,
-                                                                 CommandArgs) {
-    auto client = require_server_client(*app, not_connected);
-    RestCall call{"GET", client->url("/api/v1/contacts/requests"), std::nullopt};
-    const HttpResponse response = co_await strict_send(
-        *client, std::move(call), std::string_view("Get contact requests failed"));
-    if (response.status < 200 || response.status > 299)
-        throw Error("Get contact requests error: " + status_text(response.status));
-    co_return read_request_list(response.body);
-}
-
 }  // namespace
 
 boost::asio::awaitable<void> answer_contact_request(ServerClient& client, std::string from_pk,
                                                     ContactAnswer answer) {
-    const bool accept = answer == ContactAnswer::accept;
-    const std::string label = accept ? "Accept" : "Reject";
-    const std::string failed_label = label + " contact failed";
-    RestCall call{"PUT",
-                  client.url(accept ? "/api/v1/contacts/requests/{}/accept"
-                                    : "/api/v1/contacts/requests/{}/reject",
-                             {from_pk}),
-                  std::nullopt};
-    const HttpResponse response = co_await strict_send(client, std::move(call), failed_label);
-    require_success(response, label + " contact error");
+    const CommandArgs args = contact_args("answer_contact_request", "fromPk", from_pk);
+    co_await run_rest_command(
+        client, answer == ContactAnswer::accept ? accept_contact : reject_contact, args);
 }
 
 void start_contact_answer_task(App& app, std::shared_ptr<ServerClient> client, std::string from_pk,
@@ -152,15 +154,8 @@ void start_contact_answer_task(App& app, std::shared_ptr<ServerClient> client, s
 }
 
 void register_contact_request_commands(CommandHandlers& handlers) {
+    register_rest_commands(handlers, contact_request_commands);
     handlers.add_async("send_contact_request", send_contact_request);
-    handlers.add_async("server_add_contact", server_add_contact);
-    handlers.add_async("server_accept_contact", [](std::shared_ptr<App> app, CommandArgs args) {
-        return answer_request(std::move(app), std::move(args), ContactAnswer::accept);
-    });
-    handlers.add_async("server_reject_contact", [](std::shared_ptr<App> app, CommandArgs args) {
-        return answer_request(std::move(app), std::move(args), ContactAnswer::reject);
-    });
-    handlers.add_async("server_get_contact_requests", server_get_contact_requests);
 }
 
 }  // namespace lumora

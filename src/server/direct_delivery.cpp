@@ -11,24 +11,31 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view create_failed_label = "Create direct chat failed";
-constexpr std::string_view create_status_label = "Create chat error";
-constexpr std::string_view send_failed_label = "Send message failed";
-constexpr std::string_view send_status_label = "Send message error";
+constexpr RestTexts create_texts{.transport = "Create direct chat failed",
+                                 .refusal_form = RefusalForm::status_and_body,
+                                 .refusal = "Create chat error",
+                                 .parse = "Parse chat response"};
+constexpr RestTexts send_texts{.transport = "Send message failed",
+                               .refusal_form = RefusalForm::status_and_body,
+                               .refusal = "Send message error",
+                               .parse = "Parse post answer"};
+constexpr RestTexts group_texts{.transport = "Create group",
+                                .refusal_form = RefusalForm::body,
+                                .refusal = "Create group error",
+                                .parse = "Parse group"};
 
 // Sends one call of the delivery and hands back its 2xx answer.
 boost::asio::awaitable<HttpResponse> accepted_answer(ServerClient& client, RestCall call,
-                                                     std::string_view failed_label,
-                                                     std::string_view status_label) {
+                                                     const RestTexts& texts) {
     HttpResponse response;
     try {
-        response = co_await strict_send(client, std::move(call), failed_label);
+        response = co_await send_call(client, std::move(call), texts);
     } catch (const Error& error) {
         // No answer at all, or no session to send with: worth another try.
         throw DeliveryError(error.what(), true);
     }
     try {
-        require_success(response, status_label);
+        require_success(response, texts);
     } catch (const Error& error) {
         throw DeliveryError(error.what(), is_retryable_status(response.status));
     }
@@ -39,7 +46,7 @@ boost::asio::awaitable<HttpResponse> accepted_answer(ServerClient& client, RestC
 std::optional<std::string> posted_message_id(const HttpResponse& response) {
     json answer;
     try {
-        answer = parse_answer(response, "Parse post answer");
+        answer = read_json(response, send_texts);
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -59,11 +66,10 @@ boost::asio::awaitable<std::string> open_direct_chat(ServerClient& client, std::
     if (auto cached = client.direct_chat(peer_pk))
         co_return *cached;
     RestCall call{"POST", client.url("/api/v1/chats/direct"), json{{"peer_pk", peer_pk}}};
-    const HttpResponse response =
-        co_await accepted_answer(client, std::move(call), create_failed_label, create_status_label);
+    const HttpResponse response = co_await accepted_answer(client, std::move(call), create_texts);
     json answer;
     try {
-        answer = parse_answer(response, "Parse chat response");
+        answer = read_json(response, create_texts);
     } catch (const Error& error) {
         throw DeliveryError(error.what(), true);
     }
@@ -91,12 +97,11 @@ boost::asio::awaitable<DirectPost> send_direct_message(ServerClient& client, std
     DirectPost post;
     post.chat_id = co_await open_direct_chat(client, peer_pk);
     const std::string& chat_id = post.chat_id;
-    RestCall call{"POST", client.url("/api/v1/chats/{}/messages", {chat_id}),
+    RestCall call{"POST", client.url("/api/v1/chats/{chatId}/messages", {{"chatId", chat_id}}),
                   json{{"content", content}, {"type", content_type}}};
     // The answer may carry the message back.
     call.answer_limit = message_answer_limit;
-    const HttpResponse response =
-        co_await accepted_answer(client, std::move(call), send_failed_label, send_status_label);
+    const HttpResponse response = co_await accepted_answer(client, std::move(call), send_texts);
     post.message_id = posted_message_id(response);
     co_return post;
 }
@@ -105,11 +110,8 @@ boost::asio::awaitable<std::string> create_group_chat(ServerClient& client, std:
                                                       std::vector<std::string> member_keys) {
     RestCall call{"POST", client.url("/api/v1/chats/group"),
                   json{{"members", member_keys}, {"name", name}}};
-    const HttpResponse response =
-        co_await strict_send(client, std::move(call), std::string_view("Create group"));
-    if (response.status < 200 || response.status > 299)
-        throw Error("Create group error: " + body_text(response.body));
-    const json answer = parse_answer(response, "Parse group");
+    const HttpResponse response = co_await call_service(client, std::move(call), group_texts);
+    const json answer = read_json(response, group_texts);
     // The id at the top level when the answer has one there, else inside `data`.
     const json holder = answer.is_object() && answer.contains("id") ? answer : data_member(answer);
     const auto id = holder.is_object() ? holder.find("id") : holder.end();

@@ -9,13 +9,13 @@
 #include "app/app.hpp"
 #include "app/command_args.hpp"
 #include "app/command_handlers.hpp"
+#include "common/json_depth.hpp"
 #include "net/http_client.hpp"
 #include "net/rest_conventions.hpp"
 #include "server/connection_chain.hpp"
 #include "server/server_client.hpp"
 #include "server/session_commands.hpp"
 #include "server/session_task.hpp"
-#include "server/status_checked_call.hpp"
 
 namespace lumora {
 namespace {
@@ -92,7 +92,7 @@ boost::asio::awaitable<ordered_json> sign_in(std::shared_ptr<App> app, std::stri
     const ServerClientOptions options = target.current().options();
 
     const HttpResponse response = co_await post_sign_in(options, path, body);
-    json answer = read_json_answer(response.body);
+    json answer = parse_untrusted_json(response.body);
     const json* token_member = member(answer, "token");
     if (!token_member || !token_member->is_string())
         co_return answer;

@@ -19,6 +19,39 @@ bool is_success(const HttpResponse& response) {
     return response.status >= 200 && response.status <= 299;
 }
 
+std::string error_member_text(std::string_view body) {
+    nlohmann::json answer;
+    try {
+        answer = parse_untrusted_json(body);
+    } catch (const Error&) {
+        // No JSON, or too deep to read: the body as text says what there is.
+        return body_text(body);
+    }
+    if (answer.is_object()) {
+        const auto error = answer.find("error");
+        if (error != answer.end() && error->is_string())
+            return error->get<std::string>();
+    }
+    return body_text(body);
+}
+
+std::string refusal_text(const HttpResponse& response, const RestTexts& texts) {
+    const std::string label(texts.refusal);
+    switch (texts.refusal_form) {
+        case RefusalForm::none:
+            break;
+        case RefusalForm::body:
+            return label + ": " + body_text(response.body);
+        case RefusalForm::status:
+            return label + ": " + status_text(response.status);
+        case RefusalForm::status_and_body:
+            return label + " " + status_text(response.status) + ": " + body_text(response.body);
+        case RefusalForm::error_member:
+            return error_member_text(response.body);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::shared_ptr<ServerClient> require_server_client(App& app, std::string_view missing_text) {
@@ -28,46 +61,42 @@ std::shared_ptr<ServerClient> require_server_client(App& app, std::string_view m
     return client;
 }
 
-boost::asio::awaitable<nlohmann::json> lenient_call(ServerClient& client, RestCall call) {
-    auto token = token_for(client, call);
-    const HttpResponse response =
-        co_await client.send(std::move(call.method), std::move(call.url), std::move(call.body),
-                             std::move(token), call.answer_limit);
-    co_return parse_untrusted_json(response.body);
+void fail_with_label(std::string_view label, const std::exception& error) {
+    throw Error(std::string(label) + ": " + error.what());
 }
 
-boost::asio::awaitable<HttpResponse> strict_send(ServerClient& client, RestCall call,
-                                                 std::string_view failed_label) {
+boost::asio::awaitable<HttpResponse> send_call(ServerClient& client, RestCall call,
+                                               const RestTexts& texts) {
     auto token = token_for(client, call);
     try {
         co_return co_await client.send(std::move(call.method), std::move(call.url),
                                        std::move(call.body), std::move(token), call.answer_limit);
     } catch (const HttpTransportError& error) {
-        throw Error(std::string(failed_label) + ": " + error.what());
+        if (texts.transport.empty())
+            throw;
+        fail_with_label(texts.transport, error);
     }
 }
 
-void require_success(const HttpResponse& response, std::string_view status_label) {
-    if (!is_success(response))
-        throw Error(std::string(status_label) + " " + status_text(response.status) + ": " +
-                    body_text(response.body));
+void require_success(const HttpResponse& response, const RestTexts& texts) {
+    if (texts.refusal_form != RefusalForm::none && !is_success(response))
+        throw Error(refusal_text(response, texts));
 }
 
-void require_success_status(const HttpResponse& response, std::string_view status_label) {
-    if (!is_success(response))
-        throw Error(std::string(status_label) + ": " + status_text(response.status));
+boost::asio::awaitable<HttpResponse> call_service(ServerClient& client, RestCall call,
+                                                  const RestTexts& texts) {
+    HttpResponse response = co_await send_call(client, std::move(call), texts);
+    require_success(response, texts);
+    co_return response;
 }
 
-void require_success_body(const HttpResponse& response, std::string_view status_label) {
-    if (!is_success(response))
-        throw Error(std::string(status_label) + ": " + body_text(response.body));
-}
-
-nlohmann::json parse_answer(const HttpResponse& response, std::string_view parse_label) {
+nlohmann::json read_json(const HttpResponse& response, const RestTexts& texts) {
     try {
         return parse_untrusted_json(response.body);
     } catch (const Error& error) {
-        throw Error(std::string(parse_label) + ": " + error.what());
+        if (texts.parse.empty())
+            throw;
+        fail_with_label(texts.parse, error);
     }
 }
 

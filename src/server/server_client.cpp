@@ -22,7 +22,7 @@ ServerClient::ServerClient(ServerClientOptions options)
 ServerClient::~ServerClient() = default;
 
 std::string ServerClient::url(std::string_view path,
-                              std::initializer_list<std::string_view> values) const {
+                              std::initializer_list<PathValue> values) const {
     return api_url(options_.rest_base, path, values);
 }
 

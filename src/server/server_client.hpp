@@ -17,6 +17,7 @@
 
 #include "app/identity.hpp"
 #include "net/http_client.hpp"
+#include "net/rest_conventions.hpp"
 
 namespace lumora {
 
@@ -59,9 +60,8 @@ class ServerClient {
     const ServerClientOptions& options() const { return options_; }
     HttpClient& http() { return http_; }
 
-    // The REST base followed by the path, each "{}" one encoded segment.
-    std::string url(std::string_view path,
-                    std::initializer_list<std::string_view> values = {}) const;
+    // The REST base followed by the path, each "{key}" its value as one encoded segment.
+    std::string url(std::string_view path, std::initializer_list<PathValue> values = {}) const;
     // Sends one REST call: the bearer header when a token is given, the JSON body
     // with its content type when there is one, nothing of either otherwise. A longer
     // answer body than `answer_limit` fails as a transport error.

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "common/log.hpp"
+#include "server/account_session_commands.hpp"
 #include "server/challenge_login.hpp"
 #include "server/rest_call.hpp"
 #include "server/server_client.hpp"
@@ -31,8 +32,7 @@ boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
     try {
         RestCall call{"PATCH", client->url("/api/v1/users/me"),
                       nlohmann::json{{"nickname", nickname}}};
-        require_success(co_await strict_send(*client, std::move(call), "Update profile failed"),
-                        "Update profile error");
+        co_await call_service(*client, std::move(call), profile_update_texts);
     } catch (const std::exception& error) {
         log::server()->warn("Profile nickname not sent: {}", error.what());
     }

@@ -10,8 +10,8 @@
 #include "common/base58.hpp"
 #include "common/base58_text.hpp"
 #include "common/error.hpp"
-#include "net/rest_conventions.hpp"
 #include "server/rest_call.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
 #include "server/server_user.hpp"
 #include "storage/storage.hpp"
@@ -24,26 +24,38 @@ using nlohmann::ordered_json;
 constexpr std::string_view not_connected = "Not connected to server";
 constexpr std::size_t public_key_size = 32;
 
-boost::asio::awaitable<ordered_json> server_search_users(std::shared_ptr<App> app,
-                                                         CommandArgs args) {
-    const std::string query = args.text("query");
-    auto client = require_server_client(*app, not_connected);
-    RestCall call{"GET", client->url("/api/v1/users/search") + "?q=" + encode_form_value(query),
-                  std::nullopt};
-    const HttpResponse response =
-        co_await strict_send(*client, std::move(call), std::string_view("Search users failed"));
-    require_success_status(response, "Search users error");
+// The users found, each written in full; one bad record fails the whole answer.
+ordered_json found_users(const HttpResponse& response, const RestTexts& texts) {
     std::vector<ServerUser> users;
     try {
         users = parse_server_users(response.body);
     } catch (const Error& error) {
-        throw Error(std::string("Parse search results: ") + error.what());
+        fail_with_label(texts.parse, error);
     }
     ordered_json answer = ordered_json::array();
     for (const ServerUser& user : users)
         answer.push_back(server_user_json(user));
-    co_return answer;
+    return answer;
 }
+
+constexpr RestMember search_query[] = {{.name = "q", .key = "query"}};
+
+constexpr RestCommand user_lookup_commands[] = {
+    {.name = "server_search_users",
+     .method = "GET",
+     .path = "/api/v1/users/search",
+     .query = search_query,
+     .texts = {.transport = "Search users failed",
+               .refusal_form = RefusalForm::status,
+               .refusal = "Search users error",
+               .parse = "Parse search results"},
+     .answer = found_users},
+};
+
+constexpr RestTexts get_user_texts{.transport = "Get user failed",
+                                   .refusal_form = RefusalForm::status_and_body,
+                                   .refusal = "Get user error",
+                                   .parse = "Parse user"};
 
 // Whether the fetched user is the one asked for: a key must come back as itself;
 // a custom id names whoever holds it.
@@ -68,15 +80,13 @@ void record_verified_mark(App& app, const ServerUser& user) {
 boost::asio::awaitable<ordered_json> server_get_user(std::shared_ptr<App> app, CommandArgs args) {
     const std::string asked = args.text("pkOrCustomId");
     auto client = require_server_client(*app, not_connected);
-    RestCall call{"GET", client->url("/api/v1/users/{}", {asked}), std::nullopt};
-    const HttpResponse response =
-        co_await strict_send(*client, std::move(call), std::string_view("Get user failed"));
-    require_success(response, "Get user error");
+    RestCall call{"GET", client->url("/api/v1/users/{user}", {{"user", asked}}), std::nullopt};
+    const HttpResponse response = co_await call_service(*client, std::move(call), get_user_texts);
     ServerUser user;
     try {
         user = parse_server_user(response.body);
     } catch (const Error& error) {
-        throw Error(std::string("Parse user: ") + error.what());
+        fail_with_label(get_user_texts.parse, error);
     }
     if (is_user_asked_for(asked, user))
         record_verified_mark(*app, user);
@@ -86,7 +96,7 @@ boost::asio::awaitable<ordered_json> server_get_user(std::shared_ptr<App> app, C
 }  // namespace
 
 void register_user_lookup_commands(CommandHandlers& handlers) {
-    handlers.add_async("server_search_users", server_search_users);
+    register_rest_commands(handlers, user_lookup_commands);
     handlers.add_async("server_get_user", server_get_user);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "common/error.hpp"
 
 namespace lumora {
@@ -55,14 +59,30 @@ TEST(FormValue, EncodesABlankAsPlusAndEverythingElseLikeAQueryValue) {
     EXPECT_EQ(encode_query_value("a b"), "a%20b");
 }
 
-TEST(ApiUrl, FillsEachPlaceholderWithOneSegment) {
-    EXPECT_EQ(api_url("https://svc.example", "/api/v1/chats/{}/messages", {"a/../b"}),
-              "https://svc.example/api/v1/chats/a%2F..%2Fb/messages");
-    EXPECT_EQ(api_url("http://127.0.0.1:1", "/api/v1/orgs/{}/channels/{}", {"o 1", "c?"}),
+TEST(ApiUrl, FillsEachNamedSegmentWithOneSegment) {
+    EXPECT_EQ(
+        api_url("https://svc.example", "/api/v1/chats/{chatId}/messages", {{"chatId", "a/../b"}}),
+        "https://svc.example/api/v1/chats/a%2F..%2Fb/messages");
+    EXPECT_EQ(api_url("http://127.0.0.1:1", "/api/v1/orgs/{orgId}/channels/{channelId}",
+                      {{"channelId", "c?"}, {"orgId", "o 1"}}),
               "http://127.0.0.1:1/api/v1/orgs/o%201/channels/c%3F");
     EXPECT_EQ(api_url("https://svc.example", "/api/v1/auth/challenge"),
               "https://svc.example/api/v1/auth/challenge");
-    EXPECT_THROW(api_url("https://svc.example", "/api/v1/users/{}", {".."}), Error);
+    EXPECT_THROW(api_url("https://svc.example", "/api/v1/users/{id}", {{"id", ".."}}), Error);
+    // A segment without its value is a fault of the caller, not of the value.
+    EXPECT_THROW(api_url("https://svc.example", "/api/v1/users/{id}"), std::logic_error);
+}
+
+TEST(FillPath, AsksForEachSegmentInOrder) {
+    std::vector<std::string> asked;
+    const std::string path = fill_path("/a/{one}/b/{two}/{one}", [&](std::string_view key) {
+        asked.emplace_back(key);
+        return std::string(key) + "#";
+    });
+    EXPECT_EQ(path, "/a/one%23/b/two%23/one%23");
+    EXPECT_EQ(asked, (std::vector<std::string>{"one", "two", "one"}));
+    EXPECT_EQ(fill_path("/plain", [](std::string_view) -> std::string { throw Error("asked"); }),
+              "/plain");
 }
 
 TEST(StatusText, StandardReasonPhraseOrUnknown) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
+#include "server/rest_command.hpp"
 #include "server/server_client.hpp"
-#include "server/status_checked_call.hpp"
 #include "support/run_coroutine.hpp"
 #include "support/scripted_http_server.hpp"
 
@@ -26,10 +26,28 @@ std::string failure_of(boost::asio::awaitable<T> task) {
     }
 }
 
+constexpr RestTexts thing_texts{.transport = "Get thing failed",
+                                .refusal_form = RefusalForm::status_and_body,
+                                .refusal = "Get thing error",
+                                .parse = "Parse thing"};
+
+// Every text given: the status is tested and each failure names its step.
 boost::asio::awaitable<json> strict_json(ServerClient& client, RestCall call) {
-    const HttpResponse response = co_await strict_send(client, std::move(call), "Get thing failed");
-    require_success(response, "Get thing error");
-    co_return parse_answer(response, "Parse thing");
+    const HttpResponse response = co_await call_service(client, std::move(call), thing_texts);
+    co_return read_json(response, thing_texts);
+}
+
+// No texts: any status is read, and failures keep their own text.
+boost::asio::awaitable<json> any_status_json(ServerClient& client, RestCall call) {
+    const HttpResponse response = co_await call_service(client, std::move(call), RestTexts{});
+    co_return read_json(response, RestTexts{});
+}
+
+// The service's `error` text for a refusal; only a non-empty body is read.
+boost::asio::awaitable<json> service_refused_json(ServerClient& client, RestCall call) {
+    constexpr RestTexts texts{.refusal_form = RefusalForm::error_member};
+    const HttpResponse response = co_await call_service(client, std::move(call), texts);
+    co_return rest_answer::relay_or_null(response, texts);
 }
 
 class RestCallTest : public ::testing::Test {
@@ -48,7 +66,7 @@ class RestCallTest : public ::testing::Test {
     }
 
     RestCall get_thing() {
-        return RestCall{"GET", client_.url("/api/v1/things/{}", {"x"}), std::nullopt};
+        return RestCall{"GET", client_.url("/api/v1/things/{id}", {{"id", "x"}}), std::nullopt};
     }
 
     ScriptedHttpServer server_;
@@ -56,20 +74,39 @@ class RestCallTest : public ::testing::Test {
 };
 
 TEST(StatusCheck, EachFormCarriesItsPartOfTheRefusedAnswer) {
-    const auto failure = [](auto check, const HttpResponse& response) -> std::string {
+    const auto failure = [](RefusalForm form, const HttpResponse& response) -> std::string {
         try {
-            check(response, "Do thing error");
+            require_success(response, RestTexts{.refusal_form = form, .refusal = "Do thing error"});
             return "";
         } catch (const Error& error) {
             return error.what();
         }
     };
     const HttpResponse refused{403, "forbidden\xFF"};
+    const HttpResponse refused_with_error{409, R"({"error":"taken","code":7})"};
+    const HttpResponse refused_without_error{409, R"({"error":7})"};
     const HttpResponse accepted{204, ""};
-    EXPECT_EQ(failure(require_success_status, refused), "Do thing error: 403 Forbidden");
-    EXPECT_EQ(failure(require_success_body, refused), "Do thing error: forbidden\xEF\xBF\xBD");
-    EXPECT_EQ(failure(require_success_status, accepted), "");
-    EXPECT_EQ(failure(require_success_body, accepted), "");
+    const struct {
+        RefusalForm form;
+        const HttpResponse& response;
+        std::string failure;
+    } cases[] = {
+        {RefusalForm::status, refused, "Do thing error: 403 Forbidden"},
+        {RefusalForm::body, refused, "Do thing error: forbidden\xEF\xBF\xBD"},
+        {RefusalForm::status_and_body, refused,
+         "Do thing error 403 Forbidden: forbidden\xEF\xBF\xBD"},
+        {RefusalForm::error_member, refused, "forbidden\xEF\xBF\xBD"},
+        {RefusalForm::error_member, refused_with_error, "taken"},
+        {RefusalForm::error_member, refused_without_error, R"({"error":7})"},
+        {RefusalForm::none, refused, ""},
+        {RefusalForm::status, accepted, ""},
+        {RefusalForm::body, accepted, ""},
+        {RefusalForm::status_and_body, accepted, ""},
+        {RefusalForm::error_member, accepted, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failure(c.form, c.response), c.failure)
+            << static_cast<int>(c.form) << " " << c.response.status;
 }
 
 TEST_F(RestCallTest, StrictFormTestsTheStatusAndLenientFormTakesTheAnswer) {
@@ -97,20 +134,23 @@ TEST_F(RestCallTest, StrictFormTestsTheStatusAndLenientFormTakesTheAnswer) {
     }
 
     server_.answer_next("500 Internal Server Error", R"({"data":{"ok":false}})");
-    EXPECT_EQ(run_coroutine(lenient_call(client_, get_thing())), (json{{"data", {{"ok", false}}}}));
+    EXPECT_EQ(run_coroutine(any_status_json(client_, get_thing())),
+              (json{{"data", {{"ok", false}}}}));
     server_.answer_next("200 OK", "not json");
-    const std::string lenient_failure = failure_of(lenient_call(client_, get_thing()));
+    const std::string lenient_failure = failure_of(any_status_json(client_, get_thing()));
     EXPECT_NE(lenient_failure, "");
     EXPECT_EQ(lenient_failure.find("Parse"), std::string::npos);
 }
 
 TEST_F(RestCallTest, PathValuesStayInsideTheirSegment) {
     server_.answer_next("200 OK", "{}");
-    run_coroutine(lenient_call(
-        client_, RestCall{"GET", client_.url("/api/v1/users/{}/x/{}", {"a/b?c#d", "%2e%2e"}),
-                          std::nullopt}));
+    run_coroutine(any_status_json(
+        client_,
+        RestCall{"GET",
+                 client_.url("/api/v1/users/{user}/x/{x}", {{"user", "a/b?c#d"}, {"x", "%2e%2e"}}),
+                 std::nullopt}));
     EXPECT_EQ(server_.requests().at(0).target, "/api/v1/users/a%2Fb%3Fc%23d/x/%252e%252e");
-    EXPECT_THROW(client_.url("/api/v1/users/{}", {".."}), Error);
+    EXPECT_THROW(client_.url("/api/v1/users/{user}", {{"user", ".."}}), Error);
 }
 
 TEST_F(RestCallTest, BodyAndContentTypeOnlyWhereABodyIsSent) {
@@ -127,7 +167,7 @@ TEST_F(RestCallTest, BodyAndContentTypeOnlyWhereABodyIsSent) {
     };
     for (const auto& c : cases) {
         server_.answer_next("200 OK", "{}");
-        run_coroutine(lenient_call(client_, c.call));
+        run_coroutine(any_status_json(client_, c.call));
         const auto request = server_.requests().back();
         EXPECT_EQ(request.method, c.call.method);
         EXPECT_EQ(request.headers.at("authorization"), "Bearer tok-1");
@@ -143,12 +183,12 @@ TEST_F(RestCallTest, BodyAndContentTypeOnlyWhereABodyIsSent) {
 
 TEST_F(RestCallTest, SignInCallsCarryNoTokenAndOthersNeedOne) {
     server_.answer_next("200 OK", "{}");
-    run_coroutine(lenient_call(
+    run_coroutine(any_status_json(
         client_, RestCall{"POST", client_.url("/api/v1/auth/x"), json::object(), false}));
     EXPECT_EQ(server_.requests().at(0).headers.count("authorization"), 0u);
 
     client_.clear_token();
-    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())), "Not authenticated");
+    EXPECT_EQ(failure_of(any_status_json(client_, get_thing())), "Not authenticated");
     EXPECT_EQ(failure_of(strict_json(client_, get_thing())), "Not authenticated");
     EXPECT_EQ(server_.requests().size(), 1u);
 }
@@ -170,7 +210,7 @@ TEST_F(RestCallTest, TransportFailureKeepsItsTextOrGetsTheOperationLabel) {
     unreachable.set_session("tok", "A");
     RestCall call{"GET", unreachable.url("/api/v1/x"), std::nullopt};
     // The transport's own text (it names the time taken, so it differs per attempt).
-    const std::string lenient = failure_of(lenient_call(unreachable, call));
+    const std::string lenient = failure_of(any_status_json(unreachable, call));
     EXPECT_EQ(lenient.rfind("Failed to connect to 127.0.0.1", 0), 0u) << lenient;
     const std::string strict = failure_of(strict_json(unreachable, call));
     EXPECT_EQ(strict.rfind("Get thing failed: Failed to connect to 127.0.0.1", 0), 0u) << strict;
@@ -179,25 +219,25 @@ TEST_F(RestCallTest, TransportFailureKeepsItsTextOrGetsTheOperationLabel) {
 TEST_F(RestCallTest, AnAnswerNestedTooDeeplyIsRefusedInEveryForm) {
     const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
     server_.answer_next("200 OK", deep);
-    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())), "JSON nested too deeply");
+    EXPECT_EQ(failure_of(any_status_json(client_, get_thing())), "JSON nested too deeply");
     server_.answer_next("200 OK", deep);
     EXPECT_EQ(failure_of(strict_json(client_, get_thing())), "Parse thing: JSON nested too deeply");
     server_.answer_next("200 OK", deep);
-    EXPECT_EQ(failure_of(status_checked_call(client_, get_thing())), "JSON nested too deeply");
+    EXPECT_EQ(failure_of(service_refused_json(client_, get_thing())), "JSON nested too deeply");
     // A refusal too deep to read for its `error` is quoted as it came.
     const std::string deep_refusal =
         R"({"error":)" + std::string(100, '[') + std::string(100, ']') + "}";
     server_.answer_next("403 Forbidden", deep_refusal);
-    EXPECT_EQ(failure_of(status_checked_call(client_, get_thing())), deep_refusal);
+    EXPECT_EQ(failure_of(service_refused_json(client_, get_thing())), deep_refusal);
     // The client is unharmed and reads the next answer.
     server_.answer_next("200 OK", R"({"data":1})");
-    EXPECT_EQ(run_coroutine(lenient_call(client_, get_thing())), (json{{"data", 1}}));
+    EXPECT_EQ(run_coroutine(any_status_json(client_, get_thing())), (json{{"data", 1}}));
 }
 
 TEST_F(RestCallTest, AnAnswerBodyIsReadOnlyUpToItsCallsLimit) {
     const std::string limit_text = std::to_string(default_answer_limit);
     server_.answer_endlessly_next("200 OK");
-    EXPECT_EQ(failure_of(lenient_call(client_, get_thing())),
+    EXPECT_EQ(failure_of(any_status_json(client_, get_thing())),
               "Answer larger than " + limit_text + " bytes");
     server_.answer_endlessly_next("200 OK");
     EXPECT_EQ(failure_of(strict_json(client_, get_thing())),
@@ -214,7 +254,7 @@ TEST_F(RestCallTest, AnAnswerBodyIsReadOnlyUpToItsCallsLimit) {
     };
     for (const auto& c : cases) {
         server_.answer_next("200 OK", c.body);
-        EXPECT_EQ(failure_of(lenient_call(client_, small)), c.failure) << c.body;
+        EXPECT_EQ(failure_of(any_status_json(client_, small)), c.failure) << c.body;
     }
 }
 

@@ -30,7 +30,7 @@ class RestJournalTest : public ::testing::Test {
     // token) does not matter here.
     devserver::JournalEntry sent(RestCall call) {
         server_.clear_journal();
-        run_coroutine(lenient_call(client_, std::move(call)));
+        run_coroutine(call_service(client_, std::move(call), RestTexts{}));
         const auto journal = server_.journal();
         if (journal.size() != 1)
             throw std::runtime_error("expected one request, got " + std::to_string(journal.size()));
@@ -57,8 +57,8 @@ TEST_F(RestJournalTest, EachValueArrivesAsOneEncodedSegment) {
         {"\xD0\x98\xD0\xBC\xD1\x8F", "/api/v1/users/%D0%98%D0%BC%D1%8F"},
     };
     for (const auto& c : cases) {
-        const auto entry =
-            sent(RestCall{"GET", client_.url("/api/v1/users/{}", {c.value}), std::nullopt});
+        const auto entry = sent(RestCall{
+            "GET", client_.url("/api/v1/users/{user}", {{"user", c.value}}), std::nullopt});
         EXPECT_EQ(entry.target, c.target) << c.value;
     }
 }
@@ -67,7 +67,7 @@ TEST_F(RestJournalTest, DotSegmentsAreRefusedBeforeAnythingIsSent) {
     server_.clear_journal();
     for (const std::string value : {"", ".", ".."}) {
         try {
-            client_.url("/api/v1/chats/{}/messages", {value});
+            client_.url("/api/v1/chats/{chat}/messages", {{"chat", value}});
             ADD_FAILURE() << "accepted '" << value << "'";
         } catch (const Error& error) {
             EXPECT_STREQ(error.what(), "Invalid path segment");
