@@ -5,7 +5,7 @@
 import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { isDeepStrictEqual } from 'node:util';
-import { renderRichText } from '../../chat/richText';
+import { renderRichText } from '../../kit/richText';
 import { plainText } from '../plainText';
 import { readMarkup } from '../scanner';
 import { referenceMarkup } from './regexReference';
