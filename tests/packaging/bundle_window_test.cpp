@@ -207,7 +207,9 @@ TEST_F(BundleInWindow, InstallsTheSignedNextVersionAndRestartsIntoIt) {
     ASSERT_TRUE(session_ended(driver, 60)) << "the program did not restart";
     auto restarted = attach(*address);
     ASSERT_TRUE(restarted);
-    EXPECT_EQ(restarted->driver().capabilities().value("browserVersion", ""), LUMORA_NEXT_VERSION);
+    // WebKit leaves out a patch number of 0.
+    EXPECT_EQ(restarted->driver().capabilities().value("browserVersion", "") + ".0",
+              LUMORA_NEXT_VERSION);
     ASSERT_TRUE(restarted->booted());
     EXPECT_EQ(restarted->invoke("plugin:app|version"),
               nlohmann::json({{"ok", true}, {"value", LUMORA_NEXT_VERSION}}));
