@@ -122,7 +122,8 @@ void register_media_commands(CommandHandlers& handlers) {
     };
     for (const DescriptionCommand& command :
          {DescriptionCommand{.name = "media_create_offer", .make = &PeerConnection::create_offer},
-          DescriptionCommand{.name = "media_create_answer", .make = &PeerConnection::create_answer}}) {
+          DescriptionCommand{.name = "media_create_answer",
+          .make = &PeerConnection::create_answer}}) {
         handlers.add_async(
             command.name,
             [service, make = command.make](std::shared_ptr<App> app,
@@ -139,11 +140,10 @@ void register_media_commands(CommandHandlers& handlers) {
         const char* name;
         void (PeerConnection::*apply)(const SessionDescription&, PeerConnection::Done);
     };
-    for (const ApplyCommand& command :
-         {ApplyCommand{.name = "media_set_local_description",
-                       .apply = &PeerConnection::set_local_description},
-          ApplyCommand{.name = "media_set_remote_description",
-                       .apply = &PeerConnection::set_remote_description}}) {
+    for (const ApplyCommand& command : {ApplyCommand{.name = "media_set_local_description",
+                                       .apply = &PeerConnection::set_local_description},
+                                        ApplyCommand{.name = "media_set_remote_description",
+                                        .apply = &PeerConnection::set_remote_description}}) {
         handlers.add_async(
             command.name,
             [service, apply = command.apply](std::shared_ptr<App> app,

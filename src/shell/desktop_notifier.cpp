@@ -11,9 +11,8 @@ namespace {
 // Shell and Plasma render <b>, <a href> and <img> in them).
 bool service_reads_markup() {
     GList* caps = notify_get_server_caps();
-    const bool markup =
-        g_list_find_custom(caps, "body-markup", reinterpret_cast<GCompareFunc>(g_strcmp0)) !=
-        nullptr;
+    const bool markup = g_list_find_custom(caps, "body-markup",
+                                           reinterpret_cast<GCompareFunc>(g_strcmp0)) != nullptr;
     g_list_free_full(caps, g_free);
     return markup;
 }

@@ -34,8 +34,8 @@ class NotificationService {
         : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
         g_test_dbus_up(bus_.get());
         const std::string parameters = R"({"capabilities": ")" + capabilities + R"("})";
-        std::vector<const gchar*> argv = {"/usr/bin/python3",    "-m",   "dbusmock", "--session", "-t",
-                                          "notification_daemon"};
+        std::vector<const gchar*> argv = {"/usr/bin/python3", "-m", "dbusmock",
+                                          "--session",        "-t", "notification_daemon"};
         if (!capabilities.empty())
             argv.insert(argv.end(), {"-p", parameters.c_str()});
         argv.push_back(nullptr);
@@ -142,7 +142,8 @@ TEST(DesktopNotifier, ABurstOfOneChatReplacesOneNotificationAndUntaggedOnesStack
 
 TEST(DesktopNotifier, APeersTextReachesAMarkupReadingServiceEscaped) {
     const std::string name = "<b>Eve & co</b>";
-    const std::string text = R"(<a href="https://x.example">жми</a><img src="https://x.example/p.png"> <i)";
+    const std::string text =
+        R"(<a href="https://x.example">жми</a><img src="https://x.example/p.png"> <i)";
     struct Case {
         std::string capabilities;
         std::pair<std::string, std::string> expected;
