@@ -112,7 +112,7 @@ export default function registerSettingsSuites({ openPage, calls, expectHealthy,
     it('shows a found update with its progress to 99 % before the end', async () => {
       const { page, errors, context } = await openPage({
         fixtures: {
-          'plugin:updater|check': { result: { version: '2.25.0', body: '', date: '2026-12-01' } },
+          'plugin:updater|check': { result: { version: '2.25.0', body: '', date: '2026-12-01', installable: true } },
           'plugin:updater|download_and_install': { result: null, delayMs: 60_000 },
           set_tray_update_badge: { result: null },
         },
