@@ -8,11 +8,12 @@ endif()
 # that these registrations reach CTest.
 enable_testing()
 
-find_program(LUMORA_NPX npx REQUIRED)
+# The tools are run by node from the installed packages, not through npx: npm
+# writes a log file at every start, which fails the check on a nearly full disk.
 find_program(LUMORA_NODE node REQUIRED)
 
 add_test(NAME ui_unit_tests
-  COMMAND ${LUMORA_NPX} vitest run --reporter=dot
+  COMMAND ${LUMORA_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 # jsdom per file: with the other suites on a shared machine the run can pass five minutes.
 # COST: the longest suites start first, so none is left running alone at the end.
@@ -29,14 +30,14 @@ set_tests_properties(ui_browser_tests PROPERTIES
   ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots;LUMORA_NATIVE_PEER=$<TARGET_FILE:lumora_native_peer>")
 
 add_test(NAME ui_format_check
-  COMMAND ${LUMORA_NPX} prettier --check src tests package.json tsconfig.json vite.config.ts eslint.config.js .prettierrc
+  COMMAND ${LUMORA_NODE} node_modules/prettier/bin/prettier.cjs --check src tests package.json tsconfig.json vite.config.ts eslint.config.js .prettierrc
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(ui_format_check PROPERTIES TIMEOUT 120)
 
 # ESLint with the hooks rules; a deliberately partial dependency list carries a
 # disable comment that says why.
 add_test(NAME ui_lint
-  COMMAND ${LUMORA_NPX} eslint --max-warnings 0 .
+  COMMAND ${LUMORA_NODE} node_modules/eslint/bin/eslint.js --max-warnings 0 .
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(ui_lint PROPERTIES TIMEOUT 300)
 

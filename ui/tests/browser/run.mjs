@@ -155,11 +155,15 @@ const rootVariable = (page, name) =>
 
 before(async () => {
   buildDir = mkdtempSync(join(tmpdir(), 'lumora-ui-build-'));
-  const build = spawnSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'], {
-    cwd: uiRoot,
-    stdio: 'inherit',
-    env: { ...process.env, VITE_LUMORA_STORE_ORIGIN: STORE_ORIGIN },
-  });
+  const build = spawnSync(
+    process.execPath,
+    ['node_modules/vite/bin/vite.js', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'],
+    {
+      cwd: uiRoot,
+      stdio: 'inherit',
+      env: { ...process.env, VITE_LUMORA_STORE_ORIGIN: STORE_ORIGIN },
+    },
+  );
   assert.equal(build.status, 0, 'vite build failed');
   mkdirSync(screenshots, { recursive: true });
   server = await serveBuild(buildDir);
