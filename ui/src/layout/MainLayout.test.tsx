@@ -70,6 +70,16 @@ describe('MainLayout', () => {
     expect(screen.getByText('CHAT VIEW')).toBeTruthy();
   });
 
+  it('holds the support pane only in the messenger sections', async () => {
+    await mount(stubViews({ orgRail: ({ onOpenOrg }) => <button onClick={onOpenOrg}>ORG</button> }));
+    expect(screen.getByTestId('splitter').title).toBe('Перетащите для изменения ширины · Двойной клик — сброс');
+    fireEvent.click(screen.getByText('ORG'));
+    expect(screen.queryByTestId('support')).toBeNull();
+    expect(screen.getByTestId('splitter').title).toBe('Перетащите · Двойной клик — сброс');
+    fireEvent.click(screen.getByTitle('Личные сообщения'));
+    expect(supportVisible()).toBe('false');
+  });
+
   it('marks an unseen support reply until the sidebar entry opens support', async () => {
     await mount(stubViews());
     fireEvent.click(screen.getByText('REPLY ARRIVES'));

@@ -126,13 +126,13 @@ export function MainLayout() {
       </div>
       <div
         className={`splitter${splitter.dragging ? ' dragging' : ''}`}
-        title="Перетащите для изменения ширины · Двойной клик — сброс"
+        title={inOrgs ? 'Перетащите · Двойной клик — сброс' : 'Перетащите для изменения ширины · Двойной клик — сброс'}
         data-testid="splitter"
         onMouseDown={splitter.onMouseDown}
         onDoubleClick={splitter.onDoubleClick}
       />
       <main className="content-column">
-        {SupportPane ? <SupportPane visible={supportShown} onUnreadReply={() => setSupportUnread(true)} /> : null}
+        {SupportPane && !inOrgs ? <SupportPane visible={supportShown} onUnreadReply={() => setSupportUnread(true)} /> : null}
         {inOrgs ? (
           <div className="content-body">
             <OrgContent view={orgView} />

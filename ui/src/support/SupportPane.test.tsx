@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SupportTicket } from '../native/records';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { setPageVisibility } from '../test/visibility';
 import { SEND_FAILED, SUPPORT_POLL_MS, SupportPane } from './SupportPane';
 import { supportItems } from './supportItems';
 
@@ -33,6 +34,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  setPageVisibility('visible');
   vi.useRealTimers();
 });
 
@@ -76,6 +78,23 @@ describe('SupportPane', () => {
     await flush();
     await tick();
     expect(bridge.callsOf('get_support_history')).toHaveLength(2);
+  });
+
+  it('sleeps while the window is hidden and loads at once when it is shown', async () => {
+    render(<SupportPane visible={false} onUnreadReply={() => {}} />);
+    await flush();
+    await tick();
+    expect(bridge.callsOf('get_support_history')).toHaveLength(2);
+    act(() => setPageVisibility('hidden'));
+    await tick();
+    await tick();
+    await tick();
+    expect(bridge.callsOf('get_support_history')).toHaveLength(2);
+    act(() => setPageVisibility('visible'));
+    await flush();
+    expect(bridge.callsOf('get_support_history')).toHaveLength(3);
+    await tick();
+    expect(bridge.callsOf('get_support_history')).toHaveLength(4);
   });
 
   it('reports only replies that arrive later, and only while hidden', async () => {

@@ -1,7 +1,10 @@
 // The support desk as one conversation: the user's tickets and the staff's
 // replies, loaded every 3 s while the pane exists, shown or not. A reply that
 // arrives while the pane is hidden is reported, for the dot of its entries.
+// While the window itself is hidden nobody can see that dot, so the poll sleeps
+// and loads again the moment the window is shown.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { isWindowVisible } from '../local/visibility';
 import { getSupportHistory, sendSupportMessage } from '../native/commands';
 import { headerStatus, itemTime, statusLook, supportItems, type SupportItem } from './supportItems';
 import './support.css';
@@ -62,14 +65,24 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
   useEffect(() => {
     alive.current = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let polling = false;
     const poll = async () => {
+      polling = true;
       await load();
-      if (alive.current) timer = setTimeout(() => void poll(), SUPPORT_POLL_MS);
+      polling = false;
+      if (alive.current && isWindowVisible()) timer = setTimeout(() => void poll(), SUPPORT_POLL_MS);
     };
+    const onVisibility = () => {
+      clearTimeout(timer);
+      timer = undefined;
+      if (isWindowVisible() && !polling) void poll();
+    };
+    document.addEventListener('visibilitychange', onVisibility);
     void poll();
     return () => {
       alive.current = false;
       clearTimeout(timer);
+      document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [load]);
 
