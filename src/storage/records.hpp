@@ -66,6 +66,11 @@ struct StoredMessage {
     std::optional<std::int64_t> edited_at;
     bool is_deleted = false;
     std::optional<std::string> plaintext;
+    // Whether the message came sealed for its recipient (a text or file envelope),
+    // so that the service could neither read nor forge it. Stickers and polls
+    // travel in the clear: the service can write them in anyone's name, and the
+    // chat shows them apart.
+    bool sealed = true;
 
     bool operator==(const StoredMessage&) const = default;
 };

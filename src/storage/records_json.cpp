@@ -64,6 +64,7 @@ void to_json(nlohmann::ordered_json& json, const StoredMessage& message) {
     json["edited_at"] = nullable(message.edited_at);
     json["is_deleted"] = message.is_deleted;
     json["plaintext"] = nullable(message.plaintext);
+    json["sealed"] = message.sealed;
 }
 
 void to_json(nlohmann::ordered_json& json, const Reaction& reaction) {
