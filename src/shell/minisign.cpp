@@ -3,7 +3,6 @@
 #include <sodium.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "common/base64.hpp"
 #include "common/error.hpp"
 #include "common/file_system.hpp"
+#include "shell/update_files.hpp"
 
 namespace lumora {
 namespace {
@@ -21,8 +21,6 @@ constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 // The decoded files are a few hundred bytes; a longer text is no key or signature.
 constexpr std::size_t max_file_text = 4096;
-// What one read of a prehashed file takes.
-constexpr std::size_t read_piece_bytes = std::size_t{1} << 20;
 
 std::string decode_file_text(std::string_view base64_file, const char* what) {
     if (base64_file.size() > max_file_text * 4 / 3 + 4) {
@@ -79,21 +77,9 @@ bool prehashed_signature_matches(const MinisignPublicKey& key, const MinisignSig
                                  int fd) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    std::vector<std::uint8_t> piece(read_piece_bytes);
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd, piece.data(), piece.size(), offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw_os_error(errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        crypto_generichash_update(&state, piece.data(), static_cast<std::size_t>(n));
-        offset += n;
-    }
+    read_in_pieces(fd, [&](std::span<const std::uint8_t> piece) {
+        crypto_generichash_update(&state, piece.data(), piece.size());
+    });
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash_final(&state, digest.data(), digest.size());
     return crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),

@@ -13,8 +13,8 @@
 namespace lumora {
 namespace {
 
-// What one read of a copy takes.
-constexpr std::size_t copy_piece_bytes = std::size_t{1} << 20;
+// What one read of a file takes.
+constexpr std::size_t piece_bytes = std::size_t{1} << 20;
 
 void make_folder(const std::string& path, mode_t mode) {
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
@@ -26,25 +26,6 @@ void sync_folder(const std::string& folder) {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) {
         ::fsync(fd.get());  // the rename's durability; a failure leaves the rename done
-    }
-}
-
-// Copies the whole source, from its start, to the end of the copy.
-void copy_from_start(int source, int copy) {
-    std::vector<std::uint8_t> piece(copy_piece_bytes);
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(source, piece.data(), piece.size(), offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw_os_error(errno);
-        }
-        if (n == 0) {
-            return;
-        }
-        write_all(copy, {piece.data(), static_cast<std::size_t>(n)});
-        offset += n;
     }
 }
 
@@ -93,6 +74,24 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
     }
 }
 
+void read_in_pieces(int fd, const std::function<void(std::span<const std::uint8_t> piece)>& piece) {
+    std::vector<std::uint8_t> buffer(piece_bytes);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw_os_error(errno);
+        }
+        if (n == 0) {
+            return;
+        }
+        piece({buffer.data(), static_cast<std::size_t>(n)});
+        offset += n;
+    }
+}
+
 FileDescriptor open_own_regular_file(const std::string& path, std::size_t max_bytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -121,7 +120,8 @@ void replace_file_with_checked_copy(const std::string& target, int source, unsig
         throw_os_error(errno);
     }
     try {
-        copy_from_start(source, fd.get());
+        read_in_pieces(source,
+                       [&](std::span<const std::uint8_t> piece) { write_all(fd.get(), piece); });
         if (::fsync(fd.get()) != 0) {
             throw_os_error(errno);
         }

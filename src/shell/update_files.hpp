@@ -22,6 +22,10 @@ FileDescriptor create_private_file(const std::string& path);
 // Writes every byte to the descriptor. Throws the file system's text.
 void write_all(int fd, std::span<const std::uint8_t> bytes);
 
+// Hands the open file's bytes, from its start to its end, to `piece` in pieces of
+// at most a mebibyte, whatever the file offset. Throws the file system's text.
+void read_in_pieces(int fd, const std::function<void(std::span<const std::uint8_t> piece)>& piece);
+
 // Opens a regular file that the user owns for reading, without following a
 // symbolic link; refuses anything longer than `max_bytes`.
 FileDescriptor open_own_regular_file(const std::string& path, std::size_t max_bytes);
