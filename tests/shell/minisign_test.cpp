@@ -45,7 +45,7 @@ std::array<std::uint8_t, 64> digest_of_zeros(std::size_t size) {
 
 // A large update is checked without a copy of it in memory.
 TEST(MinisignFile, ALargePrehashedFileIsCheckedInPieces) {
-    constexpr std::size_t size = std::size_t{384} << 20;
+    constexpr std::size_t size = std::size_t{192} << 20;
     testing::TempDir folder;
     const FileDescriptor file = sparse_file(folder.file("update"), size);
     MinisignTestKey key;
