@@ -234,8 +234,8 @@ TEST_F(PeerMessages, TwoEqualStickersAreTwoStickers) {
 TEST_F(PeerMessages, StickersArePicturesOfTheStoreFromAnotherSender) {
     const std::string base = ServerClientOptions::build_defaults().rest_base;
     const ServiceUrl origin = parse_service_url(base);
-    const std::string other_port = origin.scheme + "://" + origin.host + ":" +
-                                   std::to_string(std::stoi(origin.port) + 1);
+    const std::string other_port =
+        origin.scheme + "://" + origin.host + ":" + std::to_string(std::stoi(origin.port) + 1);
     const std::vector<std::pair<std::string, bool>> cases{
         {store_file("a.png"), true},
         {store_file("pack-2_cat.v1.webp"), true},
