@@ -9,6 +9,7 @@ import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
 import { Icon } from './icons';
 import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from './fileRecord';
 import { reactionPills } from './reactionPills';
+import { UNSEALED_EXPLAINED, UNSEALED_MARK } from './unsealedMark';
 import { renderRichText } from './richText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
@@ -175,6 +176,14 @@ function ReactionPicker({ isMine, onPick }: { isMine: boolean; onPick(emoji: str
   );
 }
 
+function UnsealedMark() {
+  return (
+    <div className="unsealed-mark" title={UNSEALED_EXPLAINED}>
+      {UNSEALED_MARK}
+    </div>
+  );
+}
+
 export function MessageBubble(props: MessageBubbleProps) {
   const { message, isMine, text, edit } = props;
   const { linkPreviewCard: LinkPreviewCard } = useShellViews();
@@ -334,6 +343,7 @@ export function MessageBubble(props: MessageBubbleProps) {
             </div>
           ) : null}
           {content}
+          {message.sealed === false ? <UnsealedMark /> : null}
           <button
             type="button"
             className="reaction-button"
