@@ -75,10 +75,10 @@ std::optional<StatusChange> record_passing_failure(Storage& storage, Sleeper& sl
 
 // The name every post of the row carries: the seal of its envelope, the same on
 // each retry and never the same for two messages. A row whose payload is no
-// envelope goes without one.
+// envelope signed by its sender goes without one.
 std::string retry_id_of(const OutboxItem& row) {
     try {
-        return seal_id(envelope_from_json_text(row.payload));
+        return seal_id(verify_envelope_sender(envelope_from_json_text(row.payload)));
     } catch (const std::exception&) {
         return {};
     }
