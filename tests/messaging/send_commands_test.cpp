@@ -242,7 +242,8 @@ TEST_F(SendCommands, ARetryAfterALostAnswerCarriesTheSameClientId) {
     ASSERT_EQ(requests.size(), 2u);
     const json first = json::parse(requests[0].body);
     const json retry = json::parse(requests[1].body);
-    EXPECT_EQ(first["client_id"], seal_id(envelope_from_json_text(message(id).content)));
+    EXPECT_EQ(first["client_id"],
+              seal_id(verify_envelope_sender(envelope_from_json_text(message(id).content))));
     EXPECT_EQ(retry["client_id"], first["client_id"]);
     EXPECT_EQ(retry["content"], first["content"]);
 
