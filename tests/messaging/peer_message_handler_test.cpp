@@ -269,9 +269,9 @@ TEST_F(PeerMessages, StickersArePicturesOfTheStoreFromAnotherSender) {
     const auto announced = events_named("new-message");
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_FALSE(announced[0].payload.contains("sender_name"));
-    handle_peer_message(app(), IncomingSticker{.sender_pk = own_key(),
-                                               .sticker_id = "",
-                                               .sticker_url = store_file("c.png")});
+    handle_peer_message(
+        app(), IncomingSticker{
+                   .sender_pk = own_key(), .sticker_id = "", .sticker_url = store_file("c.png")});
     EXPECT_EQ(messages().size(), 2u);
 }
 
