@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json_record.hpp"
 #include "storage/row_reader.hpp"
 #include "storage_fixture.hpp"
 
@@ -169,7 +170,7 @@ TEST_F(ContactQueries, LocalFieldsFolderAvatarAndPresence) {
     EXPECT_EQ(c.local_alias, std::nullopt);
     EXPECT_EQ(c.notes, std::nullopt);
     EXPECT_FALSE(c.is_favorite);
-    EXPECT_EQ(nlohmann::ordered_json(c)["local_folder"], nullptr);
+    EXPECT_EQ(json_record::write(c)["local_folder"], nullptr);
     EXPECT_EQ(c.status, "busy");
     EXPECT_EQ(c.status_text, "в пути");
     ASSERT_TRUE(c.last_seen);

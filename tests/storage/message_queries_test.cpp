@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "common/json_record.hpp"
 #include "storage/database_error.hpp"
 #include "storage/row_reader.hpp"
 #include "storage_fixture.hpp"
@@ -202,7 +203,7 @@ TEST_F(MessageQueries, SoftDeleteKeepsTheRowWithoutItsText) {
     EXPECT_EQ(listed[0].status, "read");
     EXPECT_EQ(listed[0].edited_at, edited_at);
     EXPECT_TRUE(storage_.search_messages("words", 10).empty());
-    EXPECT_EQ(nlohmann::ordered_json(listed[0])["is_deleted"], true);
+    EXPECT_EQ(json_record::write(listed[0])["is_deleted"], true);
 }
 
 TEST_F(MessageQueries, ANullDeletedFlagReadsAsNotDeleted) {
@@ -237,7 +238,7 @@ TEST_F(MessageQueries, AStatusOutsideTheKnownOnesIsReadAndPassedOnAsStored) {
         storage_.mark_read_by_peer("peer");
         const StoredMessage stored = storage_.get_message(id).value();
         EXPECT_EQ(stored.status, status);
-        EXPECT_EQ(nlohmann::ordered_json(stored)["status"], status);
+        EXPECT_EQ(json_record::write(stored)["status"], status);
     }
 }
 
