@@ -280,15 +280,18 @@ TEST_F(PeerMessages, OnlySealedMessagesAreKeptAsSealed) {
     handle_peer_message(app(), IncomingSticker{.sender_pk = key_of(bob),
                                                .sticker_id = "",
                                                .sticker_url = store_file("cat.png")});
+    // The envelope carries its sender's time, the sticker the arrival's: the chat
+    // lists them by time, so each is found by its kind.
     const auto kept = messages();
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_TRUE(kept[0].sealed);
-    EXPECT_FALSE(kept[1].sealed);
+    EXPECT_NE(kept[0].content_type, kept[1].content_type);
+    for (const StoredMessage& message : kept)
+        EXPECT_EQ(message.sealed, message.content_type == "text") << message.content_type;
     // The page reads the mark from the record.
     const auto listed = result("get_messages", {{"chatId", chat_}, {"limit", 10}});
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0]["sealed"], true);
-    EXPECT_EQ(listed[1]["sealed"], false);
+    for (const auto& record : listed)
+        EXPECT_EQ(record["sealed"], record["content_type"] == "text") << record.dump();
 }
 
 // With the disk full a message is not taken as delivered: the frame is refused so
