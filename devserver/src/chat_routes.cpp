@@ -60,9 +60,16 @@ HttpResponse post_chat_message(ServiceState& state, const HttpRequest& request,
     const json body = object_body(request);
     std::string content = required_string(body, "content");
     std::string type = optional_string(body, "type").value_or("text");
+    const std::string client_id = optional_string(body, "client_id").value_or("");
     Chat& chat = state.member_chat(params[0], account.public_key);
-    const ChatMessage& message =
-        state.post_message(chat, account.public_key, std::move(content), std::move(type));
+    // A retry of a post whose answer was lost gets that post's answer: stored and relayed once.
+    for (const ChatMessage& kept : chat.messages)
+        if (!client_id.empty() && kept.client_id == client_id &&
+            kept.sender_pk == account.public_key)
+            return json_response(
+                json{{"id", kept.id}, {"chat_id", chat.id}, {"created_at", kept.created_at}});
+    const ChatMessage& message = state.post_message(chat, account.public_key, std::move(content),
+                                                    std::move(type), client_id);
     return json_response(
         json{{"id", message.id}, {"chat_id", chat.id}, {"created_at", message.created_at}});
 }

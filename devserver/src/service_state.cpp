@@ -167,8 +167,14 @@ Chat& ServiceState::member_chat(const std::string& chat_id, const std::string& p
 }
 
 const ChatMessage& ServiceState::post_message(Chat& chat, const std::string& sender_pk,
-                                              std::string content, std::string type) {
-    ChatMessage posted{next_id(), sender_pk, std::move(content), std::move(type), clock.now()};
+                                              std::string content, std::string type,
+                                              std::string client_id) {
+    ChatMessage posted{.id = next_id(),
+                       .sender_pk = sender_pk,
+                       .content = std::move(content),
+                       .type = std::move(type),
+                       .created_at = clock.now(),
+                       .client_id = std::move(client_id)};
     const json payload{{"chat_id", chat.id},     {"message_id", posted.id},
                        {"sender_pk", sender_pk}, {"content", posted.content},
                        {"type", posted.type},    {"created_at", posted.created_at}};

@@ -69,6 +69,8 @@ struct ChatMessage {
     std::string content;
     std::string type;
     std::int64_t created_at = 0;
+    // The sender's own name of the post, the same on every retry of it; empty when none was given.
+    std::string client_id;
 };
 
 struct Chat {
@@ -152,7 +154,7 @@ class ServiceState {
     // Stores the message and relays it to the chat's other members; 413 when its frame would
     // be too large to relay.
     const ChatMessage& post_message(Chat& chat, const std::string& sender_pk, std::string content,
-                                    std::string type);
+                                    std::string type, std::string client_id = {});
     // Sends a frame to every member of the chat.
     void deliver_to_members(const Chat& chat, std::string_view type, const nlohmann::json& payload);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ class AppState {
     Guarded<std::shared_ptr<ServerClient>> server_client;
     // Peer public key to the Unix time of the last automatic reply to it.
     Guarded<std::map<std::string, std::int64_t>> auto_reply_log;
+    // Set once the user was told that incoming messages cannot be stored; cleared
+    // by the next message that is, so a later failure is told again.
+    std::atomic<bool> unstored_message_told{false};
 };
 
 }  // namespace lumora

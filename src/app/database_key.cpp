@@ -47,6 +47,18 @@ bool may_hold_encrypted_database(const std::string& path) {
     }
 }
 
+// A key is kept, so a database was made with it: an empty file in its place was
+// emptied (a crash, a full disk, a tool), and opening it would start a new
+// database over the user's history without a word.
+void require_not_emptied(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+        throw Error("The database file " + path +
+                    " is empty although its key is kept in the key ring; nothing was changed. "
+                    "Remove the file to start with an empty database");
+    }
+}
+
 }  // namespace
 
 DatabaseKey load_database_key(KeyRing& key_ring, const std::string& database_path) {
@@ -57,8 +69,10 @@ DatabaseKey load_database_key(KeyRing& key_ring, const std::string& database_pat
         throw Error(std::string("Cannot read the database key from the key ring: ") + error.what());
     }
     if (stored) {
-        if (auto key = parse_key(stored->str()))
+        if (auto key = parse_key(stored->str())) {
+            require_not_emptied(database_path);
             return *key;
+        }
     }
 
     if (may_hold_encrypted_database(database_path)) {

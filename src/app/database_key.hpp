@@ -16,7 +16,9 @@ inline constexpr const char* database_key_user = "field_enc_key";
 // encrypted exists at the path: no file, an empty one, or a plaintext SQLite file
 // (which the open then converts). Every other case throws lumora::Error before
 // any database is touched: a key-ring failure, a new key that cannot be stored,
-// or a missing key beside an existing encrypted database, which is left alone.
+// or a missing key beside an existing encrypted database, which is left alone;
+// and a kept key beside an empty database file, which is reported rather than
+// filled with a new database (an emptied file is not a first start).
 DatabaseKey load_database_key(KeyRing& key_ring, const std::string& database_path);
 
 }  // namespace lumora

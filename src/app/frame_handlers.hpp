@@ -8,10 +8,20 @@
 #include <string_view>
 
 #include "app/ui_event_payloads.hpp"
+#include "common/error.hpp"
 
 namespace lumora {
 
 class App;
+
+// Thrown by a handler for a frame the program could not keep (a message that
+// storage could not write, as on a full disk). The connection then ends before
+// it reads on, so no pong confirms the frame, and the service hands it over
+// again on the next connection, as it does the messages of a user who was offline.
+class FrameNotKept : public Error {
+  public:
+    using Error::Error;
+};
 
 // Handles the payload of one incoming frame type. It may throw: the caller logs
 // the failure and drops that frame alone.

@@ -54,6 +54,10 @@ ordered_json get_identity(const std::shared_ptr<App>& app, const CommandArgs&) {
 
 ordered_json create_identity(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::string nickname = args.text("nickname");
+    const bool replace_stored =
+        args.optional("replaceStored", json_decode::boolean).value_or(false);
+    if (!replace_stored && load_stored_identity(app->key_ring(), app->environment()))
+        throw Error(std::string(stored_identity_kept));
     Identity identity = Identity::generate();
     const std::string public_key = identity.public_key_base58();
     return adopt_identity(
@@ -114,6 +118,21 @@ ordered_json import_keys(const std::shared_ptr<App>& app, const CommandArgs& arg
     return adopt_identity(app, std::move(identity), chosen.nickname, std::move(settings));
 }
 
+ordered_json get_stored_identity(const std::shared_ptr<App>& app, const CommandArgs&) {
+    const auto stored = load_stored_identity(app->key_ring(), app->environment());
+    return ordered_json{{"public_key", stored ? stored->public_key_base58() : ""}};
+}
+
+ordered_json resume_stored_identity(const std::shared_ptr<App>& app, const CommandArgs& args) {
+    const std::string nickname = args.text("nickname");
+    auto stored = load_stored_identity(app->key_ring(), app->environment());
+    if (!stored)
+        throw Error("No stored identity");
+    const std::string public_key = stored->public_key_base58();
+    return adopt_identity(app, std::move(*stored), nickname,
+                          {{"nickname", nickname}, {"public_key", public_key}});
+}
+
 ordered_json export_keys(const std::shared_ptr<App>& app, const CommandArgs&) {
     auto identity = app->app_state().identity.lock();
     if (!*identity)
@@ -142,6 +161,8 @@ void register_identity_commands(CommandHandlers& handlers) {
     handlers.add_sync("get_identity", get_identity);
     handlers.add_sync("create_identity", create_identity);
     handlers.add_sync("import_keys", import_keys);
+    handlers.add_sync("get_stored_identity", get_stored_identity);
+    handlers.add_sync("resume_stored_identity", resume_stored_identity);
     handlers.add_sync("export_keys", export_keys);
     handlers.add_sync("sign_out", sign_out);
 }

@@ -53,6 +53,11 @@ void setup_and_serve(const std::weak_ptr<App>& weak_app) {
 
 }  // namespace
 
+std::string startup_failure_text(const std::string& failure) {
+    return "Лумора не может открыть свои данные и не запустилась.\n\n" + failure +
+           "\n\nНичего не изменено: база данных и ключи остались как были.";
+}
+
 int run(const Launcher& launcher, AppServices services, std::ostream& diagnostics) {
     std::shared_ptr<const AppConfiguration> configuration;
     try {
@@ -81,6 +86,8 @@ int run(const Launcher& launcher, AppServices services, std::ostream& diagnostic
                                     });
     } catch (const SetupFailure& failure) {
         diagnostics << failure.what() << "\n";
+        // Started from the menu, the line above reaches nobody.
+        app->shell().show_startup_failure(startup_failure_text(failure.what()));
         return startup_failure_status;
     } catch (const WindowCreationError& error) {
         diagnostics << "Failed to setup app: " << error.what() << "\n";

@@ -97,6 +97,17 @@ class Shell {
     // Ends the process with the exit code.
     virtual void exit(int code) = 0;
 
+    // Tells the user of a fault that needs them (a full disk), in a native dialog
+    // that does not wait for an answer. A shell without a desktop tells nobody.
+    virtual void show_alert(const std::string& title, const std::string& text) {
+        (void)title;
+        (void)text;
+    }
+    // Tells the user why the program could not start, in a native dialog, and
+    // returns once it is closed; called after the event loop ended, so that a
+    // program started from the menu does not just vanish.
+    virtual void show_startup_failure(const std::string& text) { (void)text; }
+
     // Installs the update bundle that the shell's updater downloaded and verified
     // into "{home}/.local/bin" and answers its path, for a running bundle the user
     // cannot replace. Throws lumora::Error; a shell without an updater has none.

@@ -7,6 +7,8 @@
 #include "app/app.hpp"
 #include "app/ui_event_payloads.hpp"
 #include "common/log.hpp"
+#include "messaging/encrypted_message.hpp"
+#include "messaging/message_cipher.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
 #include "server/service_ids.hpp"
@@ -71,6 +73,17 @@ std::optional<StatusChange> record_passing_failure(Storage& storage, Sleeper& sl
     return std::nullopt;
 }
 
+// The name every post of the row carries: the seal of its envelope, the same on
+// each retry and never the same for two messages. A row whose payload is no
+// envelope signed by its sender goes without one.
+std::string retry_id_of(const OutboxItem& row) {
+    try {
+        return seal_id(verify_envelope_sender(envelope_from_json_text(row.payload)));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // Whatever fails inside a delivery ends as a retry or a refusal of its row:
 // a row left "sending" would never be tried again while the process runs.
 boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<ServerClient> client,
@@ -78,7 +91,8 @@ boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<S
     std::optional<DeliveryError> failure;
     DirectPost post;
     try {
-        post = co_await send_direct_message(*client, row.target, row.payload, row.content_type);
+        post = co_await send_direct_message(*client, row.target, row.payload, row.content_type,
+                                            retry_id_of(row));
     } catch (const DeliveryError& error) {
         failure = error;
     } catch (const std::exception& error) {

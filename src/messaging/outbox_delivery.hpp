@@ -21,6 +21,11 @@ std::int64_t outbox_retry_delay(std::int64_t attempts);
 // WebSocket is up.
 std::shared_ptr<ServerClient> connected_server_client(AppState& state);
 
+// Every post of a row carries the row's envelope seal as its client id, so a retry
+// after a lost answer is recognisable as the same post (a receiver drops the copy
+// by its seal in any case). A row is posted again only once its last post ended:
+// it stays "sending" until then, and neither the worker nor a send takes it.
+//
 // Claims a queued outbox row ("sending") and starts its delivery on the runtime;
 // nothing waits for it. Called with storage held, so no other path claims the
 // row meanwhile; a row no longer queued (sent, cancelled) is left alone. Once the service accepted

@@ -19,6 +19,8 @@
 #include "messaging/command_support.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/message_cipher.hpp"
+#include "messaging/sticker_address.hpp"
+#include "messaging/unstored_message.hpp"
 #include "server/service_ids.hpp"
 #include "storage/database.hpp"
 #include "storage/storage.hpp"
@@ -123,9 +125,9 @@ struct Stored {
 };
 
 // Stores the incoming message with its seal and service ids in one commit;
-// nothing when it cannot be, or when the chat already holds it (a redelivery).
-// Only an envelope, named by its seal, can be a redelivery: two equal stickers
-// are two stickers.
+// nothing when the chat already holds it (a redelivery) or the blocked sender
+// has no chat. Only an envelope, named by its seal, can be a redelivery: two
+// equal stickers are two stickers. A storage failure throws UnstoredMessage.
 std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft,
                                      std::string_view preview, std::string_view plaintext,
                                      const std::optional<std::string>& seal,
@@ -170,14 +172,14 @@ std::optional<Stored> store_incoming(AppState& state, const StoredMessage& draft
             }
         }
         transaction.commit();
+        note_message_stored(state);
         if (!stored.silent) {
             stored.sender_name = sender_name(*storage, draft.sender_key);
             stored.unread_total = unread_total(*storage);
         }
         return stored;
     } catch (const Error& error) {
-        log::lib()->warn("Incoming message not stored: {}", error.what());
-        return std::nullopt;
+        refuse_unstored_message(error);
     }
 }
 
@@ -220,19 +222,16 @@ void handle_sealed(const std::shared_ptr<App>& app, const IncomingEnvelope& inco
     update_tray_badge(*app, stored->unread_total);
 }
 
-bool is_web_url(std::string_view url) {
-    return url.starts_with("https://") || url.starts_with("http://");
-}
-
 void handle_sticker(const std::shared_ptr<App>& app, const IncomingSticker& sticker) {
     AppState& state = app->app_state();
     StoredMessage draft;
     draft.sender_key = sticker.sender_pk;
     draft.content = sticker.sticker_url;
     if (draft.sender_key.empty() || draft.sender_key == own_public_key_or_empty(state) ||
-        !is_web_url(draft.content))
+        !is_store_sticker_url(draft.content, service_rest_base(state)))
         return;
     draft.content_type = "sticker";
+    draft.sealed = false;
     draft.timestamp = app->sleeper().unix_now();
     draft.status = to_string(DeliveryStatus::delivered);
     const auto stored = store_incoming(state, draft, sticker_preview, sticker.sticker_id,
@@ -265,17 +264,22 @@ void handle_contact_request(const std::shared_ptr<App>& app,
 }  // namespace
 
 void handle_peer_message(const std::shared_ptr<App>& app, const PeerMessage& message) {
-    std::visit(
-        [&app](const auto& incoming) {
-            using Kind = std::decay_t<decltype(incoming)>;
-            if constexpr (std::is_same_v<Kind, IncomingEnvelope>)
-                handle_sealed(app, incoming);
-            else if constexpr (std::is_same_v<Kind, IncomingSticker>)
-                handle_sticker(app, incoming);
-            else
-                handle_contact_request(app, incoming);
-        },
-        message);
+    try {
+        std::visit(
+            [&app](const auto& incoming) {
+                using Kind = std::decay_t<decltype(incoming)>;
+                if constexpr (std::is_same_v<Kind, IncomingEnvelope>)
+                    handle_sealed(app, incoming);
+                else if constexpr (std::is_same_v<Kind, IncomingSticker>)
+                    handle_sticker(app, incoming);
+                else
+                    handle_contact_request(app, incoming);
+            },
+            message);
+    } catch (const UnstoredMessage& refusal) {
+        tell_of_unstored_message(*app, refusal);
+        throw;
+    }
 }
 
 }  // namespace lumora

@@ -192,6 +192,7 @@ json send_sticker(const std::shared_ptr<App>& app, const CommandArgs& args) {
     message.sender_key = own_pk;
     message.content = sticker_url;
     message.content_type = "sticker";
+    message.sealed = false;
     message.timestamp = app->sleeper().unix_now();
     message.status = to_string(DeliveryStatus::sent);
     {

@@ -33,13 +33,11 @@ std::string id_member(const json& payload, const char* name) {
     return it->is_number_integer() ? it->dump() : std::string();
 }
 
-std::optional<std::int64_t> frame_chat(App& app, const json& payload, const std::string& sender,
-                                       bool open_for_contact) {
+std::optional<std::int64_t> frame_chat(App& app, const json& payload, const std::string& sender) {
     const std::string own = own_key_of(app);
     try {
         auto storage = app.app_state().storage.lock();
-        return local_chat_of_frame(*storage, id_member(payload, "chat_id"), sender, own,
-                                   open_for_contact);
+        return local_chat_of_frame(*storage, id_member(payload, "chat_id"), sender, own);
     } catch (const Error& error) {
         log::server()->warn("Chat of a frame not read: {}", error.what());
         return std::nullopt;
@@ -60,12 +58,12 @@ std::string first_characters(const std::string& text, std::size_t characters) {
 void typing(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
     // Learnt for later pins and polls; the page goes by the sender's key.
     if (payload.is_object() && payload.contains("chat_id"))
-        frame_chat(*app, payload, text_member(payload, "sender_pk"), false);
+        frame_chat(*app, payload, text_member(payload, "sender_pk"));
     emit_to_ui(*app, page_events::typing, {.frame = payload});
 }
 
 void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
-    const auto chat = frame_chat(*app, payload, text_member(payload, "pinned_by"), false);
+    const auto chat = frame_chat(*app, payload, text_member(payload, "pinned_by"));
     if (!chat)
         return;
     const std::string service_message = id_member(payload, "message_id");
@@ -96,7 +94,7 @@ void poll_update(const std::shared_ptr<App>& app, std::string_view, const json& 
     if (!payload.is_object() || poll == payload.end() || !poll->is_object())
         return;
     const std::string creator = text_member(*poll, "created_by");
-    if (const auto chat = frame_chat(*app, payload, creator, true))
+    if (const auto chat = frame_chat(*app, payload, creator))
         keep_poll(*app, *chat, *poll, creator);
 }
 
@@ -133,6 +131,7 @@ std::optional<std::int64_t> keep_poll(App& app, std::int64_t chat_id, const json
             message.sender_key = creator.empty() ? fallback_sender : creator;
             message.content = record;
             message.content_type = "poll";
+            message.sealed = false;
             message.timestamp = app.sleeper().unix_now();
             message.status = "sent";
             const std::string preview =

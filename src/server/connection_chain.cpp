@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/app.hpp"
+#include "app/frame_handlers.hpp"
 #include "app/ui_event_payloads.hpp"
 #include "common/log.hpp"
 #include "net/outgoing_frame_queue.hpp"
@@ -99,10 +100,14 @@ boost::asio::awaitable<void> read_loop(std::shared_ptr<App> app,
             break;
         if (message.kind != WebSocketMessage::Kind::text)
             continue;
-        // A frame that fails its handler (storage, decryption) is lost alone; the
-        // connection reads on.
+        // A frame that fails its handler (decryption, a malformed record) is lost
+        // alone; the connection reads on. One the program could not keep ends the
+        // connection unconfirmed, so that the service sends it again.
         try {
             app->frames().dispatch(app, message.data);
+        } catch (const FrameNotKept& error) {
+            log::server()->warn("Server WS closed, a frame was not kept: {}", error.what());
+            break;
         } catch (const std::exception& error) {
             log::server()->warn("Server WS event not handled: {}", error.what());
         }

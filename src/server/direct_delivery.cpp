@@ -93,12 +93,16 @@ bool is_retryable_status(unsigned status) {
 
 boost::asio::awaitable<DirectPost> send_direct_message(ServerClient& client, std::string peer_pk,
                                                        std::string content,
-                                                       std::string content_type) {
+                                                       std::string content_type,
+                                                       std::string client_id) {
     DirectPost post;
     post.chat_id = co_await open_direct_chat(client, peer_pk);
     const std::string& chat_id = post.chat_id;
+    json body{{"content", content}, {"type", content_type}};
+    if (!client_id.empty())
+        body["client_id"] = client_id;
     RestCall call{"POST", client.url("/api/v1/chats/{chatId}/messages", {{"chatId", chat_id}}),
-                  json{{"content", content}, {"type", content_type}}};
+                  std::move(body)};
     // The answer may carry the message back.
     call.answer_limit = message_answer_limit;
     const HttpResponse response = co_await accepted_answer(client, std::move(call), send_texts);

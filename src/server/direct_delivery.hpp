@@ -39,12 +39,15 @@ struct DirectPost {
 boost::asio::awaitable<std::string> open_direct_chat(ServerClient& client, std::string peer_pk);
 
 // Posts the content into the service's direct chat with the peer (opened as by
-// open_direct_chat). Returns once the service accepted the post (2xx); throws
-// DeliveryError otherwise. The answer's `id` is read leniently: a text or a whole
+// open_direct_chat). A `client_id`, when given, names the post the same way on
+// every retry (the body's `client_id`), so that the service can tell a retry of
+// a post whose answer was lost from a new message. Returns once the service accepted the post
+// (2xx); throws DeliveryError otherwise. The answer's `id` is read leniently: a text or a whole
 // number names the message, anything else (or no JSON at all) names none.
 boost::asio::awaitable<DirectPost> send_direct_message(ServerClient& client, std::string peer_pk,
                                                        std::string content,
-                                                       std::string content_type);
+                                                       std::string content_type,
+                                                       std::string client_id = {});
 
 // Asks the service for a group chat of the members; answers its id. Throws
 // lumora::Error with the failing step's text.

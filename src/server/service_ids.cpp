@@ -39,7 +39,7 @@ void remember_received_ids(Storage& storage, std::int64_t chat_id, std::int64_t 
 std::optional<std::int64_t> local_chat_of_frame(Storage& storage,
                                                 const std::string& service_chat_id,
                                                 const std::string& sender_pk,
-                                                const std::string& own_pk, bool open_for_contact) {
+                                                const std::string& own_pk) {
     if (service_chat_id.empty())
         return std::nullopt;
     if (const auto bound = storage.chat_with_service_id(service_chat_id)) {
@@ -49,12 +49,9 @@ std::optional<std::int64_t> local_chat_of_frame(Storage& storage,
                             service_chat_id);
         return std::nullopt;
     }
-    auto chat = sender_pk.empty() || sender_pk == own_pk ? std::nullopt
-                                                         : storage.find_direct_chat(sender_pk);
-    // A contact's poll before any message still needs a chat to show in.
-    if (!chat && open_for_contact && !sender_pk.empty() && sender_pk != own_pk &&
-        storage.is_known_unblocked_contact(sender_pk))
-        chat = storage.get_or_create_direct_chat(sender_pk);
+    const auto chat = sender_pk.empty() || sender_pk == own_pk
+                          ? std::nullopt
+                          : storage.find_direct_chat(sender_pk);
     if (!chat || storage.chat_service_id(*chat)) {
         log::server()->info("Frame of chat {} dropped: no local chat of it", service_chat_id);
         return std::nullopt;

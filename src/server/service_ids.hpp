@@ -35,14 +35,15 @@ void remember_received_ids(Storage& storage, std::int64_t chat_id, std::int64_t 
 
 // The local chat a frame of the service chat is about, claimed by `sender_pk`:
 // the chat bound to that id when the sender is the user or that chat's peer;
-// otherwise, for an id not bound yet, the direct chat with the sender (opened
-// for a contact when `open_for_contact`), bound to it now unless that chat is
-// bound to another id. Absent (and logged) when the frame names no chat of the
-// user's.
+// otherwise, for an id not bound yet, the existing direct chat with the sender,
+// bound to it now unless that chat is bound to another id. Absent (and logged)
+// when the frame names no chat of the user's. No frame opens a chat: what the
+// service says unsealed in a contact's name goes only where the user already
+// talks with that contact.
 std::optional<std::int64_t> local_chat_of_frame(Storage& storage,
                                                 const std::string& service_chat_id,
                                                 const std::string& sender_pk,
-                                                const std::string& own_pk, bool open_for_contact);
+                                                const std::string& own_pk);
 
 // The service's id of a local chat: the bound one, else (for a direct chat) the
 // one the service opens for its peer, bound now. Throws lumora::Error for a chat

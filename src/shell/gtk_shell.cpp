@@ -15,6 +15,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/main_loop.hpp"
+#include "shell/message_dialogs.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
 
@@ -457,6 +458,18 @@ void GtkShell::open_window(const WindowSpec& spec,
         create_window(spec, WindowLook{}, true);
         done(std::nullopt);
     });
+}
+
+void GtkShell::show_alert(const std::string& title, const std::string& text) {
+    run_on_main_loop([this, title, text] {
+        auto* main = find_window(config_.main_window.spec.label);
+        show_warning_dialog(main != nullptr ? main->gtk_window() : nullptr, title, text);
+    });
+}
+
+void GtkShell::show_startup_failure(const std::string& text) {
+    if (!options_.automation)
+        run_warning_dialog("Лумора не запустилась", text);
 }
 
 void GtkShell::exit(int code) {

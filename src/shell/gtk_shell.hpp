@@ -66,6 +66,9 @@ class GtkShell final : public Shell {
     void open_window(const WindowSpec& spec,
                      std::function<void(std::optional<std::string> error)> done) override;
     void exit(int code) override;
+    void show_alert(const std::string& title, const std::string& text) override;
+    // Not under automation: a dialog would wait for a click no driver gives.
+    void show_startup_failure(const std::string& text) override;
     std::string install_downloaded_update(const std::string& home) override;
     void serve_page_streams(const std::string& prefix, PageStreamOpener opener) override;
     void watch_pages_left(std::function<void(const std::string& window_label)> listener) override;

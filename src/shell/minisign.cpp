@@ -1,13 +1,18 @@
 #include "shell/minisign.hpp"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
 #include "common/base64.hpp"
 #include "common/error.hpp"
+#include "common/file_system.hpp"
+#include "shell/update_files.hpp"
 
 namespace lumora {
 namespace {
@@ -67,6 +72,59 @@ void require_sodium() {
     }
 }
 
+// Reads the whole file from its start in pieces into the BLAKE2b-512 state.
+bool prehashed_signature_matches(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                 int fd) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    read_in_pieces(fd, [&](std::span<const std::uint8_t> piece) {
+        crypto_generichash_update(&state, piece.data(), piece.size());
+    });
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
+                                       key.key.data()) == 0;
+}
+
+// A read-only mapping of a whole file, unmapped when it goes.
+class FileMapping {
+  public:
+    FileMapping(int fd, std::size_t size) : size_(size) {
+        data_ = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data_ == MAP_FAILED) {
+            throw_os_error(errno);
+        }
+    }
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    ~FileMapping() { ::munmap(data_, size_); }
+
+    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(data_); }
+
+  private:
+    void* data_;
+    std::size_t size_;
+};
+
+// The plain form signs the file's bytes in one piece: they are read through a
+// mapping, which the kernel pages in and out as the check goes.
+bool plain_signature_matches(const MinisignPublicKey& key, const MinisignSignature& signature,
+                             int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw_os_error(errno);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        const std::uint8_t nothing = 0;
+        return crypto_sign_verify_detached(signature.signature.data(), &nothing, 0,
+                                           key.key.data()) == 0;
+    }
+    const FileMapping mapping(fd, size);
+    return crypto_sign_verify_detached(signature.signature.data(), mapping.bytes(), size,
+                                       key.key.data()) == 0;
+}
+
 }  // namespace
 
 MinisignPublicKey parse_minisign_public_key(std::string_view base64_file) {
@@ -104,21 +162,10 @@ MinisignSignature parse_minisign_signature(std::string_view base64_file) {
             .comment_signature = take<64>(decode_line(lines[3], 64, "signature"), 0)};
 }
 
-void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                     std::span<const std::uint8_t> file) {
+void verify_minisign_comment(const MinisignPublicKey& key, const MinisignSignature& signature) {
     require_sodium();
     if (signature.key_id != key.key_id) {
         throw Error("The update is signed by another key");
-    }
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    std::span<const std::uint8_t> signed_bytes = file;
-    if (signature.prehashed) {
-        crypto_generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
-        signed_bytes = digest;
-    }
-    if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
-                                    signed_bytes.size(), key.key.data()) != 0) {
-        throw Error("The update's signature does not match the file");
     }
     std::vector<std::uint8_t> comment_message(signature.signature.begin(),
                                               signature.signature.end());
@@ -127,6 +174,16 @@ void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sign
     if (crypto_sign_verify_detached(signature.comment_signature.data(), comment_message.data(),
                                     comment_message.size(), key.key.data()) != 0) {
         throw Error("The update signature's trusted comment is forged");
+    }
+}
+
+void verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                          int fd) {
+    verify_minisign_comment(key, signature);
+    const bool matches = signature.prehashed ? prehashed_signature_matches(key, signature, fd)
+                                             : plain_signature_matches(key, signature, fd);
+    if (!matches) {
+        throw Error("The update's signature does not match the file");
     }
 }
 

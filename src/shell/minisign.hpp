@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,9 +32,14 @@ MinisignPublicKey parse_minisign_public_key(std::string_view base64_file);
 // lumora::Error saying what is wrong.
 MinisignSignature parse_minisign_signature(std::string_view base64_file);
 
-// Checks the key id, the file's signature and the trusted comment's signature.
-// Throws lumora::Error when any of them fails.
-void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                     std::span<const std::uint8_t> file);
+// Checks the key id and the trusted comment's signature, which needs no file: what
+// the comment says is then the signer's word. Throws lumora::Error when either fails.
+void verify_minisign_comment(const MinisignPublicKey& key, const MinisignSignature& signature);
+
+// Checks the comment as above and the signature of the open file, read from its
+// start to its end. A prehashed signature is checked over the file read in pieces;
+// the plain form signs the bytes themselves and is checked over a read-only mapping
+// of the file. Neither holds a copy of the file in memory. Throws lumora::Error.
+void verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& signature, int fd);
 
 }  // namespace lumora

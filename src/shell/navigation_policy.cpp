@@ -29,19 +29,24 @@ const char* request_uri(WebKitPolicyDecision* decision) {
 
 gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                 gpointer data) {
-    static constexpr std::array<std::string_view, 2> downloads{"data:", "blob:"};
     static constexpr std::array<std::string_view, 4> external{"http://", "https://",
                                                               "mailto:", "tel:"};
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             std::string_view uri = request_uri(decision);
-            if (origin_of_page(uri) == PageOrigin::application) {
-                webkit_policy_decision_use(decision);
-            } else if (begins_with_any(uri, downloads)) {
-                webkit_policy_decision_download(decision);
-            } else {
-                log::lib()->warn("navigation refused: {}", uri);
-                webkit_policy_decision_ignore(decision);
+            switch (navigation_verdict(uri)) {
+                case NavigationVerdict::load:
+                    webkit_policy_decision_use(decision);
+                    break;
+                case NavigationVerdict::download:
+                    webkit_policy_decision_download(decision);
+                    break;
+                case NavigationVerdict::refuse:
+                    // A data: address carries its whole content: its scheme is enough.
+                    log::lib()->warn("navigation refused: {}",
+                                     uri.starts_with("data:") ? "data:" : uri);
+                    webkit_policy_decision_ignore(decision);
+                    break;
             }
             return TRUE;
         }
@@ -59,6 +64,14 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
 }
 
 }  // namespace
+
+NavigationVerdict navigation_verdict(std::string_view uri) {
+    if (origin_of_page(uri) == PageOrigin::application)
+        return NavigationVerdict::load;
+    if (uri.starts_with("blob:"))
+        return NavigationVerdict::download;
+    return NavigationVerdict::refuse;
+}
 
 void install_navigation_policy(WebKitWebView* view, OpenExternal open_external) {
     g_signal_connect_data(

@@ -4,6 +4,7 @@
 #include "common/json_byte_arrays.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
+#include "shell/bridge_door.hpp"
 #include "shell/main_loop.hpp"
 
 namespace lumora {
@@ -28,6 +29,18 @@ constexpr int argument_value_depth = 2;
 // Always on a later turn of the loop: an error given while WebKit still delivers
 // the message would surface in the page as an exception of postMessage itself
 // instead of a rejected promise.
+// One of the door's scripts, in the top frame only, before the page's own.
+GOwned<WebKitUserScript, webkit_user_script_unref> top_frame_script(const char* source,
+                                                                    const char* world) {
+    return GOwned<WebKitUserScript, webkit_user_script_unref>(
+        world == nullptr
+            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr));
+}
+
 void answer_on_main_loop(std::unique_ptr<BridgeReply::Pending> pending,
                          std::function<void(BridgeReply::Pending&)> answer) {
     defer_to_main_loop([pending = std::shared_ptr<BridgeReply::Pending>(std::move(pending)),
@@ -77,9 +90,13 @@ PageBridge::PageBridge(WebKitWebView* view, const ShellGrant& grant, Handler han
       manager_(WEBKIT_USER_CONTENT_MANAGER(
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       grant_(grant),
-      handler_(std::move(handler)) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(),
-                                                                           handler_name, nullptr);
+      handler_(std::move(handler)),
+      relay_(top_frame_script(bridge_relay_script(), bridge_world)),
+      door_(top_frame_script(bridge_door_script(), nullptr)) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        manager_.get(), handler_name, bridge_world);
+    webkit_user_content_manager_add_script(manager_.get(), relay_.get());
+    webkit_user_content_manager_add_script(manager_.get(), door_.get());
     message_signal_ = GSignalConnection(
         manager_.get(),
         g_signal_connect(manager_.get(), "script-message-with-reply-received::lumora",
@@ -89,7 +106,10 @@ PageBridge::PageBridge(WebKitWebView* view, const ShellGrant& grant, Handler han
 PageBridge::~PageBridge() {
     // No message reaches the handler once it is unregistered.
     message_signal_.reset();
-    webkit_user_content_manager_unregister_script_message_handler(manager_.get(), handler_name);
+    webkit_user_content_manager_remove_script(manager_.get(), door_.get());
+    webkit_user_content_manager_remove_script(manager_.get(), relay_.get());
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        manager_.get(), handler_name, bridge_world);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -41,11 +41,9 @@ struct BridgeInvocation {
 };
 
 // The page-to-native bridge of one web view: the message handler "lumora" with
-// reply. An invocation reaches the handler only while the view shows a page of the
+// reply. Only the main frame reaches it (bridge_door.hpp says how), and an
+// invocation reaches the handler only while the view shows a page of the
 // application's own scheme and, for a shell operation, only inside the grant.
-// The reply signal names no frame; the view keeps foreign frames out (the page's
-// policy has frame-src 'none' and subframe navigations are refused), so the view's
-// page is the sender.
 class PageBridge {
   public:
     using Handler = std::function<void(BridgeInvocation)>;
@@ -63,6 +61,8 @@ class PageBridge {
     GObjectPtr<WebKitUserContentManager> manager_;  // kept alive past the view's disposal
     ShellGrant grant_;
     Handler handler_;
+    GOwned<WebKitUserScript, webkit_user_script_unref> relay_;
+    GOwned<WebKitUserScript, webkit_user_script_unref> door_;
     GSignalConnection message_signal_;  // after the manager: it goes first
 };
 

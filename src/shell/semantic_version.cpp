@@ -4,6 +4,8 @@
 #include <charconv>
 #include <tuple>
 
+#include "common/error.hpp"
+
 namespace lumora {
 namespace {
 
@@ -120,6 +122,14 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
     version.minor = *minor;
     version.patch = *patch;
     return version;
+}
+
+SemanticVersion require_semantic_version(const std::string& text, const char* what) {
+    auto version = parse_semantic_version(text);
+    if (!version) {
+        throw Error(std::string(what) + " is no semantic version: " + text);
+    }
+    return *version;
 }
 
 }  // namespace lumora

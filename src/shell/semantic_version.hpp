@@ -25,4 +25,7 @@ struct SemanticVersion {
 // Nothing when the text is no semantic version. A leading "v" is allowed.
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
+// The version, or lumora::Error "{what} is no semantic version: {text}".
+SemanticVersion require_semantic_version(const std::string& text, const char* what);
+
 }  // namespace lumora

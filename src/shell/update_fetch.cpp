@@ -69,6 +69,13 @@ std::size_t on_body(char* data, std::size_t, std::size_t size, void* user) {
     }
 }
 
+// A time-out is the overall deadline's, not the stall floor's, once the whole time passed.
+bool took_until_deadline(CURL* easy, std::chrono::milliseconds deadline) {
+    curl_off_t taken_us = 0;
+    curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &taken_us);
+    return taken_us / 1000 >= deadline.count();
+}
+
 void check_url(const std::string& url) {
     auto parsed = parse_service_url(url);  // https, or http to loopback only
     if (parsed.scheme != "https" && parsed.scheme != "http") {
@@ -78,14 +85,14 @@ void check_url(const std::string& url) {
 
 }  // namespace
 
-void fetch_update_url(const std::string& url, std::size_t max_bytes,
+void fetch_update_url(const std::string& url, const FetchLimits& limits,
                       const FetchCallbacks& callbacks) {
     check_url(url);
     EasyHandle easy(curl_easy_init());
     if (!easy) {
         throw Error("libcurl could not start a transfer");
     }
-    Transfer transfer(easy.get(), max_bytes, callbacks);
+    Transfer transfer(easy.get(), limits.max_bytes, callbacks);
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -97,6 +104,7 @@ void fetch_update_url(const std::string& url, std::size_t max_bytes,
     // A transfer that moves nothing for a minute has stalled.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadline.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     CURLcode result = curl_easy_perform(e);
@@ -106,6 +114,10 @@ void fetch_update_url(const std::string& url, std::size_t max_bytes,
     if (auto status = status_of(e); status != 200 && status != 0) {
         throw Error("The update server answered HTTP " + std::to_string(status));
     }
+    if (result == CURLE_OPERATION_TIMEDOUT && took_until_deadline(e, limits.deadline)) {
+        throw Error("The update was not fetched within " +
+                    std::to_string(limits.deadline.count() / 1000) + " s");
+    }
     if (result != CURLE_OK) {
         throw Error(std::string("The update could not be fetched: ") + curl_easy_strerror(result));
     }
@@ -114,11 +126,11 @@ void fetch_update_url(const std::string& url, std::size_t max_bytes,
     }
 }
 
-std::string fetch_update_text(const std::string& url, std::size_t max_bytes) {
+std::string fetch_update_text(const std::string& url, const FetchLimits& limits) {
     std::string body;
-    fetch_update_url(url, max_bytes, {.started = {}, .piece = [&body](std::span<const char> piece) {
-                                          body.append(piece.data(), piece.size());
-                                      }});
+    fetch_update_url(url, limits, {.started = {}, .piece = [&body](std::span<const char> piece) {
+                                       body.append(piece.data(), piece.size());
+                                   }});
     return body;
 }
 

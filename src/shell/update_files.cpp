@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "common/error.hpp"
 
 namespace lumora {
 namespace {
+
+// What one read of a file takes.
+constexpr std::size_t piece_bytes = std::size_t{1} << 20;
 
 void make_folder(const std::string& path, mode_t mode) {
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
@@ -70,7 +74,25 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
     }
 }
 
-std::vector<std::uint8_t> read_own_regular_file(const std::string& path, std::size_t max_bytes) {
+void read_in_pieces(int fd, const std::function<void(std::span<const std::uint8_t> piece)>& piece) {
+    std::vector<std::uint8_t> buffer(piece_bytes);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw_os_error(errno);
+        }
+        if (n == 0) {
+            return;
+        }
+        piece({buffer.data(), static_cast<std::size_t>(n)});
+        offset += n;
+    }
+}
+
+FileDescriptor open_own_regular_file(const std::string& path, std::size_t max_bytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         throw_os_error(errno);
@@ -85,26 +107,11 @@ std::vector<std::uint8_t> read_own_regular_file(const std::string& path, std::si
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
         throw Error(path + " is too large");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw_os_error(errno);
-        }
-        if (n == 0) {
-            throw Error(path + " became shorter while it was read");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return bytes;
+    return fd;
 }
 
-void replace_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
-                             unsigned mode) {
+void replace_file_with_checked_copy(const std::string& target, int source, unsigned mode,
+                                    const std::function<void(int copy)>& check) {
     std::filesystem::path path(target);
     auto folder = path.parent_path().empty() ? std::string(".") : path.parent_path().string();
     std::string temporary = folder + "/." + path.filename().string() + ".XXXXXX";
@@ -113,8 +120,13 @@ void replace_file_atomically(const std::string& target, std::span<const std::uin
         throw_os_error(errno);
     }
     try {
-        write_all(fd.get(), bytes);
-        if (::fsync(fd.get()) != 0 || ::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
+        read_in_pieces(source,
+                       [&](std::span<const std::uint8_t> piece) { write_all(fd.get(), piece); });
+        if (::fsync(fd.get()) != 0) {
+            throw_os_error(errno);
+        }
+        check(fd.get());
+        if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
             throw_os_error(errno);
         }
         rename_file(temporary, target);

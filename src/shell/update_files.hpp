@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "common/file_system.hpp"
 
@@ -22,14 +22,21 @@ FileDescriptor create_private_file(const std::string& path);
 // Writes every byte to the descriptor. Throws the file system's text.
 void write_all(int fd, std::span<const std::uint8_t> bytes);
 
-// The whole content of a regular file that the user owns, opened without following
-// a symbolic link; refuses anything longer than `max_bytes`.
-std::vector<std::uint8_t> read_own_regular_file(const std::string& path, std::size_t max_bytes);
+// Hands the open file's bytes, from its start to its end, to `piece` in pieces of
+// at most a mebibyte, whatever the file offset. Throws the file system's text.
+void read_in_pieces(int fd, const std::function<void(std::span<const std::uint8_t> piece)>& piece);
 
-// Replaces `target` atomically: a temporary file in the same folder gets the bytes,
-// is flushed and given `mode`, then renamed over the target. A folder the user
-// cannot write fails with the system's "Permission denied"; nothing is left behind.
-void replace_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
-                             unsigned mode);
+// Opens a regular file that the user owns for reading, without following a
+// symbolic link; refuses anything longer than `max_bytes`.
+FileDescriptor open_own_regular_file(const std::string& path, std::size_t max_bytes);
+
+// Replaces `target` atomically with a copy of the open file: a temporary file in
+// the target's folder gets the bytes piece by piece, is flushed, handed to `check`
+// (which throws to refuse it), given `mode`, then renamed over the target. The check
+// reads the copy that is renamed, not the source, so a source changed meanwhile is
+// caught. A folder the user cannot write fails with the system's "Permission
+// denied"; nothing is left behind.
+void replace_file_with_checked_copy(const std::string& target, int source, unsigned mode,
+                                    const std::function<void(int copy)>& check);
 
 }  // namespace lumora

@@ -9,20 +9,13 @@
 #include "common/file_system.hpp"
 #include "common/log.hpp"
 #include "shell/semantic_version.hpp"
+#include "shell/signed_release.hpp"
 #include "shell/update_fetch.hpp"
 #include "shell/update_files.hpp"
 #include "shell/update_manifest.hpp"
 
 namespace lumora {
 namespace {
-
-SemanticVersion version_or_throw(const std::string& text, const char* what) {
-    auto version = parse_semantic_version(text);
-    if (!version) {
-        throw Error(std::string(what) + " is no semantic version: " + text);
-    }
-    return *version;
-}
 
 // The file name under the download folder; the version is checked to be a
 // semantic version, so it names no other folder.
@@ -42,6 +35,14 @@ void make_executable_folder(const std::string& path) {
     }
 }
 
+// Copies the downloaded file over the target, the copy checked against the
+// signature before it takes the target's place.
+void install_verified(const MinisignPublicKey& key, const MinisignSignature& signature,
+                      const FileDescriptor& download, const std::string& target) {
+    replace_file_with_checked_copy(target, download.get(), 0755,
+                                   [&](int copy) { verify_minisign_file(key, signature, copy); });
+}
+
 }  // namespace
 
 Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
@@ -50,10 +51,11 @@ std::optional<AvailableUpdate> Updater::check() {
     if (settings_.bundle_path.empty()) {
         return std::nullopt;  // not running from a bundle: nothing to replace
     }
-    auto manifest =
-        parse_update_manifest(fetch_update_text(settings_.manifest_endpoint, max_manifest_bytes));
-    auto offered = version_or_throw(manifest.version, "The update manifest's version");
-    auto running = version_or_throw(settings_.current_version, "The running version");
+    auto manifest = parse_update_manifest(
+        fetch_update_text(settings_.manifest_endpoint,
+                          {.max_bytes = max_manifest_bytes, .deadline = manifest_deadline}));
+    auto offered = require_semantic_version(manifest.version, "The update manifest's version");
+    auto running = require_semantic_version(settings_.current_version, "The running version");
     if (offered <= running) {
         std::lock_guard lock(mutex_);
         found_.reset();
@@ -81,7 +83,7 @@ std::string Updater::download(const Found& found, const UpdateProgress& progress
         auto file = create_private_file(part);
         try {
             fetch_update_url(
-                found.url, max_update_bytes,
+                found.url, {.max_bytes = max_update_bytes, .deadline = settings_.download_deadline},
                 {.started = progress.started, .piece = [&](std::span<const char> piece) {
                      write_all(file.get(),
                                {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
@@ -117,11 +119,17 @@ void Updater::download_and_install(const std::string& version, const UpdateProgr
         throw Error(no_update_key_text);
     }
     auto key = parse_minisign_public_key(settings_.public_key);
+    // What the signer says the file is, before a byte of it is fetched.
+    verify_minisign_comment(key, found->signature);
+    require_signed_release(parse_signed_release(found->signature.trusted_comment),
+                           {.file = file_name_of_url(found->url),
+                            .version = found->update.version,
+                            .running_version = settings_.current_version});
     auto path = download(*found, progress);
-    std::vector<std::uint8_t> bytes;
+    FileDescriptor downloaded;
     try {
-        bytes = read_own_regular_file(path, max_update_bytes);
-        verify_minisign(key, found->signature, bytes);
+        downloaded = open_own_regular_file(path, max_update_bytes);
+        verify_minisign_file(key, found->signature, downloaded.get());
     } catch (...) {
         ::unlink(path.c_str());  // a file that fails its check is never kept
         throw;
@@ -133,7 +141,7 @@ void Updater::download_and_install(const std::string& version, const UpdateProgr
     if (progress.finished) {
         progress.finished();
     }
-    replace_file_atomically(settings_.bundle_path, bytes, 0755);
+    install_verified(key, found->signature, downloaded, settings_.bundle_path);
     ::unlink(path.c_str());
     std::lock_guard lock(mutex_);
     verified_.reset();
@@ -150,18 +158,17 @@ std::string Updater::install_for_user(const std::string& home) {
         throw Error("Скачанный файл обновления не найден");
     }
     auto key = parse_minisign_public_key(settings_.public_key);
-    std::vector<std::uint8_t> bytes;
+    auto folder = home + "/.local/bin";
+    auto target = folder + "/Lumora.AppImage";
+    FileDescriptor downloaded;
     try {
-        bytes = read_own_regular_file(verified->path, max_update_bytes);
+        downloaded = open_own_regular_file(verified->path, max_update_bytes);
     } catch (const Error& e) {
         log::lib()->warn("[updater] the downloaded update is unusable: {}", e.what());
         throw Error("Скачанный файл обновления не найден");
     }
-    verify_minisign(key, verified->signature, bytes);
-    auto folder = home + "/.local/bin";
     make_executable_folder(folder);
-    auto target = folder + "/Lumora.AppImage";
-    replace_file_atomically(target, bytes, 0755);
+    install_verified(key, verified->signature, downloaded, target);
     ::unlink(verified->path.c_str());
     std::lock_guard lock(mutex_);
     verified_.reset();

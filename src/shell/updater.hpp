@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -10,8 +11,10 @@
 
 namespace lumora {
 
-// The largest update file downloaded and checked (the file is verified in memory).
+// The largest update file downloaded and checked (on disk, piece by piece).
 inline constexpr std::size_t max_update_bytes = std::size_t{512} << 20;
+// The longest the manifest's fetch may take.
+inline constexpr std::chrono::milliseconds manifest_deadline{std::chrono::minutes(1)};
 
 // What an installation answers in a build that trusts no update key.
 inline constexpr const char* no_update_key_text = "Эта сборка не устанавливает обновления";
@@ -22,6 +25,8 @@ struct UpdaterSettings {
     std::string current_version;
     std::string bundle_path;      // the running bundle ($APPIMAGE); empty without one
     std::string download_folder;  // per-user, created 0700
+    // The longest a whole download may take: the largest file at about 150 KB/s.
+    std::chrono::milliseconds download_deadline{std::chrono::hours(1)};
 };
 
 struct AvailableUpdate {
@@ -40,9 +45,13 @@ struct UpdateProgress {
 // The self-updater of the single-file bundle. It fetches the manifest, takes a
 // newer version only, downloads that version's file into its own folder, checks
 // the file's minisign signature with the configured key, and replaces the running
-// bundle. The URL and signature of a found update stay here: the page only names
-// the version it wants installed. Safe to call from any thread, one call at a time
-// doing network or file work.
+// bundle. The manifest is not signed, so the signature's trusted comment must name
+// the offered file and version (see signed_release.hpp), and that version must be
+// newer than the running one: a genuine old build offered as the newest is refused
+// before it is downloaded. Beyond the signature check, this goes past the plain
+// "verify the file" rule: without it every build ever signed could be installed. The URL and
+// signature of a found update stay here: the page only names the version it wants installed. Safe
+// to call from any thread, one call at a time doing network or file work.
 class Updater {
   public:
     explicit Updater(UpdaterSettings settings);

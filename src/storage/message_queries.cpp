@@ -10,7 +10,7 @@ namespace {
 // The columns of StoredMessage, in its field order.
 constexpr std::string_view message_columns =
     "id, chat_id, sender_key, content, content_type, timestamp, status, reply_to, edited_at, "
-    "is_deleted, plaintext";
+    "is_deleted, plaintext, sealed";
 
 StoredMessage map_message_row(RowReader& row) {
     StoredMessage message;
@@ -25,6 +25,7 @@ StoredMessage map_message_row(RowReader& row) {
     message.edited_at = row.optional_integer();
     message.is_deleted = row.flag_or_false();
     message.plaintext = row.lenient_text();
+    message.sealed = row.integer() != 0;
     return message;
 }
 
@@ -57,9 +58,9 @@ std::int64_t Storage::insert_message_quietly(const StoredMessage& message,
     database_
         .prepare(
             "INSERT INTO messages (chat_id, sender_key, content, content_type, timestamp, status, "
-            "reply_to, plaintext) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+            "reply_to, plaintext, sealed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
         .bind_all(message.chat_id, message.sender_key, message.content, message.content_type,
-                  message.timestamp, message.status, message.reply_to, plaintext)
+                  message.timestamp, message.status, message.reply_to, plaintext, message.sealed)
         .run();
     return database_.last_insert_rowid();
 }

@@ -69,6 +69,11 @@ struct StoredMessage {
     std::optional<std::int64_t> edited_at;
     bool is_deleted = false;
     std::optional<std::string> plaintext;
+    // Whether the message came sealed for its recipient (a text or file envelope),
+    // so that the service could neither read nor forge it. Stickers and polls
+    // travel in the clear: the service can write them in anyone's name, and the
+    // chat shows them apart.
+    bool sealed = true;
 
     bool operator==(const StoredMessage&) const = default;
 };
@@ -169,7 +174,8 @@ constexpr auto json_record_table(std::type_identity<StoredMessage>) {
         required("status", &StoredMessage::status), optional("reply_to", &StoredMessage::reply_to),
         optional("edited_at", &StoredMessage::edited_at),
         required("is_deleted", &StoredMessage::is_deleted),
-        optional("plaintext", &StoredMessage::plaintext));
+        optional("plaintext", &StoredMessage::plaintext),
+        or_default("sealed", &StoredMessage::sealed));
 }
 
 constexpr auto json_record_table(std::type_identity<Reaction>) {

@@ -96,7 +96,7 @@ CREATE TABLE IF NOT EXISTS message_service_ids (
 );
 )sql";
 
-const std::array<std::string_view, 8> column_migrations = {
+const std::array<std::string_view, 9> column_migrations = {
     "ALTER TABLE messages ADD COLUMN edited_at INTEGER",
     "ALTER TABLE messages ADD COLUMN is_deleted INTEGER DEFAULT 0",
     "ALTER TABLE messages ADD COLUMN plaintext TEXT",
@@ -111,6 +111,11 @@ const std::array<std::string_view, 8> column_migrations = {
     // have none and are recognised by their chat, timestamp and content.
     "ALTER TABLE messages ADD COLUMN seal_id TEXT",
     "CREATE INDEX IF NOT EXISTS idx_messages_seal ON messages(seal_id) WHERE seal_id IS NOT NULL",
+    // Stickers and polls stored before the column came travelled in the clear as
+    // well. One batch: once the column exists the ALTER fails and the UPDATE is
+    // never run again.
+    "ALTER TABLE messages ADD COLUMN sealed INTEGER NOT NULL DEFAULT 1; "
+    "UPDATE messages SET sealed = 0 WHERE content_type IN ('sticker', 'poll')",
 };
 
 }  // namespace lumora::schema

@@ -10,6 +10,6 @@ extern const std::string_view create_batch;
 
 // Columns and the indexes added after the first release; each fails harmlessly
 // once applied, so their errors are ignored.
-extern const std::array<std::string_view, 8> column_migrations;
+extern const std::array<std::string_view, 9> column_migrations;
 
 }  // namespace lumora::schema

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/memory_key_ring.hpp"
@@ -105,6 +106,26 @@ TEST_F(DatabaseKeyTest, NewKeyBesideAnEmptyOrPlaintextDatabase) {
         EXPECT_EQ(stored_key(fresh), hex_encode(key));
         EXPECT_EQ(read_file(path), content);
     }
+}
+
+TEST_F(DatabaseKeyTest, AnEmptiedDatabaseBesideAKeptKeyIsReportedNotStartedAfresh) {
+    const std::string kept(64, 'b');
+    ring.store(database_key_service, database_key_user, kept);
+    write_file(path, "");
+    try {
+        load_database_key(ring, path);
+        FAIL() << "an emptied database was taken for a first start";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The database file " + path +
+                      " is empty although its key is kept in the key ring; nothing was changed. "
+                      "Remove the file to start with an empty database");
+    }
+    EXPECT_EQ(stored_key(ring), kept);
+    EXPECT_EQ(read_file(path), "");
+    // Without the file the kept key serves the database made anew.
+    std::filesystem::remove(path);
+    EXPECT_EQ(hex_encode(load_database_key(ring, path)), kept);
 }
 
 TEST_F(DatabaseKeyTest, KeyRingFailuresStopBeforeAnyKeyIsMade) {

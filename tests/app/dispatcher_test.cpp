@@ -24,10 +24,11 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 152u);
-    EXPECT_EQ(sync, 47u);
-    for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
-                             "get_pinnable_messages"}) {
+    EXPECT_EQ(names.size(), 154u);
+    EXPECT_EQ(sync, 49u);
+    for (const char* name :
+         {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
+          "get_pinnable_messages", "get_stored_identity", "resume_stored_identity"}) {
         ASSERT_NE(find_command(name), nullptr) << name;
         EXPECT_EQ(find_command(name)->kind, CommandKind::sync) << name;
     }

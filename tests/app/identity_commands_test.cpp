@@ -79,6 +79,44 @@ TEST_F(IdentityCommandsTest, CreateIdentityStoresSeedSettingsSlotsAndStartsASess
     EXPECT_EQ(t.call("get_identity").value.dump(), answer.value.dump());
 }
 
+// An emptied database or a sign-out leaves the seed on the device: onboarding
+// carries on with it, and a new identity replaces it only when asked to.
+TEST_F(IdentityCommandsTest, AStoredIdentityIsKeptUnlessItsReplacementIsConfirmed) {
+    EXPECT_EQ(t.call("get_stored_identity").value.dump(), json({{"public_key", ""}}).dump());
+    const std::string first =
+        t.call("create_identity", {{"nickname", "Алиса"}}).value["public_key"];
+    const std::string seed = t.call("export_keys").value;
+    ASSERT_TRUE(t.call("sign_out").resolved);
+    EXPECT_EQ(t.call("get_stored_identity").value["public_key"], first);
+
+    const auto refused = t.call("create_identity", {{"nickname", "Алиса"}});
+    EXPECT_FALSE(refused.resolved);
+    EXPECT_EQ(refused.value, std::string(stored_identity_kept));
+    EXPECT_EQ(t.key_ring->entry("lumora", "identity"), seed);
+    EXPECT_EQ(read_file(key_file()), seed);
+    EXPECT_EQ(t.call("get_identity").value.dump(), no_identity().dump());
+
+    const auto resumed = t.call("resume_stored_identity", {{"nickname", "Алиса снова"}});
+    ASSERT_TRUE(resumed.resolved) << resumed.value;
+    EXPECT_EQ(resumed.value["public_key"], first);
+    EXPECT_EQ(setting("nickname"), "Алиса снова");
+    EXPECT_EQ(t.call("export_keys").value, seed);
+
+    ASSERT_TRUE(t.call("sign_out").resolved);
+    const auto replaced =
+        t.call("create_identity", {{"nickname", "Вера"}, {"replaceStored", true}});
+    ASSERT_TRUE(replaced.resolved) << replaced.value;
+    EXPECT_NE(replaced.value["public_key"], first);
+    EXPECT_EQ(t.call("get_stored_identity").value["public_key"], replaced.value["public_key"]);
+}
+
+TEST_F(IdentityCommandsTest, ResumingWithoutAStoredIdentityFails) {
+    const auto answer = t.call("resume_stored_identity", {{"nickname", "Алиса"}});
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(answer.value, "No stored identity");
+    EXPECT_EQ(t.call("get_identity").value.dump(), no_identity().dump());
+}
+
 TEST_F(IdentityCommandsTest, ExportThenImportGivesTheSamePublicKey) {
     const std::string public_key =
         t.call("create_identity", {{"nickname", "bob"}}).value["public_key"];

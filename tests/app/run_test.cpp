@@ -130,5 +130,32 @@ TEST(Run, EachStartUpFailureEndsWithItsText) {
     }
 }
 
+// Started from the menu there is no terminal: a setup that fails says so in a
+// dialog, with what is wrong and that nothing was changed.
+TEST(Run, AFailedSetupIsShownInADialog) {
+    const std::function<void(ProgramRun&)> failures[] = {
+        [](ProgramRun& t) { t.key_ring->fail_reads("the key ring is locked"); },
+        [](ProgramRun& t) {
+            t.key_ring->store(database_key_service, database_key_user, std::string(64, 'b'));
+            std::filesystem::create_directories(t.home.path() /
+                                                ".local/share/app.lumora.messenger");
+            std::ofstream(t.home.path() / ".local/share/app.lumora.messenger/lumoramsg.db")
+                << std::string(4096, 'x');
+        },
+    };
+    for (const auto& arrange : failures) {
+        ProgramRun p;
+        arrange(p);
+        EXPECT_EQ(p.run_program(), startup_failure_status);
+        std::string failure = p.diagnostics.str();
+        failure.pop_back();  // its line end
+        EXPECT_EQ(p.shell->startup_failures(), std::vector{startup_failure_text(failure)});
+        EXPECT_NE(startup_failure_text(failure).find("Ничего не изменено"), std::string::npos);
+    }
+    ProgramRun started;
+    EXPECT_EQ(started.run_program(), 0);
+    EXPECT_TRUE(started.shell->startup_failures().empty());
+}
+
 }  // namespace
 }  // namespace lumora

@@ -55,6 +55,32 @@ TEST_F(RelayTest, MessagePostedOverRestReachesThePeersSocket) {
     EXPECT_EQ(message->at("chat_id"), chat_id);
 }
 
+// A retry names its post with the same client id: the service answers it with
+// the first post and relays nothing more.
+TEST_F(RelayTest, ARepeatedPostWithTheSameClientIdIsKeptAndRelayedOnce) {
+    const std::string chat_id = direct_chat(alice_token, bob.public_key);
+    const std::string path = "/api/v1/chats/" + chat_id + "/messages";
+    const HttpResult first = post(path, {{"content", "a"}, {"client_id", "seal-1"}}, alice_token);
+    const HttpResult retry = post(path, {{"content", "a"}, {"client_id", "seal-1"}}, alice_token);
+    const HttpResult other = post(path, {{"content", "a"}, {"client_id", "seal-2"}}, alice_token);
+    // Bob's own post is his, whatever name it gives.
+    const HttpResult bobs = post(path, {{"content", "b"}, {"client_id", "seal-1"}}, bob_token);
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(retry.json().at("id"), first.json().at("id"));
+    EXPECT_NE(other.json().at("id"), first.json().at("id"));
+    EXPECT_NE(bobs.json().at("id"), first.json().at("id"));
+
+    auto bob_socket = connect(bob_token);
+    std::vector<std::string> relayed;
+    for (int i = 0; i < 2; ++i) {
+        const auto message = next_event(*bob_socket, "message");
+        ASSERT_TRUE(message.has_value());
+        relayed.push_back(message->at("message_id").get<std::string>());
+    }
+    EXPECT_EQ(relayed, (std::vector<std::string>{first.json().at("id").get<std::string>(),
+                                                 other.json().at("id").get<std::string>()}));
+}
+
 TEST_F(RelayTest, OnlyMembersPostIntoAChat) {
     const std::string chat_id = direct_chat(alice_token, bob.public_key);
     TestIdentity eve;

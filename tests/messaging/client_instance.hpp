@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/server_session.hpp"
@@ -48,6 +51,8 @@ class ClientInstance {
         EXPECT_TRUE(answer.resolved) << command << ": " << answer.value;
         return answer.value;
     }
+    // The native alerts shown to the user, as "title: text".
+    std::vector<std::string> alerts() { return instance_.shell->alerts(); }
     std::vector<nlohmann::json> events(const std::string& name) {
         std::vector<nlohmann::json> found;
         for (const auto& event : instance_.shell->events())
@@ -80,6 +85,38 @@ class ClientInstance {
     Identity identity_;
     TestApp instance_;
 };
+
+// Lets the instance's virtual waits (the chain's pause before a new login,
+// its back-off) end at once, for as long as it lives.
+class TimePassesAtOnce {
+  public:
+    explicit TimePassesAtOnce(VirtualSleeper& clock)
+        : thread_([this, &clock] {
+              while (!stop_.load())
+                  if (clock.wait_for_pending(1) && !stop_.load())
+                      clock.advance_to_next();
+          }) {}
+    ~TimePassesAtOnce() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Waits a longer real time than `eventually`: a reconnection after a dead
+// route takes the idle time-out, a login and the service's redelivery.
+inline bool within_a_minute(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
 
 inline std::size_t count_from(const std::vector<StoredMessage>& messages,
                               const std::string& sender) {

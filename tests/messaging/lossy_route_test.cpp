@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "client_instance.hpp"
 #include "support/eventually.hpp"
@@ -18,38 +16,8 @@ using namespace std::chrono_literals;
 using testing::ClientInstance;
 using testing::count_from;
 using testing::eventually;
-
-// Waits a longer real time than `eventually`: a reconnection after a dead
-// route takes the idle time-out, a login and the service's redelivery.
-bool within_a_minute(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
-// Lets the instance's virtual waits (the chain's pause before a new login,
-// its back-off) end at once, for as long as it lives.
-class TimePassesAtOnce {
-  public:
-    explicit TimePassesAtOnce(testing::VirtualSleeper& clock)
-        : thread_([this, &clock] {
-              while (!stop_.load())
-                  if (clock.wait_for_pending(1) && !stop_.load())
-                      clock.advance_to_next();
-          }) {}
-    ~TimePassesAtOnce() {
-        stop_.store(true);
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using testing::TimePassesAtOnce;
+using testing::within_a_minute;
 
 bool has_socket(const devserver::DevServer& service, const std::string& user_pk) {
     for (const auto& connection : service.connections())

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "net/endpoint_policy.hpp"
 #include "peer_message_fixture.hpp"
+#include "server/server_client.hpp"
+#include "support/full_disk.hpp"
 
 namespace lumora {
 namespace {
@@ -211,35 +214,115 @@ TEST_F(PeerMessages, ABlockedSenderChangesNothingTheUserSees) {
     EXPECT_EQ(events_named("new-message").size(), 1u);
 }
 
+// Where the service's sticker store keeps its pictures.
+std::string store_file(const std::string& name) {
+    return ServerClientOptions::build_defaults().rest_base + "/api/v1/store/files/" + name;
+}
+
 TEST_F(PeerMessages, TwoEqualStickersAreTwoStickers) {
     const IncomingSticker sticker{
-        .sender_pk = key_of(bob), .sticker_id = "cat", .sticker_url = "https://s/cat.png"};
+        .sender_pk = key_of(bob), .sticker_id = "cat", .sticker_url = store_file("cat.png")};
     handle_peer_message(app(), sticker);
     handle_peer_message(app(), sticker);
     EXPECT_EQ(messages().size(), 2u);
     EXPECT_EQ(events_named("new-message").size(), 2u);
 }
 
-TEST_F(PeerMessages, StickersNeedAWebAddressAndAnotherSender) {
-    const std::vector<std::pair<std::string, bool>> cases{{"https://s/a.png", true},
-                                                          {"http://s/b.png", true},
-                                                          {"javascript:alert(1)", false},
-                                                          {"file:///etc/passwd", false}};
+// A sticker arrives in the clear and is shown in the sender's name: only a
+// picture of the service's own store is one, and it is kept as unsealed.
+TEST_F(PeerMessages, StickersArePicturesOfTheStoreFromAnotherSender) {
+    const std::string base = ServerClientOptions::build_defaults().rest_base;
+    const ServiceUrl origin = parse_service_url(base);
+    const std::string other_port =
+        origin.scheme + "://" + origin.host + ":" + std::to_string(std::stoi(origin.port) + 1);
+    const std::vector<std::pair<std::string, bool>> cases{
+        {store_file("a.png"), true},
+        {store_file("pack-2_cat.v1.webp"), true},
+        {"https://мой новый номер, пиши сюда", false},
+        {"https://s/a.png", false},
+        {other_port + "/api/v1/store/files/a.png", false},
+        {base + "/api/v1/store/a.png", false},
+        {store_file("sub/a.png"), false},
+        {store_file("../../chats/a.png"), false},
+        {store_file(".hidden"), false},
+        {store_file(""), false},
+        {store_file("a.png?text=пиши"), false},
+        {store_file("a.png#x"), false},
+        {store_file("a%20b.png"), false},
+        {store_file("a b.png"), false},
+        {origin.scheme + "://user@" + origin.host + ":" + origin.port + "/api/v1/store/files/a.png",
+         false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {store_file(std::string(3000, 'a')), false},
+    };
     for (const auto& [url, kept] : cases) {
         const std::size_t before = messages().size();
         handle_peer_message(
             app(), IncomingSticker{.sender_pk = key_of(bob), .sticker_id = "", .sticker_url = url});
         EXPECT_EQ(messages().size(), before + (kept ? 1 : 0)) << url;
     }
+    ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].plaintext, "");
+    EXPECT_FALSE(messages()[0].sealed);
     EXPECT_EQ(storage()->list_chats().at(0).last_message, "[Стикер]");
     const auto announced = events_named("new-message");
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_FALSE(announced[0].payload.contains("sender_name"));
     handle_peer_message(
-        app(),
-        IncomingSticker{.sender_pk = own_key(), .sticker_id = "", .sticker_url = "https://s/c"});
+        app(), IncomingSticker{
+                   .sender_pk = own_key(), .sticker_id = "", .sticker_url = store_file("c.png")});
     EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(PeerMessages, OnlySealedMessagesAreKeptAsSealed) {
+    receive(sealed(testing::bytes_of("привет")));
+    handle_peer_message(app(), IncomingSticker{.sender_pk = key_of(bob),
+                                               .sticker_id = "",
+                                               .sticker_url = store_file("cat.png")});
+    // The envelope carries its sender's time, the sticker the arrival's: the chat
+    // lists them by time, so each is found by its kind.
+    const auto kept = messages();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0].content_type, kept[1].content_type);
+    for (const StoredMessage& message : kept)
+        EXPECT_EQ(message.sealed, message.content_type == "text") << message.content_type;
+    // The page reads the mark from the record.
+    const auto listed = result("get_messages", {{"chatId", chat_}, {"limit", 10}});
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& record : listed)
+        EXPECT_EQ(record["sealed"], record["content_type"] == "text") << record.dump();
+}
+
+// With the disk full a message is not taken as delivered: the frame is refused so
+// that the service hands it over again, and the user is told once per spell.
+TEST_F(PeerMessages, AMessageThatCannotBeStoredIsRefusedAndTheUserToldOnce) {
+    const std::string long_text(10'000, 'x');  // more than a page of the database
+    testing::fill_disk(*storage());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            receive(sealed(testing::bytes_of(long_text)));
+            ADD_FAILURE() << "taken as delivered";
+        } catch (const FrameNotKept& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find("full"), std::string::npos)
+                << refusal.what();
+        }
+    }
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(events_named("new-message").empty());
+    ASSERT_EQ(shell_->alerts().size(), 1u);
+    EXPECT_NE(shell_->alerts()[0].find("На диске не осталось места"), std::string::npos)
+        << shell_->alerts()[0];
+
+    testing::free_disk(*storage());
+    receive(sealed(testing::bytes_of(long_text)));  // the service's next hand-over
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(events_named("new-message").size(), 1u);
+
+    // A later spell is told again.
+    testing::fill_disk(*storage());
+    EXPECT_THROW(receive(sealed(testing::bytes_of(long_text + "!"))), FrameNotKept);
+    EXPECT_EQ(shell_->alerts().size(), 2u);
 }
 
 TEST_F(PeerMessages, RepeatedContactRequestsKeepOnePendingRow) {

@@ -226,6 +226,33 @@ TEST_F(SendCommands, AFailingDeliveryIsRetriedOnTheScheduleUntilTheServiceAccept
     EXPECT_EQ(rows("sent").size(), 1u);
 }
 
+// A post whose answer was lost is tried again as the same post: both carry the
+// envelope's seal as their client id, so the service can tell the retry.
+TEST_F(SendCommands, ARetryAfterALostAnswerCarriesTheSameClientId) {
+    go_online(std::chrono::milliseconds(300));
+    app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");
+    service_.stall_next();
+    service_.answer_next("201 Created", "{}");
+    const std::int64_t id = send_text("once");
+    ASSERT_TRUE(eventually([&] { return rows("queued").size() == 1; }));
+    sleeper_->advance(std::chrono::seconds(2));
+    run_outbox_pass(app());
+    ASSERT_TRUE(eventually([&] { return message(id).status == "sent"; }));
+    const auto requests = service_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const json first = json::parse(requests[0].body);
+    const json retry = json::parse(requests[1].body);
+    EXPECT_EQ(first["client_id"],
+              seal_id(verify_envelope_sender(envelope_from_json_text(message(id).content))));
+    EXPECT_EQ(retry["client_id"], first["client_id"]);
+    EXPECT_EQ(retry["content"], first["content"]);
+
+    service_.answer_next("201 Created", "{}");
+    const std::int64_t other = send_text("once");
+    ASSERT_TRUE(eventually([&] { return message(other).status == "sent"; }));
+    EXPECT_NE(json::parse(service_.requests().at(2).body)["client_id"], first["client_id"]);
+}
+
 TEST_F(SendCommands, AMessageDeletedDuringItsDeliveryIsNeverSentLater) {
     go_online(std::chrono::milliseconds(300));
     app()->app_state().server_client.copy()->remember_direct_chat(peer_key(), "chat-1");

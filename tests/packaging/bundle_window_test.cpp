@@ -140,10 +140,8 @@ class BundleInWindow : public ::testing::Test {
 
     // Signed as a release is: its trusted comment names the file and the version.
     std::string signed_by_release_key(const std::string& file) {
-        auto comment =
-            MinisignTestKey::update_comment(bundle_name(LUMORA_NEXT_VERSION), LUMORA_NEXT_VERSION);
-        return signing_key().sign({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()},
-                                  true, comment);
+        return signing_key().sign(
+            file, {.file = bundle_name(LUMORA_NEXT_VERSION), .version = LUMORA_NEXT_VERSION});
     }
 
     ProgramWindow& start(const fs::path& bundle, DriverLaunch launch = {}) {

@@ -219,7 +219,9 @@ TEST_F(ServiceIdsTest, FramesForNoChatOfTheUsersAreDropped) {
     EXPECT_EQ(storage()->chat_with_service_id("c3"), std::nullopt);
 }
 
-TEST_F(ServiceIdsTest, AContactsPollOpensItsChatAndAStrangersDoesNot) {
+// A poll is the service's word, not its creator's seal: it never opens a chat, not
+// even in a contact's name, and is kept marked as unsealed.
+TEST_F(ServiceIdsTest, APollGoesOnlyIntoAChatTheUserHasAndIsKeptUnsealed) {
     auto client = sign_in();
     connect(client);
     Contact contact;
@@ -238,22 +240,33 @@ TEST_F(ServiceIdsTest, AContactsPollOpensItsChatAndAStrangersDoesNot) {
     };
     push(poll_frame("c5", "p5", stranger));
     push(poll_frame("c6", "p6", peer.public_key));
+    // Frames are handled in order: once the typing signal is through, so are the polls.
+    push({{"type", "typing"}, {"payload", {{"sender_pk", peer.public_key}}}});
+    ASSERT_TRUE(wait_for_event("typing"));
+    EXPECT_EQ(storage()->find_direct_chat(peer.public_key), std::nullopt);
+    EXPECT_EQ(storage()->find_direct_chat(stranger), std::nullopt);
+    EXPECT_TRUE(storage()->list_chats().empty());
+    for (const auto& seen : app.shell->events())
+        EXPECT_NE(seen.name, "poll-update");
+
+    const std::int64_t chat = local_chat();
+    push(poll_frame("c6", "p6", peer.public_key));
     const auto event = wait_for_event("poll-update");
     ASSERT_TRUE(event);
-    const auto chat = storage()->find_direct_chat(peer.public_key);
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(event->at("chat_id"), *chat);
+    EXPECT_EQ(event->at("chat_id"), chat);
     EXPECT_EQ(storage()->chat_with_service_id("c6"), chat);
-    EXPECT_EQ(storage()->find_direct_chat(stranger), std::nullopt);
     EXPECT_EQ(storage()->chat_with_service_id("c5"), std::nullopt);
+    const auto kept = storage()->list_messages(chat, 10);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(kept[0].sealed);
     // A poll without an id is no poll, nor is a record too large to be one.
     push(poll_frame("c6", "p8", peer.public_key, std::string(70 * 1024, 'x')));
     push({{"type", "poll_update"},
           {"payload",
            {{"chat_id", "c6"}, {"poll", {{"question", "?"}, {"created_by", peer.public_key}}}}}});
     push(poll_frame("c6", "p7", peer.public_key));
-    ASSERT_TRUE(eventually([&] { return storage()->list_messages(*chat, 10).size() == 2; }));
-    EXPECT_EQ(storage()->messages_with_service_id(*chat, "poll").size(), 2u);
+    ASSERT_TRUE(eventually([&] { return storage()->list_messages(chat, 10).size() == 2; }));
+    EXPECT_EQ(storage()->messages_with_service_id(chat, "poll").size(), 2u);
 }
 
 TEST_F(ServiceIdsTest, APollIsKeptAsOneMessageOfTheChatAndUpdatedByEveryFrame) {

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,7 +135,7 @@ class UpdaterTest : public ::testing::Test {
 class SignedUpdate : public UpdaterTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SignedUpdate, IsDownloadedVerifiedAndReplacesTheBundle) {
-    publish("2.25.0", new_bundle, key.sign(new_bundle, GetParam()));
+    publish("2.25.0", new_bundle, key.sign(new_bundle, {.version = "2.25.0"}, GetParam()));
     auto updater = updater_with(key.public_key_base64());
 
     auto found = updater.check();
@@ -165,7 +166,7 @@ struct VersionCase {
 class OfferedVersion : public UpdaterTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(OfferedVersion, IsAnUpdateOnlyWhenNewer) {
-    publish(GetParam().offered, new_bundle, key.sign(new_bundle));
+    publish(GetParam().offered, new_bundle, key.sign(new_bundle, {.version = GetParam().offered}));
     auto found = updater_with(key.public_key_base64()).check();
     EXPECT_EQ(found.has_value(), GetParam().found);
 }
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"2.24.10", true}, VersionCase{"3.0.0", true}));
 
 TEST_F(UpdaterTest, WithoutABundleTheCheckFindsNothing) {
-    publish("3.0.0", new_bundle, key.sign(new_bundle));
+    publish("3.0.0", new_bundle, key.sign(new_bundle, {.version = "3.0.0"}));
     Updater updater({.manifest_endpoint = server.rest_base() + "/updates/latest.json",
                      .public_key = key.public_key_base64(),
                      .current_version = "2.24.0",
@@ -210,7 +211,7 @@ class RefusedUpdate : public UpdaterTest {
 };
 
 TEST_F(RefusedUpdate, AFileChangedAfterSigning) {
-    auto signature = key.sign(new_bundle);
+    auto signature = key.sign(new_bundle, {.version = "2.25.0"});
     auto changed = new_bundle;
     changed[10] = 'X';
     publish("2.25.0", changed, signature);
@@ -218,24 +219,25 @@ TEST_F(RefusedUpdate, AFileChangedAfterSigning) {
 }
 
 TEST_F(RefusedUpdate, AFileSignedInThePlainFormThenChanged) {
-    auto signature = key.sign(new_bundle, false);
+    auto signature = key.sign(new_bundle, {.version = "2.25.0"}, false);
     publish("2.25.0", new_bundle + "!", signature);
     expect_refused("The update's signature does not match the file");
 }
 
 TEST_F(RefusedUpdate, ATruncatedFile) {
-    publish("2.25.0", new_bundle.substr(0, new_bundle.size() - 100), key.sign(new_bundle));
+    publish("2.25.0", new_bundle.substr(0, new_bundle.size() - 100),
+            key.sign(new_bundle, {.version = "2.25.0"}));
     expect_refused("The update's signature does not match the file");
 }
 
 TEST_F(RefusedUpdate, AFileSignedByAnotherKey) {
     MinisignTestKey other;
-    publish("2.25.0", new_bundle, other.sign(new_bundle));
+    publish("2.25.0", new_bundle, other.sign(new_bundle, {.version = "2.25.0"}));
     expect_refused("The update is signed by another key");
 }
 
 TEST_F(RefusedUpdate, ASignatureWhoseTrustedCommentWasEdited) {
-    auto signature = base64_decode(key.sign(new_bundle)).value();
+    auto signature = base64_decode(key.sign(new_bundle, {.version = "2.25.0"})).value();
     std::string text(signature.begin(), signature.end());
     text.replace(text.find("timestamp:1700000000"), 20, "timestamp:1900000000");
     publish("2.25.0", new_bundle,
@@ -243,8 +245,72 @@ TEST_F(RefusedUpdate, ASignatureWhoseTrustedCommentWasEdited) {
     expect_refused("The update signature's trusted comment is forged");
 }
 
+// The manifest is the host's word, the trusted comment the signer's: a genuine
+// signature over another file or another (older) build is refused before the
+// file is fetched.
+struct SignedClaimCase {
+    std::string name;
+    std::string trusted_comment;
+    std::string error;
+};
+
+class MisnamedSignedBuild : public RefusedUpdate,
+                            public ::testing::WithParamInterface<SignedClaimCase> {};
+
+TEST_P(MisnamedSignedBuild, IsNeverFetchedOrInstalled) {
+    publish("2.25.0", new_bundle, key.sign_with_comment(new_bundle, GetParam().trusted_comment));
+    server.clear_journal();
+    expect_refused(GetParam().error);
+    for (const auto& request : server.journal())
+        EXPECT_EQ(request.target.find("/updates/files/"), std::string::npos) << request.target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, MisnamedSignedBuild,
+    ::testing::Values(
+        SignedClaimCase{"OlderBuild", "timestamp:1\tfile:Lumora.AppImage\tversion:2.20.0",
+                        "The update file is signed as version 2.20.0, not the offered 2.25.0"},
+        SignedClaimCase{"RunningBuild", "file:Lumora.AppImage\tversion:2.24.0",
+                        "The update file is signed as version 2.24.0, not the offered 2.25.0"},
+        SignedClaimCase{"OtherFile", "version:2.25.0\tfile:Lumora-debug.AppImage",
+                        "The update signature is for the file Lumora-debug.AppImage, not "
+                        "Lumora.AppImage"},
+        SignedClaimCase{"NoFields", "timestamp:1700000000",
+                        "The update signature does not name the file and version it signed"},
+        SignedClaimCase{"VersionTwice", "file:Lumora.AppImage\tversion:2.25.0\tversion:2.20.0",
+                        "The update signature names its version twice"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(UpdaterTest, ADownloadPastItsDeadlineFails) {
+    publish("2.25.0", new_bundle, key.sign(new_bundle, {.version = "2.25.0"}));
+    server.script_next("GET", "/updates/files/Lumora.AppImage",
+                       {.status = 200,
+                        .body = new_bundle,
+                        .content_type = "application/octet-stream",
+                        .delay = {},
+                        .stall = true,
+                        .close_mid_answer = false});
+    Updater updater({.manifest_endpoint = server.rest_base() + "/updates/latest.json",
+                     .public_key = key.public_key_base64(),
+                     .current_version = "2.24.0",
+                     .bundle_path = bundle().string(),
+                     .download_folder = downloads().string(),
+                     .download_deadline = std::chrono::seconds(1)});
+    ASSERT_TRUE(updater.check());
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        updater.download_and_install("2.25.0", {});
+        FAIL() << "installed";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "The update was not fetched within 1 s");
+    }
+    // Well before the minute of silence after which a stalled transfer ends anyway.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    expect_nothing_replaced();
+}
+
 TEST_F(UpdaterTest, AVersionTheCheckDidNotFindIsNotInstalled) {
-    publish("2.25.0", new_bundle, key.sign(new_bundle));
+    publish("2.25.0", new_bundle, key.sign(new_bundle, {.version = "2.25.0"}));
     auto updater = updater_with(key.public_key_base64());
     ASSERT_TRUE(updater.check());
     EXPECT_THROW(updater.download_and_install("9.9.9", {}), Error);
@@ -270,12 +336,13 @@ TEST_F(UpdaterTest, AManifestOverTheSizeCapIsRefused) {
 }
 
 TEST_F(UpdaterTest, AManifestWithoutThisPlatformIsAFailedCheck) {
-    server.publish_update(release("3.0.0", new_bundle, key.sign(new_bundle), "windows-x86_64"));
+    server.publish_update(
+        release("3.0.0", new_bundle, key.sign(new_bundle, {.version = "3.0.0"}), "windows-x86_64"));
     EXPECT_THROW(updater_with(key.public_key_base64()).check(), Error);
 }
 
 TEST_F(UpdaterTest, AReadOnlyFolderFailsThenTheVerifiedFileGoesToTheUsersBin) {
-    publish("2.25.0", new_bundle, key.sign(new_bundle));
+    publish("2.25.0", new_bundle, key.sign(new_bundle, {.version = "2.25.0"}));
     auto updater = updater_with(key.public_key_base64());
     ASSERT_TRUE(updater.check());
     fs::permissions(bundle_folder(), fs::perms(0555));
@@ -305,7 +372,7 @@ TEST_F(UpdaterTest, AReadOnlyFolderFailsThenTheVerifiedFileGoesToTheUsersBin) {
 }
 
 TEST_F(UpdaterTest, ADownloadSwappedForALinkIsNotInstalled) {
-    publish("2.25.0", new_bundle, key.sign(new_bundle));
+    publish("2.25.0", new_bundle, key.sign(new_bundle, {.version = "2.25.0"}));
     auto updater = updater_with(key.public_key_base64());
     ASSERT_TRUE(updater.check());
     fs::permissions(bundle_folder(), fs::perms(0555));
@@ -353,7 +420,7 @@ TEST(UpdaterKey, AMalformedConfiguredKeyRefusesTheInstallation) {
     MinisignTestKey key;
     devserver::DevServer server;
     std::string file = "bundle";
-    server.publish_update(release("3.0.0", file, key.sign(file)));
+    server.publish_update(release("3.0.0", file, key.sign(file, {.version = "3.0.0"})));
     write_text(folder.path() / "Lumora.AppImage", "old");
     Updater updater({.manifest_endpoint = server.rest_base() + "/updates/latest.json",
                      .public_key = "",

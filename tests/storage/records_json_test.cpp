@@ -62,15 +62,16 @@ TEST(RecordsJson, WritesFieldsInDeclaredOrderWithNullsAndBooleans) {
         {"group chat", Chat{6, "group", {}, "g1", 1, {}, {}, 0, "Друзья"},
          R"({"id":6,"chat_type":"group","peer_key":null,"group_id":"g1","created_at":1,)"
          R"("last_message":null,"last_message_time":null,"unread_count":0,"group_name":"Друзья"})"},
-        {"stored message", StoredMessage{7, 5, "pk", "", "text", 100, "sent", 6, 101, true, {}},
+        {"stored message",
+         StoredMessage{7, 5, "pk", "", "text", 100, "sent", 6, 101, true, {}, true},
          R"({"id":7,"chat_id":5,"sender_key":"pk","content":"","content_type":"text",)"
          R"("timestamp":100,"status":"sent","reply_to":6,"edited_at":101,"is_deleted":true,)"
-         R"("plaintext":null})"},
+         R"("plaintext":null,"sealed":true})"},
         {"message, no reply, not deleted",
-         StoredMessage{8, 5, "pk", "c", "file", 100, "read", {}, {}, false, "{}"},
+         StoredMessage{8, 5, "pk", "c", "file", 100, "read", {}, {}, false, "{}", true},
          R"({"id":8,"chat_id":5,"sender_key":"pk","content":"c","content_type":"file",)"
          R"("timestamp":100,"status":"read","reply_to":null,"edited_at":null,"is_deleted":false,)"
-         R"("plaintext":"{}"})"},
+         R"("plaintext":"{}","sealed":true})"},
         {"reaction", Reaction{9, 7, "pk", "👍", 11},
          R"({"id":9,"message_id":7,"sender_key":"pk","emoji":"👍","created_at":11})"},
         {"group member", GroupMember{"g1", "pk", "n", true, 12},

@@ -83,7 +83,7 @@ void expect_full_schema(Storage& storage) {
     EXPECT_EQ(columns_of(db, "messages"),
               (std::vector<std::string>{"id", "chat_id", "sender_key", "content", "content_type",
                                         "timestamp", "status", "reply_to", "edited_at",
-                                        "is_deleted", "plaintext", "seal_id"}));
+                                        "is_deleted", "plaintext", "seal_id", "sealed"}));
     auto contacts = columns_of(db, "contacts");
     ASSERT_EQ(contacts.size(), 14u);
     EXPECT_EQ(contacts[12], "avatar_data");
@@ -294,6 +294,36 @@ TEST_F(StorageOpenTest, AnOlderFullPlaintextIndexIsKept) {
         "SELECT sql FROM sqlite_master WHERE name = 'idx_messages_plaintext'");
     ASSERT_TRUE(index.step());
     EXPECT_EQ(index.column_text(0), "CREATE INDEX idx_messages_plaintext ON messages(plaintext)");
+}
+
+// Stickers and polls stored before the mark existed came in the clear as well;
+// the mark is set once, when the column comes, and never again.
+TEST_F(StorageOpenTest, MessagesStoredBeforeTheSealedMarkGetItOnce) {
+    {
+        auto storage = Storage::open(path_, key_a);
+        auto& db = storage.database();
+        db.execute("ALTER TABLE messages DROP COLUMN sealed");
+        db.execute("INSERT INTO chats (chat_type, peer_key, created_at) VALUES ('direct', 'p', 1)");
+        for (const char* type : {"text", "sticker", "poll", "image"})
+            db.prepare(
+                  "INSERT INTO messages (chat_id, sender_key, content, content_type, timestamp)"
+                  " VALUES (1, 'p', 'c', ?1, 1)")
+                .bind_all(type)
+                .run();
+    }
+    const auto sealed_marks = [&] {
+        auto storage = Storage::open(path_, key_a);
+        std::vector<bool> marks;
+        for (const StoredMessage& message : storage.list_messages(1, -1))
+            marks.push_back(message.sealed);
+        return marks;
+    };
+    EXPECT_EQ(sealed_marks(), (std::vector<bool>{true, false, false, true}));
+    {
+        auto storage = Storage::open(path_, key_a);
+        storage.database().execute("UPDATE messages SET sealed = 1 WHERE content_type = 'poll'");
+    }
+    EXPECT_EQ(sealed_marks(), (std::vector<bool>{true, false, true, true}));
 }
 
 TEST(SettingsQueries, UpsertKeepsOneRowPerKey) {

@@ -38,9 +38,19 @@ class CommandTestShell final : public Shell {
         tooltips_.push_back(text);
     }
 
+    void show_alert(const std::string& title, const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        alerts_.push_back(title + ": " + text);
+    }
+
     std::vector<Event> events() const {
         std::lock_guard lock(mutex_);
         return events_;
+    }
+    // Every alert shown, as "title: text".
+    std::vector<std::string> alerts() const {
+        std::lock_guard lock(mutex_);
+        return alerts_;
     }
     // Every icon set so far, each paired with the tooltip set after it.
     std::vector<TrayState> tray_updates() const {
@@ -73,6 +83,7 @@ class CommandTestShell final : public Shell {
     std::vector<Event> events_;
     std::vector<TrayIcon> icons_;
     std::vector<std::string> tooltips_;
+    std::vector<std::string> alerts_;
 };
 
 }  // namespace lumora::testing

@@ -44,16 +44,47 @@ class MinisignTestKey {
         return encode(file);
     }
 
-    // Base64 of a whole signature file over `file`: the plain form signs the bytes,
-    // the pre-hashed one their BLAKE2b-512 digest.
-    std::string sign(std::span<const std::uint8_t> file, bool prehashed = true,
-                     const std::string& trusted_comment = "timestamp:1700000000") const {
+    // What a release's signature says it signs, as tab-separated `key:value`
+    // fields of its trusted comment.
+    struct Release {
+        std::string file = "Lumora.AppImage";
+        std::string version;
+
+        std::string trusted_comment() const {
+            return "timestamp:1700000000\tfile:" + file + "\tversion:" + version;
+        }
+    };
+
+    // Base64 of a whole signature file over `file` naming the release: the plain
+    // form signs the bytes, the pre-hashed one their BLAKE2b-512 digest.
+    std::string sign(std::string_view file, const Release& release, bool prehashed = true) const {
+        return sign_with_comment(file, release.trusted_comment(), prehashed);
+    }
+
+    // The same with any trusted comment.
+    std::string sign_with_comment(std::string_view file, const std::string& trusted_comment,
+                                  bool prehashed = true) const {
         std::array<std::uint8_t, 64> digest{};
-        std::span<const std::uint8_t> message = file;
+        std::span<const std::uint8_t> message(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                              file.size());
         if (prehashed) {
-            crypto_generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
+            crypto_generichash(digest.data(), digest.size(), message.data(), message.size(),
+                               nullptr, 0);
             message = digest;
         }
+        return signature_file(message, trusted_comment, prehashed);
+    }
+
+    // A pre-hashed signature over the BLAKE2b-512 digest of a file too large to
+    // hold, computed by the caller.
+    std::string sign_digest(std::span<const std::uint8_t, 64> digest,
+                            const Release& release) const {
+        return signature_file(digest, release.trusted_comment(), true);
+    }
+
+  private:
+    std::string signature_file(std::span<const std::uint8_t> message,
+                               const std::string& trusted_comment, bool prehashed) const {
         std::array<std::uint8_t, 64> signature{};
         crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(),
                              secret_key_.data());
@@ -68,17 +99,6 @@ class MinisignTestKey {
                       trusted_comment + "\n" + base64_encode(comment_signature) + "\n");
     }
 
-    std::string sign(std::string_view file, bool prehashed = true) const {
-        return sign({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, prehashed);
-    }
-
-    // The trusted comment of an update's signature: tab-separated fields that
-    // name the signed file and its version.
-    static std::string update_comment(const std::string& file_name, const std::string& version) {
-        return "timestamp:1700000000\tfile:" + file_name + "\tversion:" + version;
-    }
-
-  private:
     template <std::size_t N>
     std::string key_bytes(const char* algorithm, const std::array<std::uint8_t, N>& body) const {
         std::string bytes(algorithm, 2);

@@ -222,4 +222,24 @@ std::optional<int> RecordingShell::exit_code() const {
     return exit_code_;
 }
 
+void RecordingShell::show_alert(const std::string& title, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    alerts_.push_back(title + ": " + text);
+}
+
+std::vector<std::string> RecordingShell::alerts() const {
+    std::lock_guard lock(mutex_);
+    return alerts_;
+}
+
+void RecordingShell::show_startup_failure(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    startup_failures_.push_back(text);
+}
+
+std::vector<std::string> RecordingShell::startup_failures() const {
+    std::lock_guard lock(mutex_);
+    return startup_failures_;
+}
+
 }  // namespace lumora::testing

@@ -46,6 +46,8 @@ class RecordingShell final : public Shell {
     void open_window(const WindowSpec& spec,
                      std::function<void(std::optional<std::string> error)> done) override;
     void exit(int code) override;
+    void show_alert(const std::string& title, const std::string& text) override;
+    void show_startup_failure(const std::string& text) override;
     void run_event_loop(std::function<void()> setup,
                         std::function<void(Invocation)> dispatch) override;
     // `work` on a thread of its own, as on the desktop, and `done` as soon as it
@@ -76,6 +78,10 @@ class RecordingShell final : public Shell {
     void choose_tray_item(const std::string& item_id);
     void click_tray_icon();
     std::optional<int> exit_code() const;
+    // Every alert shown, as "title: text", in order.
+    std::vector<std::string> alerts() const;
+    // The texts of the start-up failure dialogs shown, in order.
+    std::vector<std::string> startup_failures() const;
 
   private:
     mutable std::mutex mutex_;
@@ -92,6 +98,8 @@ class RecordingShell final : public Shell {
     std::function<void(const std::string&)> on_menu_item_;
     std::function<void()> on_left_click_;
     std::optional<int> exit_code_;
+    std::vector<std::string> alerts_;
+    std::vector<std::string> startup_failures_;
     std::function<void(Invocation)> dispatch_;
     std::function<void()> session_;
 };

@@ -75,6 +75,32 @@ TEST_F(RealWindow, CommandsAnswerAndRejectWithThePlainText) {
               nlohmann::json({{"ok", false}, {"error", "Скачанный файл обновления не найден"}}));
 }
 
+// A frame the page makes has the page's origin but no bridge of its own, and a
+// call it posts into the main frame is refused there; the main frame's calls
+// still answer.
+TEST_F(RealWindow, OnlyTheMainFrameReachesTheBridge) {
+    driver_.execute(R"(
+        const frame = document.createElement('iframe');
+        document.body.appendChild(frame);
+        return null;)");
+    driver_.switch_to_frame(0);
+    EXPECT_EQ(driver_.execute("return [location.href, typeof window.webkit]"),
+              nlohmann::json({"about:blank", "undefined"}));
+    driver_.execute(R"(
+        window.__posted = null;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = ({data}) => { window.__posted = data; };
+        parent.postMessage({lumoraBridgeCall: {cmd: 'get_identity', args: {}}}, '*', [channel.port2]);
+        return null;)");
+    ASSERT_TRUE(driver_.wait_until("return window.__posted !== null"));
+    EXPECT_EQ(driver_.execute("return window.__posted"),
+              nlohmann::json({{"error", "bridge: only the main frame may call"}}));
+    driver_.switch_to_top_frame();
+    auto identity = invoke("get_identity");
+    EXPECT_EQ(identity["ok"], true) << identity;
+    EXPECT_EQ(identity["value"]["has_identity"], false);
+}
+
 TEST_F(RealWindow, EventsReachThePage) {
     driver_.execute(R"(
         window.__events = [];

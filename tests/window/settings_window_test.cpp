@@ -129,7 +129,7 @@ TEST(UpdateWindow, AnUpdatePublishedOnTheServiceShowsTheDialog) {
     release.notes = "Белые медведи стали быстрее";
     release.pub_date = "2026-12-01T10:00:00Z";
     release.file = bundle;
-    release.signature = key.sign(bundle);
+    release.signature = key.sign(bundle, {.version = "99.0.0"});
     service.publish_update(release);
 
     TempDir scratch, bundle_folder;

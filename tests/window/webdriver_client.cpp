@@ -220,6 +220,14 @@ void WebDriverSession::switch_to_window(const std::string& handle) {
     request("POST", "/window", {{"handle", handle}});
 }
 
+void WebDriverSession::switch_to_frame(int index) {
+    request("POST", "/frame", {{"id", index}});
+}
+
+void WebDriverSession::switch_to_top_frame() {
+    request("POST", "/frame", {{"id", nullptr}});
+}
+
 std::string WebDriverSession::current_url() {
     return request("GET", "/url");
 }

@@ -64,6 +64,10 @@ class WebDriverSession {
     bool wait_until(const std::string& script, double seconds = 10);
     std::vector<std::string> window_handles();
     void switch_to_window(const std::string& handle);
+    // Scripts then run in the current page's child frame of that index, or again
+    // in the top frame.
+    void switch_to_frame(int index);
+    void switch_to_top_frame();
     std::string current_url();
     std::string title();
     // Resizes the window as a user would; answers the size the window then has.

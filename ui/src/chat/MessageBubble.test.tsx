@@ -124,6 +124,16 @@ describe('message bubble kinds', () => {
     expect(c.querySelector('.sticker-placeholder')?.textContent?.includes(address) ?? false).toBe(!shown);
   });
 
+  it.each([
+    ['a sticker that came unsealed', { content_type: 'sticker', sealed: false }, true],
+    ['a poll that came unsealed', { content_type: 'poll', sealed: false }, true],
+    ['a sealed text', { content_type: 'text', sealed: true }, false],
+    ['a message the page made itself', { content_type: 'text' }, false],
+  ] as Array<[string, Partial<StoredMessage>, boolean]>)('%s is marked as such: %s', (_name, fields, marked) => {
+    const mark = bubble(fields, 'x').querySelector('.chat-bubble .unsealed-mark');
+    expect(mark?.textContent ?? null).toBe(marked ? 'через сервер, без шифрования' : null);
+  });
+
   it('loads pictures of the own messages at once but not those of peers', () => {
     expect(bubble({}, 'https://t.example/a.png', true).querySelector('img')).not.toBeNull();
     expect(bubble({}, 'https://t.example/a.png', false).querySelector('img')).toBeNull();

@@ -9,6 +9,7 @@ import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
 import { Icon } from '../kit/icons';
 import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from '../kit/fileRecord';
 import { reactionPills } from './reactionPills';
+import { UNSEALED_EXPLAINED, UNSEALED_MARK } from './unsealedMark';
 import { renderRichText } from '../kit/richText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
@@ -151,6 +152,14 @@ function ReactionPicker({ isMine, onPick }: { isMine: boolean; onPick(emoji: str
   );
 }
 
+function UnsealedMark() {
+  return (
+    <div className="unsealed-mark" title={UNSEALED_EXPLAINED}>
+      {UNSEALED_MARK}
+    </div>
+  );
+}
+
 export function MessageBubble(props: MessageBubbleProps) {
   const { message, isMine, text, edit } = props;
   const { linkPreviewCard: LinkPreviewCard } = useShellViews();
@@ -284,6 +293,7 @@ export function MessageBubble(props: MessageBubbleProps) {
             </div>
           ) : null}
           {content}
+          {message.sealed === false ? <UnsealedMark /> : null}
           <button
             type="button"
             className="reaction-button"

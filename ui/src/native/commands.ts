@@ -31,7 +31,15 @@ import type {
 
 // Identity, windows and tray.
 export const getIdentity = () => callSync<IdentityRecord>('get_identity');
-export const createIdentity = (nickname: string) => callSync<IdentityRecord>('create_identity', { nickname });
+// Refused with STORED_IDENTITY_KEPT while the device keeps an identity, unless
+// replaceStored confirms that the new one replaces it.
+export const createIdentity = (nickname: string, options: { replaceStored?: boolean } = {}) =>
+  callSync<IdentityRecord>('create_identity', { nickname, ...options });
+export const STORED_IDENTITY_KEPT = 'A stored identity would be replaced';
+// The identity this device keeps while none is open (public_key '' when none),
+// and carrying on with it under a nickname.
+export const getStoredIdentity = () => callSync<{ public_key: string }>('get_stored_identity');
+export const resumeStoredIdentity = (nickname: string) => callSync<IdentityRecord>('resume_stored_identity', { nickname });
 export const exportKeys = () => callSync<string>('export_keys');
 export interface ImportOptions {
   // Names the restored identity; without one the stored nickname stays.

@@ -63,6 +63,9 @@ export interface StoredMessage {
   // 0 or 1 as stored; the page itself sets true when it applies a deletion.
   is_deleted: number | boolean;
   plaintext: string | null;
+  // false for what travelled unsealed (stickers, polls): the service could have
+  // written it in anyone's name. Absent in records the page makes itself.
+  sealed?: boolean;
 }
 
 export interface Reaction {

@@ -226,3 +226,59 @@ describe('step focus', () => {
     expect(document.activeElement).toBe(screen.getByPlaceholderText(first));
   });
 });
+
+// An emptied database or a sign-out leaves the device's key in place: the first
+// step carries on with it and never replaces it without asking.
+describe('OnboardingPage with a key kept on the device', () => {
+  const KEPT_KEY = 'KeptPublicKey0123456789';
+
+  beforeEach(async () => {
+    cleanup();
+    bridge = installFakeBridge();
+    bridge.answer('get_stored_identity', { public_key: KEPT_KEY });
+    store = createAppStore();
+    render(
+      <StoreProvider store={store}>
+        <OnboardingPage />
+      </StoreProvider>,
+    );
+    await flush();
+  });
+
+  it('offers to carry on with the kept key and does so under the typed name', async () => {
+    expect(screen.getByTestId('stored-identity').textContent).toContain(KEPT_KEY.slice(0, 10));
+    bridge.answer('resume_stored_identity', { nickname: 'Медведь', public_key: KEPT_KEY, has_identity: true });
+    type('Ваш никнейм', 'Медведь');
+    click('Продолжить с этим ключом');
+    await flush();
+    expect(bridge.callsOf('resume_stored_identity')).toEqual([{ nickname: 'Медведь' }]);
+    expect(bridge.callsOf('create_identity')).toHaveLength(0);
+    expect(store.getState().page).toBe('main');
+  });
+
+  it('replaces the kept key only once the replacement is confirmed', async () => {
+    bridge.answer('create_identity', { nickname: 'Медведь', public_key: 'NewKey', has_identity: true });
+    type('Ваш никнейм', 'Медведь');
+    click('Создать новый ключ');
+    await flush();
+    expect(bridge.callsOf('create_identity')).toHaveLength(0);
+    expect(screen.getByRole('alertdialog').textContent).toContain('станут нечитаемыми');
+    click('Отмена');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    click('Создать новый ключ');
+    click('Заменить ключ');
+    await flush();
+    expect(bridge.callsOf('create_identity')).toEqual([{ nickname: 'Медведь', replaceStored: true }]);
+  });
+});
+
+describe('OnboardingPage without a kept key', () => {
+  it('creates the identity at once, replacing nothing', async () => {
+    bridge.answer('create_identity', { nickname: 'Медведь', public_key: 'NewKey', has_identity: true });
+    expect(screen.queryByTestId('stored-identity')).toBeNull();
+    type('Ваш никнейм', 'Медведь');
+    click('Начать →');
+    await flush();
+    expect(bridge.callsOf('create_identity')).toEqual([{ nickname: 'Медведь', replaceStored: false }]);
+  });
+});

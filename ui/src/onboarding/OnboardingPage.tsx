@@ -19,6 +19,7 @@ export function OnboardingPage() {
   const [newPassword, setNewPassword] = useState('');
 
   const create = () => void flow.create(nickname);
+  const resume = () => void flow.resume(nickname);
   const restore = () => void flow.restore(secret);
   const nameRestored = () => void flow.nameRestored(restoredName);
   const signIn = () => void flow.emailLogin(login, password);
@@ -31,9 +32,40 @@ export function OnboardingPage() {
       body = (
         <Step>
           <StepHeading title="Добро пожаловать!" explain="Введите никнейм — он будет виден другим пользователям" />
-          <NicknameField value={nickname} onChange={setNickname} onSubmit={create} />
+          <NicknameField value={nickname} onChange={setNickname} onSubmit={flow.storedKey ? resume : create} />
+          {flow.storedKey ? (
+            <div className="onboarding-question" data-testid="stored-identity">
+              На этом устройстве сохранён ваш ключ {flow.storedKey.slice(0, 10)}…. Продолжите с ним, чтобы сохранить свой адрес и
+              переписку.
+              <div className="question-buttons">
+                <button type="button" className="btn-primary" disabled={busy} onClick={resume}>
+                  Продолжить с этим ключом
+                </button>
+              </div>
+            </div>
+          ) : null}
+          {flow.createAsked ? (
+            <div className="onboarding-question" role="alertdialog">
+              Новый ключ заменит сохранённый: контакты будут знать вас под новым адресом, а сообщения, зашифрованные для прежнего
+              ключа, станут нечитаемыми. Создать новый ключ?
+              <div className="question-buttons">
+                <button type="button" className="btn-primary" onClick={create}>
+                  Заменить ключ
+                </button>
+                <button type="button" className="btn-secondary" onClick={flow.cancelCreate}>
+                  Отмена
+                </button>
+              </div>
+            </div>
+          ) : null}
           <StepError text={error} />
-          <PrimaryButton busy={busy} label="Начать →" busyLabel="Создание..." onClick={create} />
+          <PrimaryButton
+            busy={busy}
+            disabled={flow.createAsked}
+            label={flow.storedKey ? 'Создать новый ключ' : 'Начать →'}
+            busyLabel="Создание..."
+            onClick={create}
+          />
           <button type="button" className="btn-secondary step-button" onClick={() => goTo('import')}>
             Восстановить из ключей
           </button>

@@ -42,6 +42,23 @@ export function useOnboardingFlow() {
   const [accountRestore, setAccountRestore] = useState<AccountRestore | null>(null);
   const [replaceAsked, setReplaceAsked] = useState(false);
   const [naming, setNaming] = useState<Naming | null>(null);
+  // The identity the device still keeps (an emptied database, a sign-out): the
+  // first step offers to carry on with it and asks before a new one replaces it.
+  const [storedKey, setStoredKey] = useState('');
+  const [createAsked, setCreateAsked] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    native
+      .getStoredIdentity()
+      .then((stored) => {
+        if (live && typeof stored?.public_key === 'string') setStoredKey(stored.public_key);
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
 
   const goTo = useCallback((next: Step) => {
     if (stepRef.current === 'keys' && next !== 'keys') setPrivateKey('');
@@ -96,9 +113,12 @@ export function useOnboardingFlow() {
   const create = (nickname: string) => {
     const name = nickname.trim();
     if (!name) return setError('Введите никнейм');
+    if (storedKey && !createAsked) return setCreateAsked(true);
+    const replaceStored = createAsked;
+    setCreateAsked(false);
     return run(async () => {
       try {
-        const identity = await native.createIdentity(name);
+        const identity = await native.createIdentity(name, { replaceStored });
         showKeys(identity);
         store.getState().setIdentity(identity);
       } catch (reason) {
@@ -162,6 +182,19 @@ export function useOnboardingFlow() {
   };
 
   const cancelReplace = () => setReplaceAsked(false);
+  const cancelCreate = () => setCreateAsked(false);
+
+  const resume = (nickname: string) => {
+    const name = nickname.trim();
+    if (!name) return setError('Введите никнейм');
+    return run(async () => {
+      try {
+        enterMain(await native.resumeStoredIdentity(name));
+      } catch (reason) {
+        setError(errorText(reason));
+      }
+    });
+  };
 
   const emailLogin = (login: string, password: string) => {
     const id = login.trim();
@@ -220,7 +253,12 @@ export function useOnboardingFlow() {
         writeLocal(EMAIL_KEY, mail);
         showKeys(identity);
       } catch (reason) {
-        setError(errorText(reason));
+        // The kept key is not replaced from here: the first step asks for that.
+        setError(
+          errorText(reason) === native.STORED_IDENTITY_KEPT
+            ? 'На этом устройстве сохранён ключ: вернитесь назад и продолжите с ним'
+            : errorText(reason),
+        );
       }
     });
   };
@@ -240,6 +278,10 @@ export function useOnboardingFlow() {
     setTotpCode: (typed: string) => setTotpCode(typed.replace(/\D/g, '').slice(0, 6)),
     accountRestore,
     replaceAsked,
+    storedKey,
+    createAsked,
+    resume,
+    cancelCreate,
     naming: naming !== null,
     nameRestored,
     goTo,

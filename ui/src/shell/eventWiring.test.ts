@@ -325,7 +325,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'friend', from_name: 'Самозванец', message: 'с праздником' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище: с праздником' }],
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище: с праздником (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -333,7 +333,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'pal', from_name: 'Друг', message: null },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Приятель' }],
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Приятель (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -341,7 +341,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'StrangerKey12345', from_name: 'Друг', message: '' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От StrangerKe' }],
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От StrangerKe (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -349,7 +349,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { type: 'gift', sender_pk: 'friend', gift_name: 'Роза', from_name: 'Самозванец', content: '' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище' }],
+      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище (через сервер, без шифрования)' }],
     },
   ],
   ...(['stranger', 'blocked'] as const).map((sender): [string, Row] => [

@@ -1,4 +1,5 @@
 // What a window does with each native event that concerns the whole interface.
+import { UNSEALED_MARK } from '../chat/unsealedMark';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
@@ -134,10 +135,11 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       if (relayed && !sender) return;
       const name = sender ? displayName(sender) : (key ?? '').slice(0, 10);
       const text = typeof message === 'string' ? message : '';
+      // A gift travels unsealed: its words are the service's to write.
       state().addToast({
         type: 'message',
         title: `Подарок: ${typeof gift_name === 'string' ? gift_name : ''}`,
-        body: text ? `От ${name}: ${text}` : `От ${name}`,
+        body: `${text ? `От ${name}: ${text}` : `От ${name}`} (${UNSEALED_MARK})`,
       });
     },
 
