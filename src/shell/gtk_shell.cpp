@@ -7,13 +7,16 @@
 #include <cstring>
 #include <thread>
 
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
+#include "common/json_record.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "config/build_identity.hpp"
 #include "shell/app_icons.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
+#include "shell/invitation_link.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
@@ -81,12 +84,43 @@ void GtkShell::run_event_loop(std::function<void()> setup,
     setup_ = std::move(setup);
     dispatch_ = std::move(dispatch);
     application_.reset(
-        gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
-    // The shell reads its own options; GApplication sees only the program name.
-    std::string program = options_.command_line.empty() ? "lumora" : options_.command_line[0];
-    char* argv[] = {program.data(), nullptr};
-    int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
+        gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
+    // Read by the program itself; declared so that GApplication accepts them.
+    static const GOptionEntry options[] = {
+        {.long_name = "version",
+         .short_name = 0,
+         .flags = 0,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Показать версию программы и выйти",
+         .arg_description = nullptr},
+        {.long_name = "automation",
+         .short_name = 0,
+         .flags = G_OPTION_FLAG_HIDDEN,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Allow WebKitWebDriver to drive the windows",
+         .arg_description = nullptr},
+        {.long_name = "test-loopback-previews",
+         .short_name = 0,
+         .flags = G_OPTION_FLAG_HIDDEN,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Previews of loopback links, with --automation",
+         .arg_description = nullptr},
+        {},
+    };
+    auto* application = G_APPLICATION(application_.get());
+    g_application_add_main_option_entries(application, options);
+    g_application_set_option_context_parameter_string(application, "[ССЫЛКА-ПРИГЛАШЕНИЕ]");
+    g_signal_connect(application, "handle-local-options", G_CALLBACK(on_local_options), this);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(application, "open", G_CALLBACK(on_open), this);
+    std::vector<char*> argv;
+    for (auto& argument : options_.command_line)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = g_application_run(application, static_cast<int>(argv.size()) - 1, argv.data());
     if (setup_failure_) {
         std::rethrow_exception(setup_failure_);
     }
@@ -101,6 +135,16 @@ void GtkShell::run_event_loop(std::function<void()> setup,
     }
 }
 
+gint GtkShell::on_local_options(GApplication*, GVariantDict* options, gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    if (g_variant_dict_contains(options, "version")) {
+        std::printf("%s %s\n", self.config_.app.product_name.c_str(),
+                    self.config_.app.version.c_str());
+        return 0;
+    }
+    return -1;  // go on: register, then activate or open
+}
+
 void GtkShell::on_activate(GApplication*, gpointer data) {
     auto& self = *static_cast<GtkShell*>(data);
     if (self.started_) {
@@ -109,11 +153,36 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
         self.focus_window(self.config_.main_window.spec.label);
         return;
     }
-    self.started_ = true;
-    g_application_hold(G_APPLICATION(self.application_.get()));  // hidden windows keep it running
-    self.run_start_step([&self] {
-        self.start();
-        self.setup_();
+    self.start_once();
+}
+
+void GtkShell::on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    if (!self.started_)
+        self.start_once();
+    const auto& label = self.config_.main_window.spec.label;
+    auto* main = self.find_window(label);
+    for (gint i = 0; i < count && main != nullptr; ++i) {
+        const GCharPtr address(g_file_get_uri(files[i]));
+        auto link = invitation_link(address ? address.get() : "");
+        if (!link) {
+            log::lib()->warn("not an invitation link, ignored: {:.80}",
+                             address ? address.get() : "");
+            continue;
+        }
+        main->deliver_event(event_script(std::string(page_events::invitation_link.name.text()),
+                                         json_record::write(InvitationLinkPayload{.link = *link})));
+    }
+    self.show_window(label);
+    self.focus_window(label);
+}
+
+void GtkShell::start_once() {
+    started_ = true;
+    g_application_hold(G_APPLICATION(application_.get()));  // hidden windows keep it running
+    run_start_step([this] {
+        start();
+        setup_();
     });
 }
 
@@ -202,6 +271,21 @@ void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, boo
                            forget_window(l);
                        },
                    .page_left = [this](const std::string& l) { tell_page_left(l); },
+                   .page_restored =
+                       [this](const std::string& l, const std::string& reason) {
+                           if (auto* window = find_window(l))
+                               window->deliver_event(event_script(
+                                   std::string(page_events::page_restored.name.text()),
+                                   json_record::write(PageRestoredPayload{.reason = reason})));
+                       },
+                   .page_ready =
+                       [this](const std::string& l) {
+                           // What the other windows already show, before the news kept for this
+                           // page.
+                           if (auto* window = find_window(l))
+                               for (const auto& [event, payload] : standing_events_.current())
+                                   window->evaluate(event_script(event, payload));
+                       },
                    .can_hide_to_tray = [this] { return tray_shown_; }},
     };
     auto window = std::make_unique<ShellWindow>(std::move(setup));
@@ -330,12 +414,10 @@ std::string GtkShell::install_downloaded_update(const std::string& home) {
 }
 
 void GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
-    run_on_main_loop([this, script = event_script(event, payload)] {
-        for (auto& [label, window] : windows_) {
-            if (window->page_loaded()) {
-                window->evaluate(script);
-            }
-        }
+    run_on_main_loop([this, event, payload, script = event_script(event, payload)] {
+        standing_events_.note(event, payload);
+        for (auto& [label, window] : windows_)
+            window->deliver_event(script);
     });
 }
 

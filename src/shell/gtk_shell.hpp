@@ -19,6 +19,7 @@
 #include "shell/page_bridge.hpp"
 #include "shell/page_stream_routes.hpp"
 #include "shell/shell_window.hpp"
+#include "shell/standing_events.hpp"
 #include "shell/tray_indicator.hpp"
 #include "shell/updater_operations.hpp"
 
@@ -45,7 +46,10 @@ class GtkShell final : public Shell {
     // The first start of the program in a session creates the configured windows
     // and runs `setup`, then serves the pages' commands through `dispatch`; a later
     // start raises this one's main window and returns. What `setup` throws ends the
-    // loop and leaves this call.
+    // loop and leaves this call. `--version` and `--help` are answered by the
+    // starting process itself, before any window or bus name. Addresses on the
+    // command line (or from the desktop's Open) that are invitation links go to
+    // the main window's page, kept until the page listens.
     void run_event_loop(std::function<void()> setup,
                         std::function<void(Invocation)> dispatch) override;
     void run_off_main_loop(std::function<void()> work, std::function<void()> done) override;
@@ -73,6 +77,10 @@ class GtkShell final : public Shell {
 
   private:
     static void on_activate(GApplication*, gpointer self);
+    static gint on_local_options(GApplication*, GVariantDict* options, gpointer self);
+    static void on_open(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
+    // The first activation or open in this process starts the program.
+    void start_once();
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self);
     void start();
@@ -105,6 +113,7 @@ class GtkShell final : public Shell {
     DownloadReport download_report_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+    StandingEvents standing_events_;
     std::vector<std::function<void(const std::string&)>> page_left_listeners_;
     // Shared with the scheme handler, which reads it on the main loop.
     std::shared_ptr<PageStreamRoutes> page_streams_ = std::make_shared<PageStreamRoutes>();
