@@ -80,6 +80,8 @@ inline constexpr EventName download_failed{"download-failed"};
 inline constexpr EventName page_restored{"page-restored"};
 // An invitation link the desktop handed to the program, for the main window.
 inline constexpr EventName invitation_link{"invitation-link"};
+// The user chose a chat's desktop notification: the main window opens that chat.
+inline constexpr EventName open_chat{"open-chat"};
 
 // Every name above, for the check against the page's list of the events it reads.
 inline constexpr std::array all = {
@@ -134,6 +136,7 @@ inline constexpr std::array all = {
     download_failed,
     page_restored,
     invitation_link,
+    open_chat,
 };
 
 }  // namespace events

@@ -133,6 +133,10 @@ struct InvitationLinkPayload {
     std::string link;
 };
 
+struct OpenChatPayload {
+    std::int64_t chat_id = 0;
+};
+
 constexpr auto json_record_table(std::type_identity<ServerConnectingPayload>) {
     using namespace json_record;
     return table(Options{}, required("retry_in", &ServerConnectingPayload::retry_in));
@@ -257,6 +261,11 @@ constexpr auto json_record_table(std::type_identity<InvitationLinkPayload>) {
     return table(Options{}, required("link", &InvitationLinkPayload::link));
 }
 
+constexpr auto json_record_table(std::type_identity<OpenChatPayload>) {
+    using namespace json_record;
+    return table(Options{}, required("chat_id", &OpenChatPayload::chat_id));
+}
+
 namespace page_events {
 
 inline constexpr PageEvent<NoPayload> server_authenticated{events::server_authenticated};
@@ -311,6 +320,7 @@ inline constexpr PageEvent<DownloadFinishedPayload> download_finished{events::do
 inline constexpr PageEvent<DownloadFailedPayload> download_failed{events::download_failed};
 inline constexpr PageEvent<PageRestoredPayload> page_restored{events::page_restored};
 inline constexpr PageEvent<InvitationLinkPayload> invitation_link{events::invitation_link};
+inline constexpr PageEvent<OpenChatPayload> open_chat{events::open_chat};
 
 // Every binding above, for the check against the page's NativeEventMap.
 inline constexpr std::tuple all{
@@ -362,6 +372,7 @@ inline constexpr std::tuple all{
     download_failed,
     page_restored,
     invitation_link,
+    open_chat,
 };
 
 }  // namespace page_events

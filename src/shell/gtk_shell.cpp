@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,20 @@ UpdaterSettings updater_settings(const AppConfig& config) {
             .download_folder = cache + "/" + config.app.identifier + "/updates"};
 }
 
+// The chat of a page's "chat-<id>" notification tag.
+std::optional<std::int64_t> chat_of_notification_tag(const std::string& tag) {
+    constexpr std::string_view prefix = "chat-";
+    if (!tag.starts_with(prefix))
+        return std::nullopt;
+    std::int64_t chat = 0;
+    const char* first = tag.data() + prefix.size();
+    const char* last = tag.data() + tag.size();
+    auto [end, error] = std::from_chars(first, last, chat);
+    if (error != std::errc() || end != last || first == last)
+        return std::nullopt;
+    return chat;
+}
+
 void open_external(const std::string& uri) {
     try {
         open_with_default_handler(uri);
@@ -62,7 +77,7 @@ void open_external(const std::string& uri) {
 GtkShell::GtkShell(AppConfig config, ShellOptions options)
     : config_(std::move(config)),
       options_(std::move(options)),
-      notifier_(config_.app.product_name),
+      notifier_(config_.app.product_name, config_.app.identifier),
       updater_(std::make_shared<Updater>(updater_settings(config_))),
       updater_operations_(std::make_unique<UpdaterOperations>(updater_)),
       // Told to the page that started the download only.
@@ -337,12 +352,24 @@ void GtkShell::handle_invocation(const std::string& label, BridgeInvocation invo
         .notifier = notifier_,
         .exit = [this](int code) { exit(code); },
         .restart = [this] { restart_process(); },
+        .notification_chosen = [this](const std::string& tag) { open_from_notification(tag); },
     };
     try {
         invocation.reply->resolve(run_shell_operation(invocation.name, invocation.args, context));
     } catch (const Error& e) {
         invocation.reply->reject(e.what());
     }
+}
+
+void GtkShell::open_from_notification(const std::string& tag) {
+    const auto& label = config_.main_window.spec.label;
+    auto* main = find_window(label);
+    if (main == nullptr)
+        return;
+    main->show_and_focus();
+    if (auto chat = chat_of_notification_tag(tag))
+        main->deliver_event(event_script(std::string(page_events::open_chat.name.text()),
+                                         json_record::write(OpenChatPayload{.chat_id = *chat})));
 }
 
 ShellWindow* GtkShell::find_window(const std::string& label) {

@@ -92,6 +92,8 @@ class GtkShell final : public Shell {
     void forget_window(const std::string& label);
     void tell_page_left(const std::string& label);
     void restart_process();
+    // Raises the main window, on the chat when the tag is a chat's.
+    void open_from_notification(const std::string& tag);
     ShellWindow* find_window(const std::string& label);
     // Runs `work` on the main loop with the window, when it still exists.
     void with_window(const std::string& label, std::function<void(ShellWindow&)> work);

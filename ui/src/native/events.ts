@@ -44,6 +44,8 @@ export interface NativeEventMap {
   'page-restored': { reason: 'crashed' | 'memory' | 'terminated' };
   // A "lumoraim:" link the desktop handed to the program.
   'invitation-link': { link: string };
+  // The user chose the desktop notification of this chat.
+  'open-chat': { chat_id: number };
   // Turned to the local chat by the native side; message_id is null for a pin of
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };

@@ -189,6 +189,16 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     'page-restored': ({ reason }) =>
       state().addToast({ type: 'error', title: 'Окно загружено заново', body: PAGE_END_TEXTS[reason] ?? PAGE_END_TEXTS.crashed }),
 
+    // Chosen in the desktop's notification: the chat is opened as a toast opens it.
+    'open-chat': async ({ chat_id }) => {
+      const find = () => state().chats.find((chat) => chat.id === chat_id);
+      if (!find()) await reloadChats();
+      const chat = find();
+      if (!chat) return;
+      state().setActiveChat(chat);
+      context.navigate('main');
+    },
+
     'read-receipt': ({ peer_pk }) => state().applyReadReceipt(peer_pk),
 
     'group-invite': reloadChats,
