@@ -563,7 +563,8 @@ void GtkShell::open_window(const WindowSpec& spec,
             done(std::nullopt);
             return;
         }
-        create_window(spec, WindowLook{}, true);
+        // Pop-outs look like the main window: the page draws their title bar.
+        create_window(spec, WindowLook{.decorations = config_.main_window.decorations}, true);
         done(std::nullopt);
     });
 }
