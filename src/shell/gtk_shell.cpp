@@ -21,6 +21,7 @@
 #include "shell/main_loop.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
+#include "shell/web_data_folders.hpp"
 
 namespace lumora {
 namespace {
@@ -231,7 +232,11 @@ void GtkShell::run_off_main_loop(std::function<void()> work, std::function<void(
 }
 
 void GtkShell::start() {
-    context_.reset(webkit_web_context_new());
+    const auto folders = web_data_folders(config_.app.identifier);
+    const GObjectPtr<WebKitWebsiteDataManager> data_manager(
+        webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                        "base-cache-directory", folders.cache.c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy,
                           page_streams_);
     route_downloads(context_.get(), &download_report_);
