@@ -246,6 +246,7 @@ void GtkShell::start() {
                          this);
     }
     set_default_window_icon();
+    color_scheme_ = std::make_unique<ColorSchemePortal>();
     const auto& main = config_.main_window;
     create_window(main.spec, WindowLook{main.centered, main.decorations, main.resizable},
                   main.visible_at_creation);

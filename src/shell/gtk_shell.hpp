@@ -14,6 +14,7 @@
 #include "app/glib_handles.hpp"
 #include "app/shell.hpp"
 #include "config/app_config.hpp"
+#include "shell/color_scheme_portal.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/downloads.hpp"
 #include "shell/page_bridge.hpp"
@@ -116,6 +117,7 @@ class GtkShell final : public Shell {
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
     StandingEvents standing_events_;
+    std::unique_ptr<ColorSchemePortal> color_scheme_;
     std::vector<std::function<void(const std::string&)>> page_left_listeners_;
     // Shared with the scheme handler, which reads it on the main loop.
     std::shared_ptr<PageStreamRoutes> page_streams_ = std::make_shared<PageStreamRoutes>();
