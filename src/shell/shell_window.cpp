@@ -61,8 +61,9 @@ ShellWindow::ShellWindow(WindowSetup setup)
     auto* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     crash_bar_ = gtk_info_bar_new_with_buttons("Перезагрузить", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_bar_), GTK_MESSAGE_ERROR);
+    crash_text_ = gtk_label_new(nullptr);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crash_bar_))),
-                      gtk_label_new(nullptr));
+                      crash_text_);
     g_signal_connect_swapped(crash_bar_, "response", G_CALLBACK(+[](ShellWindow* self) {
                                  gtk_widget_hide(self->crash_bar_);
                                  self->restoring_ = "crashed";
@@ -229,13 +230,9 @@ void ShellWindow::on_web_process_terminated(WebKitWebView*,
 }
 
 void ShellWindow::show_crash_bar(const std::string& reason) {
-    GList* children = gtk_container_get_children(
-        GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crash_bar_))));
-    const std::string text = reason == "memory"
-                                 ? "Страница снова превысила предел памяти и остановлена."
-                                 : "Страница снова аварийно завершилась.";
-    gtk_label_set_text(GTK_LABEL(children->data), text.c_str());
-    g_list_free(children);
+    gtk_label_set_text(GTK_LABEL(crash_text_),
+                       reason == "memory" ? "Страница снова превысила предел памяти и остановлена."
+                                          : "Страница снова аварийно завершилась.");
     restoring_.reset();
     gtk_widget_show_all(crash_bar_);
 }

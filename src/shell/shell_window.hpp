@@ -113,6 +113,7 @@ class ShellWindow {
     std::deque<std::string> waiting_events_;
     bool page_ready_ = false;
     GtkWidget* crash_bar_ = nullptr;
+    GtkWidget* crash_text_ = nullptr;
     bool page_loaded_ = false;
     // The reason of the web process's end whose reload has not finished yet.
     std::optional<std::string> restoring_;
