@@ -41,7 +41,8 @@ export interface NativeEventMap {
   'download-finished': { path: string };
   'download-failed': { error: string };
   // The window's page was loaded again after its web process ended.
-  'page-restored': { reason: 'crashed' | 'memory' | 'terminated' };
+  // reason: 'crashed', 'memory' (over its memory limit) or 'terminated'.
+  'page-restored': { reason: string };
   // A "lumoraim:" link the desktop handed to the program.
   'invitation-link': { link: string };
   // The user chose the desktop notification of this chat.
