@@ -211,6 +211,8 @@ void ShellWindow::on_web_process_terminated(WebKitWebView*,
                                             WebKitWebProcessTerminationReason reason,
                                             gpointer data) {
     auto& self = *static_cast<ShellWindow*>(data);
+    if (self.destroyed_)
+        return;  // the view goes with its window
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
                                                                            : "terminated";
