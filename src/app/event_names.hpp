@@ -76,6 +76,12 @@ inline constexpr EventName update_available_tray{"update-available-tray"};
 // Downloads, told to the window that started one.
 inline constexpr EventName download_finished{"download-finished"};
 inline constexpr EventName download_failed{"download-failed"};
+// The window's page was loaded again after its web process ended.
+inline constexpr EventName page_restored{"page-restored"};
+// An invitation link the desktop handed to the program, for the main window.
+inline constexpr EventName invitation_link{"invitation-link"};
+// The user chose a chat's desktop notification: the main window opens that chat.
+inline constexpr EventName open_chat{"open-chat"};
 
 // Every name above, for the check against the page's list of the events it reads.
 inline constexpr std::array all = {
@@ -128,6 +134,9 @@ inline constexpr std::array all = {
     update_available_tray,
     download_finished,
     download_failed,
+    page_restored,
+    invitation_link,
+    open_chat,
 };
 
 }  // namespace events

@@ -2,10 +2,24 @@
 
 #include <libsecret/secret.h>
 
+#include "app/database_key.hpp"
 #include "app/glib_handles.hpp"
+#include "app/key_store.hpp"
 
 namespace lumora {
 namespace {
+
+// What the key-ring manager shows: the program, what the entry holds and that it
+// must stay, so that nobody tidying up removes it as a leftover.
+std::string entry_label(const std::string& service, const std::string& user) {
+    if (service == database_key_service && user == database_key_user)
+        return "Лумора: ключ шифрования базы сообщений (не удаляйте: без него сохранённая "
+               "переписка не откроется)";
+    if (service == identity_key_service && user == identity_key_user)
+        return "Лумора: закрытый ключ вашей учётной записи (не удаляйте: без него вход с этого "
+               "устройства невозможен)";
+    return "Лумора: " + service + " " + user + " (не удаляйте)";
+}
 
 const SecretSchema* entry_schema() {
     static const SecretSchema schema = {"org.freedesktop.Secret.Generic",
@@ -106,7 +120,7 @@ void SecretServiceKeyRing::store(const std::string& service_name, const std::str
     auto service = open_service();
     auto attributes = entry_attributes(service_name, user);
     SecretValuePtr value(secret_value_new(secret.c_str(), -1, "text/plain"));
-    const std::string label = service_name + " " + user;
+    const std::string label = entry_label(service_name, user);
     GErrorSlot error;
     if (!secret_service_store_sync(service.get(), entry_schema(), attributes.get(),
                                    SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,

@@ -6,7 +6,8 @@ namespace lumora {
 
 // The desktop key ring through the Secret Service over D-Bus (libsecret).
 // Entries use the generic schema with string attributes service and username,
-// matched on those two alone, labelled "{service} {username}".
+// matched on those two alone. The label names the program, says what the entry
+// holds and that it must not be deleted (in Russian, as the interface).
 //
 // Reading uses the service's search with its lock information, since a simple
 // lookup answers a locked item exactly like a missing one. A locked entry is

@@ -123,6 +123,20 @@ struct DownloadFailedPayload {
     std::string error;
 };
 
+// Why the web process ended: "crashed", "memory" (over its memory limit) or
+// "terminated" (ended from outside the page).
+struct PageRestoredPayload {
+    std::string reason;
+};
+
+struct InvitationLinkPayload {
+    std::string link;
+};
+
+struct OpenChatPayload {
+    std::int64_t chat_id = 0;
+};
+
 constexpr auto json_record_table(std::type_identity<ServerConnectingPayload>) {
     using namespace json_record;
     return table(Options{}, required("retry_in", &ServerConnectingPayload::retry_in));
@@ -237,6 +251,21 @@ constexpr auto json_record_table(std::type_identity<DownloadFailedPayload>) {
     return table(Options{}, required("error", &DownloadFailedPayload::error));
 }
 
+constexpr auto json_record_table(std::type_identity<PageRestoredPayload>) {
+    using namespace json_record;
+    return table(Options{}, required("reason", &PageRestoredPayload::reason));
+}
+
+constexpr auto json_record_table(std::type_identity<InvitationLinkPayload>) {
+    using namespace json_record;
+    return table(Options{}, required("link", &InvitationLinkPayload::link));
+}
+
+constexpr auto json_record_table(std::type_identity<OpenChatPayload>) {
+    using namespace json_record;
+    return table(Options{}, required("chat_id", &OpenChatPayload::chat_id));
+}
+
 namespace page_events {
 
 inline constexpr PageEvent<NoPayload> server_authenticated{events::server_authenticated};
@@ -289,6 +318,9 @@ inline constexpr PageEvent<std::string> tray_status_change{events::tray_status_c
 inline constexpr PageEvent<std::string> update_available_tray{events::update_available_tray};
 inline constexpr PageEvent<DownloadFinishedPayload> download_finished{events::download_finished};
 inline constexpr PageEvent<DownloadFailedPayload> download_failed{events::download_failed};
+inline constexpr PageEvent<PageRestoredPayload> page_restored{events::page_restored};
+inline constexpr PageEvent<InvitationLinkPayload> invitation_link{events::invitation_link};
+inline constexpr PageEvent<OpenChatPayload> open_chat{events::open_chat};
 
 // Every binding above, for the check against the page's NativeEventMap.
 inline constexpr std::tuple all{
@@ -338,6 +370,9 @@ inline constexpr std::tuple all{
     update_available_tray,
     download_finished,
     download_failed,
+    page_restored,
+    invitation_link,
+    open_chat,
 };
 
 }  // namespace page_events

@@ -1,4 +1,5 @@
 // The program: the core's start-up on the GTK desktop shell.
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -6,11 +7,18 @@
 #include "app/run.hpp"
 #include "app/tray.hpp"
 #include "config/app_config.hpp"
+#include "program/log_switch.hpp"
 #include "program/production_services.hpp"
 #include "shell/gtk_shell.hpp"
 #include "shell/updater_commands.hpp"
 
 int main(int argc, char** argv) {
+    if (const char* wanted = std::getenv(lumora::log_switch_variable)) {
+        if (auto level = lumora::log_level_named(wanted))
+            lumora::send_log_to_stderr(*level);
+        else
+            std::cerr << lumora::log_switch_variable << ": no such level (debug, info, warn)\n";
+    }
     lumora::ShellOptions options;
     lumora::TestSwitches test_switches;
     for (int i = 0; i < argc; ++i) {

@@ -24,7 +24,8 @@ std::string markup_escaped(const std::string& text) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(const std::string& application_name) {
+DesktopNotifier::DesktopNotifier(const std::string& application_name, const std::string& identifier)
+    : identifier_(identifier) {
     notify_init(application_name.c_str());
 }
 
@@ -45,30 +46,46 @@ void DesktopNotifier::on_closed(NotifyNotification* notification, gpointer self)
         shown.erase(it);  // the emission holds its own reference
 }
 
-void DesktopNotifier::show(const std::string& given_title, const std::string& given_body,
-                           const std::string& tag) {
+void DesktopNotifier::show(const Notification& wanted) {
     // The texts come from peers and are already cut to length: escaped after the
     // cut, no cut can split an entity, and nothing in them becomes markup.
     const bool markup = service_reads_markup();
-    const std::string title = markup ? markup_escaped(given_title) : given_title;
-    const std::string body = markup ? markup_escaped(given_body) : given_body;
+    const std::string title = markup ? markup_escaped(wanted.title) : wanted.title;
+    const std::string body = markup ? markup_escaped(wanted.body) : wanted.body;
     const char* body_text = body.empty() ? nullptr : body.c_str();
+    const auto& tag = wanted.tag;
     GObjectPtr<NotifyNotification> fresh;
     NotifyNotification* notification = nullptr;
     if (auto kept = shown_.find(tag); !tag.empty() && kept != shown_.end()) {
         // Shown again under its id, the service replaces it in place.
         notification = kept->second.get();
-        notify_notification_update(notification, title.c_str(), body_text, nullptr);
+        notify_notification_update(notification, title.c_str(), body_text, identifier_.c_str());
+        notify_notification_clear_actions(notification);
     } else {
-        fresh.reset(notify_notification_new(title.c_str(), body_text, nullptr));
+        // The icon by name: the one installed with the desktop entry.
+        fresh.reset(notify_notification_new(title.c_str(), body_text, identifier_.c_str()));
         notification = fresh.get();
+    }
+    notify_notification_set_hint_string(notification, "desktop-entry", identifier_.c_str());
+    if (!wanted.category.empty())
+        notify_notification_set_category(notification, wanted.category.c_str());
+    if (wanted.on_chosen) {
+        using Chosen = std::function<void()>;
+        notify_notification_add_action(
+            notification, "default", "Открыть",
+            [](NotifyNotification*, char*, gpointer chosen) { (*static_cast<Chosen*>(chosen))(); },
+            new Chosen(wanted.on_chosen),
+            [](gpointer chosen) { delete static_cast<Chosen*>(chosen); });
     }
     GError* error = nullptr;
     if (!notify_notification_show(notification, &error)) {
         GErrorPtr owned(error);
         throw Error(owned ? owned->message : "the notification cannot be shown");
     }
-    if (tag.empty() || !fresh)
+    // An untagged notification with an action is kept until closed, for the action
+    // to reach its callback.
+    const std::string key = !tag.empty() ? tag : wanted.on_chosen ? untagged_key() : std::string();
+    if (key.empty() || !fresh)
         return;
     if (shown_.size() >= kept_tags) {
         // That tag's next notification is a new one.
@@ -76,7 +93,7 @@ void DesktopNotifier::show(const std::string& given_title, const std::string& gi
         shown_.erase(shown_.begin());
     }
     g_signal_connect(fresh.get(), "closed", G_CALLBACK(on_closed), this);
-    shown_.emplace(tag, std::move(fresh));
+    shown_.emplace(key, std::move(fresh));
 }
 
 }  // namespace lumora

@@ -2,22 +2,27 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "app/ui_event_payloads.hpp"
 #include "common/error.hpp"
+#include "common/json_record.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "config/build_identity.hpp"
 #include "shell/app_icons.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
+#include "shell/invitation_link.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/message_dialogs.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
+#include "shell/web_data_folders.hpp"
 
 namespace lumora {
 namespace {
@@ -47,6 +52,20 @@ UpdaterSettings updater_settings(const AppConfig& config) {
             .download_folder = cache + "/" + config.app.identifier + "/updates"};
 }
 
+// The chat of a page's "chat-<id>" notification tag.
+std::optional<std::int64_t> chat_of_notification_tag(const std::string& tag) {
+    constexpr std::string_view prefix = "chat-";
+    if (!tag.starts_with(prefix))
+        return std::nullopt;
+    std::int64_t chat = 0;
+    const char* first = tag.data() + prefix.size();
+    const char* last = tag.data() + tag.size();
+    auto [end, error] = std::from_chars(first, last, chat);
+    if (error != std::errc() || end != last || first == last)
+        return std::nullopt;
+    return chat;
+}
+
 void open_external(const std::string& uri) {
     try {
         open_with_default_handler(uri);
@@ -60,7 +79,7 @@ void open_external(const std::string& uri) {
 GtkShell::GtkShell(AppConfig config, ShellOptions options)
     : config_(std::move(config)),
       options_(std::move(options)),
-      notifier_(config_.app.product_name),
+      notifier_(config_.app.product_name, config_.app.identifier),
       updater_(std::make_shared<Updater>(updater_settings(config_))),
       updater_operations_(std::make_unique<UpdaterOperations>(updater_)),
       // Told to the page that started the download only.
@@ -82,12 +101,43 @@ void GtkShell::run_event_loop(std::function<void()> setup,
     setup_ = std::move(setup);
     dispatch_ = std::move(dispatch);
     application_.reset(
-        gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
-    // The shell reads its own options; GApplication sees only the program name.
-    std::string program = options_.command_line.empty() ? "lumora" : options_.command_line[0];
-    char* argv[] = {program.data(), nullptr};
-    int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
+        gtk_application_new(config_.app.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
+    // Read by the program itself; declared so that GApplication accepts them.
+    static const GOptionEntry options[] = {
+        {.long_name = "version",
+         .short_name = 0,
+         .flags = 0,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Показать версию программы и выйти",
+         .arg_description = nullptr},
+        {.long_name = "automation",
+         .short_name = 0,
+         .flags = G_OPTION_FLAG_HIDDEN,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Allow WebKitWebDriver to drive the windows",
+         .arg_description = nullptr},
+        {.long_name = "test-loopback-previews",
+         .short_name = 0,
+         .flags = G_OPTION_FLAG_HIDDEN,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Previews of loopback links, with --automation",
+         .arg_description = nullptr},
+        {},
+    };
+    auto* application = G_APPLICATION(application_.get());
+    g_application_add_main_option_entries(application, options);
+    g_application_set_option_context_parameter_string(application, "[ССЫЛКА-ПРИГЛАШЕНИЕ]");
+    g_signal_connect(application, "handle-local-options", G_CALLBACK(on_local_options), this);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(application, "open", G_CALLBACK(on_open), this);
+    std::vector<char*> argv;
+    for (auto& argument : options_.command_line)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = g_application_run(application, static_cast<int>(argv.size()) - 1, argv.data());
     if (setup_failure_) {
         std::rethrow_exception(setup_failure_);
     }
@@ -102,6 +152,16 @@ void GtkShell::run_event_loop(std::function<void()> setup,
     }
 }
 
+gint GtkShell::on_local_options(GApplication*, GVariantDict* options, gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    if (g_variant_dict_contains(options, "version")) {
+        std::printf("%s %s\n", self.config_.app.product_name.c_str(),
+                    self.config_.app.version.c_str());
+        return 0;
+    }
+    return -1;  // go on: register, then activate or open
+}
+
 void GtkShell::on_activate(GApplication*, gpointer data) {
     auto& self = *static_cast<GtkShell*>(data);
     if (self.started_) {
@@ -110,11 +170,36 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
         self.focus_window(self.config_.main_window.spec.label);
         return;
     }
-    self.started_ = true;
-    g_application_hold(G_APPLICATION(self.application_.get()));  // hidden windows keep it running
-    self.run_start_step([&self] {
-        self.start();
-        self.setup_();
+    self.start_once();
+}
+
+void GtkShell::on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+    auto& self = *static_cast<GtkShell*>(data);
+    if (!self.started_)
+        self.start_once();
+    const auto& label = self.config_.main_window.spec.label;
+    auto* main = self.find_window(label);
+    for (gint i = 0; i < count && main != nullptr; ++i) {
+        const GCharPtr address(g_file_get_uri(files[i]));
+        auto link = invitation_link(address ? address.get() : "");
+        if (!link) {
+            log::lib()->warn("not an invitation link, ignored: {:.80}",
+                             address ? address.get() : "");
+            continue;
+        }
+        main->deliver_event(event_script(std::string(page_events::invitation_link.name.text()),
+                                         json_record::write(InvitationLinkPayload{.link = *link})));
+    }
+    self.show_window(label);
+    self.focus_window(label);
+}
+
+void GtkShell::start_once() {
+    started_ = true;
+    g_application_hold(G_APPLICATION(application_.get()));  // hidden windows keep it running
+    run_start_step([this] {
+        start();
+        setup_();
     });
 }
 
@@ -148,7 +233,11 @@ void GtkShell::run_off_main_loop(std::function<void()> work, std::function<void(
 }
 
 void GtkShell::start() {
-    context_.reset(webkit_web_context_new());
+    const auto folders = web_data_folders(config_.app.identifier);
+    const GObjectPtr<WebKitWebsiteDataManager> data_manager(
+        webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                        "base-cache-directory", folders.cache.c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy,
                           page_streams_);
     route_downloads(context_.get(), &download_report_);
@@ -158,6 +247,7 @@ void GtkShell::start() {
                          this);
     }
     set_default_window_icon();
+    color_scheme_ = std::make_unique<ColorSchemePortal>();
     const auto& main = config_.main_window;
     create_window(main.spec, WindowLook{main.centered, main.decorations, main.resizable},
                   main.visible_at_creation);
@@ -203,6 +293,21 @@ void GtkShell::create_window(const WindowSpec& spec, const WindowLook& look, boo
                            forget_window(l);
                        },
                    .page_left = [this](const std::string& l) { tell_page_left(l); },
+                   .page_restored =
+                       [this](const std::string& l, const std::string& reason) {
+                           if (auto* window = find_window(l))
+                               window->deliver_event(event_script(
+                                   std::string(page_events::page_restored.name.text()),
+                                   json_record::write(PageRestoredPayload{.reason = reason})));
+                       },
+                   .page_ready =
+                       [this](const std::string& l) {
+                           // What the other windows already show, before the news kept for this
+                           // page.
+                           if (auto* window = find_window(l))
+                               for (const auto& [event, payload] : standing_events_.current())
+                                   window->evaluate(event_script(event, payload));
+                       },
                    .can_hide_to_tray = [this] { return tray_shown_; }},
     };
     auto window = std::make_unique<ShellWindow>(std::move(setup));
@@ -254,12 +359,24 @@ void GtkShell::handle_invocation(const std::string& label, BridgeInvocation invo
         .notifier = notifier_,
         .exit = [this](int code) { exit(code); },
         .restart = [this] { restart_process(); },
+        .notification_chosen = [this](const std::string& tag) { open_from_notification(tag); },
     };
     try {
         invocation.reply->resolve(run_shell_operation(invocation.name, invocation.args, context));
     } catch (const Error& e) {
         invocation.reply->reject(e.what());
     }
+}
+
+void GtkShell::open_from_notification(const std::string& tag) {
+    const auto& label = config_.main_window.spec.label;
+    auto* main = find_window(label);
+    if (main == nullptr)
+        return;
+    main->show_and_focus();
+    if (auto chat = chat_of_notification_tag(tag))
+        main->deliver_event(event_script(std::string(page_events::open_chat.name.text()),
+                                         json_record::write(OpenChatPayload{.chat_id = *chat})));
 }
 
 ShellWindow* GtkShell::find_window(const std::string& label) {
@@ -331,12 +448,10 @@ std::string GtkShell::install_downloaded_update(const std::string& home) {
 }
 
 void GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
-    run_on_main_loop([this, script = event_script(event, payload)] {
-        for (auto& [label, window] : windows_) {
-            if (window->page_loaded()) {
-                window->evaluate(script);
-            }
-        }
+    run_on_main_loop([this, event, payload, script = event_script(event, payload)] {
+        standing_events_.note(event, payload);
+        for (auto& [label, window] : windows_)
+            window->deliver_event(script);
     });
 }
 
@@ -455,7 +570,8 @@ void GtkShell::open_window(const WindowSpec& spec,
             done(std::nullopt);
             return;
         }
-        create_window(spec, WindowLook{}, true);
+        // Pop-outs look like the main window: the page draws their title bar.
+        create_window(spec, WindowLook{.decorations = config_.main_window.decorations}, true);
         done(std::nullopt);
     });
 }

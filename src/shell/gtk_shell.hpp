@@ -14,11 +14,13 @@
 #include "app/glib_handles.hpp"
 #include "app/shell.hpp"
 #include "config/app_config.hpp"
+#include "shell/color_scheme_portal.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/downloads.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_stream_routes.hpp"
 #include "shell/shell_window.hpp"
+#include "shell/standing_events.hpp"
 #include "shell/tray_indicator.hpp"
 #include "shell/updater_operations.hpp"
 
@@ -45,7 +47,10 @@ class GtkShell final : public Shell {
     // The first start of the program in a session creates the configured windows
     // and runs `setup`, then serves the pages' commands through `dispatch`; a later
     // start raises this one's main window and returns. What `setup` throws ends the
-    // loop and leaves this call.
+    // loop and leaves this call. `--version` and `--help` are answered by the
+    // starting process itself, before any window or bus name. Addresses on the
+    // command line (or from the desktop's Open) that are invitation links go to
+    // the main window's page, kept until the page listens.
     void run_event_loop(std::function<void()> setup,
                         std::function<void(Invocation)> dispatch) override;
     void run_off_main_loop(std::function<void()> work, std::function<void()> done) override;
@@ -76,6 +81,10 @@ class GtkShell final : public Shell {
 
   private:
     static void on_activate(GApplication*, gpointer self);
+    static gint on_local_options(GApplication*, GVariantDict* options, gpointer self);
+    static void on_open(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
+    // The first activation or open in this process starts the program.
+    void start_once();
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self);
     void start();
@@ -87,6 +96,8 @@ class GtkShell final : public Shell {
     void forget_window(const std::string& label);
     void tell_page_left(const std::string& label);
     void restart_process();
+    // Raises the main window, on the chat when the tag is a chat's.
+    void open_from_notification(const std::string& tag);
     ShellWindow* find_window(const std::string& label);
     // Runs `work` on the main loop with the window, when it still exists.
     void with_window(const std::string& label, std::function<void(ShellWindow&)> work);
@@ -108,6 +119,8 @@ class GtkShell final : public Shell {
     DownloadReport download_report_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+    StandingEvents standing_events_;
+    std::unique_ptr<ColorSchemePortal> color_scheme_;
     std::vector<std::function<void(const std::string&)>> page_left_listeners_;
     // Shared with the scheme handler, which reads it on the main loop.
     std::shared_ptr<PageStreamRoutes> page_streams_ = std::make_shared<PageStreamRoutes>();

@@ -155,8 +155,15 @@ const std::map<std::string, Operation, std::less<>>& operations() {
         {"plugin:notification|notify",
          [](const std::string& name, const nlohmann::json& args,
             OperationContext& c) -> nlohmann::json {
-             auto title = required_text(name, args, "title");
-             c.notifier.show(title, text_member(args, "body"), notification_tag(name, args));
+             auto tag = notification_tag(name, args);
+             c.notifier.show({
+                 .title = required_text(name, args, "title"),
+                 .body = text_member(args, "body"),
+                 .tag = tag,
+                 // A chat's notifications are the page's "chat-<id>" ones.
+                 .category = tag.starts_with("chat-") ? "im.received" : "",
+                 .on_chosen = [chosen = c.notification_chosen, tag] { chosen(tag); },
+             });
              return nullptr;
          }},
         // A program the page names (`with`) is never run: the default handler opens it.

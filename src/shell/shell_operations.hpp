@@ -17,6 +17,8 @@ struct OperationContext {
     DesktopNotifier& notifier;
     std::function<void(int code)> exit;
     std::function<void()> restart;
+    // The user chose a notification the page raised with this tag.
+    std::function<void(const std::string& tag)> notification_chosen;
 };
 
 // Runs one granted built-in operation ("plugin:window|minimize") on the main loop

@@ -1,5 +1,7 @@
 #include "shell/shell_window.hpp"
 
+#include <utility>
+
 #include "common/log.hpp"
 #include "shell/navigation_policy.hpp"
 #include "shell/permission_policy.hpp"
@@ -55,10 +57,32 @@ ShellWindow::ShellWindow(WindowSetup setup)
     if (setup.look.centered) {
         gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     }
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The bar above the page is shown only when the web process ended twice in a row.
+    auto* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    crash_bar_ = gtk_info_bar_new_with_buttons("Перезагрузить", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_bar_), GTK_MESSAGE_ERROR);
+    crash_text_ = gtk_label_new(nullptr);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crash_bar_))),
+                      crash_text_);
+    g_signal_connect_swapped(crash_bar_, "response", G_CALLBACK(+[](ShellWindow* self) {
+                                 gtk_widget_hide(self->crash_bar_);
+                                 self->restoring_ = "crashed";
+                                 webkit_web_view_reload(self->view_);
+                             }),
+                             this);
+    gtk_box_pack_start(GTK_BOX(column), crash_bar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
     gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_show(column);
 
     bridge_ = std::make_unique<PageBridge>(view_, *setup.grant, std::move(setup.bridge_handler));
+    manager_.reset(
+        WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view_))));
+    webkit_user_content_manager_register_script_message_handler(manager_.get(), "lumoraReady");
+    ready_signal_ = GSignalConnection(
+        manager_.get(), g_signal_connect(manager_.get(), "script-message-received::lumoraReady",
+                                         G_CALLBACK(on_page_ready), this));
     install_navigation_policy(view_, std::move(setup.open_external));
     install_permission_policy(view_);
 
@@ -73,6 +97,7 @@ ShellWindow::ShellWindow(WindowSetup setup)
                              }),
                              this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(
         view_, "load-failed",
         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
@@ -104,6 +129,29 @@ void ShellWindow::show_and_focus() {
 
 void ShellWindow::hide() {
     gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void ShellWindow::deliver_event(const std::string& script) {
+    if (page_ready_) {
+        evaluate(script);
+        return;
+    }
+    if (waiting_events_.size() >= kept_events)
+        waiting_events_.pop_front();
+    waiting_events_.push_back(script);
+}
+
+void ShellWindow::on_page_ready(WebKitUserContentManager*, JSCValue*, gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    if (self.page_ready_)
+        return;
+    self.page_ready_ = true;
+    if (self.events_.page_ready)
+        self.events_.page_ready(self.label_);
+    while (!self.waiting_events_.empty()) {
+        self.evaluate(self.waiting_events_.front());
+        self.waiting_events_.pop_front();
+    }
 }
 
 void ShellWindow::evaluate(const std::string& script) {
@@ -148,11 +196,47 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     auto& self = *static_cast<ShellWindow*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
         self.page_loaded_ = false;
+        self.page_ready_ = false;
         if (self.events_.page_left)
             self.events_.page_left(self.label_);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         self.page_loaded_ = true;
+        if (auto reason = std::exchange(self.restoring_, std::nullopt);
+            reason && self.events_.page_restored)
+            self.events_.page_restored(self.label_, *reason);
     }
+}
+
+void ShellWindow::on_web_process_terminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+    auto& self = *static_cast<ShellWindow*>(data);
+    if (self.destroyed_)
+        return;  // the view goes with its window
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
+                                                                           : "terminated";
+    log::lib()->error("the web process of window {} ended ({})", self.label_, why);
+    self.page_loaded_ = false;
+    self.page_ready_ = false;
+    if (self.events_.page_left)
+        self.events_.page_left(self.label_);
+    const auto now = std::chrono::steady_clock::now();
+    if (self.last_restore_ && now - *self.last_restore_ < restore_pause) {
+        self.show_crash_bar(why);
+        return;
+    }
+    self.last_restore_ = now;
+    self.restoring_ = why;
+    webkit_web_view_reload(self.view_);
+}
+
+void ShellWindow::show_crash_bar(const std::string& reason) {
+    gtk_label_set_text(GTK_LABEL(crash_text_),
+                       reason == "memory" ? "Страница снова превысила предел памяти и остановлена."
+                                          : "Страница снова аварийно завершилась.");
+    restoring_.reset();
+    gtk_widget_show_all(crash_bar_);
 }
 
 std::optional<GdkWindowEdge> ShellWindow::edge_at(double x, double y) const {

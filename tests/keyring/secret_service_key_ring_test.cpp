@@ -59,10 +59,51 @@ TEST(SecretServiceKeyRing, StoresTheGenericSchemaWithServiceUserAndLabel) {
     ASSERT_EQ(g_list_length(items.get()), 1u);
     auto* item = static_cast<SecretItem*>(items.get()->data);
     std::unique_ptr<gchar, decltype(&g_free)> label(secret_item_get_label(item), g_free);
-    EXPECT_STREQ(label.get(), "lumora identity");
+    EXPECT_STREQ(label.get(),
+                 "Лумора: закрытый ключ вашей учётной записи (не удаляйте: без него "
+                 "вход с этого устройства невозможен)");
     GHashTablePtr stored(secret_item_get_attributes(item));
     EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(stored.get(), "xdg:schema")),
                  "org.freedesktop.Secret.Generic");
+}
+
+// The label the key-ring manager shows of each entry the program keeps.
+TEST(SecretServiceKeyRing, LabelsNameTheProgramWhatTheEntryHoldsAndThatItMustStay) {
+    SecretServiceKeyRing ring;
+    ring.store("lumoramsg-db", "field_enc_key", "00ff");
+    ring.store("lumora-test", "other", "x");
+    GErrorSlot error;
+    GObjectPtr<SecretService> service(
+        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, error.out()));
+    ASSERT_TRUE(service) << error.message();
+    struct Case {
+        const char* service;
+        const char* user;
+        const char* label;
+    };
+    const Case cases[] = {
+        {.service = "lumoramsg-db",
+         .user = "field_enc_key",
+         .label = "Лумора: ключ шифрования базы сообщений (не удаляйте: без него сохранённая "
+                  "переписка не откроется)"},
+        {.service = "lumora-test",
+         .user = "other",
+         .label = "Лумора: lumora-test other (не удаляйте)"},
+    };
+    for (const auto& [service_name, user, expected] : cases) {
+        SCOPED_TRACE(service_name);
+        GHashTablePtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+        g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
+                            const_cast<char*>(service_name));
+        g_hash_table_insert(attributes.get(), const_cast<char*>("username"),
+                            const_cast<char*>(user));
+        GObjectListPtr items(secret_service_search_sync(service.get(), nullptr, attributes.get(),
+                                                        SECRET_SEARCH_ALL, nullptr, error.out()));
+        ASSERT_EQ(g_list_length(items.get()), 1u);
+        std::unique_ptr<gchar, decltype(&g_free)> label(
+            secret_item_get_label(static_cast<SecretItem*>(items.get()->data)), g_free);
+        EXPECT_STREQ(label.get(), expected);
+    }
 }
 
 // Last in the file: once locked, the collection stays locked for the rest of

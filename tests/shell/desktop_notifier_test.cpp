@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,22 @@ class NotificationService {
         return texts;
     }
 
+    // The service tells that the user chose the notification's action.
+    void choose(guint32 id, const std::string& action) {
+        VariantPtr answer(g_dbus_connection_call_sync(
+            connection_.get(), service_name, service_path, "org.freedesktop.DBus.Mock",
+            "EmitSignal",
+            g_variant_new(
+                "(sss@av)", "org.freedesktop.Notifications", "ActionInvoked", "us",
+                g_variant_new_array(
+                    G_VARIANT_TYPE_VARIANT,
+                    std::array{g_variant_new_variant(g_variant_new_uint32(id)),
+                               g_variant_new_variant(g_variant_new_string(action.c_str()))}
+                        .data(),
+                    2)),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    }
+
   private:
     GObjectPtr<GTestDBus> bus_;
     GObjectPtr<GDBusConnection> connection_;
@@ -123,13 +140,14 @@ TEST(DesktopNotifier, ABurstOfOneChatReplacesOneNotificationAndUntaggedOnesStack
     NotificationService service;
     ASSERT_TRUE(service.has_owner());
     {
-        DesktopNotifier notifier("lumora-test");
+        DesktopNotifier notifier("lumora-test", "app.lumora.test");
         for (int i = 0; i < 55; ++i)
-            notifier.show("Alice", "message " + std::to_string(i), "chat-1");
-        notifier.show("Bob", "hello", "chat-2");
-        notifier.show("Alice", "one more", "chat-1");
-        notifier.show("Запрос контакта", "Carol");
-        notifier.show("Запрос контакта", "Dave");
+            notifier.show(
+                {.title = "Alice", .body = "message " + std::to_string(i), .tag = "chat-1"});
+        notifier.show({.title = "Bob", .body = "hello", .tag = "chat-2"});
+        notifier.show({.title = "Alice", .body = "one more", .tag = "chat-1"});
+        notifier.show({.title = "Запрос контакта", .body = "Carol"});
+        notifier.show({.title = "Запрос контакта", .body = "Dave"});
     }
     const auto ids = service.replaced_ids();
     ASSERT_EQ(ids.size(), 59u);
@@ -161,11 +179,63 @@ TEST(DesktopNotifier, APeersTextReachesAMarkupReadingServiceEscaped) {
         NotificationService service(capabilities);
         ASSERT_TRUE(service.has_owner());
         {
-            DesktopNotifier notifier("lumora-test");
-            notifier.show(name, text, "chat-1");
+            DesktopNotifier notifier("lumora-test", "app.lumora.test");
+            notifier.show({.title = name, .body = text, .tag = "chat-1"});
         }
         EXPECT_EQ(service.texts(), (std::vector{expected}));
     }
+}
+
+TEST(DesktopNotifier, ShowsTheIconAndCategoryAndRunsTheChosenActionOfItsNotification) {
+    NotificationService service;
+    ASSERT_TRUE(service.has_owner());
+    std::vector<std::string> chosen;
+    {
+        DesktopNotifier notifier("lumora-test", "app.lumora.test");
+        notifier.show({.title = "Alice",
+                       .body = "hi",
+                       .tag = "chat-1",
+                       .category = "im.received",
+                       .on_chosen = [&] { chosen.push_back("chat-1"); }});
+        notifier.show({.title = "Запрос контакта", .body = "Carol", .on_chosen = [&] {
+                           chosen.push_back("request");
+                       }});
+        // Notifications 1 and 2: the user chooses the second, then the first.
+        service.choose(2, "default");
+        service.choose(1, "default");
+        service.choose(1, "other");  // no such action: nothing runs
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (chosen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                std::this_thread::sleep_for(10ms);
+        }
+        // Time for a wrongly run third action to show.
+        for (int i = 0; i < 20; ++i)
+            g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"request", "chat-1"}));
+    std::vector<std::string> icons;
+    for (const auto& icon : service.notify_arguments(2))
+        icons.emplace_back(g_variant_get_string(icon.get(), nullptr));
+    EXPECT_EQ(icons, (std::vector<std::string>{"app.lumora.test", "app.lumora.test"}));
+    // The actions offered: the default one with its label, on both.
+    const auto actions = service.notify_arguments(5);
+    ASSERT_EQ(actions.size(), 2u);
+    for (const auto& offered : actions) {
+        VariantPtr first(g_variant_get_child_value(offered.get(), 0));
+        EXPECT_STREQ(g_variant_get_string(first.get(), nullptr), "default");
+    }
+    // The category of the chat's notification only; both name the desktop entry.
+    const auto hints = service.notify_arguments(6);
+    ASSERT_EQ(hints.size(), 2u);
+    auto hint = [](const VariantPtr& hints, const char* name) -> std::string {
+        const gchar* value = nullptr;
+        return g_variant_lookup(hints.get(), name, "&s", &value) ? value : "";
+    };
+    EXPECT_EQ(hint(hints[0], "category"), "im.received");
+    EXPECT_EQ(hint(hints[1], "category"), "");
+    EXPECT_EQ(hint(hints[0], "desktop-entry"), "app.lumora.test");
+    EXPECT_EQ(hint(hints[1], "desktop-entry"), "app.lumora.test");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ target_link_libraries(${program} PRIVATE lumora_window_harness PkgConfig::WINDOW
                       lumora_devserver lumora_service_test_support)
 target_compile_definitions(${program} PRIVATE
   LUMORA_PROGRAM="$<TARGET_FILE:lumora>"
-  LUMORA_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/window")
+  LUMORA_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/window"
+  LUMORA_VERSION="${PROJECT_VERSION}")
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
 # A test of three programs at once may pass two minutes on a busy machine.

@@ -163,6 +163,9 @@ TEST_F(RealWindow, OpenChatWindowOpensOnePopOutPerChat) {
     EXPECT_EQ(driver_.current_url(), "lumora://localhost/index.html?chat=7");
     EXPECT_EQ(driver_.execute("return window.__lumoraWindowLabel"), "chat-7");
     EXPECT_EQ(driver_.execute("return [innerWidth, innerHeight]"), nlohmann::json({640, 540}));
+    // As the main window: the page draws the title bar, the system none.
+    EXPECT_EQ(invoke("plugin:window|is_decorated"),
+              nlohmann::json({{"ok", true}, {"value", false}}));
 }
 
 TEST_F(RealWindow, TwoOpensOfOneChatWindowAtOnceBothSucceedWithOneWindow) {

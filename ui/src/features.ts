@@ -5,6 +5,7 @@
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
 import { createChannelSlice } from './channels/channelSlice';
+import { createInvitationLinkSlice, invitationLinkEvents } from './contacts/invitationLinkSlice';
 import { createShopSlice } from './shop/shopSlice';
 import { createCalendarSlice } from './org/calendarSlice';
 import { createFileSlice } from './org/fileSlice';
@@ -58,6 +59,7 @@ export function buildShellViews(): ShellViews {
 
 export const featureSlices: readonly AppSlice[] = [
   createChannelSlice,
+  createInvitationLinkSlice,
   createShopSlice,
   createOrgSlice,
   createTaskSlice,
@@ -65,4 +67,4 @@ export const featureSlices: readonly AppSlice[] = [
   createCalendarSlice,
 ];
 
-export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers];
+export const featureEvents: readonly FeatureEventHandlers[] = [orgEventHandlers, invitationLinkEvents];

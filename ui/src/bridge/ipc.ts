@@ -12,7 +12,7 @@ interface ReplyMessageHandler {
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { lumora?: ReplyMessageHandler } };
+    webkit?: { messageHandlers?: { lumora?: ReplyMessageHandler; lumoraReady?: { postMessage(message: null): void } } };
     __lumoraDispatchEvent?: (event: string, payload: unknown) => void;
     __lumoraWindowLabel?: string;
     __trayStatus?: (status: string) => void;
@@ -75,4 +75,10 @@ export async function listen(event: string, handler: EventHandler): Promise<Unli
   return () => {
     registered.delete(entry);
   };
+}
+
+// Tells the native side that this page's event handlers are in place: the events
+// it kept for the page while it loaded are delivered after this.
+export function announceListening(): void {
+  window.webkit?.messageHandlers?.lumoraReady?.postMessage(null);
 }

@@ -56,6 +56,12 @@ describe('rich text rendering', () => {
     ],
     ['javascript address is not a link', 'javascript:alert(1)', '<div>javascript:alert(1)</div>'],
     [
+      'invitation link is a link',
+      'add me: lumoraim://add/AbC123xyz, thanks',
+      '<div>add me: <a lumoraim://add/AbC123xyz,>lumoraim://add/AbC123xyz,</a> thanks</div>',
+    ],
+    ['another scheme is not a link', 'lumorax://add/AbC123', '<div>lumorax://add/AbC123</div>'],
+    [
       'quote in an address ends it',
       'https://a.example/"onmouseover="x',
       '<div><a https://a.example/>https://a.example/</a>"onmouseover="x</div>',

@@ -13,7 +13,12 @@ export interface RichTextOptions {
   loadRemotePictures?: boolean;
 }
 
-const WEB_ADDRESS = /https?:\/\/[^\s<>"')\]]+/g;
+// Web addresses, and invitation links ("lumoraim://…"), which open the
+// add-contact dialog in this window.
+const WEB_ADDRESS = /(?:https?|lumoraim):\/\/[^\s<>"')\]]+/g;
+const INVITATION_ADDRESS = /^lumoraim:/i;
+// The window event that hands an invitation link to the add-contact dialog.
+export const INVITATION_LINK_EVENT = 'lumora:invitation-link';
 const PICTURE_ADDRESS = /\.(?:png|jpe?g|gif|webp|svg)(?:\?\S*)?$/i;
 
 export const isPictureAddress = (url: string) => PICTURE_ADDRESS.test(url);
@@ -73,11 +78,25 @@ function WebLink({ url }: { url: string }) {
   );
 }
 
+function InvitationLink({ url }: { url: string }) {
+  const open = (event: MouseEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    window.dispatchEvent(new CustomEvent(INVITATION_LINK_EVENT, { detail: url }));
+  };
+  return (
+    <a href={url} onClick={open} className="rich-link" title="Добавить контакт по приглашению">
+      {url}
+    </a>
+  );
+}
+
 function linkNodes(text: string, key: string, options: RichTextOptions): ReactNode[] {
   return splitRuns(
     text,
     WEB_ADDRESS,
     (url, runKey) => {
+      if (INVITATION_ADDRESS.test(url)) return <InvitationLink key={runKey} url={url} />;
       if (!isPictureAddress(url)) return <WebLink key={runKey} url={url} />;
       return options.loadRemotePictures ? <ZoomableImage key={runKey} src={url} /> : <RemotePicture key={runKey} url={url} />;
     },

@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createChannelSlice } from '../channels/channelSlice';
+import { createInvitationLinkSlice, invitationLinkEvents } from '../contacts/invitationLinkSlice';
+import { renderRichText } from '../kit/richText';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { channel } from '../test/channelFixtures';
 import { StoreProvider } from '../store/StoreContext';
@@ -149,5 +151,37 @@ describe('MainLayout', () => {
     await mount(stubViews());
     fireEvent.click(screen.getByTitle('Режим фокуса включён (нажми для отключения)'));
     expect(localStorage.getItem('focus_mode')).toBe('0');
+  });
+
+  describe('opens the add-contact dialog filled with an invitation link', () => {
+    const key = 'Q'.repeat(44);
+    const link = `lumoraim://add/${key}`;
+    const dialogText = () =>
+      (screen.queryByRole('dialog', { name: 'Добавить контакт' })?.querySelector('textarea') as HTMLTextAreaElement | null)
+        ?.value;
+
+    it('handed to the program, also when it came before the page showed', async () => {
+      store = createAppStore([createInvitationLinkSlice]);
+      // Told while onboarding still showed: kept until the main page is there.
+      await act(async () => invitationLinkEvents(store)['invitation-link']?.({ link }));
+      expect(store.getState().pendingInvitation).toEqual({ pk: key, nick: '' });
+      await mount(stubViews());
+      expect(dialogText()).toBe(key);
+      expect(store.getState().pendingInvitation).toBeNull();
+    });
+
+    it('ignores a handed text that is no invitation', async () => {
+      store = createAppStore([createInvitationLinkSlice]);
+      await act(async () => invitationLinkEvents(store)['invitation-link']?.({ link: 'lumoraim://add/short' }));
+      await mount(stubViews());
+      expect(dialogText()).toBeUndefined();
+    });
+
+    it('clicked in a message', async () => {
+      await mount(stubViews());
+      render(<div data-testid="message">{renderRichText(`see ${link}`)}</div>);
+      fireEvent.click(screen.getByText(link));
+      expect(dialogText()).toBe(key);
+    });
   });
 });

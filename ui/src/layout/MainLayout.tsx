@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { AddContactDialog } from '../contacts/AddContactDialog';
-import type { Invitation } from '../contacts/invitation';
+import { parseInvitation, type Invitation } from '../contacts/invitation';
+import { INVITATION_LINK_EVENT } from '../kit/richText';
 import { MessengerSidebar } from '../sidebar/MessengerSidebar';
 import { useAppStore } from '../store/StoreContext';
 import type { OrgView } from '../viewSlots/shellViews';
@@ -45,6 +46,24 @@ export function MainLayout() {
   }, [activeChat, activeChannel]);
 
   const openAddContact = useCallback((prefill?: Invitation) => setAddPrefill(prefill ?? NO_PREFILL), []);
+  // An invitation link handed to the program opens the dialog filled with it.
+  // (Part of the contacts' invitation slice when it is in the build.)
+  const pendingInvitation = useAppStore((state) => state.pendingInvitation ?? null);
+  const takePendingInvitation = useAppStore((state) => state.takePendingInvitation);
+  useEffect(() => {
+    const invitation = pendingInvitation && takePendingInvitation?.();
+    if (invitation) openAddContact(invitation);
+  }, [pendingInvitation, takePendingInvitation, openAddContact]);
+  // An invitation link clicked in a message does the same.
+  useEffect(() => {
+    const open = (event: Event) => {
+      const link = (event as CustomEvent<unknown>).detail;
+      const invitation = typeof link === 'string' ? parseInvitation(link) : null;
+      if (invitation) openAddContact(invitation);
+    };
+    window.addEventListener(INVITATION_LINK_EVENT, open);
+    return () => window.removeEventListener(INVITATION_LINK_EVENT, open);
+  }, [openAddContact]);
   const hideOverlays = useCallback(() => {
     setSupportShown(false);
     setStoreShown(false);

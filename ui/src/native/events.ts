@@ -2,6 +2,7 @@
 // reads of their payloads. Payloads come from outside, so fields the native
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
+export { announceListening } from '../bridge/ipc';
 import type { CalendarEvent, OrgFile, OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
 import type { SignedDescription } from './records';
 
@@ -39,6 +40,13 @@ export interface NativeEventMap {
   'update-available-tray': string;
   'download-finished': { path: string };
   'download-failed': { error: string };
+  // The window's page was loaded again after its web process ended.
+  // reason: 'crashed', 'memory' (over its memory limit) or 'terminated'.
+  'page-restored': { reason: string };
+  // A "lumoraim:" link the desktop handed to the program.
+  'invitation-link': { link: string };
+  // The user chose the desktop notification of this chat.
+  'open-chat': { chat_id: number };
   // Turned to the local chat by the native side; message_id is null for a pin of
   // a message that is not kept here.
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };

@@ -489,6 +489,45 @@ const rows: Array<[string, Row]> = [
       then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
     },
   ],
+  [
+    'page-restored says once why the page was loaded again',
+    {
+      event: 'page-restored',
+      payload: { reason: 'memory' },
+      toasts: [
+        {
+          type: 'error',
+          title: 'Окно загружено заново',
+          body: 'Процесс страницы превысил предел памяти и был остановлен; несохранённый ввод мог пропасть.',
+        },
+      ],
+    },
+  ],
+  [
+    'open-chat from a notification opens that chat in the main page, loading the list when needed',
+    {
+      event: 'open-chat',
+      payload: { chat_id: 5 },
+      arrange: () => {
+        bridge.answer('get_chats', [chat(4), chat(5, { peer_key: 'pal' })]);
+      },
+      then: () => {
+        expect(state().activeChat?.id).toBe(5);
+        expect(context.navigate).toHaveBeenCalledWith('main');
+      },
+    },
+  ],
+  [
+    'open-chat of a chat that is not there does nothing',
+    {
+      event: 'open-chat',
+      payload: { chat_id: 99 },
+      then: () => {
+        expect(state().activeChat).toBeNull();
+        expect(context.navigate).not.toHaveBeenCalled();
+      },
+    },
+  ],
 ];
 
 describe('native events', () => {

@@ -38,6 +38,13 @@ export type FeatureEventHandlers = (store: AppStore) => EventHandlers;
 
 const ignore = () => {};
 
+// Why the window's page had to be loaded again (its web process ended).
+const PAGE_END_TEXTS: Record<string, string> = {
+  crashed: 'Процесс страницы аварийно завершился; несохранённый ввод мог пропасть.',
+  memory: 'Процесс страницы превысил предел памяти и был остановлен; несохранённый ввод мог пропасть.',
+  terminated: 'Процесс страницы был остановлен извне; несохранённый ввод мог пропасть.',
+};
+
 export function displayName(contact: Contact): string {
   return contact.local_alias || contact.nickname;
 }
@@ -180,6 +187,19 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     'download-finished': ({ path }) => state().addToast({ type: 'success', title: 'Файл сохранён', body: path }),
 
     'download-failed': ({ error }) => state().addToast({ type: 'error', title: 'Не удалось сохранить файл', body: error }),
+
+    'page-restored': ({ reason }) =>
+      state().addToast({ type: 'error', title: 'Окно загружено заново', body: PAGE_END_TEXTS[reason] ?? PAGE_END_TEXTS.crashed }),
+
+    // Chosen in the desktop's notification: the chat is opened as a toast opens it.
+    'open-chat': async ({ chat_id }) => {
+      const find = () => state().chats.find((chat) => chat.id === chat_id);
+      if (!find()) await reloadChats();
+      const chat = find();
+      if (!chat) return;
+      state().setActiveChat(chat);
+      context.navigate('main');
+    },
 
     'read-receipt': ({ peer_pk }) => state().applyReadReceipt(peer_pk),
 

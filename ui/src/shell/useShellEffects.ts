@@ -4,7 +4,7 @@ import { useEffect } from 'react';
 import { shakePage } from '../local/nudgeShake';
 import { isWindowVisible } from '../local/visibility';
 import { serverStatus } from '../native/commands';
-import { listenNative, type NativeEventName } from '../native/events';
+import { announceListening, listenNative, type NativeEventName } from '../native/events';
 import { isWindowFocused, notifyChatMessage, notifyDesktopWhenHidden } from '../notify/desktopNotification';
 import { playMessageSound, playNudgeSound, playOfflineSound, playOnlineSound } from '../notify/sounds';
 import { playIfEnabled } from '../notify/soundsEnabled';
@@ -99,13 +99,19 @@ function subscribeEvents(controls: ShellControls, isTornDown: () => boolean): Ar
   });
   const featureHandlers: EventHandlers[] = controls.featureEvents.map((forStore) => forStore(controls.store));
   const unlisteners: Array<() => void> = [];
-  for (const [name, handler] of [handlers, ...featureHandlers].flatMap((table) => Object.entries(table))) {
-    listenNative(name as NativeEventName, handler as (payload: unknown) => void).then((unlisten) => {
-      // A subscription that completes after teardown is removed at once.
-      if (isTornDown()) unlisten();
-      else unlisteners.push(unlisten);
-    });
-  }
+  const subscriptions = [handlers, ...featureHandlers]
+    .flatMap((table) => Object.entries(table))
+    .map(([name, handler]) =>
+      listenNative(name as NativeEventName, handler as (payload: unknown) => void).then((unlisten) => {
+        // A subscription that completes after teardown is removed at once.
+        if (isTornDown()) unlisten();
+        else unlisteners.push(unlisten);
+      }),
+    );
+  // The native side keeps the events it had for this page until now.
+  void Promise.all(subscriptions).then(() => {
+    if (!isTornDown()) announceListening();
+  });
   return unlisteners;
 }
 

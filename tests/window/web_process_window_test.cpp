@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program_window.hpp"
+
+namespace lumora::testing {
+namespace {
+
+// The parent of a process, from /proc (0 when it is gone).
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+    auto end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    char state = 0;
+    pid_t parent = 0;
+    std::sscanf(line.c_str() + end + 1, " %c %d", &state, &parent);
+    return parent;
+}
+
+bool descends_from_this_test(pid_t pid) {
+    for (pid_t at = pid; at > 1; at = parent_of(at))
+        if (at == getpid())
+            return true;
+    return false;
+}
+
+// The web processes of the programs this test started (not those of other
+// sessions on the machine).
+std::set<pid_t> our_web_processes() {
+    std::set<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        const pid_t pid = std::stoi(name);
+        if (command.starts_with("WebKitWebProces") && descends_from_this_test(pid))
+            found.insert(pid);
+    }
+    return found;
+}
+
+TEST(WebProcess, AKilledWebProcessLeavesALivePageAndTellsTheUserOnce) {
+    ProgramWindow window;
+    auto& driver = window.driver();
+    ASSERT_TRUE(window.booted());
+    driver.execute("window.__beforeCrash = true");
+    const auto before = our_web_processes();
+    ASSERT_FALSE(before.empty()) << "no web process of the program found";
+    for (pid_t pid : before)
+        kill(pid, SIGKILL);
+
+    // A page loaded anew: the mark is gone, the page answers and commands reach the native side.
+    ASSERT_TRUE(
+        driver.wait_until("return window.__beforeCrash === undefined && "
+                          "document.readyState === 'complete' && "
+                          "!!document.querySelector('#root > *')",
+                          30));
+    EXPECT_EQ(window.invoke("get_identity")["ok"], true);
+    EXPECT_TRUE(window.shows_text("Окно загружено заново"));
+    EXPECT_TRUE(window.shows_text("Процесс страницы аварийно завершился"));
+    EXPECT_EQ(driver.execute("return document.querySelectorAll('.toast').length"), 1);
+    const auto after = our_web_processes();
+    for (pid_t pid : before)
+        EXPECT_FALSE(after.contains(pid));
+}
+
+}  // namespace
+}  // namespace lumora::testing
