@@ -38,7 +38,7 @@ export interface MediaBridge {
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
 }
 
-const nativeBridge: MediaBridge = { invoke, listen };
+export const nativeBridge: MediaBridge = { invoke, listen };
 
 interface PeerEvent {
   peerId?: unknown;
