@@ -37,8 +37,8 @@ TEST(CallIdLedger, ItHoldsABoundedNumberOfIdsForABoundedTime) {
     EXPECT_TRUE(ledger.first_offer("fox", "first", now));
     for (std::size_t i = 0; i < CallIdLedger::max_entries; ++i)
         ASSERT_TRUE(ledger.first_offer("fox", "id" + std::to_string(i), now));
-    // The oldest is forgotten to make room; its signature's time has long run out
-    // in use, since the cap is far above what a window's worth of calls reaches.
+    // The oldest is forgotten to make room: memory stays bounded however many
+    // signed offers come within the window.
     EXPECT_TRUE(ledger.first_offer("fox", "first", now));
 }
 
