@@ -14,8 +14,8 @@ import {
   type PeerLinkHandlers,
 } from './mediaEngine';
 import {
-  nativeBridge,
   NativePeerConnection,
+  probeCaptureDevices,
   type IceCandidateInit,
   type MediaBridge,
   type NativeRemoteTrack,
@@ -264,10 +264,7 @@ export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge)
     // missing outside automation). Nothing is opened yet: each link starts the
     // capture of these kinds when it is given the stream.
     captureUserMedia: async (request) => {
-      const found = await (bridge ?? nativeBridge).invoke<{ audio?: boolean; video?: boolean }>('media_probe_capture', {
-        audio: request.audio,
-        video: request.video,
-      });
+      const found = await probeCaptureDevices({ audio: request.audio, video: request.video }, bridge);
       if ((request.audio && found?.audio !== true) || (request.video && found?.video !== true)) {
         throw new Error(CAPTURE_UNAVAILABLE_TEXT);
       }
