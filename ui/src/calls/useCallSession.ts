@@ -33,7 +33,7 @@ export interface CallSession {
   muted: boolean;
   cameraOff: boolean;
   error: string | null;
-  // Why a call ended before it was answered, shown in place of the plain end.
+  // How the call ended; one that was never answered says why in its status line.
   outcome: CallOutcome;
   // Shown while the peer's description is used without a signature.
   warning: string | null;
