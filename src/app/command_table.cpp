@@ -48,6 +48,7 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"media_create_offer", CommandKind::async},
     {"media_create_peer", CommandKind::async},
     {"media_get_stats", CommandKind::async},
+    {"media_probe_capture", CommandKind::async},
     {"media_set_local_description", CommandKind::async},
     {"media_set_remote_description", CommandKind::async},
     {"media_set_track_enabled", CommandKind::async},

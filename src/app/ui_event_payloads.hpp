@@ -289,7 +289,8 @@ inline constexpr PageEvent<ContactRequestPayload> contact_request{events::contac
 inline constexpr PageEvent<ContactAcceptedPayload> contact_accepted{events::contact_accepted};
 inline constexpr PageEvent<ContactStatusPayload> contact_status{events::contact_status};
 inline constexpr PageEvent<RelayedFrame> typing{events::typing};
-// The frame with `verified` added: whether the description's signature is good.
+// The frame with `verdict` added: "verified", "unsigned" or "refused"
+// (server/call_signal_frames.hpp).
 inline constexpr PageEvent<RelayedFrame> call_invite{events::call_invite};
 inline constexpr PageEvent<RelayedFrame> call_answer{events::call_answer};
 inline constexpr PageEvent<RelayedFrame> call_ice{events::call_ice};

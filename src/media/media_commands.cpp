@@ -5,6 +5,7 @@
 #include "app/command_handlers.hpp"
 #include "common/json_decode.hpp"
 #include "media/awaited_answer.hpp"
+#include "media/capture_devices.hpp"
 #include "media/media_engine.hpp"
 #include "media/registration.hpp"
 
@@ -93,6 +94,14 @@ void register_media_commands(CommandHandlers& handlers) {
             std::string id = service->engine(app)->create_peer(
                 args.window_label(), stun.value_or(std::vector<std::string>{}));
             co_return ordered_json{{"peerId", id}};
+        });
+    // Probed on the runtime: a device provider may take a moment to answer.
+    handlers.add_async(
+        "media_probe_capture",
+        [](std::shared_ptr<App> app, CommandArgs) -> awaitable<ordered_json> {
+            const CaptureDevices found = probe_capture_devices(
+                app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop);
+            co_return ordered_json{{"audio", found.audio}, {"video", found.video}};
         });
     handlers.add_async(
         "media_add_local_tracks",

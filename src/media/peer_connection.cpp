@@ -14,16 +14,12 @@
 #include "common/error.hpp"
 #include "common/log.hpp"
 #include "media/gst_handles.hpp"
+#include "media/gstreamer_init.hpp"
 
 namespace lumora::media {
 namespace {
 
 std::atomic<int> capture_sources{0};
-
-void initialise_gstreamer() {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
 
 ElementPtr make_element(const char* factory) {
     GstElement* element = gst_element_factory_make(factory, nullptr);

@@ -94,6 +94,10 @@ CREATE TABLE IF NOT EXISTS message_service_ids (
     service_id TEXT NOT NULL,
     UNIQUE(chat_id, kind, service_id)
 );
+CREATE TABLE IF NOT EXISTS call_signers (
+    public_key TEXT PRIMARY KEY,
+    first_seen INTEGER NOT NULL
+);
 )sql";
 
 const std::array<std::string_view, 9> column_migrations = {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/identity.hpp"
+#include "common/clock.hpp"
 #include "server/call_signature.hpp"
+#include "storage/call_signers.hpp"
 #include "storage/storage.hpp"
 #include "support/service_fixture.hpp"
 
@@ -81,10 +86,15 @@ TEST_F(CallSignalCommands, EachSignalReachesThePeerAsGiven) {
             const auto kind = signal.type == std::string("call_invite")
                                   ? CallDescriptionKind::offer
                                   : CallDescriptionKind::answer;
-            EXPECT_EQ(check_call_description(user.public_key, kind, *data),
+            const CallParties parties =
+                kind == CallDescriptionKind::offer
+                    ? CallParties{.caller_key = user.public_key, .callee_key = peer.public_key}
+                    : CallParties{.caller_key = peer.public_key, .callee_key = user.public_key};
+            EXPECT_EQ(check_call_description(kind, parties, *data, unix_now()).check,
                       CallSignatureCheck::valid)
                 << signal.type;
-            data->erase("signature");
+            for (const char* member : {"signature", "call_id", "signed_at"})
+                data->erase(member);
         } else {
             EXPECT_TRUE(signal.type == std::string("call_ice") ||
                         signal.type == std::string("call_hangup"))
@@ -140,16 +150,144 @@ TEST_F(CallSignalCommands, ThePeersSignalsReachThePage) {
         json{{"type", "call_invite"},
              {"payload", {{"to_pk", user.public_key}, {"call_type", "audio"}, {"data", offer}}}}
             .dump());
-    // Unsigned, so not verified; the page decides what that means.
+    // Unsigned from a contact never seen signing: an older client, which rings.
     EXPECT_EQ(wait_for_event("call-invite"), (json{{"from_pk", peer.public_key},
                                                    {"call_type", "audio"},
                                                    {"data", offer},
-                                                   {"verified", false}}));
+                                                   {"verdict", "unsigned"}}));
     peer_socket->send_text(
         json{{"type", "call_hangup"}, {"payload", {{"to_pk", user.public_key}, {"reason", "busy"}}}}
             .dump());
     EXPECT_EQ(wait_for_event("call-hangup"),
               (json{{"from_pk", peer.public_key}, {"reason", "busy"}}));
+}
+
+// A service relaying the peer's signals as it likes: the peer's own client
+// signs, and what the service does with a signed description is refused.
+class RelayedCallDescriptions : public CallSignalCommands {
+  protected:
+    RelayedCallDescriptions() {
+        Contact contact;
+        contact.public_key = peer.public_key;
+        contact.nickname = "peer";
+        contact.status = "offline";
+        app.app->app_state().storage.lock()->upsert_contact(contact);
+    }
+
+    Identity peer_identity() const {
+        return Identity::from_seed(std::span<const std::uint8_t, Identity::seed_size>(
+            peer.secret_key.data(), Identity::seed_size));
+    }
+
+    json peer_offer(const std::string& callee, const std::string& call_id,
+                    std::int64_t signed_at) const {
+        return sign_call_description(peer_identity(), CallDescriptionKind::offer,
+                                     {.caller_key = peer.public_key, .callee_key = callee}, call_id,
+                                     signed_at, {{"type", "offer"}, {"sdp", "v=0"}});
+    }
+
+    // The page's verdict on the next invitation or answer the peer's socket sends.
+    std::string verdict_of(TestSocket& socket, const char* type, const json& data) {
+        const char* event = type == std::string("call_invite") ? "call-invite" : "call-answer";
+        const std::size_t seen = events_named(event).size();
+        socket.send_text(
+            json{{"type", type},
+                 {"payload", {{"to_pk", user.public_key}, {"call_type", "audio"}, {"data", data}}}}
+                .dump());
+        for (int i = 0; i < 500; ++i) {
+            const auto events = events_named(event);
+            if (events.size() > seen)
+                return events[seen].value("verdict", "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "none";
+    }
+
+    std::vector<json> events_named(const std::string& name) const {
+        std::vector<json> found;
+        for (const auto& event : app.shell->events())
+            if (event.name == name)
+                found.push_back(event.payload);
+        return found;
+    }
+};
+
+TEST_F(RelayedCallDescriptions, AnInvitationRingsVerifiedOnceForTheUserWhileFresh) {
+    auto client = sign_in();
+    connect(client);
+    auto peer_socket = connect_peer();
+    const std::string call_id = new_call_id();
+    const json fresh = peer_offer(user.public_key, call_id, unix_now());
+    EXPECT_EQ(verdict_of(*peer_socket, "call_invite", fresh), "verified");
+    EXPECT_TRUE(is_call_signer(*app.app->app_state().storage.lock(), peer.public_key));
+
+    const Identity stranger = Identity::generate();
+    json stripped = fresh;
+    for (const char* member : {"signature", "call_id", "signed_at"})
+        stripped.erase(member);
+    stripped["sdp"] = "v=0\r\na=fingerprint:sha-256 00:11";
+    const struct {
+        const char* name;
+        json data;
+    } relayed[] = {
+        {"replayed", fresh},
+        {"re-addressed", peer_offer(stranger.public_key_base58(), new_call_id(), unix_now())},
+        {"stale", peer_offer(user.public_key, new_call_id(),
+                             unix_now() - call_signature_window_seconds - 60)},
+        // The service's own media keys in place of the peer's, signature dropped.
+        {"stripped", stripped},
+    };
+    for (const auto& r : relayed)
+        EXPECT_EQ(verdict_of(*peer_socket, "call_invite", r.data), "refused") << r.name;
+    // A new call of the same contact still rings.
+    EXPECT_EQ(verdict_of(*peer_socket, "call_invite",
+                         peer_offer(user.public_key, new_call_id(), unix_now())),
+              "verified");
+}
+
+TEST_F(RelayedCallDescriptions, AnAnswerCountsOnceAndOnlyForTheUsersOwnOffer) {
+    auto client = sign_in();
+    connect(client);
+    auto peer_socket = connect_peer();
+    EXPECT_EQ(result("send_call_invite", {{"toPk", peer.public_key},
+                                          {"callType", "audio"},
+                                          {"offer", {{"type", "offer"}, {"sdp", "v=0"}}}}),
+              nullptr);
+    const auto invite = next_signal(*peer_socket);
+    ASSERT_TRUE(invite);
+    const std::string call_id = (*invite)["payload"]["data"].value("call_id", "");
+    ASSERT_FALSE(call_id.empty());
+    const auto answer_for = [&](const std::string& id) {
+        return sign_call_description(peer_identity(), CallDescriptionKind::answer,
+                                     {.caller_key = user.public_key, .callee_key = peer.public_key},
+                                     id, unix_now(), {{"type", "answer"}, {"sdp", "v=0"}});
+    };
+    EXPECT_EQ(verdict_of(*peer_socket, "call_answer", answer_for(new_call_id())), "refused");
+    const json answer = answer_for(call_id);
+    EXPECT_EQ(verdict_of(*peer_socket, "call_answer", answer), "verified");
+    EXPECT_EQ(verdict_of(*peer_socket, "call_answer", answer), "refused");
+}
+
+TEST_F(RelayedCallDescriptions, TheAnswerToASignedOfferNamesItsCall) {
+    auto client = sign_in();
+    connect(client);
+    auto peer_socket = connect_peer();
+    const std::string call_id = new_call_id();
+    ASSERT_EQ(
+        verdict_of(*peer_socket, "call_invite", peer_offer(user.public_key, call_id, unix_now())),
+        "verified");
+    EXPECT_EQ(result("send_call_answer",
+                     {{"toPk", peer.public_key}, {"answer", {{"type", "answer"}, {"sdp", "v=0"}}}}),
+              nullptr);
+    const auto answer = next_signal(*peer_socket);
+    ASSERT_TRUE(answer);
+    const json& data = (*answer)["payload"]["data"];
+    EXPECT_EQ(data.value("call_id", ""), call_id);
+    EXPECT_EQ(check_call_description(CallDescriptionKind::answer,
+                                     {.caller_key = peer.public_key, .callee_key = user.public_key},
+                                     data, unix_now())
+                  .check,
+              CallSignatureCheck::valid);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { installMediaEngine } from './media/currentEngine';
+import type { MediaEngine } from './media/mediaEngine';
 import { installFakeAudio } from './test/fakeAudio';
 import { installFakeBridge, settle, type FakeBridge } from './test/fakeBridge';
 import { chat, contact, settings } from './test/fixtures';
 import { setPageVisibility } from './test/visibility';
-import type { ShellViews } from './viewSlots/shellViews';
+import type { CallOverlayProps, ShellViews } from './viewSlots/shellViews';
 
 let bridge: FakeBridge;
 
@@ -182,6 +184,57 @@ describe('main window', () => {
     bridge.emit('contact-accepted', { pk: 'x', nickname: 'y' });
     await flush();
     expect(bridge.callsOf('get_contacts')).toEqual([]);
+  });
+});
+
+describe('incoming calls', () => {
+  // Stands for the call window: shows whose call it is and closes on a click.
+  function FakeCallOverlay({ call, onClose }: CallOverlayProps) {
+    return (
+      <>
+        <button type="button" className="fake-call" onClick={() => onClose()}>
+          {call?.fromPk}
+        </button>
+        <button type="button" className="fake-missed" onClick={() => onClose('missed')} />
+      </>
+    );
+  }
+  const ringing = () => [...document.querySelectorAll('.fake-call')].map((overlay) => overlay.textContent);
+
+  it('rings each call in an overlay of its own, which closes only itself', async () => {
+    installMediaEngine({} as MediaEngine);
+    withIdentity();
+    bridge.answer('get_contacts', [contact('friend'), contact('fox')]);
+    await mount({ shellViews: { ...views(), callOverlay: FakeCallOverlay } });
+    const invite = (from: string) => bridge.emit('call-invite', { from_pk: from, data: { type: 'offer', sdp: 'v=0' } });
+    await act(async () => invite('friend'));
+    await act(async () => invite('fox'));
+    expect(ringing()).toEqual(['friend', 'fox']);
+    // The first call's window closing (its end after a decline or hang-up) leaves the second.
+    await act(async () => (document.querySelector('.fake-call') as HTMLButtonElement).click());
+    expect(ringing()).toEqual(['fox']);
+    await act(async () => invite('friend'));
+    expect(ringing()).toEqual(['fox', 'friend']);
+    expect(screen.queryByText('📞 Пропущенный звонок')).toBeNull();
+  });
+
+  it('leaves a toast and, while the window is hidden, a notification for a missed call', async () => {
+    installMediaEngine({} as MediaEngine);
+    withIdentity();
+    bridge.answer('plugin:notification|notify', null);
+    await mount({ shellViews: { ...views(), callOverlay: FakeCallOverlay } });
+    await act(async () => bridge.emit('call-invite', { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0' } }));
+    setPageVisibility('hidden');
+    const before = bridge.callsOf('plugin:notification|notify').length;
+    await act(async () => {
+      (document.querySelector('.fake-missed') as HTMLButtonElement).click();
+      await settle(20);
+    });
+    expect(ringing()).toEqual([]);
+    expect(screen.getByText('📞 Пропущенный звонок')).toBeTruthy();
+    expect(bridge.callsOf('plugin:notification|notify').slice(before)).toEqual([
+      { title: '📞 Пропущенный звонок', body: `${contact('friend').nickname} звонил(а) вам` },
+    ]);
   });
 });
 

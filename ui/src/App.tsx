@@ -1,4 +1,5 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { notifyDesktopWhenHidden } from './notify/desktopNotification';
 import { ToastStack } from './notify/ToastStack';
 import { PopOutChat } from './shell/PopOutChat';
 import type { FeatureEventHandlers } from './shell/eventWiring';
@@ -9,7 +10,7 @@ import { useDocumentTitle, useMainPagePolling, useShellStart } from './shell/use
 import { createAppStore, type AppSlice, type AppStore } from './store/appStore';
 import { StoreProvider, useAppStore } from './store/StoreContext';
 import type { Page } from './store/types';
-import type { IncomingCall, ShellViews } from './viewSlots/shellViews';
+import type { CallOutcome, IncomingCall, ShellViews } from './viewSlots/shellViews';
 import { UpdateFlow } from './update/UpdateFlow';
 import { ViewsProvider } from './viewSlots/ViewsContext';
 import { withViewBoundaries } from './viewSlots/guardedViews';
@@ -47,7 +48,26 @@ interface ShellProps {
 
 function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
   const page = useAppStore((state) => state.page);
-  const [incomingCall, setIncomingCall] = useState<IncomingCall | null>(null);
+  // Each incoming call rings in an overlay of its own, which removes only itself:
+  // a second call leaves the first running, and a call that comes while an
+  // ended one is still closing is not lost with it.
+  const [incomingCalls, setIncomingCalls] = useState<readonly { key: number; call: IncomingCall }[]>([]);
+  const nextCallKey = useRef(0);
+  const showIncomingCall = useCallback((call: IncomingCall) => {
+    const key = ++nextCallKey.current;
+    setIncomingCalls((calls) => [...calls, { key, call }]);
+  }, []);
+  // A call that ended before the user answered it leaves a trace.
+  const closeIncomingCall = useCallback(
+    (key: number, call: IncomingCall, outcome?: CallOutcome) => {
+      setIncomingCalls((calls) => calls.filter((entry) => entry.key !== key));
+      if (outcome !== 'missed') return;
+      const title = '📞 Пропущенный звонок';
+      store.getState().addToast({ type: 'message', title, body: call.fromName, senderPk: call.fromPk });
+      notifyDesktopWhenHidden(title, `${call.fromName} звонил(а) вам`);
+    },
+    [store],
+  );
   const [helpOpen, setHelpOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
   const mainMode = popOutChatId === null;
@@ -74,7 +94,7 @@ function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
     store,
     popOutChatId,
     navigate,
-    showIncomingCall: setIncomingCall,
+    showIncomingCall,
     toggleHelp: () => setHelpOpen((open) => !open),
     closeHelp: () => setHelpOpen(false),
     openSearch: () => setSearchOpen(true),
@@ -102,7 +122,11 @@ function Shell({ views, popOutChatId, store, featureEvents }: ShellProps) {
       <div className="page-area" data-page={page}>
         {PageView ? <PageView /> : null}
       </div>
-      {incomingCall && CallOverlay ? <CallOverlay call={incomingCall} onClose={() => setIncomingCall(null)} /> : null}
+      {CallOverlay
+        ? incomingCalls.map(({ key, call }) => (
+            <CallOverlay key={key} call={call} onClose={(outcome) => closeIncomingCall(key, call, outcome)} />
+          ))
+        : null}
       {MeetingHost ? <MeetingHost /> : null}
       <ToastStack onOpenChat={openChatFromToast} />
       {helpOpen && HotkeyHelp ? <HotkeyHelp shortcuts={HELP_SHORTCUTS} onClose={() => setHelpOpen(false)} /> : null}

@@ -71,17 +71,17 @@ describe('CallOverlay', () => {
     expect(bridge.callsOf('send_call_invite')).toEqual([{ toPk: 'fox', callType: 'audio', offer: { type: 'offer', sdp: 'o' } }]);
     // Another call's answer and hang-up change nothing here.
     await act(async () => {
-      bridge.emit('call-answer', { from_pk: 'wolf', data: { type: 'answer', sdp: 'x', signature: 's' }, verified: true });
+      bridge.emit('call-answer', { from_pk: 'wolf', data: { type: 'answer', sdp: 'x', signature: 's' }, verdict: 'verified' });
       bridge.emit('call-hangup', { from_pk: 'wolf' });
     });
     expect(status()).toBe('Исходящий звонок…');
     await act(async () =>
-      bridge.emit('call-answer', { from_pk: 'fox', data: { type: 'answer', sdp: 'a', signature: 's' }, verified: true }),
+      bridge.emit('call-answer', { from_pk: 'fox', data: { type: 'answer', sdp: 'a', signature: 's' }, verdict: 'verified' }),
     );
     expect(status()).toBe('00:00');
     await act(() => vi.advanceTimersByTimeAsync(75_000));
     expect(status()).toBe('01:15');
-    expect(document.querySelector('.call-note')).toBeNull();
+    expect(document.querySelector('.call-warning')).toBeNull();
   });
 
   it('keeps the caller’s early candidates for the callee’s link and answers on accept', async () => {
@@ -92,7 +92,7 @@ describe('CallOverlay', () => {
           fromName: 'Лиса',
           callType: 'video',
           offer: { type: 'offer', sdp: 'o', signature: 's' },
-          verified: true,
+          verdict: 'verified',
         }}
         onClose={() => {}}
       />,
@@ -122,7 +122,7 @@ describe('CallOverlay', () => {
           fromName: 'Лиса',
           callType: 'audio',
           offer: { type: 'offer', sdp: 'o', signature: 'bad' },
-          verified: false,
+          verdict: 'refused',
         }}
         onClose={() => {}}
       />,
@@ -138,12 +138,76 @@ describe('CallOverlay', () => {
     render(<CallOverlay outgoing={{ toPk: 'fox', toName: 'Лиса', callType: 'audio' }} onClose={() => {}} />);
     await vi.waitFor(() => expect(bridge.callsOf('send_call_invite')).toHaveLength(1));
     await act(async () =>
-      bridge.emit('call-answer', { from_pk: 'fox', data: { type: 'answer', sdp: 'a', signature: 'bad' }, verified: false }),
+      bridge.emit('call-answer', { from_pk: 'fox', data: { type: 'answer', sdp: 'a', signature: 'bad' }, verdict: 'refused' }),
     );
     expect(screen.getByRole('alert').textContent).toBe('Звонок отклонён: подпись не прошла проверку');
     expect(link.closed).toBe(true);
     expect(local.tracks.every((track) => track.stop.mock.calls.length === 1)).toBe(true);
     await vi.waitFor(() => expect(bridge.callsOf('send_call_hangup')).toEqual([{ toPk: 'fox', reason: 'declined' }]));
+  });
+
+  it('rings an unsigned call under a warning, and refuses one the native side gave no verdict', async () => {
+    const incoming = (verdict: string | undefined) => ({
+      fromPk: 'fox',
+      fromName: 'Лиса',
+      callType: 'audio',
+      offer: { type: 'offer' as const, sdp: 'o' },
+      verdict,
+    });
+    render(<CallOverlay call={incoming('unsigned')} onClose={() => {}} />);
+    await act(() => settle());
+    expect(screen.getByRole('alert').textContent).toContain('Подпись не проверена');
+    expect(screen.getByTitle('Принять')).toBeTruthy();
+    cleanup();
+
+    render(<CallOverlay call={incoming(undefined)} onClose={() => {}} />);
+    await act(() => settle());
+    expect(screen.getByRole('alert').textContent).toBe('Звонок отклонён: подпись не прошла проверку');
+    expect(screen.queryByTitle('Принять')).toBeNull();
+  });
+
+  it.each([
+    // [who rings, what happens, status, the outcome the owner hears of, hang-ups sent]
+    ['outgoing', 'the callee declines', 'Звонок отклонён', 'declined', []],
+    ['outgoing', 'nobody answers for a minute', 'Нет ответа', 'unanswered', [{ toPk: 'fox', reason: 'hangup' }]],
+    ['incoming', 'the caller gives up', 'Пропущенный звонок', 'missed', []],
+    ['incoming', 'nobody answers for a minute', 'Пропущенный звонок', 'missed', []],
+  ])('an unanswered %s call where %s reads "%s"', async (direction, what, text, outcome, hangups) => {
+    vi.useFakeTimers();
+    const onClose = vi.fn();
+    if (direction === 'outgoing') {
+      render(<CallOverlay outgoing={{ toPk: 'fox', toName: 'Лиса', callType: 'audio' }} onClose={onClose} />);
+    } else {
+      const call = {
+        fromPk: 'fox',
+        fromName: 'Лиса',
+        callType: 'audio',
+        offer: { type: 'offer', sdp: 'o' },
+        verdict: 'verified',
+      };
+      render(<CallOverlay call={call} onClose={onClose} />);
+    }
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    await act(async () => {
+      if (what === 'nobody answers for a minute') await vi.advanceTimersByTimeAsync(60_000);
+      else bridge.emit('call-hangup', { from_pk: 'fox', reason: what === 'the callee declines' ? 'declined' : 'hangup' });
+    });
+    expect(status()).toBe(text);
+    expect(bridge.callsOf('send_call_hangup')).toEqual(hangups);
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect(onClose).toHaveBeenCalledWith(outcome);
+  });
+
+  it('keeps ringing past the time-out once the call is answered', async () => {
+    vi.useFakeTimers();
+    render(<CallOverlay outgoing={{ toPk: 'fox', toName: 'Лиса', callType: 'audio' }} onClose={() => {}} />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    await act(async () =>
+      bridge.emit('call-answer', { from_pk: 'fox', data: { type: 'answer', sdp: 'a' }, verdict: 'verified' }),
+    );
+    await act(() => vi.advanceTimersByTimeAsync(61_000));
+    expect(status()).toBe('01:01');
+    expect(bridge.callsOf('send_call_hangup')).toEqual([]);
   });
 
   it('tells of refused media and of a failed invitation', async () => {

@@ -1,15 +1,22 @@
 // The call window: an incoming or outgoing call with one contact, voice or video.
 import { useEffect, useRef } from 'react';
-import type { CallOverlayProps } from '../viewSlots/shellViews';
+import type { CallOutcome, CallOverlayProps } from '../viewSlots/shellViews';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
 import './calls.css';
 
-function statusLine(phase: CallPhase, video: boolean, elapsed: number): string {
+const END_TEXTS: Record<CallOutcome, string> = {
+  done: 'Звонок завершён',
+  declined: 'Звонок отклонён',
+  unanswered: 'Нет ответа',
+  missed: 'Пропущенный звонок',
+};
+
+function statusLine(phase: CallPhase, video: boolean, elapsed: number, outcome: CallOutcome): string {
   if (phase === 'outgoing') return 'Исходящий звонок…';
   if (phase === 'incoming') return video ? '📹 Видеозвонок' : '📞 Голосовой звонок';
   if (phase === 'active') return formatCallTime(elapsed);
-  return 'Звонок завершён';
+  return END_TEXTS[outcome];
 }
 
 // Plays a stream in a media element; srcObject cannot be set as an attribute.
@@ -45,7 +52,7 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
   const session = useCallSession({
     peerKey,
     video,
-    incoming: call ? { offer: call.offer, verified: call.verified } : undefined,
+    incoming: call ? { offer: call.offer, verdict: call.verdict } : undefined,
     onEnd: onClose,
   });
   const remoteVideo = useStream<HTMLVideoElement>(video ? session.remoteStream : null);
@@ -66,8 +73,12 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
         <div className="call-info">
           <div className="call-avatar">{peerName.charAt(0).toUpperCase()}</div>
           <div className="call-peer-name">{peerName}</div>
-          <div className="call-status">{statusLine(session.phase, video, session.elapsed)}</div>
-          {session.note ? <div className="call-note">{session.note}</div> : null}
+          <div className="call-status">{statusLine(session.phase, video, session.elapsed, session.outcome)}</div>
+          {session.warning ? (
+            <div className="call-warning" role="alert">
+              {session.warning}
+            </div>
+          ) : null}
           {session.error ? (
             <div className="call-error" role="alert">
               {session.error}

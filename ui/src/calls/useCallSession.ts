@@ -4,11 +4,18 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Unlisten } from '../bridge/ipc';
 import { CALL_ICE_SERVERS } from '../media/iceServers';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
-import { setTracksEnabled, stopStream, type IceCandidateJson, type PeerLink } from '../media/mediaEngine';
+import {
+  CAPTURE_UNAVAILABLE_TEXT,
+  setTracksEnabled,
+  stopStream,
+  type IceCandidateJson,
+  type PeerLink,
+} from '../media/mediaEngine';
 import { sendCallAnswer, sendCallHangup, sendCallIce, sendCallInvite } from '../native/commands';
 import { listenNative } from '../native/events';
 import type { SignedDescription } from '../native/records';
-import { REFUSED_TEXT, signatureVerdict, UNVERIFIED_NOTE } from './callSignature';
+import type { CallOutcome } from '../viewSlots/shellViews';
+import { REFUSED_TEXT, signatureVerdict, UNSIGNED_WARNING } from './callSignature';
 
 export type CallPhase = 'incoming' | 'outgoing' | 'active' | 'ended';
 
@@ -16,8 +23,8 @@ export interface CallRequest {
   peerKey: string;
   video: boolean;
   // The caller's offer and its verdict, for an incoming call.
-  incoming?: { offer: SignedDescription | undefined; verified: boolean };
-  onEnd(): void;
+  incoming?: { offer: SignedDescription | undefined; verdict: string | undefined };
+  onEnd(outcome: CallOutcome): void;
 }
 
 export interface CallSession {
@@ -26,8 +33,10 @@ export interface CallSession {
   muted: boolean;
   cameraOff: boolean;
   error: string | null;
+  // How the call ended; one that was never answered says why in its status line.
+  outcome: CallOutcome;
   // Shown while the peer's description is used without a signature.
-  note: string | null;
+  warning: string | null;
   localStream: MediaStream | null;
   remoteStream: MediaStream | null;
   accept(): void;
@@ -37,8 +46,10 @@ export interface CallSession {
   toggleCamera(): void;
 }
 
-const MEDIA_REFUSED = 'Нет доступа к микрофону/камере';
 const HANG_UP_DELAY_MS = 1500;
+// An unanswered call ends after a minute on both sides: the caller's as
+// unanswered, the callee's as missed (the caller's hang-up may be lost).
+export const RING_TIMEOUT_MS = 60_000;
 const DECLINE_DELAY_MS = 500;
 const ignore = () => {};
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -50,6 +61,9 @@ interface CallResources {
   remote: MediaStream | null;
   timer: ReturnType<typeof setInterval> | null;
   endTimer: ReturnType<typeof setTimeout> | null;
+  ringTimer: ReturnType<typeof setTimeout> | null;
+  // The user accepted, or the peer's answer came.
+  answered: boolean;
   unlisteners: Unlisten[];
   // The caller's candidates that came before the user accepted.
   earlyCandidates: IceCandidateJson[];
@@ -62,6 +76,8 @@ const freshResources = (): CallResources => ({
   remote: null,
   timer: null,
   endTimer: null,
+  ringTimer: null,
+  answered: false,
   unlisteners: [],
   earlyCandidates: [],
   released: false,
@@ -71,6 +87,7 @@ function release(resources: CallResources): void {
   if (resources.released) return;
   resources.released = true;
   if (resources.timer) clearInterval(resources.timer);
+  if (resources.ringTimer) clearTimeout(resources.ringTimer);
   stopStream(resources.local);
   stopStream(resources.remote);
   resources.link?.close();
@@ -83,7 +100,8 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
   const [muted, setMuted] = useState(false);
   const [cameraOff, setCameraOff] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [note, setNote] = useState<string | null>(null);
+  const [outcome, setOutcome] = useState<CallOutcome>('done');
+  const [warning, setWarning] = useState<string | null>(null);
   const [localStream, setLocalStream] = useState<MediaStream | null>(null);
   const [remoteStream, setRemoteStream] = useState<MediaStream | null>(null);
   const resources = useRef<CallResources>(freshResources());
@@ -92,17 +110,20 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
 
   const startTimer = useCallback(() => {
     const r = resources.current;
+    r.answered = true;
+    if (r.ringTimer) clearTimeout(r.ringTimer);
     if (r.timer || r.released) return;
     setElapsed(0);
     r.timer = setInterval(() => setElapsed((seconds) => seconds + 1), 1000);
   }, []);
 
-  const finish = useCallback((delayMs: number) => {
+  const finish = useCallback((delayMs: number, ended: CallOutcome = 'done') => {
     const r = resources.current;
     setPhase('ended');
+    setOutcome(ended);
     release(r);
     if (r.endTimer) clearTimeout(r.endTimer);
-    r.endTimer = setTimeout(() => onEndRef.current(), delayMs);
+    r.endTimer = setTimeout(() => onEndRef.current(ended), delayMs);
   }, []);
 
   // A forged description ends the call at once; the peer is told.
@@ -134,7 +155,7 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
     try {
       stream = await engine.captureUserMedia({ audio: true, video });
     } catch {
-      setError(MEDIA_REFUSED);
+      setError(CAPTURE_UNAVAILABLE_TEXT);
       return false;
     }
     if (r.released) {
@@ -151,11 +172,11 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
     const r = freshResources();
     resources.current = r;
     const handlers = {
-      'call-answer': ({ from_pk, data, verified }: { from_pk: string; data: SignedDescription; verified?: boolean }) => {
+      'call-answer': ({ from_pk, data, verdict }: { from_pk: string; data: SignedDescription; verdict?: string }) => {
         if (from_pk !== peerKey || !r.link || r.released) return;
-        const verdict = signatureVerdict(verified, data);
-        if (verdict === 'refused') return refuse();
-        if (verdict === 'unsigned') setNote(UNVERIFIED_NOTE);
+        const signature = signatureVerdict(verdict);
+        if (signature === 'refused') return refuse();
+        if (signature === 'unsigned') setWarning(UNSIGNED_WARNING);
         void r.link.acceptAnswer(data).catch(ignore);
         setPhase('active');
         startTimer();
@@ -166,8 +187,11 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
         if (r.link) void r.link.addRemoteCandidate(candidate).catch(ignore);
         else r.earlyCandidates.push(candidate);
       },
-      'call-hangup': ({ from_pk }: { from_pk: string }) => {
-        if (from_pk === peerKey) finish(HANG_UP_DELAY_MS);
+      'call-hangup': ({ from_pk, reason }: { from_pk: string; reason?: string }) => {
+        if (from_pk !== peerKey || r.released) return;
+        if (r.answered) finish(HANG_UP_DELAY_MS);
+        else if (incoming) finish(HANG_UP_DELAY_MS, 'missed');
+        else finish(HANG_UP_DELAY_MS, reason === 'declined' ? 'declined' : 'done');
       },
     } as const;
     void (async () => {
@@ -182,10 +206,16 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
       }
     })();
 
+    r.ringTimer = setTimeout(() => {
+      if (r.answered || r.released) return;
+      if (incoming) return finish(HANG_UP_DELAY_MS, 'missed');
+      void sendCallHangup(peerKey, 'hangup').catch(ignore);
+      finish(HANG_UP_DELAY_MS, 'unanswered');
+    }, RING_TIMEOUT_MS);
     if (incoming) {
-      const verdict = signatureVerdict(incoming.verified, incoming.offer);
-      if (verdict === 'refused') refuse();
-      else if (verdict === 'unsigned') setNote(UNVERIFIED_NOTE);
+      const signature = signatureVerdict(incoming.verdict);
+      if (signature === 'refused') refuse();
+      else if (signature === 'unsigned') setWarning(UNSIGNED_WARNING);
     } else {
       void (async () => {
         try {
@@ -252,7 +282,8 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
     muted,
     cameraOff,
     error,
-    note,
+    outcome,
+    warning,
     localStream,
     remoteStream,
     accept,

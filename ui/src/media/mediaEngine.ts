@@ -44,6 +44,9 @@ export interface PeerLink {
   close(): void;
 }
 
+// What the user sees when the microphone or camera cannot be had.
+export const CAPTURE_UNAVAILABLE_TEXT = 'Нет доступа к микрофону/камере';
+
 export interface CaptureRequest {
   audio: boolean;
   video: boolean;

@@ -55,6 +55,7 @@ function fakeSurfaces() {
 function nativeSide() {
   let peers = 0;
   return installFakeBridge()
+    .answer('media_probe_capture', { audio: true, video: true })
     .answer('media_create_peer', () => ({ peerId: `p${++peers}` }))
     .answer('media_add_local_tracks', (args: Record<string, unknown>) => ({
       tracks: ['audio', 'video'].filter((kind) => args[kind]).map((kind) => ({ trackId: `${kind}-local`, kind })),
@@ -83,7 +84,8 @@ describe('the native media engine', () => {
     const bridge = nativeSide();
     const engine = nativeMediaEngine(fakeSurfaces().surfaces);
     const stream = await engine.captureUserMedia({ audio: true, video: true });
-    expect(bridge.calls).toEqual([]);
+    // The devices are only probed: nothing is opened before a link has the stream.
+    expect(bridge.calls).toEqual([{ cmd: 'media_probe_capture', args: { audio: true, video: true } }]);
     expect(stream.getTracks().map((track) => track.kind)).toEqual(['audio', 'video']);
 
     const link = engine.createPeerLink([{ urls: 'stun:stun.example.org:3478' }], handlers());
@@ -99,6 +101,7 @@ describe('the native media engine', () => {
     await settle();
 
     expect(bridge.calls.map((call) => call.cmd)).toEqual([
+      'media_probe_capture',
       'media_create_peer',
       'media_add_local_tracks',
       'media_create_offer',
@@ -115,6 +118,32 @@ describe('the native media engine', () => {
       candidate,
       { ...candidate, sdpMid: '1' },
     ]);
+  });
+
+  it('rejects a capture whose devices are missing, and fails the offer and answer when a device cannot be opened', async () => {
+    const cases: Array<[{ audio: boolean; video: boolean }, { audio: boolean; video: boolean }, boolean]> = [
+      [{ audio: true, video: true }, { audio: true, video: false }, false],
+      [{ audio: true, video: false }, { audio: false, video: true }, false],
+      [{ audio: true, video: false }, { audio: true, video: false }, true],
+    ];
+    for (const [request, found, resolves] of cases) {
+      nativeSide().answer('media_probe_capture', found);
+      const capture = nativeMediaEngine(fakeSurfaces().surfaces).captureUserMedia(request);
+      if (resolves) await expect(capture).resolves.toBeTruthy();
+      else await expect(capture).rejects.toThrow('Нет доступа к микрофону/камере');
+    }
+
+    const bridge = nativeSide().fail('media_add_local_tracks', 'media: no GStreamer element autovideosrc');
+    const engine = nativeMediaEngine(fakeSurfaces().surfaces);
+    const stream = await engine.captureUserMedia({ audio: true, video: true });
+    const caller = engine.createPeerLink([], handlers());
+    caller.addLocalStream(stream);
+    await expect(caller.createOffer()).rejects.toThrow('Нет доступа к микрофону/камере');
+    const callee = engine.createPeerLink([], handlers());
+    callee.addLocalStream(stream);
+    await expect(callee.acceptOffer(offer, { polite: true })).rejects.toThrow('Нет доступа к микрофону/камере');
+    expect(bridge.callsOf('media_create_offer')).toEqual([]);
+    expect(bridge.callsOf('media_create_answer')).toEqual([]);
   });
 
   it('switches a track on every link that sends it, and a link given a switched-off track starts it off', async () => {

@@ -4,9 +4,18 @@
 // a local stream whose tracks carry `enabled` and `stop()` to the native tracks,
 // and a remote stream whose video is drawn from the native frames.
 import type { SessionDescription } from '../native/records';
-import type { CaptureRequest, IceCandidateJson, IceServer, MediaEngine, PeerLink, PeerLinkHandlers } from './mediaEngine';
+import {
+  CAPTURE_UNAVAILABLE_TEXT,
+  type CaptureRequest,
+  type IceCandidateJson,
+  type IceServer,
+  type MediaEngine,
+  type PeerLink,
+  type PeerLinkHandlers,
+} from './mediaEngine';
 import {
   NativePeerConnection,
+  probeCaptureDevices,
   type IceCandidateInit,
   type MediaBridge,
   type NativeRemoteTrack,
@@ -87,6 +96,9 @@ export function peerSendsVideo(sdp: string): boolean {
 
 class NativePeerLink implements PeerLink {
   private connection: NativePeerConnection;
+  // The capture of the local tracks could not be opened: the offer or answer
+  // that would follow fails with it, so no call goes out without media.
+  private captureFailed = false;
   private localTracks: NativeLocalTrack[] = [];
   private readonly waitingCandidates: IceCandidateJson[] = [];
   private hasRemoteDescription = false;
@@ -112,7 +124,9 @@ class NativePeerLink implements PeerLink {
     for (const track of tracks) track.sentBy(this);
     if (!tracks.length) return;
     this.localTracks.push(...tracks);
-    void this.inTurn(() => this.sendLocalTracks(this.connection)).catch(() => {});
+    void this.inTurn(() => this.sendLocalTracks(this.connection)).catch(() => {
+      this.captureFailed = true;
+    });
   }
 
   setTrackEnabled(kind: TrackKind, enabled: boolean): void {
@@ -122,6 +136,7 @@ class NativePeerLink implements PeerLink {
 
   createOffer(): Promise<SessionDescription> {
     return this.inTurn(async () => {
+      this.requireCapture();
       const offer = await this.connection.createOffer();
       await this.connection.setLocalDescription(offer);
       this.offerOutstanding = true;
@@ -131,6 +146,7 @@ class NativePeerLink implements PeerLink {
 
   acceptOffer(offer: SessionDescription, { polite }: { polite: boolean }): Promise<SessionDescription | null> {
     return this.inTurn(async () => {
+      this.requireCapture();
       if (this.offerOutstanding) {
         if (!polite) return null;
         await this.rollBack();
@@ -188,6 +204,10 @@ class NativePeerLink implements PeerLink {
     for (const track of this.localTracks) if (!track.enabled) await connection.setTrackEnabled(track.kind, false);
   }
 
+  private requireCapture(): void {
+    if (this.captureFailed) throw new Error(CAPTURE_UNAVAILABLE_TEXT);
+  }
+
   // webrtcbin cannot roll an offer back: the polite side starts over on a
   // connection of its own that has made no offer, with the same tracks.
   private async rollBack(): Promise<void> {
@@ -239,9 +259,17 @@ class NativePeerLink implements PeerLink {
 
 export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge): MediaEngine {
   return {
-    // Nothing is opened yet: each link starts the capture of these kinds when it
-    // is given the stream, so capture follows the user's action.
-    captureUserMedia: async (request) => localStream(surfaces, request),
+    // The devices are probed now, when the user starts or accepts a call, and a
+    // missing kind rejects (a fallback to a test picture or tone counts as
+    // missing outside automation). Nothing is opened yet: each link starts the
+    // capture of these kinds when it is given the stream.
+    captureUserMedia: async (request) => {
+      const found = await probeCaptureDevices({ audio: request.audio, video: request.video }, bridge);
+      if ((request.audio && found?.audio !== true) || (request.video && found?.video !== true)) {
+        throw new Error(CAPTURE_UNAVAILABLE_TEXT);
+      }
+      return localStream(surfaces, request);
+    },
     captureScreen: () => Promise.reject(new Error('screen capture is not available')),
     createPeerLink: (iceServers, handlers) => new NativePeerLink(iceServers, handlers, bridge, surfaces),
   };

@@ -40,6 +40,14 @@ export interface MediaBridge {
 
 const nativeBridge: MediaBridge = { invoke, listen };
 
+// Which kinds of capture device the desktop has; probing opens none.
+export function probeCaptureDevices(
+  kinds: { audio: boolean; video: boolean },
+  bridge: MediaBridge = nativeBridge,
+): Promise<{ audio?: boolean; video?: boolean }> {
+  return bridge.invoke('media_probe_capture', kinds);
+}
+
 interface PeerEvent {
   peerId?: unknown;
 }

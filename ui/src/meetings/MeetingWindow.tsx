@@ -8,7 +8,7 @@ import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { MEETING_ICE_SERVERS } from '../media/iceServers';
 import { setTracksEnabled, stopStream } from '../media/mediaEngine';
 import { getMeetingNotes, saveMeetingNotes, sendMeetingBroadcast, sendMeetingSignal } from '../native/commands';
-import { serverCreateOrgTask, serverEndMeeting, serverLeaveMeeting } from '../native/orgCommands';
+import { serverCreateOrgTask } from '../native/orgCommands';
 import { listenNative, type NativeEventMap } from '../native/events';
 import type { OrgMeeting } from '../native/orgRecords';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
@@ -272,27 +272,21 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
     void saveMeetingNotes(meetingId, text).catch(ignore);
   };
 
-  // Leaving always ends the user's media and closes the window; a failed call
-  // to the service is told apart.
-  const leave = async () => {
+  // Through the store, which clears the in-meeting state (and, on an end, the
+  // meeting) that the channel header shows. A failed call keeps the window open.
+  const leaveThrough = async (action: 'leaveMeeting' | 'endMeeting') => {
     try {
-      await serverLeaveMeeting(orgId, meetingId);
+      await store.getState()[action](orgId, meetingId);
     } catch (error) {
-      store.getState().addToast({ type: 'error', title: 'Не удалось покинуть встречу', body: String(error) });
-    }
-    teardown();
-    onLeave();
-  };
-
-  const endForAll = async () => {
-    try {
-      await serverEndMeeting(orgId, meetingId);
-    } catch {
+      const title = action === 'leaveMeeting' ? 'Не удалось покинуть встречу' : 'Не удалось завершить встречу';
+      store.getState().addToast({ type: 'error', title, body: String(error) });
       return;
     }
     teardown();
     onLeave();
   };
+  const leave = () => leaveThrough('leaveMeeting');
+  const endForAll = () => leaveThrough('endMeeting');
 
   const createTask = (task: NewMeetingTask) => serverCreateOrgTask({ orgId, channelId: meeting.channel_id }, { ...task });
 
@@ -326,6 +320,9 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
             ✕
           </button>
         </div>
+        <p className="meeting-privacy">
+          🔓 Без сквозного шифрования: сигналы встречи идут через сервер без подписи, звук и видео — по DTLS-SRTP
+        </p>
         <div className="meeting-body">
           <div className="meeting-stage">
             {engine ? null : (

@@ -23,10 +23,10 @@ export interface NativeEventMap {
   nudge: { sender_pk: string };
   // The store's notice carries from_pk; a gift relayed as a chat message, sender_pk.
   'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string };
-  // `verified`: the description's signature is good by the sender's key; a
-  // description whose check failed still holds its `signature`.
-  'call-invite': { from_pk?: string; call_type?: string; data?: SignedDescription; verified?: boolean };
-  'call-answer': { from_pk: string; data: SignedDescription; verified?: boolean };
+  // `verdict`: the native side's finding on the description's signature,
+  // "verified", "unsigned" or "refused" (calls/callSignature.ts).
+  'call-invite': { from_pk?: string; call_type?: string; data?: SignedDescription; verdict?: string };
+  'call-answer': { from_pk: string; data: SignedDescription; verdict?: string };
   'call-ice': { from_pk: string; data: unknown };
   'call-hangup': { from_pk: string; reason?: string };
   'server-connected': null;

@@ -364,7 +364,7 @@ const rows: Array<[string, Row]> = [
     'call-invite from a contact',
     {
       event: 'call-invite',
-      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0', signature: 's' }, verified: true },
+      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0', signature: 's' }, verdict: 'verified' },
       arrange: () => {
         engine.available = true;
       },
@@ -376,7 +376,7 @@ const rows: Array<[string, Row]> = [
           fromName: 'Дружище',
           callType: 'audio',
           offer: { type: 'offer', sdp: 'v=0', signature: 's' },
-          verified: true,
+          verdict: 'verified',
         }),
     },
   ],

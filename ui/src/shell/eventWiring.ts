@@ -150,7 +150,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       });
     },
 
-    'call-invite': ({ from_pk, call_type, data, verified }) => {
+    'call-invite': ({ from_pk, call_type, data, verdict }) => {
       const caller = knownContact(from_pk);
       if (!from_pk || !caller) return;
       const fromName = displayName(caller) || from_pk.slice(0, 10);
@@ -166,7 +166,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
         fromName,
         callType: call_type || 'audio',
         offer: data,
-        verified: verified === true,
+        verdict,
       });
       const title = '📞 Входящий звонок';
       notifyWhenHidden(title, `${fromName} звонит вам`);

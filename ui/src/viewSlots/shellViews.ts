@@ -13,8 +13,9 @@ export interface IncomingCall {
   fromName: string;
   callType: string;
   offer: SignedDescription | undefined;
-  // The native side found the offer's signature good by the caller's key.
-  verified: boolean;
+  // The native side's verdict on the offer's signature, as it came
+  // (calls/callSignature.ts reads it).
+  verdict: string | undefined;
 }
 
 // A call the user starts from a direct chat.
@@ -25,8 +26,12 @@ export interface OutgoingCall {
 }
 
 export type CallOverlayProps = ({ call: IncomingCall; outgoing?: undefined } | { outgoing: OutgoingCall; call?: undefined }) & {
-  onClose(): void;
+  onClose(outcome?: CallOutcome): void;
 };
+
+// How a call ended: `missed`, an incoming call that ended before the user
+// answered it; `declined` by the peer; `unanswered` when the ring timed out.
+export type CallOutcome = 'missed' | 'declined' | 'unanswered' | 'done';
 
 // One row of the keyboard help: the keys as they are drawn and what they do.
 export interface Shortcut {

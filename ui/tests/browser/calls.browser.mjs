@@ -30,9 +30,12 @@ function callRoute(tamper = (delivery) => delivery) {
     const deliveries = {
       send_call_invite: () => ({
         event: 'call-invite',
-        payload: { from_pk: from, call_type: args.callType, data: signed(args.offer), verified: true },
+        payload: { from_pk: from, call_type: args.callType, data: signed(args.offer), verdict: 'verified' },
       }),
-      send_call_answer: () => ({ event: 'call-answer', payload: { from_pk: from, data: signed(args.answer), verified: true } }),
+      send_call_answer: () => ({
+        event: 'call-answer',
+        payload: { from_pk: from, data: signed(args.answer), verdict: 'verified' },
+      }),
       send_call_ice: () => ({ event: 'call-ice', payload: { from_pk: from, data: args.candidate } }),
       send_call_hangup: () => ({ event: 'call-hangup', payload: { from_pk: from, reason: args.reason } }),
     };
@@ -196,14 +199,14 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
         from_pk: 'Stranger9',
         call_type: 'audio',
         data: { type: 'offer', sdp: 'v=0', signature: STAND_IN_SIGNATURE },
-        verified: true,
+        verdict: 'verified',
       });
       await callee.page.waitForTimeout(500);
       assert.equal(await overlay(callee.page).count(), 0);
       await close();
     });
 
-    it('an offer whose signature fails is refused; one that is not signed is taken with a note', async () => {
+    it('an offer whose signature fails is refused; one that is not signed is taken under a warning', async () => {
       // The service changed the caller's SDP: the native check fails.
       const forged = await openPair(
         callRoute((delivery, cmd) =>
@@ -213,7 +216,7 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
                 payload: {
                   ...delivery.payload,
                   data: { ...delivery.payload.data, sdp: `${delivery.payload.data.sdp}a=x\r\n` },
-                  verified: false,
+                  verdict: 'refused',
                 },
               }
             : delivery,
@@ -233,12 +236,12 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
           const data = delivery.payload.data;
           if (!data?.signature) return delivery;
           const { signature: _dropped, ...bare } = data;
-          return { ...delivery, payload: { ...delivery.payload, data: bare, verified: false } };
+          return { ...delivery, payload: { ...delivery.payload, data: bare, verdict: 'unsigned' } };
         }),
       );
       await connect(unsigned.caller, unsigned.callee, 'audio');
       for (const page of [unsigned.caller.page, unsigned.callee.page]) {
-        await page.locator('.call-note', { hasText: 'подпись не проверена' }).waitFor();
+        await page.locator('.call-warning', { hasText: 'Подпись не проверена' }).waitFor();
         await waitForStats(page, 'audio', (stats) => sum(stats, 'packets') > 0, 'no voice without signatures');
       }
       await unsigned.close();
@@ -272,7 +275,7 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
             from_pk: BEAR,
             call_type: 'video',
             data: { ...offer, signature: STAND_IN_SIGNATURE },
-            verified: true,
+            verdict: 'verified',
           });
           await button(callee.page, 'Принять').click();
 

@@ -216,7 +216,7 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
       for (const member of opened) await member.context.close();
     });
 
-    it('keeps notes through the native store and closes even when the leave call fails', async () => {
+    it('keeps notes through the native store and stays open when the leave call fails', async () => {
       const service = meetingService(KEYS.birch);
       const member = await openMember(KEYS.alder);
       const { page } = member;
@@ -237,10 +237,11 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
         0,
       );
 
+      // The service did not take the leave: the user is still in the meeting, and the window stays.
       await page.locator('button[title="Покинуть"]').click();
-      await page.locator('.meeting-window').waitFor({ state: 'detached' });
       await page.getByText('Не удалось покинуть встречу').waitFor();
-      assert.equal(await page.evaluate(() => window.__meetings.closedByWindow), 1);
+      assert.equal(await page.locator('.meeting-window').count(), 1);
+      assert.equal(await page.evaluate(() => window.__meetings.closedByWindow), 0);
       await member.context.close();
     });
   });

@@ -7,6 +7,7 @@ import { MeetingHost } from '../../../src/meetings/MeetingHost';
 import { closeMeetingWindow, openMeetingWindow, updateOpenMeeting } from '../../../src/meetings/meetingOpener';
 import type { OrgMeeting } from '../../../src/native/orgRecords';
 import { ToastStack } from '../../../src/notify/ToastStack';
+import { createOrgSlice } from '../../../src/org/orgSlice';
 import { createAppStore } from '../../../src/store/appStore';
 import { StoreProvider } from '../../../src/store/StoreContext';
 
@@ -22,7 +23,8 @@ declare global {
 }
 
 const query = new URLSearchParams(window.location.search);
-const store = createAppStore();
+// The organisation slice's actions leave and end the meeting.
+const store = createAppStore([createOrgSlice]);
 store.getState().setIdentity({ nickname: query.get('nick') ?? '', public_key: query.get('key') ?? '', has_identity: true });
 
 window.__meetings = {
