@@ -375,6 +375,7 @@ describe('chat view', () => {
     const bubble = document.querySelector('.chat-bubble') as HTMLElement;
     fireEvent.contextMenu(bubble, { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByText('Удалить'));
+    expect(screen.getByText('Удалить это сообщение? Оно удалится только у вас')).toBeTruthy();
     expect(bridge.callsOf('delete_message_cmd')).toEqual([]);
     fireEvent.click(screen.getByText('Подтвердить'));
     await act(() => settle(10));
