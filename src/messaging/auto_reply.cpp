@@ -1,5 +1,6 @@
 #include "messaging/auto_reply.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,17 @@ boost::asio::awaitable<void> deliver_auto_reply_task(std::shared_ptr<ServerClien
     }
 }
 
-std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) {
+// An automatic reply of the peer's, as far as this program can tell: one of the
+// default texts, or one of the user's own (two programs with the same texts).
+// Answering it would have two absent users answer each other.
+bool is_automatic_reply_text(std::string_view received, const std::vector<std::string>& own) {
+    if (received == default_away_message || received == default_dnd_message)
+        return true;
+    return std::find(own.begin(), own.end(), received) != own.end();
+}
+
+std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk,
+                                          std::string_view received_text) {
     AppState& state = app.app_state();
     std::string status, away, dnd;
     std::vector<std::string> stealth;
@@ -58,7 +69,7 @@ std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) 
         text = away;
     else if (status == "dnd")
         text = dnd;
-    if (!text)
+    if (!text || is_automatic_reply_text(received_text, {away, dnd}))
         return std::nullopt;
     for (const std::string& hidden_from : stealth)
         if (hidden_from == peer_pk)
@@ -74,8 +85,9 @@ std::optional<std::string> due_reply_text(App& app, const std::string& peer_pk) 
 
 }  // namespace
 
-void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk) {
-    const auto text = due_reply_text(*app, peer_pk);
+void send_auto_reply(const std::shared_ptr<App>& app, const std::string& peer_pk,
+                     std::string_view received_text) {
+    const auto text = due_reply_text(*app, peer_pk, received_text);
     if (!text)
         return;
     AppState& state = app->app_state();

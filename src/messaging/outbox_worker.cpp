@@ -58,6 +58,21 @@ void settle_row(App& app, Storage& storage, const OutboxItem& row,
 
 }  // namespace
 
+void bring_outbox_forward_on_connect(App& app, std::uint64_t& connections_seen) {
+    const auto client = connected_server_client(app.app_state());
+    if (!client || client->connections_opened() == connections_seen)
+        return;
+    connections_seen = client->connections_opened();
+    try {
+        const std::int64_t rows =
+            app.app_state().storage.lock()->bring_outbox_forward(app.sleeper().unix_now());
+        if (rows > 0)
+            log::lib()->info("Outbox: {} rows due again on connecting", rows);
+    } catch (const Error& error) {
+        log::lib()->warn("Outbox update failed: {}", error.what());
+    }
+}
+
 void run_outbox_pass(const std::shared_ptr<App>& app) {
     const std::vector<OutboxItem> rows = due_rows(*app);
     if (rows.empty())
@@ -89,9 +104,12 @@ void outbox_worker(App& app, std::stop_token stop) {
     }
     // The stop is checked before the App is touched again: a pass may have held
     // the last handle, and the App then went with it.
+    std::uint64_t connections_seen = 0;
     while (!stop.stop_requested() && app.sleeper().sleep_for(outbox_tick, stop)) {
-        if (const std::shared_ptr<App> held = app.weak_from_this().lock())
+        if (const std::shared_ptr<App> held = app.weak_from_this().lock()) {
+            bring_outbox_forward_on_connect(*held, connections_seen);
             run_outbox_pass(held);
+        }
     }
 }
 

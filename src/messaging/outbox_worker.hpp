@@ -16,9 +16,16 @@ inline constexpr std::int64_t outbox_pass_rows = 25;
 // another kind) it is put off on the retry schedule with the error "offline".
 void run_outbox_pass(const std::shared_ptr<App>& app);
 
+// Once a connection has opened since `connections_seen` (the count of the server
+// client's connections it last saw), every row put off on the retry schedule is
+// due at once: after an outage the queue goes out with the connection, not when
+// its back-off (up to minutes) runs out.
+void bring_outbox_forward_on_connect(App& app, std::uint64_t& connections_seen);
+
 // The worker thread's body, run through App::run_in_background: puts rows a
 // previous run left "sending" back in the queue, then runs a pass every 2 s
-// through the App's sleeper. Returns once `stop` is requested; the wait between
+// through the App's sleeper, each after bringing the queue forward on a new
+// connection. Returns once `stop` is requested; the wait between
 // passes ends at the request. Each pass holds the App only while it runs, so the
 // App can close while the worker waits.
 void outbox_worker(App& app, std::stop_token stop);

@@ -217,7 +217,7 @@ void handle_sealed(const std::shared_ptr<App>& app, const IncomingEnvelope& inco
                 .sender_pk = envelope.sender_pk,
                 .sender_name = stored->sender_name,
                 .preview = preview_of(classified.display)});
-    send_auto_reply(app, envelope.sender_pk);
+    send_auto_reply(app, envelope.sender_pk, classified.display);
     // The desktop notification is the page's: only it knows which chat is in view.
     update_tray_badge(*app, stored->unread_total);
 }

@@ -1,6 +1,10 @@
 #include "server/account_session_commands.hpp"
 
+#include "app/app.hpp"
+#include "app/command_handlers.hpp"
+#include "server/profile_nickname.hpp"
 #include "server/rest_command.hpp"
+#include "server/server_client.hpp"
 
 namespace lumora {
 namespace {
@@ -48,18 +52,32 @@ constexpr RestCommand account_session_commands[] = {
      .not_connected = not_connected,
      .texts = ending_texts,
      .answer = rest_answer::relay_or_null},
-    {.name = "server_update_profile",
-     .method = "PATCH",
-     .path = "/api/v1/users/me",
-     .body = RestBody::members,
-     .members = profile_fields,
-     .texts = profile_update_texts},
 };
+
+constexpr RestCommand profile_update{.name = "server_update_profile",
+                                     .method = "PATCH",
+                                     .path = "/api/v1/users/me",
+                                     .body = RestBody::members,
+                                     .members = profile_fields,
+                                     .texts = profile_update_texts};
+
+// A nickname the service took is settled: a later login does not send it again.
+boost::asio::awaitable<nlohmann::ordered_json> server_update_profile(std::shared_ptr<App> app,
+                                                                     CommandArgs args) {
+    const std::optional<std::string> nickname = args.optional_text("nickname");
+    auto client = require_server_client(*app, profile_update.not_connected);
+    nlohmann::ordered_json answer = co_await run_rest_command(*client, profile_update, args);
+    const std::optional<std::string> account = client->account_pk();
+    if (nickname && account)
+        remember_service_nickname(*app, *account, *nickname);
+    co_return answer;
+}
 
 }  // namespace
 
 void register_account_session_commands(CommandHandlers& handlers) {
     register_rest_commands(handlers, account_session_commands);
+    handlers.add_async("server_update_profile", server_update_profile);
 }
 
 }  // namespace lumora

@@ -55,6 +55,17 @@ std::string first_characters(const std::string& text, std::size_t characters) {
     return text.substr(0, end);
 }
 
+// Who a pin or poll frame comes from: `named` (the devserver's `pinned_by`, or the
+// poll's `created_by`), else the frame's sender, as a service relays other frames.
+std::string frame_sender(const json& named_in, const char* named, const json& payload) {
+    for (const auto& [record, name] :
+         {std::pair{&named_in, named}, {&payload, "sender_pk"}, {&payload, "from_pk"}}) {
+        if (std::string sender = text_member(*record, name); !sender.empty())
+            return sender;
+    }
+    return {};
+}
+
 void typing(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
     // Learnt for later pins and polls; the page goes by the sender's key.
     if (payload.is_object() && payload.contains("chat_id"))
@@ -63,7 +74,7 @@ void typing(const std::shared_ptr<App>& app, std::string_view, const json& paylo
 }
 
 void pin_update(const std::shared_ptr<App>& app, std::string_view, const json& payload) {
-    const auto chat = frame_chat(*app, payload, text_member(payload, "pinned_by"));
+    const auto chat = frame_chat(*app, payload, frame_sender(payload, "pinned_by", payload));
     if (!chat)
         return;
     const std::string service_message = id_member(payload, "message_id");
@@ -93,7 +104,7 @@ void poll_update(const std::shared_ptr<App>& app, std::string_view, const json& 
     const auto poll = payload.is_object() ? payload.find("poll") : payload.end();
     if (!payload.is_object() || poll == payload.end() || !poll->is_object())
         return;
-    const std::string creator = text_member(*poll, "created_by");
+    const std::string creator = frame_sender(*poll, "created_by", payload);
     if (const auto chat = frame_chat(*app, payload, creator))
         keep_poll(*app, *chat, *poll, creator);
 }

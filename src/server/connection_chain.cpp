@@ -38,15 +38,36 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
                                            std::shared_ptr<ServerClient> client, std::string token,
                                            ChainId chain);
 
+// The identity to log in again with: the client's copy, else the device's identity
+// when it is the signed-in account's (an e-mail sign-in leaves the client no copy).
+std::optional<Identity> relogin_identity(App& app, const ServerClient& client) {
+    if (std::optional<Identity> copy = client.identity())
+        return copy;
+    std::optional<Identity> device = app.app_state().identity.copy();
+    if (device && client.account_pk() == device->public_key_base58())
+        return device;
+    return std::nullopt;
+}
+
 // Logs in again after a connection ended, with back-off, and starts the successor.
+// It stops only when the chain is no longer live (a sign-out or a newer chain) or
+// the session has nothing left to log in or connect with; every other failure is
+// tried again. Without an identity to log in with, the session's token is tried.
 boost::asio::awaitable<void> reauth_with_backoff(std::shared_ptr<App> app,
                                                  std::shared_ptr<ServerClient> client,
                                                  ChainId chain) {
-    const std::optional<Identity> identity = client->identity();
-    if (!identity)
-        co_return;
     seconds delay = first_relogin_delay;
     while (client->is_live_chain(chain)) {
+        const std::optional<Identity> identity = relogin_identity(*app, *client);
+        if (!identity) {
+            std::optional<std::string> token = client->token();
+            if (!token)
+                co_return;
+            log::server()->info("Server WS retried with the session's token");
+            app->runtime().spawn("server websocket",
+                                 run_server_ws(app, client, std::move(*token), chain));
+            co_return;
+        }
         std::string failure;
         try {
             std::string token = co_await authenticate(app, client, *identity);

@@ -186,6 +186,7 @@ bool ServerClient::attach_chain_connection(ChainId chain,
     if (live_chain_ != chain)
         return false;
     set_ws_connected(true);
+    ++connections_opened_;
     chain_connection_ = std::move(connection);
     chain_sender_ = std::move(sender);
     on_connected();

@@ -99,6 +99,9 @@ class ServerClient {
     // The WebSocket.
     bool ws_connected() const { return ws_connected_->load(); }
     void set_ws_connected(bool connected) { ws_connected_->exchange(connected); }
+    // How many connections a chain has opened so far: a change tells a watcher that
+    // the service is reachable again, however briefly it was away.
+    std::uint64_t connections_opened() const { return connections_opened_.load(); }
     // Queues one frame {type, payload} for the writer; dropped without a connection,
     // and dropped with a warning naming its type (never its payload) when the queue is full.
     void ws_send(const std::string& type, const nlohmann::json& payload);
@@ -150,6 +153,7 @@ class ServerClient {
     std::map<std::string, std::string> direct_chats_;
 
     std::shared_ptr<std::atomic<bool>> ws_connected_ = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<std::uint64_t> connections_opened_{0};
 
     // The chain's bookkeeping; taken before the session lock when both are held.
     mutable std::mutex chain_mutex_;

@@ -4,9 +4,8 @@
 
 #include "app/app.hpp"
 #include "common/log.hpp"
-#include "server/account_session_commands.hpp"
 #include "server/challenge_login.hpp"
-#include "server/rest_call.hpp"
+#include "server/profile_nickname.hpp"
 #include "server/server_client.hpp"
 
 namespace lumora {
@@ -15,27 +14,6 @@ namespace {
 bool holds_identity(AppState& state, const Identity& identity) {
     const auto slot = state.identity.lock();
     return slot->has_value() && (*slot)->public_key() == identity.public_key();
-}
-
-std::string stored_nickname(AppState& state) {
-    try {
-        return state.storage.lock()->get_setting("nickname").value_or("");
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-// Without it the service knows no name for a key-only account, and peers see
-// every request from it as coming from an unknown user.
-boost::asio::awaitable<void> send_nickname(std::shared_ptr<ServerClient> client,
-                                           std::string nickname) {
-    try {
-        RestCall call{"PATCH", client->url("/api/v1/users/me"),
-                      nlohmann::json{{"nickname", nickname}}};
-        co_await call_service(*client, std::move(call), profile_update_texts);
-    } catch (const std::exception& error) {
-        log::server()->warn("Profile nickname not sent: {}", error.what());
-    }
 }
 
 // Whether a login begun after `start_token` was read has stored a session since.
@@ -73,9 +51,8 @@ boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
         // The newer login is still under way and may fail: the caller tries again.
         throw Error("Login overtaken by a newer one still under way");
     }
-    if (std::string nickname = stored_nickname(state); !nickname.empty()) {
-        app->runtime().spawn("profile nickname", send_nickname(client, std::move(nickname)));
-    }
+    app->runtime().spawn("profile nickname",
+                         settle_profile_nickname(app, client, identity.public_key_base58()));
     co_return token;
 }
 

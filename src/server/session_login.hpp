@@ -24,8 +24,8 @@ class LoginSuperseded : public Error {
 // the one in the identity slot. LoginSuperseded only once a newer login has stored
 // a session (or `identity` left the slot); a failure while a newer login is merely
 // under way is a plain failure, so a caller's back-off goes on. Other failures throw
-// lumora::Error with the step's text. After a stored login the user's nickname, when
-// set, goes to the service's profile in a task of its own.
+// lumora::Error with the step's text. After a stored login the profile's nickname is
+// settled with the service in a task of its own (server/profile_nickname.hpp).
 boost::asio::awaitable<std::string> authenticate(std::shared_ptr<App> app,
                                                  std::shared_ptr<ServerClient> client,
                                                  Identity identity);

@@ -66,6 +66,16 @@ std::vector<OutboxItem> Storage::due_outbox(std::int64_t now, std::int64_t limit
     return read_rows(statement, map_outbox_row);
 }
 
+std::int64_t Storage::bring_outbox_forward(std::int64_t now) {
+    database_
+        .prepare(
+            "UPDATE outbox SET next_retry_at = ?1, updated_at = ?2 "
+            "WHERE status = 'queued' AND next_retry_at > ?1")
+        .bind_all(now, unix_now())
+        .run();
+    return database_.changes();
+}
+
 bool Storage::mark_outbox_sending(std::int64_t row_id) {
     database_
         .prepare(

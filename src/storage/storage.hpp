@@ -174,6 +174,9 @@ class Storage {
     std::vector<OutboxItem> list_outbox(std::string_view status, std::int64_t limit);
     // Queued rows due by `now`, longest waiting first; "sending" rows are skipped.
     std::vector<OutboxItem> due_outbox(std::int64_t now, std::int64_t limit);
+    // Makes every queued row due later than `now` due at `now` (the service is back:
+    // no retry waits out its back-off); answers how many.
+    std::int64_t bring_outbox_forward(std::int64_t now);
     // Claims a queued row for a delivery; false when it is no longer queued.
     bool mark_outbox_sending(std::int64_t row_id);
     // Puts rows left "sending" (a delivery cut off by the end of the process)

@@ -82,6 +82,31 @@ TEST_F(AutoReplies, AwayAndDoNotDisturbAnswerOncePerTenMinutes) {
     EXPECT_EQ(replies(), start + 2);
 }
 
+// Two absent users: an automatic reply the program can recognise is not answered.
+TEST_F(AutoReplies, AnAutomaticReplyIsNotAnsweredWithAnother) {
+    struct Case {
+        std::string received;
+        bool answered;
+    };
+    const std::vector<Case> cases{
+        {"Я отошёл — отвечу позже.", false},        {"Не беспокоить — отвечу позже.", false},
+        {"в отпуске до понедельника", false},       {"занят", false},
+        {"Я отошёл — отвечу позже. Или нет", true}, {"привет", true}};
+    storage()->set_setting("status", "away");
+    storage()->set_setting("away_message", "в отпуске до понедельника");
+    storage()->set_setting("dnd_message", "занят");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        app()->app_state().auto_reply_log.lock()->clear();
+        const std::size_t before = own_replies().size();
+        const std::size_t received = messages().size();
+        receive(sealed(testing::bytes_of(c.received)));
+        // The received text is kept as it came, answered or not.
+        EXPECT_EQ(messages().size(), received + 1 + (c.answered ? 1 : 0));
+        EXPECT_EQ(own_replies().size(), before + (c.answered ? 1 : 0));
+    }
+}
+
 TEST_F(AutoReplies, TheAutomaticReplyIsPostedSealedForThePeerOutsideTheOutbox) {
     testing::ScriptedHttpServer service;
     ServerClientOptions options;

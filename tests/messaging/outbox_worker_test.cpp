@@ -6,7 +6,9 @@
 
 #include "app/app.hpp"
 #include "app/memory_key_ring.hpp"
+#include "server/server_client.hpp"
 #include "support/command_test_shell.hpp"
+#include "support/session_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/virtual_sleeper.hpp"
@@ -107,6 +109,42 @@ TEST_F(OutboxWorkerThread, RequeuesInterruptedDeliveriesAndJudgesDueRowsByItsClo
     EXPECT_EQ(row(delivered).status, "sent");
     for (const auto wait : clock_->requested())
         EXPECT_EQ(wait, 2s);
+}
+
+// A client whose chain has opened a connection, as the connection chain does; its
+// posts go to a loopback port where nothing listens, so each is a passing failure.
+std::shared_ptr<ServerClient> connected_client() {
+    ServerClientOptions options;
+    options.rest_base = "http://127.0.0.1:9";
+    auto client = std::make_shared<ServerClient>(std::move(options));
+    client->set_session("token", "me");
+    const auto chain = client->start_chain("token", [] {});
+    if (!chain || !client->attach_chain_connection(*chain, nullptr, nullptr, [] {}))
+        throw std::runtime_error("the chain did not take the connection");
+    return client;
+}
+
+TEST_F(OutboxWorkerThread, RowsPutOffWhileOfflineAreDueOnceAConnectionOpens) {
+    const std::int64_t row_id = enqueue(start_time);
+    // Long offline: the row waits out the longest back-off.
+    app_->app_state().storage.lock()->reschedule_outbox(row_id, 6, start_time + 600, "offline");
+    *app_->app_state().server_client.lock() = connected_client();
+    start_worker();
+    ASSERT_TRUE(clock_->wait_for_pending(1));
+
+    next_pass(2s);
+    // The row was taken at once and its post failed: put off again from now.
+    ASSERT_TRUE(testing::eventually([&] { return row(row_id).attempts == 7; }));
+    const OutboxItem tried = row(row_id);
+    EXPECT_EQ(tried.status, "queued");
+    EXPECT_EQ(tried.next_retry_at, start_time + 2 + 600);
+
+    // The same connection brings nothing forward again: a refusal while online
+    // keeps its back-off.
+    next_pass(2s);
+    next_pass(2s);
+    EXPECT_EQ(row(row_id).attempts, 7);
+    EXPECT_EQ(row(row_id).next_retry_at, start_time + 2 + 600);
 }
 
 }  // namespace

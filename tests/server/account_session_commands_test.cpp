@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "server/server_client.hpp"
 #include "support/account_fixture.hpp"
 
 namespace lumora {
@@ -86,6 +87,23 @@ TEST_F(AccountSessionCommands, NeedAClientAndAToken) {
         EXPECT_EQ(failure(route.command, route.args), "Not authenticated") << route.command;
     EXPECT_EQ(failure("server_update_profile", profile), "Not authenticated");
     EXPECT_TRUE(requests_from(first).empty());
+}
+
+// A nickname the service took from the settings is settled: a later login does
+// not send it again over a rename made elsewhere. A refused one is not.
+TEST_F(AccountSessionCommands, AProfileUpdateTheServiceTookSettlesItsNickname) {
+    register_account("hal@example.org", "hal", "pw-hal");
+    const std::string setting = "service_nickname." + *held_client()->account_pk();
+    const auto settled = [&] { return app_.app->app_state().storage.lock()->get_setting(setting); };
+    EXPECT_EQ(result("server_update_profile", {{"statusText", "away"}}), nullptr);
+    EXPECT_EQ(settled(), std::nullopt);
+    EXPECT_EQ(result("server_update_profile", {{"nickname", "Хэл"}}), nullptr);
+    EXPECT_EQ(settled(), "Хэл");
+    server_.script_next("PATCH", "/api/v1/users/me",
+                        {.status = 500, .body = "down", .content_type = "text/plain"});
+    EXPECT_EQ(failure("server_update_profile", {{"nickname", "Hal"}}),
+              "Update profile error 500 Internal Server Error: down");
+    EXPECT_EQ(settled(), "Хэл");
 }
 
 TEST_F(AccountSessionCommands, ReadTheAnswerAsTheirFormSays) {

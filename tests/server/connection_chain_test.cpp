@@ -277,29 +277,41 @@ TEST_F(ConnectionChainTest, AChainOfAnEndedSessionIsNotStarted) {
     EXPECT_TRUE(user_.client()->ws_connected());
 }
 
-TEST_F(ConnectionChainTest, WithoutAnIdentityCopyTheChainStopsAfterItsWait) {
+// A session from elsewhere (the e-mail sign-in) leaves the client a token but no
+// identity copy; after a drop it must still come back.
+TEST_F(ConnectionChainTest, WithoutAnIdentityCopyTheChainStillComesBack) {
+    struct Case {
+        const char* name;
+        bool account_is_the_devices;
+        std::size_t new_logins;
+    };
+    const Case cases[] = {
+        // The device's identity is the account's: it logs in with it.
+        {.name = "device identity", .account_is_the_devices = true, .new_logins = 1},
+        // No identity for the account here: the session's token connects again.
+        {.name = "token only", .account_is_the_devices = false, .new_logins = 0},
+    };
     connect();
-    // A session from elsewhere (the e-mail sign-in): a token, but no identity copy.
     const std::string token = *user_.client()->token();
-    stop_connection_chain(*user_.app().app, *user_.client());
-    auto other = std::make_shared<ServerClient>(user_.client()->options());
-    other->set_session(token, user_.public_key());
-    start_connection_chain(user_.app().app, other, token);
-    ASSERT_TRUE(user_.wait_for_event("server-connected", 2));
-    ASSERT_TRUE(testing::eventually([&] { return server_.connections().size() == 1; }));
-    const std::size_t challenges = challenge_count();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        stop_connection_chain(*user_.app().app, *user_.client());
+        auto other = std::make_shared<ServerClient>(user_.client()->options());
+        other->set_session(token, test.account_is_the_devices
+                                      ? user_.public_key()
+                                      : Identity::generate().public_key_base58());
+        start_connection_chain(user_.app().app, other, token);
+        ASSERT_TRUE(testing::eventually([&] { return other->ws_connected(); }));
+        ASSERT_TRUE(testing::eventually([&] { return server_.connections().size() == 1; }));
+        const std::size_t challenges = challenge_count();
 
-    server_.close_websockets();
-    ASSERT_TRUE(user_.wait_for_event("server-disconnected", 2));
-    EXPECT_EQ(pass_next_wait(), seconds(10));
-    const std::weak_ptr<ServerClient> watched = other;
-    other.reset();
-    ASSERT_TRUE(testing::eventually([&] { return watched.expired(); }));
-    EXPECT_EQ(challenge_count(), challenges);
-    EXPECT_EQ(user_.app().sleeper->pending(), 0u);
-    EXPECT_EQ(user_.event_names(),
-              (std::vector<std::string>{"server-connected", "server-disconnected",
-                                        "server-connected", "server-disconnected"}));
+        server_.close_websockets();
+        ASSERT_TRUE(testing::eventually([&] { return !other->ws_connected(); }));
+        EXPECT_EQ(pass_next_wait(), seconds(10));
+        ASSERT_TRUE(testing::eventually([&] { return other->ws_connected(); }));
+        EXPECT_EQ(challenge_count(), challenges + test.new_logins);
+        stop_connection_chain(*user_.app().app, *other);
+    }
 }
 
 }  // namespace

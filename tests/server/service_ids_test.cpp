@@ -184,6 +184,53 @@ TEST_F(ServiceIdsTest, APinFrameReachesTheLocalChatItNames) {
     EXPECT_EQ(storage()->chat_service_id(chat), "c1");
 }
 
+// A service that names no `pinned_by` or `created_by` still says who sent the frame.
+TEST_F(ServiceIdsTest, APinOrPollWithoutItsNamedSenderGoesByTheFramesSender) {
+    auto client = sign_in();
+    connect(client);
+    const std::int64_t chat = local_chat();
+    const std::int64_t message = own_message(chat, "закреплено");
+    storage()->set_message_service_id(message, "message", "m1");
+
+    push({{"type", "pin_update"},
+          {"payload", {{"chat_id", "c1"}, {"message_id", "m1"}, {"sender_pk", peer.public_key}}}});
+    const auto pin = wait_for_event("pin-update");
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->at("chat_id"), chat);
+    EXPECT_EQ(pin->at("message_id"), message);
+    EXPECT_EQ(storage()->chat_service_id(chat), "c1");
+
+    push({{"type", "poll_update"},
+          {"payload",
+           {{"chat_id", "c1"},
+            {"from_pk", peer.public_key},
+            {"poll", {{"id", "p1"}, {"question", "Когда?"}}}}}});
+    const auto poll = wait_for_event("poll-update");
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->at("chat_id"), chat);
+    const auto kept = storage()->message_with_service_id(chat, "poll", "p1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(storage()->get_message(*kept)->sender_key, peer.public_key);
+
+    // The frame's sender is held to the chat like a named one: a stranger's goes.
+    push({{"type", "pin_update"},
+          {"payload",
+           {{"chat_id", "c1"}, {"message_id", "m1"}, {"sender_pk", TestIdentity().public_key}}}});
+    push({{"type", "pin_update"},
+          {"payload",
+           {{"chat_id", "c1"}, {"message_id", nullptr}, {"sender_pk", peer.public_key}}}});
+    const auto pins = [&] {
+        std::vector<bool> pinned;
+        for (const auto& event : app.shell->events()) {
+            if (event.name == "pin-update")
+                pinned.push_back(event.payload.at("pinned").get<bool>());
+        }
+        return pinned;
+    };
+    ASSERT_TRUE(eventually([&] { return !pins().back(); }));
+    EXPECT_EQ(pins(), (std::vector<bool>{true, false}));
+}
+
 TEST_F(ServiceIdsTest, FramesForNoChatOfTheUsersAreDropped) {
     auto client = sign_in();
     connect(client);

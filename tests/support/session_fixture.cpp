@@ -8,6 +8,7 @@
 
 #include "app/identity_commands.hpp"
 #include "server/contact_request_commands.hpp"
+#include "server/email_sign_in_commands.hpp"
 #include "server/session_commands.hpp"
 #include "server/session_task.hpp"
 
@@ -21,7 +22,7 @@ std::string tls_file(const char* name) {
     return std::string(LUMORA_TEST_TLS_DIR) + "/" + name;
 }
 
-TestAppOptions app_options(devserver::DevServer& server,
+TestAppOptions app_options(ServiceAddress service,
                            std::function<void(ServerClientOptions&)> adjust_client,
                            FrameHandlers frames) {
     TestAppOptions options;
@@ -29,10 +30,12 @@ TestAppOptions app_options(devserver::DevServer& server,
     register_identity_commands(options.commands);
     register_session_commands(options.commands);
     register_contact_request_commands(options.commands);
-    options.hooks.create_server_client = [&server, adjust = std::move(adjust_client)] {
+    register_email_sign_in_commands(options.commands);
+    options.hooks.create_server_client = [service = std::move(service),
+                                          adjust = std::move(adjust_client)] {
         ServerClientOptions client;
-        client.rest_base = server.rest_base();
-        client.websocket_url = server.websocket_url();
+        client.rest_base = service.rest_base;
+        client.websocket_url = service.websocket_url;
         client.timeout = std::chrono::seconds(10);
         if (adjust)
             adjust(client);
@@ -70,8 +73,12 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 SessionUser::SessionUser(devserver::DevServer& server, Options options)
-    : identity_(Identity::generate()),
-      app_(app_options(server, std::move(options.adjust_client), std::move(options.frames))) {
+    : SessionUser(ServiceAddress{server.rest_base(), server.websocket_url()}, std::move(options)) {}
+
+SessionUser::SessionUser(ServiceAddress service, Options options)
+    : identity_(options.identity ? std::move(*options.identity) : Identity::generate()),
+      app_(app_options(std::move(service), std::move(options.adjust_client),
+                       std::move(options.frames))) {
     app_.register_state(identity_, Profile{options.nickname, public_key()});
     app_.app->app_state().storage.lock()->set_setting("nickname", options.nickname);
 }

@@ -26,8 +26,14 @@ std::string test_ca_file();
 // Waits a bounded real time for what other threads (the network, the runtime) do.
 bool eventually(const std::function<bool()>& condition);
 
+// Where a session user's client points.
+struct ServiceAddress {
+    std::string rest_base;
+    std::string websocket_url;
+};
+
 // One user of the devserver: a TestApp with an identity, its nickname setting,
-// the identity, session and contact-request commands, and a server client that
+// the identity, session, e-mail sign-in and contact-request commands, and a server client that
 // points at the devserver.
 class SessionUser {
   public:
@@ -36,9 +42,12 @@ class SessionUser {
         // Changes to the client's options before it is built (TLS, handlers).
         std::function<void(ServerClientOptions&)> adjust_client{};
         FrameHandlers frames = all_frame_handlers();
+        // Another device of that identity's account; a new identity when empty.
+        std::optional<Identity> identity{};
     };
 
     SessionUser(devserver::DevServer& server, Options options);
+    SessionUser(ServiceAddress service, Options options);
 
     TestApp& app() { return app_; }
     const Identity& identity() const { return identity_; }

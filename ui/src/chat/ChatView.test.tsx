@@ -375,6 +375,7 @@ describe('chat view', () => {
     const bubble = document.querySelector('.chat-bubble') as HTMLElement;
     fireEvent.contextMenu(bubble, { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByText('Удалить'));
+    expect(screen.getByText('Удалить это сообщение? Оно удалится только у вас')).toBeTruthy();
     expect(bridge.callsOf('delete_message_cmd')).toEqual([]);
     fireEvent.click(screen.getByText('Подтвердить'));
     await act(() => settle(10));
@@ -387,6 +388,25 @@ describe('chat view', () => {
     expect(bridge.callsOf('remove_reaction_cmd')).toEqual([{ msgId: 1, chatId: 1, emoji: '👍' }]);
     expect(bridge.callsOf('add_reaction_cmd')).toEqual([{ msgId: 1, chatId: 1, emoji: '🔥' }]);
     expect(document.querySelector('.message-menu')).toBeNull();
+  });
+
+  it.each([
+    { pinnable: [1], offered: true },
+    { pinnable: [], offered: false },
+  ])('offers the pin only for a message the service named ($pinnable), and says why otherwise', async ({ pinnable, offered }) => {
+    bridge.answer('get_pinnable_messages', pinnable).answer('server_pin_message', null);
+    mount(chat(1, { peer_key: 'peer' }), [message(1, { sender_key: 'peer', plaintext: 'важно' })]);
+    await act(() => settle(10));
+    fireEvent.contextMenu(document.querySelector('.chat-bubble') as HTMLElement, { clientX: 5, clientY: 5 });
+    expect(screen.queryByText('📌 Закрепить') !== null).toBe(offered);
+    const note = screen.queryByText('📌 Закрепить нельзя: сервер не сообщил номер этого сообщения');
+    expect(note !== null).toBe(!offered);
+    if (note) {
+      expect(note.getAttribute('aria-disabled')).toBe('true');
+      fireEvent.click(note);
+      await act(() => settle(10));
+      expect(bridge.callsOf('server_pin_message')).toEqual([]);
+    }
   });
 
   it('replies with the file record text of a file message', () => {

@@ -129,7 +129,8 @@ function OpenChat({ chat }: { chat: Chat }) {
         .catch((error) => store.getState().addToast({ type: 'error', title: 'Не удалось закрепить', body: String(error) })),
     remove: ({ messageId }) =>
       setConfirmation({
-        text: 'Удалить это сообщение?',
+        // Deletion never reaches the peer (README, "What it does not do yet").
+        text: 'Удалить это сообщение? Оно удалится только у вас',
         action: () => void store.getState().deleteMessage(messageId, chat.id).catch(ignore),
       }),
   };

@@ -9,7 +9,8 @@ export interface MenuTarget {
   isMine: boolean;
   deleted: boolean;
   editable: boolean;
-  // Only a message the service named when it was posted can be pinned.
+  // Only a message the service named when it was posted (or relayed) can be pinned;
+  // for any other the menu says why instead of offering the pin.
   pinnable: boolean;
   contentType: string;
   text: string;
@@ -26,6 +27,7 @@ export interface MenuActions {
 }
 
 const MARGIN = 8;
+const PIN_UNAVAILABLE = '📌 Закрепить нельзя: сервер не сообщил номер этого сообщения';
 
 // Kept inside the window with a margin, whatever corner it was opened at.
 export function placeMenu(x: number, y: number, width: number, height: number, windowWidth: number, windowHeight: number) {
@@ -91,6 +93,12 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
       {item('Копировать', actions.copy)}
       {item('Переслать', actions.forward)}
       {target.pinnable ? item('📌 Закрепить', actions.pin) : null}
+      {!target.pinnable && !target.deleted ? (
+        // The service pins by its own message ids; it named none for this message.
+        <div className="chat-menu-item chat-menu-note" role="menuitem" aria-disabled="true">
+          {PIN_UNAVAILABLE}
+        </div>
+      ) : null}
       {target.editable ? item('Редактировать', actions.edit) : null}
       {target.isMine && !target.deleted ? item('Удалить', actions.remove, true) : null}
     </div>

@@ -108,7 +108,8 @@ const alertText = () => screen.queryByRole('alert')?.textContent ?? null;
 
 describe('e-mail sign-in', () => {
   it.each([
-    { answer: { error: 'invalid credentials' }, shown: 'invalid credentials' },
+    { answer: { error: 'invalid credentials' }, shown: 'Неверные данные или сервер недоступен' },
+    { answer: { error: 'account locked' }, shown: 'Неверные данные или сервер недоступен' },
     { answer: {}, shown: 'Неверные данные или сервер недоступен' },
     { answer: { error: 42 }, shown: 'Неверные данные или сервер недоступен' },
   ])('shows a refusal $answer as "$shown" and stays', async ({ answer, shown }) => {
@@ -127,7 +128,7 @@ describe('e-mail sign-in', () => {
     expect(alertText()).toBeNull();
     await act(async () => pending.resolve({ error: 'still wrong' }));
     await flush();
-    expect(alertText()).toBe('still wrong');
+    expect(alertText()).toBe('Неверные данные или сервер недоступен');
   });
 });
 

@@ -215,8 +215,9 @@ export function useOnboardingFlow() {
         writeLocal(EMAIL_KEY, answer.user.email ?? '');
         await finishSignIn(answer.user);
       } else {
-        // A refusal comes as an answer of its own, mostly with the service's reason.
-        setError(typeof answer.error === 'string' && answer.error ? answer.error : LOGIN_FAILED);
+        // A refusal comes as an answer of its own; whatever the service's reason (in
+        // its own words and language), the user reads one Russian line.
+        setError(LOGIN_FAILED);
       }
     });
   };

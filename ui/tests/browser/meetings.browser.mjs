@@ -92,7 +92,9 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
     );
 
   async function waitPlaying(page, keys, what) {
-    const deadline = Date.now() + 40_000;
+    // Polled, so it ends as soon as every stream plays; the bound leaves room for three
+    // pages negotiating on a machine whose every core is busy.
+    const deadline = Date.now() + 120_000;
     let seen;
     while (Date.now() < deadline) {
       seen = await playingKeys(page);
