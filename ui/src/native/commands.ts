@@ -33,6 +33,9 @@ import type {
 export const getIdentity = () => callSync<IdentityRecord>('get_identity');
 export const createIdentity = (nickname: string) => callSync<IdentityRecord>('create_identity', { nickname });
 export const exportKeys = () => callSync<string>('export_keys');
+// Puts a secret on the desktop's clipboard, kept out of clipboard managers and
+// taken off after a minute unless something else was copied since.
+export const copySecret = (text: string) => callSync<null>('copy_secret', { text });
 export interface ImportOptions {
   // Names the restored identity; without one the stored nickname stays.
   nickname?: string;
