@@ -24,8 +24,8 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 152u);
-    EXPECT_EQ(sync, 47u);
+    EXPECT_EQ(names.size(), 153u);
+    EXPECT_EQ(sync, 48u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_pinnable_messages"}) {
         ASSERT_NE(find_command(name), nullptr) << name;

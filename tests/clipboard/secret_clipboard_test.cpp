@@ -170,6 +170,7 @@ TEST_F(SecretClipboardTest, TheCommandCopiesTheTextAndRefusesAnOverlongOne) {
         testing::TestAppOptions options;
         register_secret_clipboard_commands(options.commands);
         testing::TestApp test(std::move(options));
+        test.register_state();
         auto answer = test.call("copy_secret", {{"text", c.text}});
         EXPECT_EQ(answer.resolved, c.resolved) << answer.value;
         EXPECT_EQ(text_seen_by_other(), c.on_clipboard);
