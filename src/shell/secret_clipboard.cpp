@@ -22,9 +22,8 @@ struct TargetListUnref {
 SecretClipboard::SecretClipboard(std::chrono::milliseconds lifetime) : lifetime_(lifetime) {}
 
 SecretClipboard::~SecretClipboard() {
-    if (expiry_ != 0)
-        g_source_remove(expiry_);
-    // Clearing calls `released`, which wipes the text.
+    // Clearing calls `released`, which wipes the text and stops the expiry (there
+    // is one only while the secret is held).
     if (holding_)
         gtk_clipboard_clear(clipboard_);
 }
