@@ -12,6 +12,7 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"add_reaction_cmd", CommandKind::sync},
     {"add_stealth", CommandKind::sync},
     {"cancel_outbox", CommandKind::sync},
+    {"copy_secret", CommandKind::sync},
     {"create_group", CommandKind::sync},
     {"create_identity", CommandKind::sync},
     {"decrypt_message_text", CommandKind::sync},

@@ -10,6 +10,7 @@
 #include "program/log_switch.hpp"
 #include "program/production_services.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/secret_clipboard_commands.hpp"
 #include "shell/updater_commands.hpp"
 
 int main(int argc, char** argv) {
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
     auto services = lumora::production_services(test_switches);
     services.hooks.build_tray = lumora::build_tray;
     lumora::register_updater_commands(services.commands);
+    lumora::register_secret_clipboard_commands(services.commands);
     return lumora::run(launcher, std::move(services), std::cerr);
 }

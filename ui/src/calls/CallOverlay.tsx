@@ -1,6 +1,7 @@
 // The call window: an incoming or outgoing call with one contact, voice or video.
 import { useEffect, useRef } from 'react';
 import type { CallOutcome, CallOverlayProps } from '../viewSlots/shellViews';
+import { isolateName } from '../kit/bidi';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
 import './calls.css';
@@ -61,7 +62,7 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
 
   return (
     <div className="call-overlay" data-phase={session.phase}>
-      <div role="dialog" aria-label={`Звонок: ${peerName}`} className="call-card">
+      <div role="dialog" aria-label={`Звонок: ${isolateName(peerName)}`} className="call-card">
         {video ? (
           <div className="call-video">
             <video ref={remoteVideo} className="call-remote-video" autoPlay playsInline />
@@ -72,7 +73,9 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
         )}
         <div className="call-info">
           <div className="call-avatar">{peerName.charAt(0).toUpperCase()}</div>
-          <div className="call-peer-name">{peerName}</div>
+          <div className="call-peer-name">
+            <bdi>{peerName}</bdi>
+          </div>
           <div className="call-status">{statusLine(session.phase, video, session.elapsed, session.outcome)}</div>
           {session.warning ? (
             <div className="call-warning" role="alert">

@@ -1,5 +1,6 @@
 // The sidebar tab "Каналы": search, the tabs "Мои" and "Все", and each row's menu.
 import { useEffect, useState, type MouseEvent } from 'react';
+import { isolateName } from '../kit/bidi';
 import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
 import type { Channel } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
@@ -145,7 +146,10 @@ export function ChannelList({ onCreateChannel, onNavigate }: ChannelListProps) {
               type="button"
               className="danger"
               onClick={() =>
-                setConfirmation({ text: `Удалить канал «${menu.channel.name}»?`, action: () => void remove(menu.channel) })
+                setConfirmation({
+                  text: `Удалить канал «${isolateName(menu.channel.name)}»?`,
+                  action: () => void remove(menu.channel),
+                })
               }
             >
               Удалить канал

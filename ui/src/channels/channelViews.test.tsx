@@ -72,7 +72,7 @@ describe('ChannelList', () => {
     expect(screen.queryByText('Удалить канал')).toBeNull();
     fireEvent.contextMenu(screen.getByText('Мой блог'));
     fireEvent.click(screen.getByText('Удалить канал'));
-    expect(screen.getByText('Удалить канал «Мой блог»?')).toBeTruthy();
+    expect(screen.getByText('Удалить канал «\u2068Мой блог\u2069»?')).toBeTruthy();
     fireEvent.click(screen.getByText('Подтвердить'));
     await flush();
     expect(bridge.callsOf('server_delete_channel')).toEqual([{ channelId: 'c2' }]);

@@ -47,7 +47,9 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
         {direct && contact ? <span className={`status-dot chat-avatar-status ${contact.status}`} /> : null}
       </div>
       <div className="chat-heading">
-        <div className="chat-title truncate">{title}</div>
+        <div className="chat-title truncate">
+          <bdi>{title}</bdi>
+        </div>
         <div className="chat-subtitle truncate">
           <Subtitle chat={chat} contact={contact} members={members} peerTyping={peerTyping} />
         </div>

@@ -288,7 +288,11 @@ export function MessageBubble(props: MessageBubbleProps) {
                 props.onJumpToReply();
               }}
             >
-              {props.replySender ? <div className="reply-quote-sender">{props.replySender}</div> : null}
+              {props.replySender ? (
+                <div className="reply-quote-sender">
+                  <bdi>{props.replySender}</bdi>
+                </div>
+              ) : null}
               <div className="reply-quote-text">{props.replyQuote.slice(0, 80)}</div>
             </div>
           ) : null}

@@ -43,7 +43,7 @@ export function ContactRow(props: ContactRowProps) {
       <div className="row-text">
         <div className="row-line">
           <span className="row-name truncate">
-            {highlightMatch(displayName, searchQuery)}
+            <bdi>{highlightMatch(displayName, searchQuery)}</bdi>
             {contact.verified ? <span className="row-verified">✓</span> : null}
           </span>
           {lastTime ? <span className="row-time">{formatListTime(lastTime)}</span> : null}

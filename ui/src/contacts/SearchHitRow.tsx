@@ -18,7 +18,7 @@ export function SearchHitRow({
       <div className="row-avatar search-hit">🔍</div>
       <div className="row-text">
         <div className="row-line">
-          <span className="row-name truncate">{title}</span>
+          <bdi className="row-name truncate">{title}</bdi>
           <span className="row-time">{formatListTime(hit.timestamp)}</span>
         </div>
         <div className="row-line">

@@ -84,7 +84,7 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
                   >
                     <span className="create-group-avatar">{displayName(contact).charAt(0).toUpperCase()}</span>
                     <span className="create-group-member-text">
-                      <span className="create-group-member-name">{displayName(contact)}</span>
+                      <bdi className="create-group-member-name">{displayName(contact)}</bdi>
                       <span className="create-group-member-status">
                         <span className={`status-dot ${contact.status}`} />
                         {label}

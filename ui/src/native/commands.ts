@@ -41,6 +41,9 @@ export const STORED_IDENTITY_KEPT = 'A stored identity would be replaced';
 export const getStoredIdentity = () => callSync<{ public_key: string }>('get_stored_identity');
 export const resumeStoredIdentity = (nickname: string) => callSync<IdentityRecord>('resume_stored_identity', { nickname });
 export const exportKeys = () => callSync<string>('export_keys');
+// Puts a secret on the desktop's clipboard, kept out of clipboard managers and
+// taken off after a minute unless something else was copied since.
+export const copySecret = (text: string) => callSync<null>('copy_secret', { text });
 export interface ImportOptions {
   // Names the restored identity; without one the stored nickname stays.
   nickname?: string;

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { copyText } from '../bridge/clipboard';
+import { copySecret } from '../native/commands';
 import { saveShortId, shortIdError } from './shortId';
 import { PrimaryButton, Step, StepHeading } from './StepParts';
 import { transferQrImage } from './transferQr';
@@ -23,7 +24,13 @@ export function KeysStep({ publicKey, privateKey, onDone }: KeysStepProps) {
     if (await copyText(publicKey)) flashPublicCopied();
   };
   const copyPrivate = async () => {
-    if (privateKey && (await copyText(privateKey))) flashPrivateCopied();
+    if (!privateKey) return;
+    try {
+      await copySecret(privateKey);
+      flashPrivateCopied();
+    } catch (error) {
+      console.error('[onboarding] copying the private key failed:', error);
+    }
   };
   const toggleQr = async () => {
     if (qrImage) return setQrImage(null);

@@ -19,7 +19,13 @@ export function KudosCard({ author, recipient, message }: { author: string; reci
       <span className="org-kudos-medal">🏅</span>
       <div>
         <div>
-          <b>{author}</b> отмечает <b className="org-kudos-recipient">{recipient}</b>
+          <b>
+            <bdi>{author}</bdi>
+          </b>{' '}
+          отмечает{' '}
+          <b className="org-kudos-recipient">
+            <bdi>{recipient}</bdi>
+          </b>
         </div>
         {message ? <div className="org-kudos-message">{message}</div> : null}
       </div>

@@ -129,7 +129,7 @@ export function NewCalendarEventDialog({ members, defaultDate, onCreate, onClose
                   checked={invited.includes(member.user_pk)}
                   onChange={(event) => toggle(member.user_pk, event.target.checked)}
                 />
-                {member.nickname}
+                <bdi>{member.nickname}</bdi>
               </label>
             ))}
           </div>

@@ -124,7 +124,7 @@ export function OrgMessageItem({ message, myKey, orgId, channelId, onReply, onAu
       <div className="org-message-main">
         <div className="org-message-head">
           <button type="button" className="org-message-author" onClick={() => onAuthor(message.sender_pk)}>
-            {name}
+            <bdi>{name}</bdi>
           </button>
           <span className="org-message-time" title={full}>
             {time}

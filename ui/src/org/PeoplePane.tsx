@@ -90,7 +90,7 @@ function MemberRow({ member, ownerPk, myKey }: { member: OrgMember; ownerPk: str
       <MemberPicture name={member.nickname} url={member.avatar_url} size={38} />
       <div className="org-member-text">
         <div className="org-member-name">
-          {member.nickname}
+          <bdi>{member.nickname}</bdi>
           {member.user_pk === myKey ? ' (вы)' : ''}
         </div>
         <div className="org-member-facts">
@@ -136,7 +136,7 @@ export function PeoplePane() {
         <div>
           <div className="org-people-title">Участники</div>
           <div className="org-people-count">
-            {org.name} · {org.member_count ?? members.length} чел.
+            <bdi>{org.name}</bdi> · {org.member_count ?? members.length} чел.
           </div>
         </div>
         {inviter ? (

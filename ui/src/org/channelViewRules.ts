@@ -1,5 +1,6 @@
 // What the channel view shows of its messages while searching, and who is typing.
 import type { OrgMessage } from '../native/orgRecords';
+import { isolateName } from '../kit/bidi';
 import type { TypingMember } from './orgSlice';
 
 // While the trimmed search is not empty: the messages not deleted whose text
@@ -14,5 +15,5 @@ export function typingLine(typing: Readonly<Record<string, TypingMember>>, chann
   const names = Object.values(typing)
     .filter((entry) => entry.channelId === channelId)
     .map((entry) => entry.nickname);
-  return names.length === 0 ? null : `${names.join(', ')} печатает…`;
+  return names.length === 0 ? null : `${names.map(isolateName).join(', ')} печатает…`;
 }

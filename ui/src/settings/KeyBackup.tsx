@@ -1,9 +1,8 @@
 import QRCode from 'qrcode';
 import { useEffect, useState } from 'react';
-import { exportKeys } from '../native/commands';
+import { copySecret, exportKeys } from '../native/commands';
 import { useFlash } from '../onboarding/useFlash';
 import { FieldLabel } from './SettingsParts';
-import { copySecret } from './secretClipboard';
 import './settings.css';
 
 const MASK = '•'.repeat(44);
@@ -18,9 +17,10 @@ export function KeyBackup() {
 
   const copy = async () => {
     try {
-      if (await copySecret(await exportKeys())) flashCopied();
+      await copySecret(await exportKeys());
+      flashCopied();
     } catch (error) {
-      console.error('[settings] export_keys failed:', error);
+      console.error('[settings] copying the private key failed:', error);
     }
   };
 

@@ -7,7 +7,6 @@ import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { settings } from '../test/fixtures';
 import { SettingsPage } from './SettingsPage';
-import { SECRET_CLIPBOARD_MS } from './secretClipboard';
 import { formatInvitation, shortIdError } from './settingsRules';
 
 const PRIVATE_KEY = '4vJ9JU1bJJE96FWSJKvHsmmFADCg4gpZQff4P3bkLKi';
@@ -204,31 +203,22 @@ describe('settings page', () => {
     expect(bridge.callsOf('set_status')).toEqual([{ status: 'dnd', text: '' }]);
   });
 
-  it('fetches the private key only to copy it and takes it off the clipboard after a minute', async () => {
+  // The page's clipboard can neither keep the key out of clipboard managers nor
+  // read the clipboard back a minute later: the key goes to the native command.
+  it.each([
+    { outcome: 'copied', copy: (fake: FakeBridge) => fake.answer('copy_secret', null), shown: '✓' },
+    { outcome: 'refused', copy: (fake: FakeBridge) => fake.fail('copy_secret', 'the clipboard could not be taken'), shown: '📋' },
+  ])('fetches the private key only to hand it to the secret clipboard ($outcome)', async ({ copy, shown }) => {
+    copy(bridge);
     await openPage();
     await click(/Расширенные настройки/);
     expect(document.body.innerHTML).not.toContain(PRIVATE_KEY);
     await clickTitled('Копировать приватный ключ');
     expect(bridge.callsOf('export_keys')).toHaveLength(1);
-    expect(clipboard).toBe(PRIVATE_KEY);
-    expect(document.body.innerHTML).not.toContain(PRIVATE_KEY);
-    await act(async () => {
-      vi.advanceTimersByTime(SECRET_CLIPBOARD_MS);
-      await settle(10);
-    });
+    expect(bridge.callsOf('copy_secret')).toEqual([{ text: PRIVATE_KEY }]);
     expect(clipboard).toBe('');
-  });
-
-  it('leaves the clipboard alone when the user copied something else meanwhile', async () => {
-    await openPage();
-    await click(/Расширенные настройки/);
-    await clickTitled('Копировать приватный ключ');
-    clipboard = 'что-то своё';
-    await act(async () => {
-      vi.advanceTimersByTime(SECRET_CLIPBOARD_MS);
-      await settle(10);
-    });
-    expect(clipboard).toBe('что-то своё');
+    expect(screen.getByTitle('Копировать приватный ключ').textContent).toBe(shown);
+    expect(document.body.innerHTML).not.toContain(PRIVATE_KEY);
   });
 
   it('shows the transfer QR code of the private key on request and drops it when hidden', async () => {

@@ -122,7 +122,7 @@ const rows: Array<[string, Row]> = [
       arrange: () => selectChat(chat(1)),
       toasts: [{ type: 'message', title: 'Дружище', body: 'привет', chatId: 2, senderPk: 'friend' }],
       sounds: ['message'],
-      chatNotifications: [[2, 'Дружище', 'привет']],
+      chatNotifications: [[2, '\u2068Дружище\u2069', 'привет']],
       then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
     },
   ],
@@ -144,7 +144,7 @@ const rows: Array<[string, Row]> = [
         await selectChat(chat(1));
         focused = false;
       },
-      chatNotifications: [[1, 'x', 'y']],
+      chatNotifications: [[1, '\u2068x\u2069', 'y']],
       then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]),
     },
   ],
@@ -169,10 +169,15 @@ const rows: Array<[string, Row]> = [
       event: 'contact-request',
       payload: { sender_pk: 'stranger', nickname: 'Незнакомец' },
       toasts: [
-        { type: 'request', title: 'Запрос контакта', body: 'Незнакомец хочет добавить вас в контакты', senderPk: 'stranger' },
+        {
+          type: 'request',
+          title: 'Запрос контакта',
+          body: '\u2068Незнакомец\u2069 хочет добавить вас в контакты',
+          senderPk: 'stranger',
+        },
       ],
       sounds: ['message'],
-      notifications: [['Запрос контакта', 'Незнакомец хочет добавить вас в контакты']],
+      notifications: [['Запрос контакта', '\u2068Незнакомец\u2069 хочет добавить вас в контакты']],
       then: () => expect(bridge.callsOf('get_contact_requests')).toHaveLength(1),
     },
   ],
@@ -325,7 +330,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'friend', from_name: 'Самозванец', message: 'с праздником' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище: с праздником (через сервер, без шифрования)' }],
+      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Дружище\u2069: с праздником (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -333,7 +338,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'pal', from_name: 'Друг', message: null },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Приятель (через сервер, без шифрования)' }],
+      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Приятель\u2069 (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -341,7 +346,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'StrangerKey12345', from_name: 'Друг', message: '' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От StrangerKe (через сервер, без шифрования)' }],
+      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068StrangerKe\u2069 (через сервер, без шифрования)' }],
     },
   ],
   [
@@ -349,7 +354,7 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { type: 'gift', sender_pk: 'friend', gift_name: 'Роза', from_name: 'Самозванец', content: '' },
-      toasts: [{ type: 'message', title: 'Подарок: Роза', body: 'От Дружище (через сервер, без шифрования)' }],
+      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Дружище\u2069 (через сервер, без шифрования)' }],
     },
   ],
   ...(['stranger', 'blocked'] as const).map((sender): [string, Row] => [
@@ -369,7 +374,7 @@ const rows: Array<[string, Row]> = [
         engine.available = true;
       },
       toasts: [{ type: 'message', title: '📞 Входящий звонок', body: 'Дружище' }],
-      notifications: [['📞 Входящий звонок', 'Дружище звонит вам']],
+      notifications: [['📞 Входящий звонок', '\u2068Дружище\u2069 звонит вам']],
       then: () =>
         expect(context.showIncomingCall).toHaveBeenCalledWith({
           fromPk: 'friend',
@@ -389,11 +394,11 @@ const rows: Array<[string, Row]> = [
         {
           type: 'message',
           title: '📞 Пропущенный звонок',
-          body: 'Дружище: Звонки недоступны: движок без WebRTC',
+          body: '\u2068Дружище\u2069: Звонки недоступны: движок без WebRTC',
           senderPk: 'friend',
         },
       ],
-      notifications: [['📞 Пропущенный звонок', 'Дружище: Звонки недоступны: движок без WebRTC']],
+      notifications: [['📞 Пропущенный звонок', '\u2068Дружище\u2069: Звонки недоступны: движок без WebRTC']],
       then: () => expect(context.showIncomingCall).not.toHaveBeenCalled(),
     },
   ],
@@ -410,9 +415,9 @@ const rows: Array<[string, Row]> = [
     {
       event: 'nudge',
       payload: { sender_pk: 'pal' },
-      toasts: [{ type: 'message', title: '🔔 Жужжалка!', body: 'Приятель вас разбудил!', senderPk: 'pal' }],
+      toasts: [{ type: 'message', title: '🔔 Жужжалка!', body: '\u2068Приятель\u2069 вас разбудил!', senderPk: 'pal' }],
       sounds: ['nudge'],
-      notifications: [['🔔 Жужжалка!', 'Приятель вас разбудил!']],
+      notifications: [['🔔 Жужжалка!', '\u2068Приятель\u2069 вас разбудил!']],
       then: () => expect(context.shakeWindow).toHaveBeenCalledTimes(1),
     },
   ],
@@ -464,7 +469,7 @@ const rows: Array<[string, Row]> = [
       payload: { chat_id: 4, group_id: 'g1', sender_name: 'Друг', preview: '*всем* привет' },
       toasts: [{ type: 'message', title: 'Друг', body: 'всем привет', chatId: 4 }],
       sounds: ['message'],
-      chatNotifications: [[4, 'Друг', 'всем привет']],
+      chatNotifications: [[4, '\u2068Друг\u2069', 'всем привет']],
     },
   ],
   [
@@ -485,7 +490,7 @@ const rows: Array<[string, Row]> = [
         await selectChat(chat(4, { chat_type: 'group', peer_key: null, group_id: 'g1' }));
         focused = false;
       },
-      chatNotifications: [[4, 'Друг', 'всем привет']],
+      chatNotifications: [[4, '\u2068Друг\u2069', 'всем привет']],
       then: () => expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 4, limit: 50 }]),
     },
   ],

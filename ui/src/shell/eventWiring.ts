@@ -1,6 +1,7 @@
 // What a window does with each native event that concerns the whole interface.
 import { UNSEALED_MARK } from '../chat/unsealedMark';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
+import { isolateName } from '../kit/bidi';
 import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
 import type { Contact } from '../native/records';
@@ -63,7 +64,8 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       const { activeChat, chats } = state();
       const forActiveChat = activeChat && (activeChat.id === chat_id || activeChat.peer_key === sender_pk);
       // Only the chat the user is looking at goes without one.
-      if (!(forActiveChat && context.isFocused())) context.notifyChatMessage(chat_id, sender_name, plainPreview(preview));
+      if (!(forActiveChat && context.isFocused()))
+        context.notifyChatMessage(chat_id, isolateName(sender_name), plainPreview(preview));
       if (activeChat && forActiveChat) {
         const stored = activeChat.id < 0 ? chats.find((chat) => chat.id === chat_id) : undefined;
         if (stored) state().adoptStoredChat(activeChat.id, stored);
@@ -83,7 +85,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     'contact-request': ({ sender_pk, nickname }) => {
       state().loadContactRequests().catch(ignore);
       const title = 'Запрос контакта';
-      const body = `${nickname} хочет добавить вас в контакты`;
+      const body = `${isolateName(nickname)} хочет добавить вас в контакты`;
       state().addToast({ type: 'request', title, body, senderPk: sender_pk });
       playSound(sounds.message);
       notifyWhenHidden(title, body);
@@ -140,12 +142,12 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       const key = relayed ? sender_pk : from_pk;
       const sender = knownContact(key);
       if (relayed && !sender) return;
-      const name = sender ? displayName(sender) : (key ?? '').slice(0, 10);
+      const name = isolateName(sender ? displayName(sender) : (key ?? '').slice(0, 10));
       const text = typeof message === 'string' ? message : '';
       // A gift travels unsealed: its words are the service's to write.
       state().addToast({
         type: 'message',
-        title: `Подарок: ${typeof gift_name === 'string' ? gift_name : ''}`,
+        title: `Подарок: ${isolateName(typeof gift_name === 'string' ? gift_name : '')}`,
         body: `${text ? `От ${name}: ${text}` : `От ${name}`} (${UNSEALED_MARK})`,
       });
     },
@@ -157,8 +159,8 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       // Without an engine the call cannot be taken: it is told as missed, and why.
       if (!currentMediaEngine()) {
         const title = '📞 Пропущенный звонок';
-        notifyWhenHidden(title, `${fromName}: ${NO_ENGINE_TEXT}`);
-        state().addToast({ type: 'message', title, body: `${fromName}: ${NO_ENGINE_TEXT}`, senderPk: from_pk });
+        notifyWhenHidden(title, `${isolateName(fromName)}: ${NO_ENGINE_TEXT}`);
+        state().addToast({ type: 'message', title, body: `${isolateName(fromName)}: ${NO_ENGINE_TEXT}`, senderPk: from_pk });
         return;
       }
       context.showIncomingCall({
@@ -169,7 +171,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
         verdict,
       });
       const title = '📞 Входящий звонок';
-      notifyWhenHidden(title, `${fromName} звонит вам`);
+      notifyWhenHidden(title, `${isolateName(fromName)} звонит вам`);
       state().addToast({ type: 'message', title, body: fromName });
     },
 
@@ -179,7 +181,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       context.shakeWindow();
       playSound(sounds.nudge);
       const title = '🔔 Жужжалка!';
-      const body = `${displayName(sender) || 'Контакт'} вас разбудил!`;
+      const body = `${isolateName(displayName(sender) || 'Контакт')} вас разбудил!`;
       state().addToast({ type: 'message', title, body, senderPk: sender_pk });
       notifyWhenHidden(title, body);
     },
@@ -219,7 +221,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       const { activeChat } = state();
       const forActiveChat = activeChat?.chat_type === 'group' && activeChat.group_id === group_id;
       const body = plainPreview(preview);
-      if (!(forActiveChat && context.isFocused())) context.notifyChatMessage(chat_id, sender_name, body);
+      if (!(forActiveChat && context.isFocused())) context.notifyChatMessage(chat_id, isolateName(sender_name), body);
       if (activeChat && forActiveChat) return state().loadMessages(activeChat.id);
       state().addToast({ type: 'message', title: sender_name, body, chatId: chat_id });
       playSound(sounds.message);

@@ -173,7 +173,14 @@ function watch(options: Options) {
   const worker = new Worker(new URL(import.meta.url), { workerData: { options, counter, input } });
   const started = Date.now();
   let lastCount = -1;
-  let lastChange = Date.now();
+  // The time-out counts the process's CPU time (the watching thread takes next
+  // to none), not the clock: under `nice` on a busy machine an input may wait
+  // far longer for a core than it takes to read.
+  const cpuMs = () => {
+    const { user, system } = process.cpuUsage();
+    return (user + system) / 1000;
+  };
+  let lastChange = cpuMs();
   let lastReport = Date.now();
   const report = (done: number) => console.log(`#${done} executions, ${Math.round(done / ((Date.now() - started) / 1000))}/s`);
   const timer = setInterval(
@@ -181,11 +188,11 @@ function watch(options: Options) {
       const done = Atomics.load(counter, 0);
       if (done !== lastCount) {
         lastCount = done;
-        lastChange = Date.now();
-      } else if (Date.now() - lastChange > options.timeoutMs) {
+        lastChange = cpuMs();
+      } else if (cpuMs() - lastChange > options.timeoutMs) {
         const length = new DataView(input.buffer, 0, 4).getUint32(0);
         const text = new TextDecoder().decode(input.slice(4, 4 + length));
-        console.error(`slow input (over ${options.timeoutMs} ms): ${writeFinding(options.found, 'timeout', text)}`);
+        console.error(`slow input (over ${options.timeoutMs} ms of CPU time): ${writeFinding(options.found, 'timeout', text)}`);
         process.exit(1);
       }
       if (Date.now() - lastReport > 60_000) {
