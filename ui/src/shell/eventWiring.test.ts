@@ -330,7 +330,13 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'friend', from_name: 'Самозванец', message: 'с праздником' },
-      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Дружище\u2069: с праздником (через сервер, без шифрования)' }],
+      toasts: [
+        {
+          type: 'message',
+          title: 'Подарок: \u2068Роза\u2069',
+          body: 'От \u2068Дружище\u2069: с праздником (через сервер, без шифрования)',
+        },
+      ],
     },
   ],
   [
@@ -338,7 +344,9 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'pal', from_name: 'Друг', message: null },
-      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Приятель\u2069 (через сервер, без шифрования)' }],
+      toasts: [
+        { type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Приятель\u2069 (через сервер, без шифрования)' },
+      ],
     },
   ],
   [
@@ -346,7 +354,9 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { gift_name: 'Роза', from_pk: 'StrangerKey12345', from_name: 'Друг', message: '' },
-      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068StrangerKe\u2069 (через сервер, без шифрования)' }],
+      toasts: [
+        { type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068StrangerKe\u2069 (через сервер, без шифрования)' },
+      ],
     },
   ],
   [
@@ -354,7 +364,9 @@ const rows: Array<[string, Row]> = [
     {
       event: 'gift-received',
       payload: { type: 'gift', sender_pk: 'friend', gift_name: 'Роза', from_name: 'Самозванец', content: '' },
-      toasts: [{ type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Дружище\u2069 (через сервер, без шифрования)' }],
+      toasts: [
+        { type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068Дружище\u2069 (через сервер, без шифрования)' },
+      ],
     },
   ],
   ...(['stranger', 'blocked'] as const).map((sender): [string, Row] => [
