@@ -144,8 +144,14 @@ export function ChannelView() {
       ) : null}
       {settingsOpen ? <ChannelSettings channel={channel} onClose={() => setSettingsOpen(false)} /> : null}
       {confirmDelete ? (
-        // A click on the backdrop does not close these dialogs.
-        <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Удалить канал?">
+        // A click on the backdrop does not close these dialogs; Esc does.
+        <Modal
+          onClose={() => setConfirmDelete(false)}
+          backdropCloses={false}
+          layer={1000}
+          className="channel-dialog"
+          label="Удалить канал?"
+        >
           <div className="channel-confirm-title">Удалить канал?</div>
           <div className="channel-confirm-text">Все записи будут удалены безвозвратно.</div>
           <div className="channel-dialog-actions">
@@ -229,7 +235,7 @@ function ChannelSettings({ channel, onClose }: { channel: Channel; onClose(): vo
   };
 
   return (
-    <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Настройки канала">
+    <Modal onClose={onClose} backdropCloses={false} layer={1000} className="channel-dialog" label="Настройки канала">
       <div className="channel-settings-title">Настройки канала</div>
       <label className="channel-settings-field">
         <span>Название</span>

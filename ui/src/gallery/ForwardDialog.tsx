@@ -29,7 +29,14 @@ export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; on
   };
 
   return (
-    <Modal onClose={onClose} backdropClassName="forward-backdrop" className="forward-dialog" dim="rgba(0,0,0,0.4)" layer={900}>
+    <Modal
+      onClose={onClose}
+      label="Переслать сообщение"
+      backdropClassName="forward-backdrop"
+      className="forward-dialog"
+      dim="rgba(0,0,0,0.4)"
+      layer={900}
+    >
       <div className="forward-head">
         <b>Переслать сообщение</b>
         <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>

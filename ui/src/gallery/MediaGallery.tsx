@@ -112,7 +112,7 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
 
   return (
     <>
-      <Modal onClose={onClose} backdropClassName="gallery-backdrop" className="media-gallery">
+      <Modal onClose={onClose} label="Медиагалерея" backdropClassName="gallery-backdrop" className="media-gallery">
         <div className="gallery-head">
           <b>Медиагалерея</b>
           <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>

@@ -6,6 +6,7 @@ import type { Contact } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import './groups.css';
 import { memberStatusLabel } from './memberStatus';
+import { useModal } from '../kit/Modal';
 
 export const CLOSE_AFTER_CREATED_MS = 1200;
 
@@ -49,9 +50,10 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
     }
   };
 
+  const dialog = useModal({ onClose, label: 'Создать группу' });
   return (
-    <div className="dialog-backdrop create-group-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog-card create-group-card fade-in" role="dialog" aria-label="Создать группу">
+    <div className="dialog-backdrop create-group-backdrop" {...dialog.backdrop}>
+      <div className="dialog-card create-group-card fade-in" {...dialog.card}>
         <h2 className="dialog-title create-group-title">👥 Создать группу</h2>
         {done ? (
           <div className="create-group-done">✅ Группа создана!</div>

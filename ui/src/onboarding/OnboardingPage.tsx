@@ -71,8 +71,8 @@ export function OnboardingPage() {
             </p>
           ) : null}
           {flow.replaceAsked ? (
-            <div className="onboarding-question" role="alertdialog">
-              На этом устройстве другой ключ. Заменить его?
+            <div className="onboarding-question">
+              <span role="alert">На этом устройстве другой ключ. Заменить его?</span>
               <div className="question-buttons">
                 <button type="button" className="btn-primary" onClick={restore}>
                   Заменить

@@ -25,7 +25,13 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
   const valid = isValidPoll(question, options) && !submitting;
   const setOption = (index: number, value: string) => onOptionsChange(options.map((option, i) => (i === index ? value : option)));
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.45)" layer={999} className="org-dialog org-poll-dialog org-poll-dialog-size">
+    <Modal
+      onClose={onClose}
+      label="Создать опрос"
+      dim="rgba(0,0,0,0.45)"
+      layer={999}
+      className="org-dialog org-poll-dialog org-poll-dialog-size"
+    >
       <div className="org-dialog-title">📊 Создать опрос</div>
       <input
         className="input"

@@ -34,7 +34,7 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
     onChange({ options: state.options.map((option, at) => (at === index ? text : option)) });
   const blocked = state.creating || pollDraft(state.question, state.options) === null;
   return (
-    <Modal onClose={close} backdropClassName="poll-dialog-backdrop" className="poll-dialog">
+    <Modal onClose={close} label="Создать опрос" backdropClassName="poll-dialog-backdrop" className="poll-dialog">
       <div className="poll-dialog-title">📊 Создать опрос</div>
       <input
         placeholder="Вопрос"

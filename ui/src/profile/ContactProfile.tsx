@@ -11,6 +11,7 @@ import { ActivityChart } from './ActivityChart';
 import { ACTIVITY_DAYS, activityCounts, contactDisplayName, presenceLine } from './profileFacts';
 import './profile.css';
 import { ToggleSwitch } from './ToggleSwitch';
+import { useModal } from '../kit/Modal';
 
 const FLASH_MS = 2000;
 const ACTIVITY_MESSAGES = 500;
@@ -146,9 +147,10 @@ export function ContactProfile({ contact, onClose }: { contact: Contact; onClose
     flashKeyCopied();
   };
 
+  const dialog = useModal({ onClose, label: 'Профиль контакта' });
   return (
-    <div className="profile-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="profile-card fade-in" role="dialog" aria-label="Профиль контакта">
+    <div className="profile-backdrop" {...dialog.backdrop}>
+      <div className="profile-card fade-in" {...dialog.card}>
         <div className="profile-header">
           <button type="button" className="profile-back" title="Назад" onClick={onClose}>
             ←

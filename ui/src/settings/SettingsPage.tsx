@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { signOutAndForgetDrafts } from '../chat/signOut';
+import { useWindowEvent } from '../kit/useWindowEvent';
 import { useAppStore } from '../store/StoreContext';
 import { applyHighContrast, applyScale, CONTRAST_KEY, SCALE_KEY } from '../theme/theme';
 import { readLocal } from '../prefs/localPrefs';
@@ -72,6 +73,9 @@ export function SettingsPage() {
   const [saved, flashSaved] = useFlash();
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [cardOpen, setCardOpen] = useState(false);
+
+  // Esc (raised by the shell) closes the card when it is open and leaves the page otherwise.
+  useWindowEvent('lumora:escape', () => (cardOpen ? setCardOpen(false) : setPage('main')));
 
   useEffect(() => {
     applyScale(readLocal(SCALE_KEY));

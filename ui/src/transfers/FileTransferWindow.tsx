@@ -38,6 +38,7 @@ export function FileTransferWindow({ onClose }: { onClose(): void }) {
   return (
     <Modal
       onClose={onClose}
+      label="Окно передачи файлов"
       backdropClassName="file-transfer-backdrop"
       className="file-transfer-window fade-in"
       dim="rgba(0,0,0,0.55)"
