@@ -30,7 +30,7 @@ function NavButton({ icon, title, active, badge = false, onClick }: NavButtonPro
   return (
     <button
       type="button"
-      className={`rail-nav-button no-focus-ring mono-icon${active ? ' active' : ''}`}
+      className={`rail-nav-button mono-icon${active ? ' active' : ''}`}
       title={title}
       aria-pressed={active}
       onClick={onClick}

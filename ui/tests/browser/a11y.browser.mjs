@@ -1,0 +1,87 @@
+// What a keyboard and a screen reader user meet: the focus ring on every stop
+// of the Tab order in every look.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+// Every look: the theme, the skin and the high contrast the user may choose.
+export const LOOKS = [
+  { name: 'dark', theme: 'dark', skin: 'terminal' },
+  { name: 'light', theme: 'light', skin: 'terminal' },
+  { name: 'retro IM', theme: 'light', skin: 'icq' },
+  { name: 'matrix', theme: 'dark', skin: 'matrix' },
+  { name: 'amber', theme: 'dark', skin: 'amber' },
+  { name: 'purple', theme: 'dark', skin: 'purple' },
+  { name: 'light, high contrast', theme: 'light', skin: 'terminal', highContrast: true },
+  { name: 'purple, high contrast', theme: 'dark', skin: 'purple', highContrast: true },
+];
+
+export function lookOptions(baseFixtures, look) {
+  return {
+    fixtures: { get_settings: { result: { ...baseFixtures.get_settings.result, theme: look.theme, theme_skin: look.skin } } },
+    storage: { lumora_theme: look.theme, ...(look.highContrast ? { highContrast: 'true' } : {}) },
+  };
+}
+
+// In the page: the contrast ratio of two computed colours (opaque ones; an
+// alpha is ignored, which errs low for a ring drawn over a darker layer).
+export function installContrast() {
+  const channels = (colour) => (colour.match(/[\d.]+/g) ?? []).slice(0, 3).map(Number);
+  const luminance = (colour) => {
+    const [r, g, b] = channels(colour).map((value) => {
+      const c = value / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  window.__contrast = (a, b) => {
+    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (light + 0.05) / (dark + 0.05);
+  };
+}
+
+export default function registerA11ySuites({ openPage, expectHealthy, baseFixtures }) {
+  describe('the focus ring', () => {
+    for (const look of LOOKS) {
+      it(`is at least 2 px and 3:1 against its gap on every Tab stop of the main screen: ${look.name}`, async () => {
+        const { page, errors, context } = await openPage(lookOptions(baseFixtures, look));
+        await page.evaluate(installContrast);
+        await page.waitForFunction(
+          (skin) => (document.documentElement.getAttribute('data-theme-skin') ?? 'terminal') === skin,
+          look.skin === 'terminal' ? 'terminal' : look.skin,
+        );
+        const faults = [];
+        const seen = new Set();
+        for (let stop = 0; stop < 40; stop += 1) {
+          await page.keyboard.press('Tab');
+          const ring = await page.evaluate(async () => {
+            const element = document.activeElement;
+            if (!element || element === document.body) return null;
+            // The ring is read once the element's transitions have run.
+            await Promise.all(element.getAnimations().map((animation) => animation.finished));
+            const style = getComputedStyle(element);
+            const gap = getComputedStyle(document.documentElement).getPropertyValue('--bg-primary').trim();
+            const probe = document.createElement('i');
+            probe.style.color = gap;
+            document.body.append(probe);
+            const gapColour = getComputedStyle(probe).color;
+            probe.remove();
+            return {
+              name: `${element.tagName.toLowerCase()}.${[...element.classList].join('.')} ${element.getAttribute('aria-label') ?? element.textContent?.trim().slice(0, 20) ?? ''}`,
+              width: parseFloat(style.outlineWidth),
+              style: style.outlineStyle,
+              contrast: window.__contrast(style.outlineColor, gapColour),
+              gapDrawn: style.boxShadow.includes(gapColour),
+            };
+          });
+          if (!ring || seen.has(ring.name)) continue;
+          seen.add(ring.name);
+          if (ring.style === 'none' || ring.width < 2 || ring.contrast < 3 || !ring.gapDrawn) faults.push(ring);
+        }
+        assert.ok(seen.size >= 5, `only ${seen.size} Tab stops on the main screen`);
+        assert.deepEqual(faults, []);
+        await expectHealthy(page, errors);
+        await context.close();
+      });
+    }
+  });
+}
