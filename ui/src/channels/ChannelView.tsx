@@ -126,6 +126,7 @@ export function ChannelView() {
               rows={3}
               value={text}
               placeholder="Написать запись... (Enter — отправить, Shift+Enter — новая строка)"
+              aria-label="Написать запись"
               onChange={(event) => {
                 if (event.target.value.length <= POST_LIMIT) setText(event.target.value);
               }}
@@ -195,8 +196,14 @@ function PostItem({ post, owner, channelId }: { post: ChannelPost; owner: boolea
       <div className="channel-post-meta">
         <span>{postDate(post.created_at)}</span>
         {owner && hovered ? (
-          <button type="button" className="channel-post-delete" title="Удалить запись" onClick={remove}>
-            ✕
+          <button
+            type="button"
+            className="channel-post-delete"
+            title="Удалить запись"
+            onClick={remove}
+            aria-label="Удалить запись"
+          >
+            <span aria-hidden="true">✕</span>
           </button>
         ) : null}
       </div>

@@ -204,6 +204,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           type="button"
           className={timer ? 'chat-icon-button timer-set' : 'chat-icon-button'}
           title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
+          aria-label={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
           onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
         >
           {timer ? shortDuration(timer) : <Icon name="clock" />}
@@ -223,10 +224,11 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           type="button"
           className="chat-icon-button code-block-button"
           title="Вставить блок кода"
+          aria-label="Вставить блок кода"
 
           onClick={insertCodeBlock}
         >
-          {'</>'}
+          <span aria-hidden="true">{'</>'}</span>
         </button>
         {StickerPicker && peerKey ? (
           <div className="sticker-anchor">
@@ -242,14 +244,21 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
                 setEmojiOpen(false);
                 setStickersOpen((open) => !open);
               }}
+              aria-label="Стикеры"
             >
-              🎨
+              <span aria-hidden="true">🎨</span>
             </button>
           </div>
         ) : null}
         {onCreatePoll ? (
-          <button type="button" className="chat-icon-button" title="Создать опрос" onClick={onCreatePoll}>
-            📊
+          <button
+            type="button"
+            className="chat-icon-button"
+            title="Создать опрос"
+            onClick={onCreatePoll}
+            aria-label="Создать опрос"
+          >
+            <span aria-hidden="true">📊</span>
           </button>
         ) : null}
         <div className={counterShown ? 'compose-field with-counter' : 'compose-field'}>
@@ -258,6 +267,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             rows={1}
             value={text}
             placeholder="Сообщение"
+            aria-label="Сообщение"
             onChange={onChange}
             onKeyDown={onKeyDown}
             className="compose-input"
@@ -272,6 +282,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}
             title={voice.recording ? `Остановить (${voice.seconds}с)` : 'Голосовое сообщение'}
+            aria-label={voice.recording ? `Остановить запись (${voice.seconds}с)` : 'Голосовое сообщение'}
             onClick={() => voice.toggle(peerKey)}
           >
             {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
@@ -280,6 +291,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
         <button
           type="button"
           title="Отправить"
+          aria-label="Отправить"
           disabled={blank || sending}
           onClick={() => void send()}
           className={blank ? 'send-button blank' : 'send-button'}

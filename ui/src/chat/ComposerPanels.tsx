@@ -23,8 +23,8 @@ export function ReplyBar({ text, onCancel }: { text: string; onCancel(): void })
         <div className="reply-bar-label">↩ Ответ на:</div>
         <div className="truncate reply-bar-quote">{text.slice(0, 120)}</div>
       </div>
-      <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onCancel}>
-        ×
+      <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onCancel} aria-label="Отменить ответ">
+        <span aria-hidden="true">×</span>
       </button>
     </div>
   );

@@ -52,8 +52,9 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
             className="onboarding-link"
             title="Копировать ключ"
             onClick={() => void copyText(request.public_key)}
+            aria-label="Копировать ключ"
           >
-            📋
+            <span aria-hidden="true">📋</span>
           </button>
         </div>
         <div className="dialog-buttons">

@@ -20,14 +20,15 @@ export function UserSearchDialog({ onClose }: { onClose(): void }) {
       <div className="dialog-card user-search-card fade-in" {...dialog.card}>
         <div className="user-search-title">
           <h2 className="dialog-title">Поиск пользователей</h2>
-          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <input
           autoFocus
           value={query}
           placeholder="Никнейм, @id или публичный ключ..."
+          aria-label="Никнейм, @id или публичный ключ"
           onChange={(event) => setQuery(event.target.value)}
         />
         <div className="user-search-list">

@@ -39,12 +39,17 @@ export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; on
     >
       <div className="forward-head">
         <b>Переслать сообщение</b>
-        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
-          ✕
+        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <div className="forward-preview">{forwardPreview(forwarded.text)}</div>
-      <input placeholder="Поиск контактов..." value={search} onChange={(event) => setSearch(event.target.value)} />
+      <input
+        placeholder="Поиск контактов..."
+        aria-label="Поиск контактов"
+        value={search}
+        onChange={(event) => setSearch(event.target.value)}
+      />
       {error ? (
         <div role="alert" className="forward-error">
           {error}

@@ -51,6 +51,7 @@ export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMee
           autoFocus
           value={title}
           placeholder="Название задачи"
+          aria-label="Название задачи"
           onChange={(event) => setTitle(event.target.value)}
           onKeyDown={(event) => {
             if (event.key === 'Enter') void submit();

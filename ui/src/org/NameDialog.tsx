@@ -45,6 +45,7 @@ export function NameDialog({ title, width, onCreate, onClose, children }: NameDi
         className="input"
         autoFocus
         placeholder="Название"
+        aria-label="Название"
         value={name}
         onChange={(event) => setName(event.target.value)}
         onKeyDown={(event) => {

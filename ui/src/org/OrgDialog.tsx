@@ -59,6 +59,7 @@ export function OrgDialog({ onClose }: { onClose(): void }) {
         className="input"
         autoFocus
         placeholder={current.placeholder}
+        aria-label={current.placeholder}
         value={inputs[tab]}
         onChange={(event) => setInputs({ ...inputs, [tab]: event.target.value })}
         onKeyDown={(event) => {

@@ -37,6 +37,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
         className="input"
         autoFocus
         placeholder="Вопрос опроса"
+        aria-label="Вопрос опроса"
         value={question}
         onChange={(event) => onQuestionChange(event.target.value)}
       />
@@ -47,6 +48,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
           <input
             className="input"
             placeholder={`Вариант ${index + 1}`}
+            aria-label={`Вариант ${index + 1}`}
             value={option}
             onChange={(event) => setOption(index, event.target.value)}
             onKeyDown={(event) => {
@@ -54,8 +56,13 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
             }}
           />
           {options.length > POLL_OPTIONS_MIN ? (
-            <button type="button" title="Убрать вариант" onClick={() => onOptionsChange(options.filter((_, i) => i !== index))}>
-              ✕
+            <button
+              type="button"
+              title="Убрать вариант"
+              onClick={() => onOptionsChange(options.filter((_, i) => i !== index))}
+              aria-label="Убрать вариант"
+            >
+              <span aria-hidden="true">✕</span>
             </button>
           ) : null}
         </div>

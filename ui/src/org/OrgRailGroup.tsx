@@ -54,8 +54,9 @@ export function OrgRailGroup({ sectionActive, onOpenOrg }: OrgRailProps) {
         className="rail-org-button rail-org-add"
         title="Создать или вступить в организацию"
         onClick={() => setDialogOpen(true)}
+        aria-label="Создать или вступить в организацию"
       >
-        +
+        <span aria-hidden="true">+</span>
       </button>
       {dialogOpen ? <OrgDialog onClose={() => setDialogOpen(false)} /> : null}
     </>

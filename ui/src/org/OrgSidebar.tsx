@@ -125,8 +125,9 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
                     event.stopPropagation();
                     setChannelDialogTeam(team.id);
                   }}
+                  aria-label="Добавить канал"
                 >
-                  +
+                  <span aria-hidden="true">+</span>
                 </button>
               </div>
               {open

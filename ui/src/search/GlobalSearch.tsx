@@ -64,6 +64,7 @@ export function GlobalSearch({ onClose }: { onClose(): void }) {
             autoFocus
             value={query}
             placeholder="Поиск по всем чатам (мин. 2 символа)..."
+            aria-label="Поиск по всем чатам"
             onChange={(event) => setQuery(event.target.value)}
           />
         </div>

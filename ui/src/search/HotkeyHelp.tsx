@@ -25,8 +25,8 @@ export function HotkeyHelp({ shortcuts, onClose }: { shortcuts: readonly Shortcu
       <div className="hotkey-help-panel fade-in" {...dialog.card}>
         <div className="hotkey-help-header">
           <span>⌨️ Горячие клавиши</span>
-          <button type="button" className="hotkey-help-close" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="hotkey-help-close" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <div className="hotkey-help-rows">

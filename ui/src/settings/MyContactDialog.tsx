@@ -41,8 +41,8 @@ export function MyContactDialog({ nickname, publicKey, avatar, shortId, onClose 
       <div className="my-contact-card fade-in" {...dialog.card}>
         <div className="my-contact-head">
           <span className="my-contact-title">Мой контакт</span>
-          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <div className="my-contact-person">
@@ -61,8 +61,14 @@ export function MyContactDialog({ nickname, publicKey, avatar, shortId, onClose 
         <div className="my-contact-key-label">Публичный ключ</div>
         <div className="my-contact-key-row">
           <span className="my-contact-key">{publicKey}</span>
-          <button type="button" className="btn-icon" title="Копировать ключ" onClick={() => copy(publicKey)}>
-            📋
+          <button
+            type="button"
+            className="btn-icon"
+            title="Копировать ключ"
+            onClick={() => copy(publicKey)}
+            aria-label="Копировать ключ"
+          >
+            <span aria-hidden="true">📋</span>
           </button>
         </div>
         <button type="button" className="btn-primary my-contact-share" onClick={() => copy(invitation)}>

@@ -95,8 +95,8 @@ export function SettingsPage() {
   return (
     <div className="settings-page">
       <div className="settings-head">
-        <button type="button" className="btn-icon" title="Назад" onClick={() => setPage('main')}>
-          ←
+        <button type="button" className="btn-icon" title="Назад" onClick={() => setPage('main')} aria-label="Назад">
+          <span aria-hidden="true">←</span>
         </button>
         <span className="settings-head-title">Настройки</span>
       </div>

@@ -36,7 +36,8 @@ export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
         <button
           key={status}
           type="button"
-          role="menuitem"
+          role="menuitemradio"
+          aria-checked={status === current}
           className={`status-menu-row${status === current ? ' current' : ''}`}
           onClick={() => onChoose(status, '')}
         >
@@ -58,6 +59,7 @@ export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
         <input
           value={customText}
           placeholder="Свой статус..."
+          aria-label="Свой статус"
           onChange={(event) => setCustomText(event.target.value)}
           onKeyDown={(event) => {
             if (event.key === 'Enter') submitCustom();

@@ -110,8 +110,9 @@ export function ChatTabBar() {
                 event.stopPropagation();
                 closeTab(tab.id);
               }}
+              aria-label="Закрыть"
             >
-              ×
+              <span aria-hidden="true">×</span>
             </button>
           </div>
         );
