@@ -11,7 +11,7 @@ import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
-import { EmojiPanel, MentionList, ReplyBar, VoiceFailure } from './ComposerPanels';
+import { EmojiPanel, MENTION_LIST_ID, MentionList, mentionOptionId, ReplyBar, VoiceFailure } from './ComposerPanels';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
 import { reloadAfterSend } from './reloadAfterSend';
 import { useDraft } from './useDraft';
@@ -67,6 +67,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const { stickerPicker: StickerPicker } = useShellViews();
   const [timerStep, setTimerStep] = useState(0);
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
+  const [chosenMention, setChosenMention] = useState(0);
   const typing = useTypingSignal();
   const fileInput = useRef<HTMLInputElement>(null);
   // The page's own toast: the web view's alert would carry its own title in English.
@@ -97,7 +98,10 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     const value = event.target.value;
     draft.change(value);
     if (!value.trim()) draft.forget();
-    if (isGroup) setCandidates(mentionCandidates(value, members, identity?.public_key));
+    if (isGroup) {
+      setCandidates(mentionCandidates(value, members, identity?.public_key));
+      setChosenMention(0);
+    }
     if (chat.peer_key) typing.signal(chat.peer_key);
   };
 
@@ -127,6 +131,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (candidates.length > 0 && mentionKeys(event)) return;
     const action = composerKeyAction(event, text.trim() !== '');
     if (action === 'send') {
       event.preventDefault();
@@ -134,6 +139,18 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     } else if (action === 'edit-last') {
       if (onEditLast()) event.preventDefault();
     }
+  };
+
+  // The open mention list takes the arrows, Enter, Tab and Esc from the field.
+  const mentionKeys = (event: KeyboardEvent<HTMLTextAreaElement>): boolean => {
+    const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+    if (step !== undefined) setChosenMention((at) => (at + step + candidates.length) % candidates.length);
+    else if (event.key === 'Enter' || event.key === 'Tab')
+      pickMention(candidates[Math.min(chosenMention, candidates.length - 1)]);
+    else if (event.key === 'Escape') setCandidates([]);
+    else return false;
+    event.preventDefault();
+    return true;
   };
 
   const pickMention = (candidate: MentionCandidate) => {
@@ -268,6 +285,8 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             value={text}
             placeholder="Сообщение"
             aria-label="Сообщение"
+            aria-controls={candidates.length > 0 ? MENTION_LIST_ID : undefined}
+            aria-activedescendant={candidates.length > 0 ? mentionOptionId(chosenMention) : undefined}
             onChange={onChange}
             onKeyDown={onKeyDown}
             className="compose-input"
@@ -301,7 +320,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           </svg>
         </button>
       </div>
-      {candidates.length > 0 ? <MentionList candidates={candidates} onPick={pickMention} /> : null}
+      {candidates.length > 0 ? <MentionList candidates={candidates} chosen={chosenMention} onPick={pickMention} /> : null}
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { useAppStore } from '../store/StoreContext';
 import './groups.css';
 import { memberStatusLabel } from './memberStatus';
 import { useModal } from '../kit/Modal';
+import { useRovingFocus } from '../kit/useRovingFocus';
 
 export const CLOSE_AFTER_CREATED_MS = 1200;
 
@@ -50,6 +51,8 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
     }
   };
 
+  // The members are one Tab stop: the arrows go between them, Space or Enter picks one.
+  const members = useRovingFocus<HTMLDivElement>({ items: '[role=option]' });
   const dialog = useModal({ onClose, label: 'Создать группу' });
   return (
     <div className="dialog-backdrop create-group-backdrop" {...dialog.backdrop}>
@@ -69,8 +72,18 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
               placeholder="Например: Рабочая группа"
               onChange={(event) => setName(event.target.value)}
             />
-            <div className="dialog-label create-group-count">Участники ({selected.length} выбрано)</div>
-            <div className="create-group-members" role="listbox" aria-multiselectable="true">
+            <div className="dialog-label create-group-count" id="create-group-count">
+              Участники ({selected.length} выбрано)
+            </div>
+            <div
+              className="create-group-members"
+              role="listbox"
+              aria-multiselectable="true"
+              aria-labelledby="create-group-count"
+              ref={members.ref}
+              onFocus={members.onFocus}
+              onKeyDown={members.onKeyDown}
+            >
               {candidates.length === 0 ? <div className="create-group-none">Нет контактов для добавления</div> : null}
               {candidates.map((contact) => {
                 const chosen = selected.includes(contact.public_key);
@@ -92,7 +105,9 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
                         {label}
                       </span>
                     </span>
-                    <span className="create-group-check">{chosen ? '✓' : null}</span>
+                    <span className="create-group-check" aria-hidden="true">
+                      {chosen ? '✓' : null}
+                    </span>
                   </div>
                 );
               })}
