@@ -37,7 +37,7 @@ function props(messages: StoredMessage[], openMenu = vi.fn()): MessageListProps 
 const fromFox = (id: number, text: string) => message(id, { sender_key: 'fox-key', plaintext: text });
 const mine = (id: number, text: string) => message(id, { sender_key: 'my-key', plaintext: text });
 const announced = () => screen.getByRole('status').textContent;
-const items = () => screen.getAllByRole('listitem');
+const items = () => screen.getAllByRole('article');
 
 describe('message list for assistive technology', () => {
   it('labels each message with its sender and time', () => {

@@ -103,7 +103,7 @@ export function MessageList({
       <div
         ref={listRef}
         className="message-list"
-        role="list"
+        role="region"
         aria-label="Сообщения"
         onScroll={paging.onScroll}
         onFocus={roving.onFocus}
@@ -149,7 +149,7 @@ export function MessageList({
                   key={message.id}
                   ref={register(message.id)}
                   className="message-item"
-                  role="listitem"
+                  role="article"
                   aria-label={`${senderOf(message.sender_key)}, ${spokenTime(message.timestamp)}`}
                   onKeyDown={menuKeys(message)}
                   onContextMenu={(event) => {

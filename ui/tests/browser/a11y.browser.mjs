@@ -2,6 +2,10 @@
 // of the Tab order in every look.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { seriousAxeFindings } from './axe.mjs';
+import { channelFixtures } from './channelsStore.browser.mjs';
+import { chatFixtures } from './chat.browser.mjs';
+import { fixtures as orgFixtures } from './org.browser.mjs';
 
 // Every look: the theme, the skin and the high contrast the user may choose.
 export const LOOKS = [
@@ -40,6 +44,67 @@ export function installContrast() {
 }
 
 export default function registerA11ySuites({ openPage, expectHealthy, baseFixtures }) {
+  const noIdentity = { result: { nickname: '', public_key: '', has_identity: false } };
+  const withLook = (look, fixtures) => {
+    const options = lookOptions(baseFixtures, look);
+    return { ...options, fixtures: { ...fixtures, ...options.fixtures } };
+  };
+
+  describe('axe over the main screens', () => {
+    for (const look of [LOOKS[0], LOOKS[3], LOOKS[6], LOOKS[7]]) {
+      it(`finds nothing serious on the main screen, an open chat and the settings: ${look.name}`, async () => {
+        const { page, errors, context } = await openPage(withLook(look, chatFixtures()));
+        const contrast = Boolean(look.highContrast);
+        const found = {};
+        await page.locator('.list-row', { hasText: 'Лиса' }).waitFor();
+        found.main = await seriousAxeFindings(page, { contrast });
+        await page.locator('.list-row', { hasText: 'Лиса' }).click();
+        await page.locator('.bubble-text', { hasText: 'моё последнее' }).waitFor();
+        found.chat = await seriousAxeFindings(page, { contrast });
+        await page.locator('.header-icon-button[title="Настройки"]').click();
+        await page.locator('.settings-page').waitFor();
+        found.settings = await seriousAxeFindings(page, { contrast });
+        assert.deepEqual(found, { main: [], chat: [], settings: [] });
+        await expectHealthy(page, errors);
+        await context.close();
+      });
+    }
+
+    const HIGH_CONTRAST = LOOKS[6];
+    it('finds nothing serious on the onboarding, high contrast', async () => {
+      const { page, errors, context } = await openPage(withLook(HIGH_CONTRAST, { get_identity: noIdentity }));
+      const contrast = true;
+      await page.getByText('Добро пожаловать!').waitFor();
+      assert.deepEqual(await seriousAxeFindings(page, { contrast }), []);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('finds nothing serious on an open channel, high contrast', async () => {
+      const { page, errors, context } = await openPage(withLook(HIGH_CONTRAST, channelFixtures()));
+      const contrast = true;
+      await page.getByRole('tab', { name: 'Каналы' }).click();
+      await page.getByRole('tab', { name: 'Все' }).click();
+      await page.locator('.channel-row', { hasText: 'Горные тропы' }).click();
+      await page.locator('.channel-post', { hasText: 'запись p1' }).waitFor();
+      assert.deepEqual(await seriousAxeFindings(page, { contrast }), []);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+
+    it('finds nothing serious in an organisation channel, high contrast', async () => {
+      const { page, errors, context } = await openPage(withLook(HIGH_CONTRAST, orgFixtures));
+      const contrast = true;
+      await page.locator('.rail-org-button[title="Лесхоз"]').click();
+      await page.locator('.org-team-row[title="Совет"]').click();
+      await page.locator('.org-channel-row', { hasText: 'общий' }).click();
+      await page.locator('.org-message').nth(2).waitFor();
+      assert.deepEqual(await seriousAxeFindings(page, { contrast }), []);
+      await expectHealthy(page, errors);
+      await context.close();
+    });
+  });
+
   describe('the focus ring', () => {
     for (const look of LOOKS) {
       it(`is at least 2 px and 3:1 against its gap on every Tab stop of the main screen: ${look.name}`, async () => {

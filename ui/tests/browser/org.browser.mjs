@@ -27,7 +27,7 @@ const message = (id, content, fields = {}) => ({
 });
 
 const forest = { id: 'o1', name: 'Лесхоз', owner_pk: OWN, role: 'owner', member_count: 2 };
-const fixtures = {
+export const fixtures = {
   server_get_orgs: { result: [forest, { id: 'o2', name: 'я', owner_pk: PEER, role: 'member' }] },
   server_get_org_teams: { result: [{ id: 't1', name: 'Совет', channels: [channel('c0', 'старый')] }] },
   server_get_org_channels: {
