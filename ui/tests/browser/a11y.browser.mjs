@@ -105,6 +105,36 @@ export default function registerA11ySuites({ openPage, expectHealthy, baseFixtur
     });
   });
 
+  describe('larger text', () => {
+    for (const scale of ['125', '150']) {
+      it(`cuts off no control of the chat screen at ${scale} % in the default window`, async () => {
+        const { page, errors, context } = await openPage({
+          fixtures: chatFixtures(),
+          storage: { uiScale: scale },
+          viewport: { width: 900, height: 620 },
+        });
+        await page.locator('.list-row', { hasText: 'Лиса' }).click();
+        await page.locator('.bubble-text', { hasText: 'моё последнее' }).waitFor();
+        const layout = await page.evaluate(() => {
+          // A control is reachable when it lies inside the window and its own middle is not covered or clipped.
+          const cut = [...document.querySelectorAll('.chat-header button, .compose-bar button, .compose-input')]
+            .filter((control) => {
+              const box = control.getBoundingClientRect();
+              if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) return true;
+              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+              return !hit || !(control === hit || control.contains(hit));
+            })
+            .map((control) => control.getAttribute('aria-label') ?? control.className);
+          return { cut, field: document.querySelector('.compose-input').getBoundingClientRect().width };
+        });
+        assert.deepEqual(layout.cut, []);
+        assert.ok(layout.field >= 150, `the message field is ${layout.field} px wide`);
+        await expectHealthy(page, errors);
+        await context.close();
+      });
+    }
+  });
+
   describe('the focus ring', () => {
     for (const look of LOOKS) {
       it(`is at least 2 px and 3:1 against its gap on every Tab stop of the main screen: ${look.name}`, async () => {
