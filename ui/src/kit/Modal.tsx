@@ -7,7 +7,6 @@
 import {
   useEffect,
   useRef,
-  useState,
   type CSSProperties,
   type HTMLAttributes,
   type KeyboardEvent,
@@ -16,6 +15,7 @@ import {
   type RefObject,
 } from 'react';
 import { tabbableIn } from './focusable';
+import { useFocusReturn } from './useFocusReturn';
 import './kit.css';
 
 export interface ModalBehaviour {
@@ -43,16 +43,12 @@ function cycleFocus(card: HTMLElement, event: KeyboardEvent): void {
 
 export function useModal({ onClose, label, backdropCloses = true }: ModalBehaviour): ModalParts {
   const card = useRef<HTMLDivElement>(null);
-  // Read while rendering: a field inside with autoFocus takes the focus before any effect runs.
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  useFocusReturn();
 
   useEffect(() => {
     const element = card.current;
     if (element && !element.contains(document.activeElement)) (tabbableIn(element)[0] ?? element).focus();
-    return () => {
-      if (opener?.isConnected && opener !== document.body) opener.focus();
-    };
-  }, [opener]);
+  }, []);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === 'Escape') {

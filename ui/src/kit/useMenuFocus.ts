@@ -1,22 +1,20 @@
 // A menu opened from a control or by keys: the focus moves onto its first entry,
 // the arrow keys go round the entries, Esc closes it, and on closing the focus
 // goes back to where it was when the menu opened. The keys it handles stop at it.
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { useFocusReturn } from './useFocusReturn';
 
 const ENTRIES = '[role^="menuitem"]:not([disabled])';
 
 export function useMenuFocus<T extends HTMLElement>(onClose: () => void) {
   const menu = useRef<T>(null);
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  useFocusReturn();
 
   useEffect(() => {
     // A menu is placed (and shown) by a layout pass after its first one; it takes the focus once drawn.
     const frame = requestAnimationFrame(() => menu.current?.querySelector<HTMLElement>(ENTRIES)?.focus());
-    return () => {
-      cancelAnimationFrame(frame);
-      if (opener?.isConnected && opener !== document.body) opener.focus();
-    };
-  }, [opener]);
+    return () => cancelAnimationFrame(frame);
+  }, []);
 
   const onKeyDown = (event: KeyboardEvent<T>) => {
     const entries = Array.from(menu.current?.querySelectorAll<HTMLElement>(ENTRIES) ?? []);
