@@ -36,8 +36,8 @@ export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
         <button
           key={status}
           type="button"
-          role="menuitemradio"
-          aria-checked={status === current}
+          role="menuitem"
+          aria-current={status === current || undefined}
           className={`status-menu-row${status === current ? ' current' : ''}`}
           onClick={() => onChoose(status, '')}
         >

@@ -152,8 +152,12 @@ export default function registerA11ySuites({ openPage, expectHealthy, baseFixtur
             const element = document.activeElement;
             if (!element || element === document.body) return null;
             // The ring is read once the element's transitions have run.
-            await Promise.all(element.getAnimations().map((animation) => animation.finished));
-            const style = getComputedStyle(element);
+            const running = [...element.getAnimations(), ...(element.parentElement?.getAnimations() ?? [])];
+            await Promise.all(running.map((animation) => animation.finished));
+            // A field may show the ring on its frame instead.
+            const own = getComputedStyle(element);
+            const style =
+              own.outlineStyle === 'none' && element.tagName === 'INPUT' ? getComputedStyle(element.parentElement) : own;
             const gap = getComputedStyle(document.documentElement).getPropertyValue('--bg-primary').trim();
             const probe = document.createElement('i');
             probe.style.color = gap;
