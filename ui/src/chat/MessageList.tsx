@@ -65,7 +65,8 @@ export function MessageList({
     return author?.local_alias || author?.nickname || `${key.slice(0, 8)}…`;
   };
   const arrival = useArrivalAnnouncement(messages, ownKey, (message) => {
-    const text = texts[message.id] || message.content_type;
+    // A file, picture or voice message is said by its kind, not by its record.
+    const text = message.content_type === 'text' ? texts[message.id] || '' : message.content_type;
     return `Новое сообщение от ${senderOf(message.sender_key)}: ${text}`;
   });
   // Shift+F10 and the menu key open a focused message's menu beside it.

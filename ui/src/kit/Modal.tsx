@@ -64,8 +64,9 @@ export function useModal({ onClose, label, backdropCloses = true }: ModalBehavio
     backdrop: {
       // What is under the dialog never sees a click on its backdrop.
       onClick: (event) => {
+        if (event.target !== event.currentTarget) return;
         event.stopPropagation();
-        if (backdropCloses && event.target === event.currentTarget) onClose();
+        if (backdropCloses) onClose();
       },
     },
     card: { ref: card, role: 'dialog', 'aria-modal': 'true', 'aria-label': label, tabIndex: -1, onKeyDown },
