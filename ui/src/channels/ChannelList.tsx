@@ -89,10 +89,17 @@ export function ChannelList({ onCreateChannel, onNavigate }: ChannelListProps) {
           className="channel-search"
           value={search}
           placeholder="Поиск каналов..."
+          aria-label="Поиск каналов"
           onChange={(event) => changeSearch(event.target.value)}
         />
-        <button type="button" className="channel-create" title="Создать канал" onClick={onCreateChannel}>
-          +
+        <button
+          type="button"
+          className="channel-create"
+          title="Создать канал"
+          onClick={onCreateChannel}
+          aria-label="Создать канал"
+        >
+          <span aria-hidden="true">+</span>
         </button>
       </div>
       <div className="channel-tabs" role="tablist">

@@ -126,6 +126,7 @@ export function ChannelView() {
               rows={3}
               value={text}
               placeholder="Написать запись... (Enter — отправить, Shift+Enter — новая строка)"
+              aria-label="Написать запись"
               onChange={(event) => {
                 if (event.target.value.length <= POST_LIMIT) setText(event.target.value);
               }}
@@ -144,8 +145,14 @@ export function ChannelView() {
       ) : null}
       {settingsOpen ? <ChannelSettings channel={channel} onClose={() => setSettingsOpen(false)} /> : null}
       {confirmDelete ? (
-        // A click on the backdrop does not close these dialogs.
-        <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Удалить канал?">
+        // A click on the backdrop does not close these dialogs; Esc does.
+        <Modal
+          onClose={() => setConfirmDelete(false)}
+          backdropCloses={false}
+          layer={1000}
+          className="channel-dialog"
+          label="Удалить канал?"
+        >
           <div className="channel-confirm-title">Удалить канал?</div>
           <div className="channel-confirm-text">Все записи будут удалены безвозвратно.</div>
           <div className="channel-dialog-actions">
@@ -189,8 +196,14 @@ function PostItem({ post, owner, channelId }: { post: ChannelPost; owner: boolea
       <div className="channel-post-meta">
         <span>{postDate(post.created_at)}</span>
         {owner && hovered ? (
-          <button type="button" className="channel-post-delete" title="Удалить запись" onClick={remove}>
-            ✕
+          <button
+            type="button"
+            className="channel-post-delete"
+            title="Удалить запись"
+            onClick={remove}
+            aria-label="Удалить запись"
+          >
+            <span aria-hidden="true">✕</span>
           </button>
         ) : null}
       </div>
@@ -229,7 +242,7 @@ function ChannelSettings({ channel, onClose }: { channel: Channel; onClose(): vo
   };
 
   return (
-    <Modal onClose={() => {}} layer={1000} className="channel-dialog" label="Настройки канала">
+    <Modal onClose={onClose} backdropCloses={false} layer={1000} className="channel-dialog" label="Настройки канала">
       <div className="channel-settings-title">Настройки канала</div>
       <label className="channel-settings-field">
         <span>Название</span>

@@ -59,6 +59,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
           key={action.title}
           type="button"
           title={action.title}
+          aria-label={action.title}
           className={`chat-icon-button${action.danger ? ' danger' : ''}`}
           onClick={(event) => {
             event.stopPropagation();

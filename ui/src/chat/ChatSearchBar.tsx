@@ -27,6 +27,7 @@ export function ChatSearchBar({ query, matchCount, current, inputRef, onQuery, o
         ref={inputRef}
         value={query}
         placeholder="Поиск по сообщениям..."
+        aria-label="Поиск по сообщениям"
         onChange={(event) => onQuery(event.target.value)}
         onKeyDown={onKeyDown}
         className="chat-search-input"
@@ -38,8 +39,8 @@ export function ChatSearchBar({ query, matchCount, current, inputRef, onQuery, o
       ) : query ? (
         <span className="search-count search-none">Не найдено</span>
       ) : null}
-      <button type="button" className="chat-icon-button" title="Закрыть поиск" onClick={onClose}>
-        ×
+      <button type="button" className="chat-icon-button" title="Закрыть поиск" onClick={onClose} aria-label="Закрыть поиск">
+        <span aria-hidden="true">×</span>
       </button>
     </div>
   );

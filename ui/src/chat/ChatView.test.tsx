@@ -279,6 +279,30 @@ describe('composer', () => {
     expect(document.querySelector('.mention-row')).toBeNull();
     expect(screen.getByTitle('Удалить группу')).toBeTruthy();
   });
+
+  it('chooses a mention with the arrows and Enter from the field, and Esc closes the list', async () => {
+    bridge.answer('get_group_members', [
+      { group_id: 'g', public_key: 'a', nickname: 'Анна', is_admin: false, joined_at: 1 },
+      { group_id: 'g', public_key: 'b', nickname: 'Антон', is_admin: false, joined_at: 1 },
+    ]);
+    mount(chat(5, { chat_type: 'group', group_id: 'g', peer_key: null, group_name: 'Друзья' }));
+    await act(() => settle(10));
+    type('привет @ан');
+    const chosen = () => document.getElementById(composer().getAttribute('aria-activedescendant') ?? '')?.textContent;
+    expect(chosen()).toBe('А@Анна');
+    fireEvent.keyDown(composer(), { key: 'ArrowUp' });
+    expect(chosen()).toBe('А@Антон');
+    fireEvent.keyDown(composer(), { key: 'ArrowDown' });
+    fireEvent.keyDown(composer(), { key: 'ArrowDown' });
+    expect(chosen()).toBe('А@Антон');
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    expect(composer().value).toBe('привет @Антон ');
+    expect(bridge.calls.filter((call) => call.cmd === 'send_group_message')).toEqual([]);
+    type('привет @ан');
+    fireEvent.keyDown(composer(), { key: 'Escape' });
+    expect(document.querySelector('.mention-row')).toBeNull();
+    expect(composer().hasAttribute('aria-activedescendant')).toBe(false);
+  });
 });
 
 describe('chat view', () => {

@@ -11,7 +11,7 @@ import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
-import { EmojiPanel, MentionList, ReplyBar, VoiceFailure } from './ComposerPanels';
+import { EmojiPanel, MENTION_LIST_ID, MentionList, mentionOptionId, ReplyBar, VoiceFailure } from './ComposerPanels';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
 import { reloadAfterSend } from './reloadAfterSend';
 import { useDraft } from './useDraft';
@@ -67,6 +67,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const { stickerPicker: StickerPicker } = useShellViews();
   const [timerStep, setTimerStep] = useState(0);
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
+  const [chosenMention, setChosenMention] = useState(0);
   const typing = useTypingSignal();
   const fileInput = useRef<HTMLInputElement>(null);
   // The page's own toast: the web view's alert would carry its own title in English.
@@ -97,7 +98,10 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     const value = event.target.value;
     draft.change(value);
     if (!value.trim()) draft.forget();
-    if (isGroup) setCandidates(mentionCandidates(value, members, identity?.public_key));
+    if (isGroup) {
+      setCandidates(mentionCandidates(value, members, identity?.public_key));
+      setChosenMention(0);
+    }
     if (chat.peer_key) typing.signal(chat.peer_key);
   };
 
@@ -127,6 +131,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (candidates.length > 0 && mentionKeys(event)) return;
     const action = composerKeyAction(event, text.trim() !== '');
     if (action === 'send') {
       event.preventDefault();
@@ -134,6 +139,18 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     } else if (action === 'edit-last') {
       if (onEditLast()) event.preventDefault();
     }
+  };
+
+  // The open mention list takes the arrows, Enter, Tab and Esc from the field.
+  const mentionKeys = (event: KeyboardEvent<HTMLTextAreaElement>): boolean => {
+    const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+    if (step !== undefined) setChosenMention((at) => (at + step + candidates.length) % candidates.length);
+    else if (event.key === 'Enter' || event.key === 'Tab')
+      pickMention(candidates[Math.min(chosenMention, candidates.length - 1)]);
+    else if (event.key === 'Escape') setCandidates([]);
+    else return false;
+    event.preventDefault();
+    return true;
   };
 
   const pickMention = (candidate: MentionCandidate) => {
@@ -204,6 +221,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           type="button"
           className={timer ? 'chat-icon-button timer-set' : 'chat-icon-button'}
           title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
+          aria-label={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
           onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
         >
           {timer ? shortDuration(timer) : <Icon name="clock" />}
@@ -223,10 +241,11 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           type="button"
           className="chat-icon-button code-block-button"
           title="Вставить блок кода"
+          aria-label="Вставить блок кода"
 
           onClick={insertCodeBlock}
         >
-          {'</>'}
+          <span aria-hidden="true">{'</>'}</span>
         </button>
         {StickerPicker && peerKey ? (
           <div className="sticker-anchor">
@@ -242,14 +261,21 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
                 setEmojiOpen(false);
                 setStickersOpen((open) => !open);
               }}
+              aria-label="Стикеры"
             >
-              🎨
+              <span aria-hidden="true">🎨</span>
             </button>
           </div>
         ) : null}
         {onCreatePoll ? (
-          <button type="button" className="chat-icon-button" title="Создать опрос" onClick={onCreatePoll}>
-            📊
+          <button
+            type="button"
+            className="chat-icon-button"
+            title="Создать опрос"
+            onClick={onCreatePoll}
+            aria-label="Создать опрос"
+          >
+            <span aria-hidden="true">📊</span>
           </button>
         ) : null}
         <div className={counterShown ? 'compose-field with-counter' : 'compose-field'}>
@@ -258,6 +284,9 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             rows={1}
             value={text}
             placeholder="Сообщение"
+            aria-label="Сообщение"
+            aria-controls={candidates.length > 0 ? MENTION_LIST_ID : undefined}
+            aria-activedescendant={candidates.length > 0 ? mentionOptionId(chosenMention) : undefined}
             onChange={onChange}
             onKeyDown={onKeyDown}
             className="compose-input"
@@ -272,6 +301,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
             type="button"
             className={`chat-icon-button${voice.recording ? ' recording' : ''}`}
             title={voice.recording ? `Остановить (${voice.seconds}с)` : 'Голосовое сообщение'}
+            aria-label={voice.recording ? `Остановить запись (${voice.seconds}с)` : 'Голосовое сообщение'}
             onClick={() => voice.toggle(peerKey)}
           >
             {voice.recording ? `● ${two(Math.floor(voice.seconds / 60))}:${two(voice.seconds % 60)}` : <Icon name="microphone" />}
@@ -280,6 +310,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
         <button
           type="button"
           title="Отправить"
+          aria-label="Отправить"
           disabled={blank || sending}
           onClick={() => void send()}
           className={blank ? 'send-button blank' : 'send-button'}
@@ -289,7 +320,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           </svg>
         </button>
       </div>
-      {candidates.length > 0 ? <MentionList candidates={candidates} onPick={pickMention} /> : null}
+      {candidates.length > 0 ? <MentionList candidates={candidates} chosen={chosenMention} onPick={pickMention} /> : null}
     </div>
   );
 }

@@ -23,8 +23,8 @@ export function ReplyBar({ text, onCancel }: { text: string; onCancel(): void })
         <div className="reply-bar-label">↩ Ответ на:</div>
         <div className="truncate reply-bar-quote">{text.slice(0, 120)}</div>
       </div>
-      <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onCancel}>
-        ×
+      <button type="button" className="chat-icon-button" title="Отменить ответ" onClick={onCancel} aria-label="Отменить ответ">
+        <span aria-hidden="true">×</span>
       </button>
     </div>
   );
@@ -44,25 +44,38 @@ export function VoiceFailure({ error, onRetry, onDiscard }: { error: string; onR
   );
 }
 
+export const MENTION_LIST_ID = 'compose-mentions';
+export const mentionOptionId = (index: number) => `compose-mention-${index}`;
+
+// The names to mention; the message field keeps the focus and names the chosen
+// row as its active descendant, so the arrows and Enter there choose one.
 export function MentionList({
   candidates,
+  chosen,
   onPick,
 }: {
   candidates: readonly MentionCandidate[];
+  chosen: number;
   onPick(candidate: MentionCandidate): void;
 }) {
   return (
-    <div className="mention-list">
-      {candidates.map((candidate) => (
+    <div className="mention-list" role="listbox" id={MENTION_LIST_ID} aria-label="Упомянуть">
+      {candidates.map((candidate, index) => (
         <div
           key={candidate.publicKey}
-          className="mention-row"
+          id={mentionOptionId(index)}
+          role="option"
+          aria-selected={index === chosen}
+          className={index === chosen ? 'mention-row chosen' : 'mention-row'}
           onMouseDown={(event) => {
             event.preventDefault();
             onPick(candidate);
           }}
         >
-          <span className="mention-avatar">{candidate.name.charAt(0).toUpperCase()}</span>@{candidate.name}
+          <span className="mention-avatar" aria-hidden="true">
+            {candidate.name.charAt(0).toUpperCase()}
+          </span>
+          @{candidate.name}
         </div>
       ))}
     </div>

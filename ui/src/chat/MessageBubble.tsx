@@ -126,11 +126,11 @@ function EditBox({ edit }: { edit: EditState }) {
         </div>
       ) : null}
       <div className="bubble-editor-buttons">
-        <button type="button" title="Сохранить" onClick={edit.onSubmit}>
-          ✓
+        <button type="button" title="Сохранить" onClick={edit.onSubmit} aria-label="Сохранить">
+          <span aria-hidden="true">✓</span>
         </button>
-        <button type="button" title="Отмена" onClick={edit.onCancel}>
-          ✕
+        <button type="button" title="Отмена" onClick={edit.onCancel} aria-label="Отмена">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
     </div>

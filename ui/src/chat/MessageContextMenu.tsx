@@ -1,4 +1,5 @@
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
+import { useMenuFocus } from '../kit/useMenuFocus';
 import { QUICK_REACTIONS } from './emoji';
 import './chat.css';
 
@@ -38,7 +39,8 @@ export function placeMenu(x: number, y: number, width: number, height: number, w
 }
 
 export function MessageContextMenu({ target, actions, onClose }: { target: MenuTarget; actions: MenuActions; onClose(): void }) {
-  const box = useRef<HTMLDivElement>(null);
+  const keys = useMenuFocus<HTMLDivElement>(onClose);
+  const box = keys.ref;
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
 
   useLayoutEffect(() => {
@@ -46,11 +48,12 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
     if (!element) return;
     const { width, height } = element.getBoundingClientRect();
     setPosition(placeMenu(target.x, target.y, width, height, window.innerWidth, window.innerHeight));
-  }, [target]);
+  }, [target, box]);
 
   const item = (label: string, run: () => void, danger = false) => (
     <button
       type="button"
+      role="menuitem"
       className={`chat-menu-item${danger ? ' danger' : ''}`}
       onClick={() => {
         onClose();
@@ -66,6 +69,8 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
       ref={box}
       className="message-menu"
       role="menu"
+      aria-label="Действия с сообщением"
+      onKeyDown={keys.onKeyDown}
       onClick={(event) => event.stopPropagation()}
       style={{
         left: position?.left ?? target.x,
@@ -78,6 +83,7 @@ export function MessageContextMenu({ target, actions, onClose }: { target: MenuT
           <button
             key={emoji}
             type="button"
+            role="menuitem"
             className="chat-icon-button"
             onClick={() => {
               onClose();

@@ -1,7 +1,9 @@
 // The open chat's messages grouped by day, with the button for an older page,
 // the peer's typing and the way back to the end.
-import { useMemo, type MouseEvent, type RefObject } from 'react';
+import { useMemo, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { useRovingFocus } from '../kit/useRovingFocus';
 import type { Contact, Reaction, StoredMessage } from '../native/records';
+import { useArrivalAnnouncement } from './useArrivalAnnouncement';
 import { groupByDay } from './dayGroups';
 import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
 import './chat.css';
@@ -29,12 +31,15 @@ export interface MessageListProps {
   search: { query: string; currentId: number | undefined; isMatch(messageId: number): boolean };
   actions: {
     editorOf(messageId: number): MessageBubbleProps['edit'];
-    openMenu(message: StoredMessage, event: MouseEvent): void;
+    openMenu(message: StoredMessage, event: Pick<MouseEvent, 'clientX' | 'clientY'>): void;
     toggleReaction(messageId: number, emoji: string): void;
     pickerFor: number | null;
     togglePicker(messageId: number): void;
   };
 }
+
+const spokenTime = (seconds: number) =>
+  new Date(seconds * 1000).toLocaleString('ru-RU', { day: 'numeric', month: 'long', hour: '2-digit', minute: '2-digit' });
 
 export function MessageList({
   messages,
@@ -52,6 +57,29 @@ export function MessageList({
   const { listRef, endRef, hasMore, loadingOlder, atEnd, changes } = paging;
   const byId = useMemo(() => new Map(messages.map((message) => [message.id, message])), [messages]);
   const groups = groupByDay(messages, (message) => message.timestamp, new Date());
+  const roving = useRovingFocus({ items: '.message-item', start: 'last', activates: false }, listRef);
+
+  const senderOf = (key: string) => {
+    if (key === ownKey) return 'Вы';
+    const author = contacts.find((candidate) => candidate.public_key === key);
+    return author?.local_alias || author?.nickname || `${key.slice(0, 8)}…`;
+  };
+  const arrival = useArrivalAnnouncement(messages, ownKey, (message) => {
+    // A file, picture or voice message is said by its kind, not by its record.
+    const text = message.content_type === 'text' ? texts[message.id] || '' : message.content_type;
+    return `Новое сообщение от ${senderOf(message.sender_key)}: ${text}`;
+  });
+  // Shift+F10 and the menu key open a focused message's menu beside it.
+  const openMenuBeside = (message: StoredMessage, item: HTMLElement) => {
+    const box = item.getBoundingClientRect();
+    actions.openMenu(message, { clientX: box.left + 24, clientY: box.top + 24 });
+  };
+  const menuKeys = (message: StoredMessage) => (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key !== 'ContextMenu' && !(event.key === 'F10' && event.shiftKey)) return;
+    event.preventDefault();
+    openMenuBeside(message, event.currentTarget);
+  };
 
   const replyOf = (message: StoredMessage) => {
     if (message.reply_to === null || message.reply_to === undefined) return { quote: null, sender: null };
@@ -70,7 +98,18 @@ export function MessageList({
 
   return (
     <div className="message-pane">
-      <div ref={listRef} className="message-list" onScroll={paging.onScroll}>
+      <div className="visually-hidden" role="status">
+        {arrival}
+      </div>
+      <div
+        ref={listRef}
+        className="message-list"
+        role="region"
+        aria-label="Сообщения"
+        onScroll={paging.onScroll}
+        onFocus={roving.onFocus}
+        onKeyDown={roving.onKeyDown}
+      >
         {hasMore ? (
           <div className="older-page">
             <button
@@ -107,7 +146,20 @@ export function MessageList({
               const { quote, sender } = replyOf(message);
               const replyTo = message.reply_to;
               return (
-                <div key={message.id} ref={register(message.id)}>
+                <div
+                  key={message.id}
+                  ref={register(message.id)}
+                  className="message-item"
+                  role="article"
+                  aria-label={`${senderOf(message.sender_key)}, ${spokenTime(message.timestamp)}`}
+                  onKeyDown={menuKeys(message)}
+                  onContextMenu={(event) => {
+                    // The menu key on the focused item itself; a click on the bubble has its own handler.
+                    if (event.target !== event.currentTarget) return;
+                    event.preventDefault();
+                    openMenuBeside(message, event.currentTarget);
+                  }}
+                >
                   <MessageBubble
                     message={message}
                     isMine={message.sender_key === ownKey}

@@ -105,7 +105,7 @@ export function useMessageActions({ chatId, messages, texts, reactions, ownKey, 
         }
       : null;
 
-  const openMenu = (message: StoredMessage, event: MouseEvent) => {
+  const openMenu = (message: StoredMessage, event: Pick<MouseEvent, 'clientX' | 'clientY'>) => {
     setPickerFor(null);
     setMenu({
       messageId: message.id,

@@ -4,6 +4,7 @@ import { useAppStore } from '../store/StoreContext';
 import { DialogActions } from './DialogActions';
 import { MIN_LINK_KEY_LENGTH, parseInvitation } from './invitation';
 import { isPublicKeyText } from './publicKey';
+import { useModal } from '../kit/Modal';
 
 export const CLOSE_AFTER_ADDED_MS = 1000;
 const MIN_KEY_LENGTH = 20;
@@ -87,9 +88,10 @@ export function AddContactDialog({ prefillPk, prefillNick, onClose }: AddContact
   };
 
   const recognised = parsedKey.length >= MIN_LINK_KEY_LENGTH;
+  const dialog = useModal({ onClose, label: 'Добавить контакт' });
   return (
-    <div className="dialog-backdrop add-contact-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog-card add-contact-card fade-in" role="dialog" aria-label="Добавить контакт">
+    <div className="dialog-backdrop add-contact-backdrop" {...dialog.backdrop}>
+      <div className="dialog-card add-contact-card fade-in" {...dialog.card}>
         <h2 className="dialog-title">Добавить контакт</h2>
         {done ? (
           <div className="add-contact-done">✅ Контакт добавлен!</div>

@@ -1,4 +1,5 @@
 import { useMemo, type MouseEvent } from 'react';
+import { useRovingFocus } from '../kit/useRovingFocus';
 import type { Chat, Contact } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import { filterContacts } from './contactFilter';
@@ -25,6 +26,8 @@ const SectionHeader = ({ title }: { title: string }) => <div className="section-
 // The tab "Контакты": favourites, the other contacts flat or in folders, groups
 // and the message hits of the search.
 export function ContactList(props: ContactListProps) {
+  // Contacts, groups, folders and search hits are one Tab stop; the arrows go between them.
+  const roving = useRovingFocus<HTMLDivElement>({ items: '.list-row, .folder-header' });
   const contacts = useAppStore((state) => state.contacts);
   const chats = useAppStore((state) => state.chats);
   const activeChat = useAppStore((state) => state.activeChat);
@@ -85,7 +88,7 @@ export function ContactList(props: ContactListProps) {
   };
 
   return (
-    <div className="contact-list">
+    <div className="contact-list" onFocus={roving.onFocus} onKeyDown={roving.onKeyDown} ref={roving.ref}>
       {sections.favourites.length > 0 ? (
         <>
           <SectionHeader title="Избранные" />

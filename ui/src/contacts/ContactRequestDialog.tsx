@@ -3,6 +3,7 @@ import { copyText } from '../bridge/clipboard';
 import * as native from '../native/commands';
 import type { ContactRequest } from '../native/records';
 import { useAppStoreApi } from '../store/StoreContext';
+import { useModal } from '../kit/Modal';
 
 // One incoming request. A failed answer leaves the dialog open and the request
 // pending.
@@ -32,9 +33,10 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
     }
     onClose();
   };
+  const dialog = useModal({ onClose, label: 'Запрос на добавление' });
   return (
-    <div className="dialog-backdrop request-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog-card request-card fade-in" role="dialog" aria-label="Запрос на добавление">
+    <div className="dialog-backdrop request-backdrop" {...dialog.backdrop}>
+      <div className="dialog-card request-card fade-in" {...dialog.card}>
         <div className="request-avatar">👤</div>
         <h2 className="dialog-title">Запрос на добавление</h2>
         <div className="request-text">
@@ -50,8 +52,9 @@ export function ContactRequestDialog({ request, onClose }: { request: ContactReq
             className="onboarding-link"
             title="Копировать ключ"
             onClick={() => void copyText(request.public_key)}
+            aria-label="Копировать ключ"
           >
-            📋
+            <span aria-hidden="true">📋</span>
           </button>
         </div>
         <div className="dialog-buttons">

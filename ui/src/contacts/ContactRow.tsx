@@ -25,6 +25,8 @@ export function ContactRow(props: ContactRowProps) {
   return (
     <div
       className={`list-row${active ? ' active' : ''}${dragged ? ' dragged' : ''}`}
+      role="button"
+      aria-current={active || undefined}
       data-contact={contact.public_key}
       draggable
       onDragStart={(event) => {

@@ -14,6 +14,8 @@ export function FolderHeader({ name, collapsed, onToggle, onDropContact }: Folde
     <div
       className={`section-header folder-header${collapsed ? ' collapsed' : ''}${over ? ' drop-target' : ''}`}
       data-folder={name}
+      role="button"
+      aria-expanded={!collapsed}
       onClick={onToggle}
       onDragOver={(event) => {
         event.preventDefault();
@@ -27,7 +29,10 @@ export function FolderHeader({ name, collapsed, onToggle, onDropContact }: Folde
         if (publicKey) onDropContact(publicKey);
       }}
     >
-      <span className="folder-arrow">{collapsed ? '▸' : '▾'}</span> {name}
+      <span className="folder-arrow" aria-hidden="true">
+        {collapsed ? '▸' : '▾'}
+      </span>{' '}
+      {name}
     </div>
   );
 }

@@ -15,6 +15,8 @@ export function GroupRow({ chat, active, onClick, onContextMenu }: GroupRowProps
   return (
     <div
       className={`list-row${active ? ' active' : ''}`}
+      role="button"
+      aria-current={active || undefined}
       data-group={chat.id}
       onClick={onClick}
       onContextMenu={(event) => {

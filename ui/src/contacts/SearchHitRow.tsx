@@ -14,7 +14,7 @@ export function SearchHitRow({
   onClick(): void;
 }) {
   return (
-    <div className="list-row" data-hit={hit.msg_id} onClick={onClick}>
+    <div className="list-row" role="button" data-hit={hit.msg_id} onClick={onClick}>
       <div className="row-avatar search-hit">🔍</div>
       <div className="row-text">
         <div className="row-line">

@@ -3,6 +3,7 @@ import { useMemo, useState } from 'react';
 import { BearLogo } from '../brand/BearLogo';
 import { useAppStore } from '../store/StoreContext';
 import { MIN_USER_QUERY_LENGTH, searchUsers } from './userSearch';
+import { useModal } from '../kit/Modal';
 
 // Finds people the page knows. Its only source is the stored contacts (there is
 // no peer discovery), so every person found is already a contact.
@@ -13,19 +14,21 @@ export function UserSearchDialog({ onClose }: { onClose(): void }) {
   const results = useMemo(() => searchUsers(query, contacts, ownKey), [query, contacts, ownKey]);
   const tooShort = query.trim().length < MIN_USER_QUERY_LENGTH;
 
+  const dialog = useModal({ onClose, label: 'Поиск пользователей' });
   return (
-    <div className="dialog-backdrop search-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog-card user-search-card fade-in" role="dialog" aria-label="Поиск пользователей">
+    <div className="dialog-backdrop search-backdrop" {...dialog.backdrop}>
+      <div className="dialog-card user-search-card fade-in" {...dialog.card}>
         <div className="user-search-title">
           <h2 className="dialog-title">Поиск пользователей</h2>
-          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <input
           autoFocus
           value={query}
           placeholder="Никнейм, @id или публичный ключ..."
+          aria-label="Никнейм, @id или публичный ключ"
           onChange={(event) => setQuery(event.target.value)}
         />
         <div className="user-search-list">

@@ -29,15 +29,27 @@ export function ForwardDialog({ forwarded, onClose }: { forwarded: Forwarded; on
   };
 
   return (
-    <Modal onClose={onClose} backdropClassName="forward-backdrop" className="forward-dialog" dim="rgba(0,0,0,0.4)" layer={900}>
+    <Modal
+      onClose={onClose}
+      label="Переслать сообщение"
+      backdropClassName="forward-backdrop"
+      className="forward-dialog"
+      dim="rgba(0,0,0,0.4)"
+      layer={900}
+    >
       <div className="forward-head">
         <b>Переслать сообщение</b>
-        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
-          ✕
+        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <div className="forward-preview">{forwardPreview(forwarded.text)}</div>
-      <input placeholder="Поиск контактов..." value={search} onChange={(event) => setSearch(event.target.value)} />
+      <input
+        placeholder="Поиск контактов..."
+        aria-label="Поиск контактов"
+        value={search}
+        onChange={(event) => setSearch(event.target.value)}
+      />
       {error ? (
         <div role="alert" className="forward-error">
           {error}

@@ -24,8 +24,8 @@ function Viewer({ item, onClose }: { item: GalleryItem; onClose(): void }) {
   const url = urlOf(item);
   return (
     <div className="gallery-viewer" onClick={onClose}>
-      <button type="button" title="Закрыть" onClick={onClose} className="gallery-viewer-close">
-        ✕
+      <button type="button" title="Закрыть" onClick={onClose} className="gallery-viewer-close" aria-label="Закрыть">
+        <span aria-hidden="true">✕</span>
       </button>
       {isVideo(item) ? (
         <video controls src={url} className="gallery-viewer-media" onClick={(event) => event.stopPropagation()} />
@@ -112,11 +112,11 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
 
   return (
     <>
-      <Modal onClose={onClose} backdropClassName="gallery-backdrop" className="media-gallery">
+      <Modal onClose={onClose} label="Медиагалерея" backdropClassName="gallery-backdrop" className="media-gallery">
         <div className="gallery-head">
           <b>Медиагалерея</b>
-          <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <div className="gallery-tabs">

@@ -6,6 +6,8 @@ import type { Contact } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import './groups.css';
 import { memberStatusLabel } from './memberStatus';
+import { useModal } from '../kit/Modal';
+import { useRovingFocus } from '../kit/useRovingFocus';
 
 export const CLOSE_AFTER_CREATED_MS = 1200;
 
@@ -49,9 +51,12 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
     }
   };
 
+  // The members are one Tab stop: the arrows go between them, Space or Enter picks one.
+  const members = useRovingFocus<HTMLDivElement>({ items: '[role=option]' });
+  const dialog = useModal({ onClose, label: 'Создать группу' });
   return (
-    <div className="dialog-backdrop create-group-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog-card create-group-card fade-in" role="dialog" aria-label="Создать группу">
+    <div className="dialog-backdrop create-group-backdrop" {...dialog.backdrop}>
+      <div className="dialog-card create-group-card fade-in" {...dialog.card}>
         <h2 className="dialog-title create-group-title">👥 Создать группу</h2>
         {done ? (
           <div className="create-group-done">✅ Группа создана!</div>
@@ -67,8 +72,18 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
               placeholder="Например: Рабочая группа"
               onChange={(event) => setName(event.target.value)}
             />
-            <div className="dialog-label create-group-count">Участники ({selected.length} выбрано)</div>
-            <div className="create-group-members" role="listbox" aria-multiselectable="true">
+            <div className="dialog-label create-group-count" id="create-group-count">
+              Участники ({selected.length} выбрано)
+            </div>
+            <div
+              className="create-group-members"
+              role="listbox"
+              aria-multiselectable="true"
+              aria-labelledby="create-group-count"
+              ref={members.ref}
+              onFocus={members.onFocus}
+              onKeyDown={members.onKeyDown}
+            >
               {candidates.length === 0 ? <div className="create-group-none">Нет контактов для добавления</div> : null}
               {candidates.map((contact) => {
                 const chosen = selected.includes(contact.public_key);
@@ -90,7 +105,9 @@ export function CreateGroupDialog({ onClose }: { onClose(): void }) {
                         {label}
                       </span>
                     </span>
-                    <span className="create-group-check">{chosen ? '✓' : null}</span>
+                    <span className="create-group-check" aria-hidden="true">
+                      {chosen ? '✓' : null}
+                    </span>
                   </div>
                 );
               })}

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { Modal } from './Modal';
 import './kit.css';
 
 export interface ZoomableImageProps {
@@ -22,21 +23,9 @@ export function ZoomableImage({ src, alt = '', zoomShadow }: ZoomableImageProps)
         }}
       />
       {open ? (
-        <div
-          className="zoom-backdrop"
-          onClick={(event) => {
-            event.stopPropagation();
-            setOpen(false);
-          }}
-        >
-          <img
-            src={src}
-            alt={alt}
-            onClick={(event) => event.stopPropagation()}
-            className="zoomed-picture"
-            style={zoomShadow ? { boxShadow: zoomShadow } : undefined}
-          />
-        </div>
+        <Modal onClose={() => setOpen(false)} label={alt || 'Изображение'} backdropClassName="zoom-backdrop">
+          <img src={src} alt={alt} className="zoomed-picture" style={zoomShadow ? { boxShadow: zoomShadow } : undefined} />
+        </Modal>
       ) : null}
     </>
   );

@@ -30,12 +30,13 @@ function NavButton({ icon, title, active, badge = false, onClick }: NavButtonPro
   return (
     <button
       type="button"
-      className={`rail-nav-button no-focus-ring mono-icon${active ? ' active' : ''}`}
+      className={`rail-nav-button mono-icon${active ? ' active' : ''}`}
       title={title}
+      aria-label={title}
       aria-pressed={active}
       onClick={onClick}
     >
-      {icon}
+      <span aria-hidden="true">{icon}</span>
       {badge ? <span className="rail-badge" data-testid="rail-support-dot" /> : null}
     </button>
   );

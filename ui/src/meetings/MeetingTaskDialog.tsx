@@ -1,5 +1,6 @@
 // "✅ Задача из встречи": a task of the meeting's channel, made from the meeting.
 import { useState } from 'react';
+import { useModal } from '../kit/Modal';
 import type { OrgTaskPriority } from '../native/orgRecords';
 import { PanelHead } from './MeetingSidePanel';
 import './meetings.css';
@@ -41,19 +42,16 @@ export function MeetingTaskDialog({ onCreate, onClose }: { onCreate(task: NewMee
     }
   };
 
+  const dialog = useModal({ onClose, label: 'Задача из встречи' });
   return (
-    <div className="meeting-task-backdrop" onClick={onClose}>
-      <div
-        role="dialog"
-        aria-label="Задача из встречи"
-        onClick={(event) => event.stopPropagation()}
-        className="meeting-task-card"
-      >
+    <div className="meeting-task-backdrop" {...dialog.backdrop}>
+      <div className="meeting-task-card" {...dialog.card}>
         <PanelHead title="✅ Задача из встречи" onClose={onClose} inset />
         <input
           autoFocus
           value={title}
           placeholder="Название задачи"
+          aria-label="Название задачи"
           onChange={(event) => setTitle(event.target.value)}
           onKeyDown={(event) => {
             if (event.key === 'Enter') void submit();

@@ -70,6 +70,46 @@ describe('toast stack', () => {
     expect(openChat).not.toHaveBeenCalled();
   });
 
+  it.each([
+    { hold: 'hovered', start: 'mouseEnter', end: 'mouseLeave' },
+    { hold: 'focused', start: 'focus', end: 'blur' },
+  ] as const)('stays while $hold and lives its full time from the end of that', ({ start, end }) => {
+    add('a', { chatId: 3 });
+    const opener = screen.getByRole('button', { name: 'Открыть чат: a' });
+    act(() => vi.advanceTimersByTime(4000));
+    act(() => void fireEvent[start](start === 'focus' ? opener : screen.getByRole('status')));
+    act(() => vi.advanceTimersByTime(20_000));
+    expect(titles()).toEqual(['a']);
+    expect(screen.getByTestId('toast-progress').style.width).toBe('100%');
+    act(() => void fireEvent[end](start === 'focus' ? opener : screen.getByRole('status')));
+    act(() => vi.advanceTimersByTime(4900));
+    expect(titles()).toEqual(['a']);
+    act(() => vi.advanceTimersByTime(200));
+    expect(titles()).toEqual([]);
+  });
+
+  it('keeps the focus hold while the focus moves inside the toast', () => {
+    add('a', { chatId: 3 });
+    const opener = screen.getByRole('button', { name: 'Открыть чат: a' });
+    const close = screen.getByRole('button', { name: 'Закрыть' });
+    fireEvent.focus(opener);
+    fireEvent.blur(opener, { relatedTarget: close });
+    act(() => vi.advanceTimersByTime(6000));
+    expect(titles()).toEqual(['a']);
+  });
+
+  it.each([
+    { chatId: 3, opens: [[3]] },
+    { chatId: undefined, opens: [] },
+  ])('offers "open the chat" as a button only for a toast of a chat: $chatId', ({ chatId, opens }) => {
+    add('a', { chatId });
+    const opener = screen.queryByRole('button', { name: 'Открыть чат: a' });
+    expect(opener !== null).toBe(chatId !== undefined);
+    if (opener) fireEvent.click(opener);
+    expect(openChat.mock.calls).toEqual(opens);
+    expect(titles()).toEqual(opener ? [] : ['a']);
+  });
+
   it('a click opens the toast chat and removes the toast', () => {
     add('a', { chatId: 3 });
     add('b');

@@ -1,4 +1,4 @@
-import { useEffect, useState, type CSSProperties } from 'react';
+import { useEffect, useState, type CSSProperties, type FocusEvent } from 'react';
 import { useAppStore } from '../store/StoreContext';
 import type { Toast, ToastType } from '../store/types';
 import './notify.css';
@@ -15,10 +15,20 @@ interface ToastItemProps {
   onClose(id: number): void;
 }
 
+// A toast lives its lifetime from the moment nothing holds it: while the pointer
+// is over it or the focus is in it, it stays, and its bar shows full.
 function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
   const [shrinking, setShrinking] = useState(false);
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  const held = hovered || focused;
+  const hold = (setter: (value: boolean) => void, value: boolean) => {
+    setter(value);
+    if (value) setShrinking(false);
+  };
 
   useEffect(() => {
+    if (held) return;
     const timer = setTimeout(() => onClose(toast.id), TOAST_LIFETIME_MS);
     // The bar starts full; it shrinks from the second frame on, so the full
     // width is drawn once without a transition.
@@ -31,7 +41,7 @@ function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [toast.id, onClose]);
+  }, [toast.id, onClose, held]);
 
   const colour = toastColour(toast.type);
   return (
@@ -40,13 +50,29 @@ function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
       role="status"
       data-toast-type={toast.type}
       onClick={() => onOpen(toast)}
+      onMouseEnter={() => hold(setHovered, true)}
+      onMouseLeave={() => hold(setHovered, false)}
+      onFocus={() => hold(setFocused, true)}
+      onBlur={(event: FocusEvent<HTMLDivElement>) =>
+        event.currentTarget.contains(event.relatedTarget as Node | null) || hold(setFocused, false)
+      }
       style={{ '--toast-colour': colour } as CSSProperties}
     >
-      <span className="toast-icon">{ICONS[toast.type]}</span>
-      <div className="toast-text">
-        <div className="truncate toast-title">{toast.title}</div>
-        {toast.body ? <div className="toast-body">{toast.body}</div> : null}
-      </div>
+      <span className="toast-icon" aria-hidden="true">
+        {ICONS[toast.type]}
+      </span>
+      {/* The toast's own click opens the chat; the button is its keyboard path and reaches that click. */}
+      {toast.chatId !== undefined ? (
+        <button type="button" className="toast-text toast-open" aria-label={`Открыть чат: ${toast.title}`}>
+          <span className="truncate toast-title">{toast.title}</span>
+          {toast.body ? <span className="toast-body">{toast.body}</span> : null}
+        </button>
+      ) : (
+        <span className="toast-text">
+          <span className="truncate toast-title">{toast.title}</span>
+          {toast.body ? <span className="toast-body">{toast.body}</span> : null}
+        </span>
+      )}
       <button
         type="button"
         aria-label="Закрыть"
@@ -56,7 +82,7 @@ function ToastItem({ toast, onOpen, onClose }: ToastItemProps) {
         }}
         className="toast-close"
       >
-        ×
+        <span aria-hidden="true">×</span>
       </button>
       <div className="toast-timer-track">
         <div

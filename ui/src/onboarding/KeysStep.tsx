@@ -61,8 +61,8 @@ export function KeysStep({ publicKey, privateKey, onDone }: KeysStepProps) {
       />
       <div className="onboarding-key-box">
         <code data-testid="own-public-key">{publicKey}</code>
-        <button type="button" className="onboarding-link" title="Копировать" onClick={copyPublic}>
-          {publicCopied ? '✓' : '📋'}
+        <button type="button" className="onboarding-link" title="Копировать" onClick={copyPublic} aria-label="Копировать">
+          <span aria-hidden="true">{publicCopied ? '✓' : '📋'}</span>
         </button>
       </div>
       <label className="onboarding-label" htmlFor="onboarding-short-id">

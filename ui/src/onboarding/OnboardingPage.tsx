@@ -103,8 +103,8 @@ export function OnboardingPage() {
             </p>
           ) : null}
           {flow.replaceAsked ? (
-            <div className="onboarding-question" role="alertdialog">
-              На этом устройстве другой ключ. Заменить его?
+            <div className="onboarding-question">
+              <span role="alert">На этом устройстве другой ключ. Заменить его?</span>
               <div className="question-buttons">
                 <button type="button" className="btn-primary" onClick={restore}>
                   Заменить
@@ -115,7 +115,12 @@ export function OnboardingPage() {
               </div>
             </div>
           ) : null}
-          <textarea value={secret} placeholder="Приватный ключ..." onChange={(event) => setSecret(event.target.value)} />
+          <textarea
+            value={secret}
+            placeholder="Приватный ключ..."
+            aria-label="Приватный ключ"
+            onChange={(event) => setSecret(event.target.value)}
+          />
           <StepError text={error} />
           <PrimaryButton
             busy={busy}
@@ -136,12 +141,14 @@ export function OnboardingPage() {
             autoFocus
             value={login}
             placeholder="Email или имя пользователя"
+            aria-label="Email или имя пользователя"
             onChange={(event) => setLogin(event.target.value)}
           />
           <input
             type="password"
             value={password}
             placeholder="Пароль"
+            aria-label="Пароль"
             onChange={(event) => setPassword(event.target.value)}
             onKeyDown={onEnter(signIn)}
           />
@@ -155,12 +162,25 @@ export function OnboardingPage() {
       body = (
         <Step>
           <StepHeading title="Регистрация" explain="Создайте аккаунт с email-адресом" />
-          <input autoFocus type="email" value={email} placeholder="Email" onChange={(event) => setEmail(event.target.value)} />
-          <input value={username} placeholder="Имя пользователя" onChange={(event) => setUsername(event.target.value)} />
+          <input
+            autoFocus
+            type="email"
+            value={email}
+            placeholder="Email"
+            aria-label="Email"
+            onChange={(event) => setEmail(event.target.value)}
+          />
+          <input
+            value={username}
+            placeholder="Имя пользователя"
+            aria-label="Имя пользователя"
+            onChange={(event) => setUsername(event.target.value)}
+          />
           <input
             type="password"
             value={newPassword}
             placeholder="Пароль (минимум 8 символов)"
+            aria-label="Пароль"
             onChange={(event) => setNewPassword(event.target.value)}
             onKeyDown={onEnter(register)}
           />
@@ -180,6 +200,7 @@ export function OnboardingPage() {
             value={flow.totpCode}
             maxLength={6}
             placeholder="000000"
+            aria-label="Код из приложения-аутентификатора"
             onChange={(event) => flow.setTotpCode(event.target.value)}
             onKeyDown={onEnter(verify)}
           />

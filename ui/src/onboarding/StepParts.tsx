@@ -68,6 +68,7 @@ export function NicknameField({
       value={value}
       maxLength={32}
       placeholder="Ваш никнейм"
+      aria-label="Ваш никнейм"
       onChange={(event) => onChange(event.target.value)}
       onKeyDown={onEnter(onSubmit)}
     />

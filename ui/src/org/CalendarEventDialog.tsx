@@ -41,8 +41,8 @@ export function CalendarEventDialog({ event, myKey, onAnswer, onDelete, onClose 
       className="org-dialog calendar-dialog event-dialog"
       label={event.title}
     >
-      <button type="button" className="calendar-close" title="Закрыть" onClick={onClose}>
-        ✕
+      <button type="button" className="calendar-close" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+        <span aria-hidden="true">✕</span>
       </button>
       <div className="calendar-event-title">{event.title}</div>
       <div className="calendar-event-when">

@@ -93,14 +93,14 @@ export function CalendarView() {
     <div className="calendar-view">
       <div className="calendar-main">
         <div className="calendar-header">
-          <button type="button" title="Предыдущий месяц" onClick={() => move(-1)}>
-            ‹
+          <button type="button" title="Предыдущий месяц" onClick={() => move(-1)} aria-label="Предыдущий месяц">
+            <span aria-hidden="true">‹</span>
           </button>
           <span className="calendar-month">
             {MONTH_NAMES[shown.month]} {shown.year}
           </span>
-          <button type="button" title="Следующий месяц" onClick={() => move(1)}>
-            ›
+          <button type="button" title="Следующий месяц" onClick={() => move(1)} aria-label="Следующий месяц">
+            <span aria-hidden="true">›</span>
           </button>
           <button type="button" className="btn-primary calendar-new" onClick={() => setCreating(true)}>
             + Событие

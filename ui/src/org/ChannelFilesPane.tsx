@@ -95,6 +95,7 @@ export function ChannelFilesPane({ orgId, channelId, myKey, myRole }: ChannelFil
         <input
           className="input files-search"
           placeholder="Поиск по имени..."
+          aria-label="Поиск по имени"
           value={search}
           onChange={(event) => setSearch(event.target.value)}
         />
@@ -132,8 +133,14 @@ export function ChannelFilesPane({ orgId, channelId, myKey, myRole }: ChannelFil
                 </div>
               </div>
               {mayDeleteFile(file, myKey, myRole) ? (
-                <button type="button" className="files-delete" title="Удалить файл" onClick={() => askDelete(file)}>
-                  🗑
+                <button
+                  type="button"
+                  className="files-delete"
+                  title="Удалить файл"
+                  onClick={() => askDelete(file)}
+                  aria-label="Удалить файл"
+                >
+                  <span aria-hidden="true">🗑</span>
                 </button>
               ) : null}
             </div>

@@ -33,8 +33,14 @@ export interface ChannelHeaderProps {
 function MeetingButton({ meeting, inMeeting, onStartMeeting, onJoinMeeting, onOpenMeeting }: ChannelHeaderProps) {
   if (!meeting) {
     return (
-      <button type="button" className="org-meeting-button" title="Начать встречу" onClick={onStartMeeting}>
-        📹
+      <button
+        type="button"
+        className="org-meeting-button"
+        title="Начать встречу"
+        onClick={onStartMeeting}
+        aria-label="Начать встречу"
+      >
+        <span aria-hidden="true">📹</span>
       </button>
     );
   }

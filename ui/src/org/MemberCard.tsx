@@ -14,9 +14,9 @@ export interface MemberCardProps {
 export function MemberCard({ member, memberKey, myKey, onClose }: MemberCardProps) {
   const name = member?.nickname || `${memberKey.slice(0, 16)}…`;
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.35)" layer={3000} className="org-member-card">
-      <button type="button" className="org-member-card-close" title="Закрыть" onClick={onClose}>
-        ✕
+    <Modal onClose={onClose} label={name} dim="rgba(0,0,0,0.35)" layer={3000} className="org-member-card">
+      <button type="button" className="org-member-card-close" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+        <span aria-hidden="true">✕</span>
       </button>
       <MemberPicture name={name} url={member?.avatar_url} size={72} />
       <div className="org-member-card-name">

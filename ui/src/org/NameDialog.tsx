@@ -32,12 +32,20 @@ export function NameDialog({ title, width, onCreate, onClose, children }: NameDi
   };
 
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.4)" layer={999} className="org-dialog org-name-dialog" style={{ width }}>
+    <Modal
+      onClose={onClose}
+      label={title}
+      dim="rgba(0,0,0,0.4)"
+      layer={999}
+      className="org-dialog org-name-dialog"
+      style={{ width }}
+    >
       <div className="org-dialog-title">{title}</div>
       <input
         className="input"
         autoFocus
         placeholder="Название"
+        aria-label="Название"
         value={name}
         onChange={(event) => setName(event.target.value)}
         onKeyDown={(event) => {

@@ -102,16 +102,24 @@ export function NewCalendarEventDialog({ members, defaultDate, onCreate, onClose
         className="input"
         autoFocus
         placeholder="Название *"
+        aria-label="Название"
         value={title}
         onChange={(event) => setTitle(event.target.value)}
       />
       <textarea
         className="input calendar-description"
         placeholder="Описание (необязательно)"
+        aria-label="Описание"
         value={description}
         onChange={(event) => setDescription(event.target.value)}
       />
-      <input className="input" placeholder="📍 Место" value={location} onChange={(event) => setLocation(event.target.value)} />
+      <input
+        className="input"
+        placeholder="📍 Место"
+        aria-label="Место"
+        value={location}
+        onChange={(event) => setLocation(event.target.value)}
+      />
       <label className="calendar-check">
         <input type="checkbox" checked={allDay} onChange={(event) => setAllDay(event.target.checked)} />
         Весь день

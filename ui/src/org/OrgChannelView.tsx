@@ -138,6 +138,7 @@ export function OrgChannelView() {
               ref={searchField}
               className="input"
               placeholder="Поиск по сообщениям..."
+              aria-label="Поиск по сообщениям"
               value={search}
               onChange={(event) => setSearch(event.target.value)}
               onKeyDown={(event) => {
@@ -145,8 +146,8 @@ export function OrgChannelView() {
               }}
             />
             {search ? <span className="org-search-count">{shown.length} совп.</span> : null}
-            <button type="button" title="Закрыть поиск" onClick={closeSearch}>
-              ✕
+            <button type="button" title="Закрыть поиск" onClick={closeSearch} aria-label="Закрыть поиск">
+              <span aria-hidden="true">✕</span>
             </button>
           </div>
         ) : null}
@@ -161,8 +162,13 @@ export function OrgChannelView() {
                 <span>📌</span>
                 <span className="org-pin-label">Закреплено</span>
                 <span className="org-pin-text">{pin.message.content.slice(0, 100)}</span>
-                <button type="button" title="Открепить" onClick={() => unpinOrgMessage(org.id, channel.id).catch(() => {})}>
-                  ✕
+                <button
+                  type="button"
+                  title="Открепить"
+                  onClick={() => unpinOrgMessage(org.id, channel.id).catch(() => {})}
+                  aria-label="Открепить"
+                >
+                  <span aria-hidden="true">✕</span>
                 </button>
               </div>
             ) : null}

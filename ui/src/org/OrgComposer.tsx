@@ -184,8 +184,8 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
           <span className="org-reply-mark">↩</span>
           <span className="org-reply-author">{replyTo.sender?.nickname || replyTo.sender_pk.slice(0, 8)}</span>
           <span className="org-reply-text">{replyTo.content.slice(0, 80)}</span>
-          <button type="button" title="Отменить ответ" onClick={() => setReplyTo(null)}>
-            ✕
+          <button type="button" title="Отменить ответ" onClick={() => setReplyTo(null)} aria-label="Отменить ответ">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
       ) : null}
@@ -251,12 +251,20 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
           rows={1}
           className="org-input"
           placeholder={`Сообщение в #${channel.name}`}
+          aria-label={`Сообщение в #${channel.name}`}
           value={text}
           onChange={(event) => changeText(event.target.value, event.target.selectionStart)}
           onKeyDown={onKeyDown}
         />
-        <button type="button" className="org-send" title="Отправить" disabled={!canSend} onClick={() => void send()}>
-          ↑
+        <button
+          type="button"
+          className="org-send"
+          title="Отправить"
+          disabled={!canSend}
+          onClick={() => void send()}
+          aria-label="Отправить"
+        >
+          <span aria-hidden="true">↑</span>
         </button>
       </div>
       {poll ? (

@@ -39,7 +39,7 @@ export function OrgDialog({ onClose }: { onClose(): void }) {
   };
 
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.4)" layer={999} className="org-dialog org-settings-dialog">
+    <Modal onClose={onClose} label="Организация" dim="rgba(0,0,0,0.4)" layer={999} className="org-dialog org-settings-dialog">
       <div className="org-dialog-title">Организация</div>
       <div className="org-dialog-tabs">
         {TABS.map((entry) => (
@@ -59,6 +59,7 @@ export function OrgDialog({ onClose }: { onClose(): void }) {
         className="input"
         autoFocus
         placeholder={current.placeholder}
+        aria-label={current.placeholder}
         value={inputs[tab]}
         onChange={(event) => setInputs({ ...inputs, [tab]: event.target.value })}
         onKeyDown={(event) => {

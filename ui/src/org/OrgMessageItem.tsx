@@ -150,17 +150,22 @@ export function OrgMessageItem({ message, myKey, orgId, channelId, onReply, onAu
       </div>
       {hovered && !deleted && !editing ? (
         <div className="org-message-actions">
-          <button type="button" title="Реакция" onClick={() => setPickerOpen((open) => !open)}>
-            😊
+          <button type="button" title="Реакция" onClick={() => setPickerOpen((open) => !open)} aria-label="Реакция">
+            <span aria-hidden="true">😊</span>
           </button>
-          <button type="button" title="Ответить" onClick={onReply}>
-            ↩
+          <button type="button" title="Ответить" onClick={onReply} aria-label="Ответить">
+            <span aria-hidden="true">↩</span>
           </button>
-          <button type="button" title="Тред" onClick={() => setActiveThread(message)}>
-            💬
+          <button type="button" title="Тред" onClick={() => setActiveThread(message)} aria-label="Тред">
+            <span aria-hidden="true">💬</span>
           </button>
-          <button type="button" title="Закрепить" onClick={() => pinOrgMessage(orgId, channelId, message.id).catch(ignore)}>
-            📌
+          <button
+            type="button"
+            title="Закрепить"
+            onClick={() => pinOrgMessage(orgId, channelId, message.id).catch(ignore)}
+            aria-label="Закрепить"
+          >
+            <span aria-hidden="true">📌</span>
           </button>
           {message.sender_pk === myKey ? (
             <>
@@ -171,8 +176,9 @@ export function OrgMessageItem({ message, myKey, orgId, channelId, onReply, onAu
                   setEditText(message.content);
                   setEditing(true);
                 }}
+                aria-label="Изменить"
               >
-                ✏
+                <span aria-hidden="true">✏</span>
               </button>
               <button
                 type="button"
@@ -184,8 +190,9 @@ export function OrgMessageItem({ message, myKey, orgId, channelId, onReply, onAu
                     action: () => void deleteOrgMessage(orgId, channelId, message.id).catch(ignore),
                   })
                 }
+                aria-label="Удалить"
               >
-                🗑
+                <span aria-hidden="true">🗑</span>
               </button>
             </>
           ) : null}

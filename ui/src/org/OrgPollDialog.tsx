@@ -25,12 +25,19 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
   const valid = isValidPoll(question, options) && !submitting;
   const setOption = (index: number, value: string) => onOptionsChange(options.map((option, i) => (i === index ? value : option)));
   return (
-    <Modal onClose={onClose} dim="rgba(0,0,0,0.45)" layer={999} className="org-dialog org-poll-dialog org-poll-dialog-size">
+    <Modal
+      onClose={onClose}
+      label="Создать опрос"
+      dim="rgba(0,0,0,0.45)"
+      layer={999}
+      className="org-dialog org-poll-dialog org-poll-dialog-size"
+    >
       <div className="org-dialog-title">📊 Создать опрос</div>
       <input
         className="input"
         autoFocus
         placeholder="Вопрос опроса"
+        aria-label="Вопрос опроса"
         value={question}
         onChange={(event) => onQuestionChange(event.target.value)}
       />
@@ -41,6 +48,7 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
           <input
             className="input"
             placeholder={`Вариант ${index + 1}`}
+            aria-label={`Вариант ${index + 1}`}
             value={option}
             onChange={(event) => setOption(index, event.target.value)}
             onKeyDown={(event) => {
@@ -48,8 +56,13 @@ export function OrgPollDialog(props: OrgPollDialogProps) {
             }}
           />
           {options.length > POLL_OPTIONS_MIN ? (
-            <button type="button" title="Убрать вариант" onClick={() => onOptionsChange(options.filter((_, i) => i !== index))}>
-              ✕
+            <button
+              type="button"
+              title="Убрать вариант"
+              onClick={() => onOptionsChange(options.filter((_, i) => i !== index))}
+              aria-label="Убрать вариант"
+            >
+              <span aria-hidden="true">✕</span>
             </button>
           ) : null}
         </div>

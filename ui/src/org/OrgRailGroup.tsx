@@ -11,7 +11,7 @@ function OrgButton({ org, active, onClick }: { org: Org; active: boolean; onClic
   return (
     <button
       type="button"
-      className={`rail-org-button no-focus-ring${active ? ' active' : ''}`}
+      className={`rail-org-button${active ? ' active' : ''}`}
       title={org.name}
       aria-pressed={active}
       data-org={org.id}
@@ -51,11 +51,12 @@ export function OrgRailGroup({ sectionActive, onOpenOrg }: OrgRailProps) {
       ))}
       <button
         type="button"
-        className="rail-org-button rail-org-add no-focus-ring"
+        className="rail-org-button rail-org-add"
         title="Создать или вступить в организацию"
         onClick={() => setDialogOpen(true)}
+        aria-label="Создать или вступить в организацию"
       >
-        +
+        <span aria-hidden="true">+</span>
       </button>
       {dialogOpen ? <OrgDialog onClose={() => setDialogOpen(false)} /> : null}
     </>

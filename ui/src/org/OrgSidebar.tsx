@@ -114,9 +114,14 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
           const channels = channelCache[team.id] ?? team.channels ?? [];
           return (
             <div key={team.id} className="org-team" data-team={team.id}>
-              <div className="org-team-row" title={team.name} role="button" onClick={() => toggleTeam(team)}>
-                <span className="org-team-arrow">{open ? '▼' : '▶'}</span>
-                <span className="org-team-name">{team.name.toUpperCase()}</span>
+              <div className="org-team-row" title={team.name} onClick={() => toggleTeam(team)}>
+                {/* The keyboard's way to the row's own click. */}
+                <button type="button" className="org-team-toggle" aria-expanded={open}>
+                  <span className="org-team-arrow" aria-hidden="true">
+                    {open ? '▼' : '▶'}
+                  </span>
+                  <span className="org-team-name">{team.name.toUpperCase()}</span>
+                </button>
                 <button
                   type="button"
                   className="org-team-add"
@@ -125,8 +130,9 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
                     event.stopPropagation();
                     setChannelDialogTeam(team.id);
                   }}
+                  aria-label="Добавить канал"
                 >
-                  +
+                  <span aria-hidden="true">+</span>
                 </button>
               </div>
               {open

@@ -149,6 +149,7 @@ export function PeoplePane() {
       <input
         className="input org-people-search"
         placeholder="Поиск участников..."
+        aria-label="Поиск участников"
         value={search}
         onChange={(event) => setSearch(event.target.value)}
       />

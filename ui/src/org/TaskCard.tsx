@@ -80,7 +80,13 @@ function TaskEditor({ task, orgId, channelId, members, onDone, onFailure }: Task
 
   return (
     <div className="task-editor">
-      <input className="input" placeholder="Название" value={title} onChange={(event) => setTitle(event.target.value)} />
+      <input
+        className="input"
+        placeholder="Название"
+        aria-label="Название"
+        value={title}
+        onChange={(event) => setTitle(event.target.value)}
+      />
       <PriorityChoice value={priority} onChange={setPriority} />
       <AssigneeChoice value={assignee} members={members} onChange={setAssignee} />
       <input className="input" type="date" value={due} onChange={(event) => setDue(event.target.value)} />

@@ -67,6 +67,7 @@ export function TasksBoard({ orgId, channelId }: TasksBoardProps) {
         <input
           className="input tasks-search"
           placeholder="Поиск по названию..."
+          aria-label="Поиск по названию"
           value={search}
           onChange={(event) => setSearch(event.target.value)}
         />
@@ -101,8 +102,9 @@ export function TasksBoard({ orgId, channelId }: TasksBoardProps) {
               setMineOnly(false);
               setPriority('all');
             }}
+            aria-label="Сбросить фильтры"
           >
-            ✕
+            <span aria-hidden="true">✕</span>
           </button>
         ) : null}
         <button type="button" className="btn-primary tasks-new" onClick={() => setFormOpen(!formOpen)}>
@@ -115,6 +117,7 @@ export function TasksBoard({ orgId, channelId }: TasksBoardProps) {
             className="input"
             autoFocus
             placeholder="Название задачи *"
+            aria-label="Название задачи"
             value={form.title}
             onChange={(event) => setForm({ ...form, title: event.target.value })}
             onKeyDown={(event) => {
@@ -124,6 +127,7 @@ export function TasksBoard({ orgId, channelId }: TasksBoardProps) {
           <textarea
             className="input tasks-description"
             placeholder="Описание (необязательно)"
+            aria-label="Описание"
             value={form.description}
             onChange={(event) => setForm({ ...form, description: event.target.value })}
           />

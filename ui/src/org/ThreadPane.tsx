@@ -42,8 +42,8 @@ export function ThreadPane({ orgId, channelId, parent }: { orgId: string; channe
     <aside className="org-thread" aria-label="Тред">
       <div className="org-thread-header">
         <span>Тред</span>
-        <button type="button" title="Закрыть тред" onClick={() => setActiveThread(null)}>
-          ✕
+        <button type="button" title="Закрыть тред" onClick={() => setActiveThread(null)} aria-label="Закрыть тред">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <ThreadEntry message={parent} />
@@ -57,6 +57,7 @@ export function ThreadPane({ orgId, channelId, parent }: { orgId: string; channe
         className="org-thread-input"
         rows={2}
         placeholder="Ответить в треде"
+        aria-label="Ответить в треде"
         value={text}
         onChange={(event) => setText(event.target.value)}
         onKeyDown={(event) => {

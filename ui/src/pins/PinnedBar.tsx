@@ -9,8 +9,8 @@ export function PinnedBar({ pin, onUnpin }: { pin: PinnedMessage; onUnpin(): voi
       <span>📌</span>
       <span className="pinned-label">Закреплено</span>
       <span className="pinned-text">{pin.text || 'Сообщение'}</span>
-      <button type="button" className="chat-icon-button" title="Открепить" onClick={onUnpin}>
-        ✕
+      <button type="button" className="chat-icon-button" title="Открепить" onClick={onUnpin} aria-label="Открепить">
+        <span aria-hidden="true">✕</span>
       </button>
     </div>
   );

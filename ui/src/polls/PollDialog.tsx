@@ -34,10 +34,11 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
     onChange({ options: state.options.map((option, at) => (at === index ? text : option)) });
   const blocked = state.creating || pollDraft(state.question, state.options) === null;
   return (
-    <Modal onClose={close} backdropClassName="poll-dialog-backdrop" className="poll-dialog">
+    <Modal onClose={close} label="Создать опрос" backdropClassName="poll-dialog-backdrop" className="poll-dialog">
       <div className="poll-dialog-title">📊 Создать опрос</div>
       <input
         placeholder="Вопрос"
+        aria-label="Вопрос"
         maxLength={500}
         value={state.question}
         onChange={(event) => onChange({ question: event.target.value })}
@@ -47,6 +48,7 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
           <input
             className="poll-dialog-choice-input"
             placeholder={`Вариант ${index + 1}`}
+            aria-label={`Вариант ${index + 1}`}
             maxLength={100}
             value={option}
             onChange={(event) => setOption(index, event.target.value)}
@@ -56,8 +58,9 @@ export function PollDialog({ state, onChange, onCreate }: PollDialogProps) {
               type="button"
               title="Удалить вариант"
               onClick={() => onChange({ options: state.options.filter((_, at) => at !== index) })}
+              aria-label="Удалить вариант"
             >
-              ✕
+              <span aria-hidden="true">✕</span>
             </button>
           ) : null}
         </div>

@@ -91,6 +91,7 @@ export function ContactMenu(props: ContactMenuProps) {
               autoFocus
               value={newFolder}
               placeholder="Новая папка..."
+              aria-label="Новая папка"
               onChange={(event) => setNewFolder(event.target.value)}
               onKeyDown={(event) => {
                 if (event.key === 'Enter') moveToNewFolder();

@@ -11,6 +11,7 @@ import { ActivityChart } from './ActivityChart';
 import { ACTIVITY_DAYS, activityCounts, contactDisplayName, presenceLine } from './profileFacts';
 import './profile.css';
 import { ToggleSwitch } from './ToggleSwitch';
+import { useModal } from '../kit/Modal';
 
 const FLASH_MS = 2000;
 const ACTIVITY_MESSAGES = 500;
@@ -48,7 +49,7 @@ function SwitchRow(props: { label: string; value: boolean; color?: string; onTog
       onClick={props.onToggle}
     >
       <span>{props.label}</span>
-      <ToggleSwitch value={props.value} color={props.color} />
+      <ToggleSwitch value={props.value} color={props.color} label={props.label} />
     </div>
   );
 }
@@ -146,12 +147,13 @@ export function ContactProfile({ contact, onClose }: { contact: Contact; onClose
     flashKeyCopied();
   };
 
+  const dialog = useModal({ onClose, label: 'Профиль контакта' });
   return (
-    <div className="profile-backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="profile-card fade-in" role="dialog" aria-label="Профиль контакта">
+    <div className="profile-backdrop" {...dialog.backdrop}>
+      <div className="profile-card fade-in" {...dialog.card}>
         <div className="profile-header">
-          <button type="button" className="profile-back" title="Назад" onClick={onClose}>
-            ←
+          <button type="button" className="profile-back" title="Назад" onClick={onClose} aria-label="Назад">
+            <span aria-hidden="true">←</span>
           </button>
           <span className="profile-title">Профиль контакта</span>
         </div>
@@ -180,19 +182,25 @@ export function ContactProfile({ contact, onClose }: { contact: Contact; onClose
           <Section title="Публичный ключ">
             <div className="profile-key">
               <span className="profile-key-text">{publicKey}</span>
-              <button type="button" className="profile-copy" title="Копировать" onClick={copyKey}>
-                {keyCopied ? '✓' : '📋'}
+              <button type="button" className="profile-copy" title="Копировать" onClick={copyKey} aria-label="Копировать">
+                <span aria-hidden="true">{keyCopied ? '✓' : '📋'}</span>
               </button>
             </div>
           </Section>
           <Section title="Отображаемое имя">
-            <input value={alias} placeholder={contact.nickname} onChange={(event) => setAlias(event.target.value)} />
+            <input
+              value={alias}
+              placeholder={contact.nickname}
+              aria-label="Отображаемое имя"
+              onChange={(event) => setAlias(event.target.value)}
+            />
           </Section>
           <Section title="Заметки">
             <textarea
               className="profile-notes"
               value={notes}
               placeholder="Личные заметки о контакте..."
+              aria-label="Личные заметки о контакте"
               onChange={(event) => setNotes(event.target.value)}
             />
           </Section>

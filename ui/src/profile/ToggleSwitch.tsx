@@ -1,13 +1,16 @@
-// A small on/off switch; the row that holds it acts on a click.
-export function ToggleSwitch({ value, color }: { value: boolean; color?: string }) {
+// A small on/off switch; the row that holds it acts on a click, which a click on
+// the switch or Space and Enter on it reach too.
+export function ToggleSwitch({ value, color, label }: { value: boolean; color?: string; label: string }) {
   return (
-    <span
+    <button
+      type="button"
       className={`toggle-switch${value ? ' on' : ''}`}
       role="switch"
       aria-checked={value}
+      aria-label={label}
       style={value ? { background: color ?? 'var(--accent)' } : undefined}
     >
       <span className="toggle-switch-knob" />
-    </span>
+    </button>
   );
 }

@@ -2,6 +2,7 @@
 // it fetched stay cached while it is open; a run overtaken by a newer query, by
 // a change of the chats or by the closing of the dialog writes nothing.
 import { useEffect, useRef, useState } from 'react';
+import { useModal } from '../kit/Modal';
 import { getMessages } from '../native/commands';
 import type { StoredMessage } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
@@ -54,20 +55,16 @@ export function GlobalSearch({ onClose }: { onClose(): void }) {
     onClose();
   };
 
+  const dialog = useModal({ onClose, label: 'Поиск по всем чатам' });
   return (
-    <div
-      className="global-search-overlay"
-      onClick={(event) => event.target === event.currentTarget && onClose()}
-      onKeyDown={(event) => {
-        if (event.key === 'Escape') onClose();
-      }}
-    >
-      <div className="global-search-panel" role="dialog" aria-label="Поиск по всем чатам">
+    <div className="global-search-overlay" {...dialog.backdrop}>
+      <div className="global-search-panel" {...dialog.card}>
         <div className="global-search-input-row">
           <input
             autoFocus
             value={query}
             placeholder="Поиск по всем чатам (мин. 2 символа)..."
+            aria-label="Поиск по всем чатам"
             onChange={(event) => setQuery(event.target.value)}
           />
         </div>

@@ -2,6 +2,7 @@
 import { Fragment, useEffect, useRef } from 'react';
 import type { Shortcut } from '../viewSlots/shellViews';
 import './search.css';
+import { useModal } from '../kit/Modal';
 
 const KeyCap = ({ label }: { label: string }) => <kbd className="key-cap">{label}</kbd>;
 
@@ -18,13 +19,14 @@ export function HotkeyHelp({ shortcuts, onClose }: { shortcuts: readonly Shortcu
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
 
+  const dialog = useModal({ onClose, label: 'Горячие клавиши' });
   return (
-    <div className="hotkey-help-overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="hotkey-help-panel fade-in" role="dialog" aria-label="Горячие клавиши">
+    <div className="hotkey-help-overlay" {...dialog.backdrop}>
+      <div className="hotkey-help-panel fade-in" {...dialog.card}>
         <div className="hotkey-help-header">
           <span>⌨️ Горячие клавиши</span>
-          <button type="button" className="hotkey-help-close" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="hotkey-help-close" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <div className="hotkey-help-rows">

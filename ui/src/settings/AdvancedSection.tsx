@@ -101,7 +101,13 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
       <div className="settings-subtitle">Статус</div>
       <div className="settings-choices">
         {STATUSES.map(([status, label]) => (
-          <button key={status} type="button" className={choice(myStatus === status)} onClick={() => setMyStatus(status)}>
+          <button
+            key={status}
+            type="button"
+            className={choice(myStatus === status)}
+            aria-pressed={myStatus === status}
+            onClick={() => setMyStatus(status)}
+          >
             <span style={{ color: statusDotColor(status) }}>● </span>
             {label}
           </button>
@@ -137,6 +143,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
             key={theme}
             type="button"
             className={choice(fields.theme === theme)}
+            aria-pressed={fields.theme === theme}
             onClick={() => {
               set('theme', theme);
               chooseTheme(theme);
@@ -180,6 +187,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
             key={percent}
             type="button"
             className={choice(scale === percent)}
+            aria-pressed={scale === percent}
             onClick={() => {
               chooseScale(percent);
               setScale(percent);

@@ -43,8 +43,14 @@ export function KeyBackup() {
         <span className="settings-private-key" aria-hidden="true">
           {MASK}
         </span>
-        <button type="button" className="btn-icon" title="Копировать приватный ключ" onClick={() => void copy()}>
-          {copied ? '✓' : '📋'}
+        <button
+          type="button"
+          className="btn-icon"
+          title="Копировать приватный ключ"
+          onClick={() => void copy()}
+          aria-label="Копировать приватный ключ"
+        >
+          <span aria-hidden="true">{copied ? '✓' : '📋'}</span>
         </button>
       </div>
       <div className="settings-key-warning">

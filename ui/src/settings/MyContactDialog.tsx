@@ -2,6 +2,7 @@ import QRCode from 'qrcode';
 import { useEffect, useState } from 'react';
 import { copyText } from '../bridge/clipboard';
 import { BearLogo } from '../brand/BearLogo';
+import { useModal } from '../kit/Modal';
 import { useFlash } from '../onboarding/useFlash';
 import { formatInvitation } from './settingsRules';
 import './settings.css';
@@ -34,18 +35,14 @@ export function MyContactDialog({ nickname, publicKey, avatar, shortId, onClose 
 
   const copy = (text: string) => void copyText(text).then((done) => done && flashCopied());
 
+  const dialog = useModal({ onClose, label: 'Мой контакт' });
   return (
-    <div
-      className="my-contact-overlay"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="my-contact-card fade-in" role="dialog" aria-label="Мой контакт">
+    <div className="my-contact-overlay" {...dialog.backdrop}>
+      <div className="my-contact-card fade-in" {...dialog.card}>
         <div className="my-contact-head">
           <span className="my-contact-title">Мой контакт</span>
-          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose}>
-            ✕
+          <button type="button" className="btn-icon" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         <div className="my-contact-person">
@@ -64,8 +61,14 @@ export function MyContactDialog({ nickname, publicKey, avatar, shortId, onClose 
         <div className="my-contact-key-label">Публичный ключ</div>
         <div className="my-contact-key-row">
           <span className="my-contact-key">{publicKey}</span>
-          <button type="button" className="btn-icon" title="Копировать ключ" onClick={() => copy(publicKey)}>
-            📋
+          <button
+            type="button"
+            className="btn-icon"
+            title="Копировать ключ"
+            onClick={() => copy(publicKey)}
+            aria-label="Копировать ключ"
+          >
+            <span aria-hidden="true">📋</span>
           </button>
         </div>
         <button type="button" className="btn-primary my-contact-share" onClick={() => copy(invitation)}>

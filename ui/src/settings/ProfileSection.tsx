@@ -38,14 +38,22 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
   return (
     <SectionCard title="Мой профиль" name="profile">
       <div className="settings-profile-person">
-        <div className="settings-avatar" title="Нажмите для смены фото" onClick={() => chooser.current?.click()}>
+        <button
+          type="button"
+          className="settings-avatar"
+          title="Нажмите для смены фото"
+          aria-label="Сменить фото"
+          onClick={() => chooser.current?.click()}
+        >
           {fields.avatar_data ? (
             <img src={fields.avatar_data} alt="" className="settings-avatar-picture" />
           ) : (
             <BearLogo size={64} className="settings-avatar-logo" />
           )}
-          <div className="settings-avatar-strip">📷</div>
-        </div>
+          <span className="settings-avatar-strip" aria-hidden="true">
+            📷
+          </span>
+        </button>
         <input
           ref={chooser}
           type="file"
@@ -77,8 +85,9 @@ export function ProfileSection({ form, publicKey, onOpenCard }: ProfileProps) {
           className="btn-icon"
           title="Копировать"
           onClick={() => void copyText(publicKey).then((done) => done && flashCopied())}
+          aria-label="Копировать"
         >
-          {copied ? '✓' : '📋'}
+          <span aria-hidden="true">{copied ? '✓' : '📋'}</span>
         </button>
       </div>
       {onOpenCard ? (

@@ -232,6 +232,17 @@ describe('settings page', () => {
     expect(document.querySelector('.settings-key-qr')).toBeNull();
   });
 
+  it('leaves for the main page on Esc, closing an open contact card first', async () => {
+    store.getState().setPage('settings');
+    await openPage();
+    await click('📲 Мой QR-код / Поделиться');
+    act(() => void window.dispatchEvent(new Event('lumora:escape')));
+    expect(document.querySelector('.my-contact-card')).toBeNull();
+    expect(store.getState().page).toBe('settings');
+    act(() => void window.dispatchEvent(new Event('lumora:escape')));
+    expect(store.getState().page).toBe('main');
+  });
+
   it('signs out, forgets the drafts and returns to the onboarding', async () => {
     bridge.answer('sign_out', null);
     saveDraft(7, 'недописанное');

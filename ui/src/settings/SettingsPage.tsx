@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { signOutAndForgetDrafts } from '../chat/signOut';
+import { useWindowEvent } from '../kit/useWindowEvent';
 import { useAppStore } from '../store/StoreContext';
 import { applyHighContrast, applyScale, CONTRAST_KEY, SCALE_KEY } from '../theme/theme';
 import { readLocal } from '../prefs/localPrefs';
@@ -73,6 +74,9 @@ export function SettingsPage() {
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [cardOpen, setCardOpen] = useState(false);
 
+  // Esc (raised by the shell) closes the card when it is open and leaves the page otherwise.
+  useWindowEvent('lumora:escape', () => (cardOpen ? setCardOpen(false) : setPage('main')));
+
   useEffect(() => {
     applyScale(readLocal(SCALE_KEY));
     applyHighContrast(readLocal(CONTRAST_KEY) === 'true');
@@ -91,8 +95,8 @@ export function SettingsPage() {
   return (
     <div className="settings-page">
       <div className="settings-head">
-        <button type="button" className="btn-icon" title="Назад" onClick={() => setPage('main')}>
-          ←
+        <button type="button" className="btn-icon" title="Назад" onClick={() => setPage('main')} aria-label="Назад">
+          <span aria-hidden="true">←</span>
         </button>
         <span className="settings-head-title">Настройки</span>
       </div>

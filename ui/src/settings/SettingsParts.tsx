@@ -20,12 +20,12 @@ export function FieldLabel({ children, htmlFor }: { children: ReactNode; htmlFor
 
 export function ToggleRow({ label, on, onToggle }: { label: string; on: boolean; onToggle(): void }) {
   return (
-    <div className="settings-toggle" role="switch" aria-checked={on} aria-label={label} onClick={onToggle}>
+    <button type="button" className="settings-toggle" role="switch" aria-checked={on} onClick={onToggle}>
       <span className="settings-toggle-text">{label}</span>
       <span className="settings-toggle-track">
         <span className="settings-toggle-knob" />
       </span>
-    </div>
+    </button>
   );
 }
 

@@ -27,6 +27,7 @@ function CodeField({ value, onChange, onEnter }: { value: string; onChange(code:
       className="input settings-totp-code settings-totp-code-box"
       inputMode="numeric"
       placeholder="000000"
+      aria-label="Код из приложения-аутентификатора"
       maxLength={6}
       autoFocus
       value={value}

@@ -46,6 +46,7 @@ export function GiftDialog({ gift, onClose }: { gift: ServerGift; onClose(): voi
         value={message}
         maxLength={200}
         placeholder="Сообщение (необязательно)"
+        aria-label="Сообщение"
         onChange={(event) => setMessage(event.target.value)}
       />
       {error ? <div className="gift-error">{error}</div> : null}

@@ -54,8 +54,8 @@ export function StorePage({ onClose }: { onClose(): void }) {
     <div className="store-page">
       <div className="store-header">
         <div className="store-title">Магазин</div>
-        <button type="button" className="store-close" title="Закрыть" onClick={onClose}>
-          ✕
+        <button type="button" className="store-close" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <div className="store-tabs" role="tablist">

@@ -145,6 +145,7 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
             ref={searchInput}
             value={search}
             placeholder="Поиск"
+            aria-label="Поиск"
             onChange={(event) => setSidebarSearch(event.target.value)}
           />
           {FileTransferWindow ? (
@@ -153,8 +154,9 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
               className="sidebar-search-button"
               title="Передача файлов"
               onClick={() => setFileTransfersOpen(true)}
+              aria-label="Передача файлов"
             >
-              📎
+              <span aria-hidden="true">📎</span>
             </button>
           ) : null}
         </div>
@@ -209,8 +211,14 @@ export function MessengerSidebar(props: MessengerSidebarProps) {
               </button>
             ) : null}
             {onOpenStore ? (
-              <button type="button" className="btn-secondary sidebar-store" title="Магазин" onClick={onOpenStore}>
-                🛍️
+              <button
+                type="button"
+                className="btn-secondary sidebar-store"
+                title="Магазин"
+                onClick={onOpenStore}
+                aria-label="Магазин"
+              >
+                <span aria-hidden="true">🛍️</span>
               </button>
             ) : null}
           </div>

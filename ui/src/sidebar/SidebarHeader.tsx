@@ -61,12 +61,18 @@ export function SidebarHeader({ shortId, onAddContact, onSettings }: SidebarHead
           />
         ) : null}
       </div>
-      <button type="button" className="header-icon-button" title="Добавить контакт" onClick={onAddContact}>
-        +
+      <button
+        type="button"
+        className="header-icon-button"
+        title="Добавить контакт"
+        onClick={onAddContact}
+        aria-label="Добавить контакт"
+      >
+        <span aria-hidden="true">+</span>
       </button>
       {onSettings ? (
-        <button type="button" className="header-icon-button" title="Настройки" onClick={onSettings}>
-          ⚙
+        <button type="button" className="header-icon-button" title="Настройки" onClick={onSettings} aria-label="Настройки">
+          <span aria-hidden="true">⚙</span>
         </button>
       ) : null}
     </header>

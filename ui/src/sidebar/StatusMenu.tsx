@@ -37,6 +37,7 @@ export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
           key={status}
           type="button"
           role="menuitem"
+          aria-current={status === current || undefined}
           className={`status-menu-row${status === current ? ' current' : ''}`}
           onClick={() => onChoose(status, '')}
         >
@@ -58,6 +59,7 @@ export function StatusMenu({ current, place, onChoose }: StatusMenuProps) {
         <input
           value={customText}
           placeholder="Свой статус..."
+          aria-label="Свой статус"
           onChange={(event) => setCustomText(event.target.value)}
           onKeyDown={(event) => {
             if (event.key === 'Enter') submitCustom();

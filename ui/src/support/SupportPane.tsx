@@ -171,6 +171,7 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
         <input
           value={input}
           placeholder="Напишите сообщение…"
+          aria-label="Напишите сообщение"
           disabled={sending}
           onChange={(event) => setInput(event.target.value)}
           onKeyDown={(event) => {
@@ -180,8 +181,14 @@ export function SupportPane({ visible, onUnreadReply }: SupportPaneProps) {
             }
           }}
         />
-        <button type="button" title="Отправить" disabled={sending || !input.trim()} onClick={() => void send()}>
-          ↑
+        <button
+          type="button"
+          title="Отправить"
+          disabled={sending || !input.trim()}
+          onClick={() => void send()}
+          aria-label="Отправить"
+        >
+          <span aria-hidden="true">↑</span>
         </button>
       </div>
     </div>

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 import type { Chat } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
+import { useRovingFocus } from '../kit/useRovingFocus';
 import { TabMenu } from './TabMenu';
 import { previewLine, tabFacts, unpinnedTabIds, type TabFacts } from './tabFacts';
 import './tabs.css';
@@ -16,6 +17,7 @@ interface PointAt {
 }
 
 export function ChatTabBar() {
+  const roving = useRovingFocus<HTMLDivElement>({ items: '[role=tab]', orientation: 'horizontal' });
   const openTabs = useAppStore((state) => state.openTabs);
   const activeTabId = useAppStore((state) => state.activeTabId);
   const pinnedTabIds = useAppStore((state) => state.pinnedTabIds);
@@ -60,7 +62,14 @@ export function ChatTabBar() {
   const previewFacts = preview ? facts.get(preview.chatId) : undefined;
 
   return (
-    <div className="chat-tab-bar" role="tablist">
+    <div
+      className="chat-tab-bar"
+      role="tablist"
+      aria-label="Открытые чаты"
+      ref={roving.ref}
+      onFocus={roving.onFocus}
+      onKeyDown={roving.onKeyDown}
+    >
       {openTabs.map((tab, index) => {
         const fact = facts.get(tab.id) as TabFacts;
         const pinned = pinnedTabIds.has(tab.id);
@@ -77,6 +86,9 @@ export function ChatTabBar() {
             title={pinned ? `${fact.name} (закреплён)` : fact.name}
             draggable
             onClick={() => switchTab(tab.id)}
+            onKeyDown={(event) => {
+              if (event.key === 'Delete') closeTab(tab.id);
+            }}
             onMouseDown={(event) => {
               if (event.button !== 1) return;
               event.preventDefault();
@@ -102,16 +114,19 @@ export function ChatTabBar() {
             </span>
             <span className="chat-tab-name">{fact.shortName}</span>
             {fact.unread > 0 ? <span className="unread-badge">{fact.unread > 99 ? '99+' : fact.unread}</span> : null}
+            {/* Out of the Tab order: the tab itself is the stop, and Delete on it closes it. */}
             <button
               type="button"
+              tabIndex={-1}
               className="chat-tab-close"
               title="Закрыть"
               onClick={(event) => {
                 event.stopPropagation();
                 closeTab(tab.id);
               }}
+              aria-label="Закрыть"
             >
-              ×
+              <span aria-hidden="true">×</span>
             </button>
           </div>
         );

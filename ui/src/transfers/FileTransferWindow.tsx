@@ -38,6 +38,7 @@ export function FileTransferWindow({ onClose }: { onClose(): void }) {
   return (
     <Modal
       onClose={onClose}
+      label="Окно передачи файлов"
       backdropClassName="file-transfer-backdrop"
       className="file-transfer-window fade-in"
       dim="rgba(0,0,0,0.55)"
@@ -45,8 +46,8 @@ export function FileTransferWindow({ onClose }: { onClose(): void }) {
     >
       <div className="transfer-head">
         <b>Окно передачи файлов</b>
-        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose}>
-          ✕
+        <button type="button" className="chat-icon-button" title="Закрыть" onClick={onClose} aria-label="Закрыть">
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <div className="transfer-hint">Файлы отправляются напрямую (LAN/P2P) или через очередь офлайн‑доставки.</div>

@@ -1,4 +1,5 @@
 import type { CSSProperties } from 'react';
+import { useModal } from '../kit/Modal';
 import { DOWNLOAD_PAGE, type UpdateFlow } from './useUpdateFlow';
 
 const overlay: CSSProperties = {
@@ -32,9 +33,11 @@ type ModalProps = Pick<UpdateFlow, 'downloading' | 'progress' | 'install' | 'lat
 
 export function UpdateModal({ version, notes, installable, downloading, progress, install, later }: ModalProps) {
   const known = progress !== null;
+  // Esc is "Позже", which a running download does not allow.
+  const dialog = useModal({ onClose: () => downloading || later(), label: 'Доступно обновление', backdropCloses: false });
   return (
-    <div className="update-modal" role="dialog" aria-label="Доступно обновление" style={overlay}>
-      <div style={card}>
+    <div style={overlay} {...dialog.backdrop}>
+      <div className="update-modal" style={card} {...dialog.card}>
         <div style={{ fontSize: 32 }}>🐻</div>
         <div style={{ fontSize: 16, fontWeight: 'bold' }}>Доступно обновление</div>
         <div style={{ color: 'var(--text-secondary)' }}>Версия {version}</div>

@@ -59,7 +59,7 @@ const storeListing = (owned) => ({
 
 const onlyFirstPost = [post('p1', { channel_id: 'c3' })];
 
-function channelFixtures() {
+export function channelFixtures() {
   return {
     server_get_channels: {
       cases: [

@@ -52,7 +52,7 @@ function history() {
   return { newest, older, firstTimestamp: newest[0].timestamp };
 }
 
-function chatFixtures() {
+export function chatFixtures() {
   const { newest, older, firstTimestamp } = history();
   const chatRow = (id, peer) => ({
     id,

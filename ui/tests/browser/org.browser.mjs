@@ -27,7 +27,7 @@ const message = (id, content, fields = {}) => ({
 });
 
 const forest = { id: 'o1', name: 'Лесхоз', owner_pk: OWN, role: 'owner', member_count: 2 };
-const fixtures = {
+export const fixtures = {
   server_get_orgs: { result: [forest, { id: 'o2', name: 'я', owner_pk: PEER, role: 'member' }] },
   server_get_org_teams: { result: [{ id: 't1', name: 'Совет', channels: [channel('c0', 'старый')] }] },
   server_get_org_channels: {
@@ -417,16 +417,16 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       const created = calendarEvent('e2', 'Обед', { creator_pk: OWN, my_status: 'accepted' });
       await setFixture(page, 'server_create_org_calendar_event', { result: created });
       await page.getByRole('button', { name: '+ Добавить событие' }).click();
-      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.getByRole('button', { name: 'Создать', exact: true }).click();
       await page.getByText('Введите название').waitFor();
       await page.getByPlaceholder('Название *').fill('  Обед ');
       await page.locator('.calendar-invitees label', { hasText: 'Лиса' }).locator('input').check();
-      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.getByRole('button', { name: 'Создать', exact: true }).click();
       await page.locator('.new-event-dialog').waitFor({ state: 'detached' });
       await page.getByRole('button', { name: '+ Событие' }).click();
       await page.getByPlaceholder('Название *').fill('Праздник');
       await page.getByLabel('Весь день').check();
-      await page.getByRole('button', { name: 'Создать' }).click();
+      await page.getByRole('button', { name: 'Создать', exact: true }).click();
       await page.locator('.new-event-dialog').waitFor({ state: 'detached' });
       const payloads = (await argsOf(page, 'server_create_org_calendar_event')).map((call) => call.payload);
       assert.deepEqual(payloads, [

@@ -278,10 +278,14 @@ describe('colours of themes, skins and high contrast', () => {
     [{ 'data-theme': 'light', 'data-theme-skin': 'matrix' }, '--accent', '#00FF41'],
     [{ 'data-theme': 'dark', 'data-theme-skin': 'icq' }, '--header-bg', '#0066CC'],
     [{ 'data-theme': 'dark', 'data-contrast': 'high' }, '--bg-primary', '#000000'],
-    [{ 'data-theme': 'dark', 'data-contrast': 'high' }, '--bg-chat', '#181818'],
-    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--bg-chat', '#FAFFFC'],
+    // High contrast sets the colours of the chat, the fields and the header too, and wins over a skin.
+    [{ 'data-theme': 'dark', 'data-contrast': 'high' }, '--bg-chat', '#000000'],
+    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--bg-chat', '#000000'],
+    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--input-bg', '#000000'],
+    [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--header-text', '#FFFFFF'],
     [{ 'data-theme': 'light', 'data-contrast': 'high' }, '--accent', '#00FF88'],
-    [{ 'data-theme': 'dark', 'data-theme-skin': 'amber', 'data-contrast': 'high' }, '--bg-primary', '#1A0E00'],
+    [{ 'data-theme': 'dark', 'data-theme-skin': 'amber', 'data-contrast': 'high' }, '--bg-primary', '#000000'],
+    [{ 'data-theme': 'light', 'data-theme-skin': 'icq', 'data-contrast': 'high' }, '--text-primary', '#FFFFFF'],
     [{ 'data-theme': 'dark', 'data-theme-skin': 'purple' }, '--bubble-radius', '0PX'],
   ];
   let page;

@@ -1,0 +1,92 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { StoredMessage } from '../native/records';
+import { contact, message } from '../test/fixtures';
+import { MessageList, type MessageListProps } from './MessageList';
+
+afterEach(cleanup);
+
+const fox = contact('fox-key', { nickname: 'Лиса' });
+
+function props(messages: StoredMessage[], openMenu = vi.fn()): MessageListProps {
+  return {
+    messages,
+    texts: Object.fromEntries(messages.map((entry) => [entry.id, entry.plaintext ?? ''])),
+    reactions: {},
+    contacts: [fox],
+    ownKey: 'my-key',
+    peerTyping: false,
+    paging: {
+      listRef: { current: null },
+      endRef: { current: null },
+      hasMore: false,
+      loadingOlder: false,
+      atEnd: true,
+      changes: 0,
+      loadOlder: async () => {},
+      onScroll: () => {},
+      scrollToEnd: () => {},
+    },
+    register: () => () => {},
+    jumpTo: () => {},
+    search: { query: '', currentId: undefined, isMatch: () => false },
+    actions: { editorOf: () => null, openMenu, toggleReaction: () => {}, pickerFor: null, togglePicker: () => {} },
+  };
+}
+
+const fromFox = (id: number, text: string) => message(id, { sender_key: 'fox-key', plaintext: text });
+const mine = (id: number, text: string) => message(id, { sender_key: 'my-key', plaintext: text });
+const announced = () => screen.getByRole('status').textContent;
+const items = () => screen.getAllByRole('article');
+
+describe('message list for assistive technology', () => {
+  it('labels each message with its sender and time', () => {
+    render(<MessageList {...props([fromFox(1, 'привет'), mine(2, 'здравствуй')])} />);
+    const [first, second] = items().map((item) => item.getAttribute('aria-label') ?? '');
+    expect(first).toMatch(/^Лиса, \d+ \S+.* \d\d:\d\d$/);
+    expect(second.startsWith('Вы, ')).toBe(true);
+  });
+
+  it.each([
+    {
+      case: 'a message from another',
+      next: [fromFox(1, 'а'), fromFox(2, 'как дела?')],
+      said: 'Новое сообщение от Лиса: как дела?',
+    },
+    { case: 'one of my own', next: [fromFox(1, 'а'), mine(2, 'ответ')], said: '' },
+    { case: 'an older page', next: [fromFox(0, 'старое'), fromFox(1, 'а')], said: '' },
+  ])('announces the arrival of $case only when it is another’s and new', ({ next, said }) => {
+    const view = render(<MessageList {...props([fromFox(1, 'а')])} />);
+    expect(announced()).toBe('');
+    view.rerender(<MessageList {...props(next)} />);
+    expect(announced()).toBe(said);
+  });
+
+  it('moves the focus between messages with the arrows and keeps one Tab stop', () => {
+    render(<MessageList {...props([fromFox(1, 'а'), fromFox(2, 'б'), mine(3, 'в')])} />);
+    const [first, second, third] = items();
+    expect([first.tabIndex, second.tabIndex, third.tabIndex]).toEqual([-1, -1, 0]);
+    third.focus();
+    fireEvent.keyDown(third, { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(second);
+    fireEvent.keyDown(second, { key: 'Home' });
+    expect(document.activeElement).toBe(first);
+    expect([first.tabIndex, second.tabIndex, third.tabIndex]).toEqual([0, -1, -1]);
+    fireEvent.keyDown(first, { key: 'End' });
+    expect(document.activeElement).toBe(third);
+  });
+
+  it.each([
+    { keys: { key: 'F10', shiftKey: true }, opens: true },
+    { keys: { key: 'ContextMenu' }, opens: true },
+    { keys: { key: 'F10' }, opens: false },
+    { keys: { key: 'Enter' }, opens: false },
+  ])('opens the focused message’s menu on $keys', ({ keys, opens }) => {
+    const openMenu = vi.fn();
+    render(<MessageList {...props([fromFox(1, 'а'), fromFox(2, 'б')], openMenu)} />);
+    const second = items()[1];
+    second.focus();
+    act(() => void fireEvent.keyDown(second, keys));
+    expect(openMenu.mock.calls.map(([target]) => (target as StoredMessage).id)).toEqual(opens ? [2] : []);
+  });
+});
