@@ -263,9 +263,9 @@ describe('OnboardingPage with a key kept on the device', () => {
     click('Создать новый ключ');
     await flush();
     expect(bridge.callsOf('create_identity')).toHaveLength(0);
-    expect(screen.getByRole('alertdialog').textContent).toContain('станут нечитаемыми');
+    expect(screen.getByRole('alert').textContent).toContain('станут нечитаемыми');
     click('Отмена');
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
     click('Создать новый ключ');
     click('Заменить ключ');
     await flush();

@@ -45,7 +45,7 @@ export function OnboardingPage() {
             </div>
           ) : null}
           {flow.createAsked ? (
-            <div className="onboarding-question" role="alertdialog">
+            <div className="onboarding-question" role="alert">
               Новый ключ заменит сохранённый: контакты будут знать вас под новым адресом, а сообщения, зашифрованные для прежнего
               ключа, станут нечитаемыми. Создать новый ключ?
               <div className="question-buttons">
