@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/identity.hpp"
+#include "common/clock.hpp"
 #include "common/log.hpp"
 #include "messaging/encrypted_message.hpp"
 #include "messaging/registration.hpp"
 #include "org/registration.hpp"
+#include "server/call_id_ledger.hpp"
 #include "server/call_signature.hpp"
 #include "server/registration.hpp"
 #include "support/log_capture.hpp"
@@ -158,43 +160,63 @@ TEST_F(ServerEventDispatchTest, InvitationsAndNudgesComeOnlyFromUnblockedContact
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].name, "call-invite");
     EXPECT_EQ(all[0].payload,
-              (json{{"from_pk", "FRIEND"}, {"call_type", "audio"}, {"verified", false}}));
+              (json{{"from_pk", "FRIEND"}, {"call_type", "audio"}, {"verdict", "refused"}}));
     EXPECT_EQ(all[1].name, "nudge");
     EXPECT_EQ(all[1].payload, (json{{"sender_pk", "FRIEND"}}));
 }
 
-// The page learns whether the offer or answer is signed by the key the service
-// names as its sender; it keeps the signature to tell a bad one from none.
+// The page learns the verdict on each offer and answer: signed by the relaying
+// sender for this user, fresh and seen once, or else refused; unsigned passes
+// only from a contact never seen signing.
 TEST_F(ServerEventDispatchTest, OffersAndAnswersCarryTheirSignaturesVerdict) {
+    const Identity user = Identity::generate();
+    *app_.app->app_state().identity.lock() = Identity::from_seed(user.seed());
     const Identity caller = Identity::generate();
     const std::string key = caller.public_key_base58();
     keep_contact(*storage(), key, false);
+    const CallParties to_user{.caller_key = key, .callee_key = user.public_key_base58()};
+    const CallParties from_user{.caller_key = user.public_key_base58(), .callee_key = key};
+    const CallParties to_other{.caller_key = key,
+                               .callee_key = Identity::generate().public_key_base58()};
     const json sdp{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-    const json offer = sign_call_description(caller, CallDescriptionKind::offer, sdp);
-    const json answer = sign_call_description(caller, CallDescriptionKind::answer, sdp);
-    json tampered = offer;
+    const auto offer = [&](const CallParties& parties, const std::string& call_id,
+                           std::int64_t at) {
+        return sign_call_description(caller, CallDescriptionKind::offer, parties, call_id, at, sdp);
+    };
+    const std::int64_t now = unix_now();
+    json tampered = offer(to_user, new_call_id(), now);
     tampered["sdp"] = "v=1\r\n";
+    const json first = offer(to_user, new_call_id(), now);
+    const std::string offered = new_call_id();
+    process_call_ids().lock()->own_offer(key, offered, now);
+    const json answer =
+        sign_call_description(caller, CallDescriptionKind::answer, from_user, offered, now, sdp);
     const struct {
         const char* type;
         json data;
-        const char* event;
-        bool verified;
+        const char* verdict;
     } cases[] = {
-        {"call_invite", offer, "call-invite", true},
-        {"call_invite", tampered, "call-invite", false},
-        {"call_invite", answer, "call-invite", false},
-        {"call_invite", sdp, "call-invite", false},
-        {"call_answer", answer, "call-answer", true},
-        {"call_answer", offer, "call-answer", false},
-        {"call_answer", nullptr, "call-answer", false},
+        {"call_invite", sdp, "unsigned"},  // never seen signing yet
+        {"call_invite", tampered, "refused"},
+        {"call_invite", offer(to_other, new_call_id(), now), "refused"},
+        {"call_invite", offer(to_user, new_call_id(), now - 600), "refused"},
+        {"call_invite", first, "verified"},
+        {"call_invite", first, "refused"},  // replayed
+        {"call_invite", sdp, "refused"},    // stripped, now that the contact signs
+        {"call_answer",
+         sign_call_description(caller, CallDescriptionKind::answer, from_user, new_call_id(), now,
+                               sdp),
+         "refused"},  // answers no offer of this user's
+        {"call_answer", answer, "verified"},
+        {"call_answer", answer, "refused"},  // replayed
+        {"call_answer", nullptr, "refused"},
     };
     for (const auto& c : cases) {
         const json payload{{"from_pk", key}, {"data", c.data}};
         dispatch({{"type", c.type}, {"payload", payload}});
         ASSERT_FALSE(events().empty());
         json expected = payload;
-        expected["verified"] = c.verified;
-        EXPECT_EQ(events().back().name, c.event);
+        expected["verdict"] = c.verdict;
         EXPECT_EQ(events().back().payload, expected) << c.type << " " << c.data;
     }
 }

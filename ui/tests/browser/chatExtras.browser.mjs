@@ -143,10 +143,12 @@ export default function registerChatExtrasSuites({ openPage, calls, expectHealth
   describe('the pinned bar in the browser', () => {
     it('offers the pin only for a message the service named and shows the bar once pinned', async () => {
       const { page, errors, context } = await openChat();
-      assert.equal(await (await menuOf(page, 5)).getByText('📌 Закрепить').count(), 0);
+      const unnamed = await menuOf(page, 5);
+      assert.equal(await unnamed.getByText('📌 Закрепить', { exact: true }).count(), 0);
+      await unnamed.getByText('📌 Закрепить нельзя: сервер не сообщил номер этого сообщения').waitFor();
       await page.keyboard.press('Escape');
       await page.mouse.click(5, 5);
-      await (await menuOf(page, 1)).getByText('📌 Закрепить').click();
+      await (await menuOf(page, 1)).getByText('📌 Закрепить', { exact: true }).click();
       await page.locator('.pinned-bar', { hasText: 'моё закрепляемое' }).waitFor();
       assert.deepEqual(
         (await calls(page, 'server_pin_message')).map((c) => c.args),
@@ -176,7 +178,7 @@ export default function registerChatExtrasSuites({ openPage, calls, expectHealth
 
     it('shows no bar when the service refuses the pin', async () => {
       const { page, context } = await openChat({ server_pin_message: { error: 'Pin message error: forbidden' } });
-      await (await menuOf(page, 1)).getByText('📌 Закрепить').click();
+      await (await menuOf(page, 1)).getByText('📌 Закрепить', { exact: true }).click();
       await page.getByText('Pin message error: forbidden').waitFor();
       assert.equal(await page.locator('.pinned-bar').count(), 0);
       await context.close();

@@ -55,7 +55,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await page.getByPlaceholder('Ваш никнейм').fill('  Медведь ');
       await page.getByPlaceholder('Ваш никнейм').press('Enter');
       await page.getByText('Ваши ключи сгенерированы!').waitFor();
-      assert.deepEqual(await argsOf(page, 'create_identity'), [{ nickname: 'Медведь' }]);
+      assert.deepEqual(await argsOf(page, 'create_identity'), [{ nickname: 'Медведь', replaceStored: false }]);
       assert.equal(await page.getByTestId('own-public-key').textContent(), NEW_KEY);
 
       await page.getByPlaceholder('polarbear').fill('ab');

@@ -135,8 +135,9 @@ const dispatchUntilShown = (page, { event, payload, selector, text, click = fals
           reject(new Error(`no ${wanted.selector} holding "${wanted.text}" after ${wanted.event}`));
         }, 30_000);
         const observer = new MutationObserver(() => {
+          // Names from outside are set in isolate marks, which the reader never sees.
           const found = [...document.querySelectorAll(wanted.selector)].find((element) =>
-            element.textContent.includes(wanted.text),
+            element.textContent.replace(/[\u2066-\u2069]/g, '').includes(wanted.text),
           );
           if (!found) return;
           observer.disconnect();
