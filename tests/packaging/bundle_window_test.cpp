@@ -94,24 +94,6 @@ bool session_ended(WebDriverSession& driver, double seconds) {
     return false;
 }
 
-// A window of the program that runs with --automation at the inspector address,
-// once it answers (within a minute).
-std::unique_ptr<ProgramWindow> attach(const std::string& address) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (true) {
-        try {
-            return std::make_unique<ProgramWindow>(
-                "", DriverLaunch{.wrapper = {}, .environment = {}, .target = address});
-        } catch (const std::exception& e) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "no program answers at " << address << ": " << e.what();
-                return nullptr;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-}
-
 // The texts of the update dialog's buttons, as the page shows them.
 constexpr const char* dialog_buttons =
     "return [...document.querySelectorAll('.update-modal button')].map(b => b.textContent)";
@@ -203,7 +185,7 @@ TEST_F(BundleInWindow, InstallsTheSignedNextVersionAndRestartsIntoIt) {
     // The program that ran has become the new bundle's: the driver lost it, and
     // the one answering at its address says it is the next version.
     ASSERT_TRUE(session_ended(driver, 60)) << "the program did not restart";
-    auto restarted = attach(*address);
+    auto restarted = ProgramWindow::attach(*address);
     ASSERT_TRUE(restarted);
     // WebKit leaves out a patch number of 0.
     EXPECT_EQ(restarted->driver().capabilities().value("browserVersion", "") + ".0",

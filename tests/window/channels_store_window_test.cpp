@@ -11,11 +11,6 @@
 namespace lumora::testing {
 namespace {
 
-std::string shows_selector_with(const std::string& selector, const std::string& text) {
-    return "return [...document.querySelectorAll(" + nlohmann::json(selector).dump() +
-           ")].some(e => e.textContent.includes(" + nlohmann::json(text).dump() + "))";
-}
-
 // Both onboard and connect; no contacts needed.
 class ChannelsAndSupport : public TwoPeople {
   protected:

@@ -46,7 +46,7 @@ class SettingsPortal {
     bool change_to(int scheme) {
         return mock(
             "EmitSignal org.freedesktop.portal.Settings SettingChanged ssv "
-            "\"['org.freedesktop.appearance', 'color-scheme', <<uint32 " +
+            "\"[<'org.freedesktop.appearance'>, <'color-scheme'>, <<uint32 " +
             std::to_string(scheme) + ">>]\"");
     }
 

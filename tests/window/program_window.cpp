@@ -1,10 +1,13 @@
 #include "program_window.hpp"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -66,6 +69,22 @@ ProgramWindow ProgramWindow::in_own_session(const std::filesystem::path& scratch
     auto driver = std::make_unique<WebDriverSession>(LUMORA_PROGRAM, program_arguments, launch);
     // The session wrote its screen down before it started the driver.
     return ProgramWindow(std::move(driver), read_screen(display_file));
+}
+
+std::unique_ptr<ProgramWindow> ProgramWindow::attach(const std::string& address) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true) {
+        try {
+            return std::make_unique<ProgramWindow>(
+                "", DriverLaunch{.wrapper = {}, .environment = {}, .target = address});
+        } catch (const std::exception& e) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no program answers at " << address << ": " << e.what();
+                return nullptr;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 }
 
 bool ProgramWindow::booted() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ class ProgramWindow {
     // --automation and the further arguments.
     static ProgramWindow in_own_session(const std::filesystem::path& scratch,
                                         const std::vector<std::string>& arguments = {});
+    // A new driver session with the program already running with --automation at
+    // the inspector address, once it answers (within a minute); null, with a
+    // test failure, when none does.
+    static std::unique_ptr<ProgramWindow> attach(const std::string& address);
 
     WebDriverSession& driver() { return *driver_; }
 

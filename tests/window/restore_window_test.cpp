@@ -37,12 +37,14 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
     driver.type(driver.element("input[placeholder='Email или имя пользователя']"), "bear");
     driver.type(driver.element("input[placeholder='Пароль']"), "wrong-pass");
     driver.click(driver.button("Войти"));
-    EXPECT_TRUE(window.shows_text("invalid credentials"));
+    EXPECT_TRUE(window.shows_text("Неверные данные или сервер недоступен"));
     window.replace_field_text("input[placeholder='Пароль']", "secret-pass");
     driver.click(driver.button("Войти"));
     EXPECT_TRUE(window.shows_text("хранится только на ваших устройствах", 20));
-    EXPECT_EQ(driver.execute("return document.body.innerText.includes('invalid credentials')"),
-              false);
+    EXPECT_EQ(
+        driver.execute(
+            "return document.body.innerText.includes('Неверные данные или сервер недоступен')"),
+        false);
 
     const Identity other = Identity::generate();
     const std::string other_key = other.public_key_base58();

@@ -52,10 +52,12 @@ inline std::string bubble_with_text(const std::string& text) {
            nlohmann::json(text).dump() + ")";
 }
 
-// A script that tells whether an element matching the selector holds the text.
+// A script that tells whether an element matching the selector holds the text,
+// read without the isolate marks that names from outside carry.
 inline std::string shows_selector_with(const std::string& selector, const std::string& text) {
     return "return [...document.querySelectorAll(" + nlohmann::json(selector).dump() +
-           ")].some(e => e.textContent.includes(" + nlohmann::json(text).dump() + "))";
+           ")].some(e => e.textContent.replace(/[\\u2066-\\u2069]/g, '').includes(" +
+           nlohmann::json(text).dump() + "))";
 }
 
 // Two people, each with the program in a desktop session of their own, talking

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,27 @@ std::set<pid_t> our_web_processes() {
     return found;
 }
 
+// The inspector address the driver gave the program this test started, which a
+// new driver session attaches to.
+std::optional<std::string> program_inspector_address() {
+    const std::string variable = "WEBKIT_INSPECTOR_SERVER=";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command != "lumora" || !descends_from_this_test(std::stoi(name)))
+            continue;
+        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+        for (std::string line; std::getline(environment, line, '\0');)
+            if (line.starts_with(variable))
+                return line.substr(variable.size());
+    }
+    return std::nullopt;
+}
+
 TEST(WebProcess, AKilledWebProcessLeavesALivePageAndTellsTheUserOnce) {
     ProgramWindow window;
     auto& driver = window.driver();
@@ -64,16 +86,23 @@ TEST(WebProcess, AKilledWebProcessLeavesALivePageAndTellsTheUserOnce) {
     for (pid_t pid : before)
         kill(pid, SIGKILL);
 
-    // A page loaded anew: the mark is gone, the page answers and commands reach the native side.
+    // WebKit's driver ends a session whose page crashed; the program goes on, and a
+    // new session reaches it at the same address. There the page is loaded anew: the
+    // mark is gone, the page answers and commands reach the native side.
+    const auto address = program_inspector_address();
+    ASSERT_TRUE(address) << "the program's inspector address is unknown";
+    auto restored = ProgramWindow::attach(*address);
+    ASSERT_TRUE(restored);
+    auto& page = restored->driver();
     ASSERT_TRUE(
-        driver.wait_until("return window.__beforeCrash === undefined && "
-                          "document.readyState === 'complete' && "
-                          "!!document.querySelector('#root > *')",
-                          30));
-    EXPECT_EQ(window.invoke("get_identity")["ok"], true);
-    EXPECT_TRUE(window.shows_text("Окно загружено заново"));
-    EXPECT_TRUE(window.shows_text("Процесс страницы аварийно завершился"));
-    EXPECT_EQ(driver.execute("return document.querySelectorAll('.toast').length"), 1);
+        page.wait_until("return window.__beforeCrash === undefined && "
+                        "document.readyState === 'complete' && "
+                        "!!document.querySelector('#root > *')",
+                        30));
+    EXPECT_EQ(restored->invoke("get_identity")["ok"], true);
+    EXPECT_TRUE(restored->shows_text("Окно загружено заново"));
+    EXPECT_TRUE(restored->shows_text("Процесс страницы аварийно завершился"));
+    EXPECT_EQ(page.execute("return document.querySelectorAll('.toast').length"), 1);
     const auto after = our_web_processes();
     for (pid_t pid : before)
         EXPECT_FALSE(after.contains(pid));

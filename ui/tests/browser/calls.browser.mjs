@@ -279,8 +279,23 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
           });
           await button(callee.page, 'Принять').click();
 
-          await waitForStats(callee.page, 'audio', (stats) => sum(stats, 'energy') > 0, 'no tone from the native engine');
-          await waitForStats(callee.page, 'video', (stats) => sum(stats, 'frames') > 10, 'no picture from the native engine');
+          // The native peer is a sanitized build: on a machine whose cores are all
+          // busy, its connection takes far longer than a page's.
+          const nativeLimit = 90_000;
+          await waitForStats(
+            callee.page,
+            'audio',
+            (stats) => sum(stats, 'energy') > 0,
+            'no tone from the native engine',
+            nativeLimit,
+          );
+          await waitForStats(
+            callee.page,
+            'video',
+            (stats) => sum(stats, 'frames') > 10,
+            'no picture from the native engine',
+            nativeLimit,
+          );
           await callee.page.waitForFunction(() => document.querySelector('.call-remote-video')?.videoWidth === 640);
           // Chromium's fake devices: a beep and a 640x480 picture.
           const deadline = Date.now() + 30_000;

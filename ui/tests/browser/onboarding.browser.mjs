@@ -45,8 +45,8 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
         create_identity: { result: { nickname: 'Медведь', public_key: NEW_KEY, has_identity: true } },
         export_keys: { result: SECRET },
         save_settings: { result: null },
+        copy_secret: { result: null },
       });
-      await context.grantPermissions(['clipboard-read', 'clipboard-write']);
       await page.getByPlaceholder('Ваш никнейм').fill('   ');
       await page.getByRole('button', { name: 'Начать →' }).click();
       await page.getByText('Введите никнейм', { exact: true }).waitFor();
@@ -70,7 +70,8 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
 
       await page.getByRole('button', { name: '📥 Скопировать приватный ключ' }).click();
       await page.getByText('✓ Скопировано в буфер').waitFor();
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), SECRET);
+      // The private key goes to the desktop's clipboard through the native side only.
+      assert.deepEqual(await argsOf(page, 'copy_secret'), [{ text: SECRET }]);
       await page.getByRole('button', { name: '🔲 QR для переноса на второе устройство' }).click();
       const qr = page.locator('.onboarding-qr img');
       await qr.waitFor();
