@@ -6,6 +6,7 @@ import { isDeleted } from '../store/displayText';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { DeliveryMark } from './deliveryMark';
 import { COMPOSER_EMOJI, QUICK_REACTIONS } from './emoji';
+import { saveBase64OnClick } from '../kit/download';
 import { Icon } from '../kit/icons';
 import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from '../kit/fileRecord';
 import { reactionPills } from './reactionPills';
@@ -209,8 +210,12 @@ export function MessageBubble(props: MessageBubbleProps) {
             href={kind.url ?? '#'}
             download={downloadName(kind.record.file_name)}
             onClick={(event) => {
-              event.stopPropagation();
-              if (!kind.url) event.preventDefault();
+              if (kind.url)
+                saveBase64OnClick(downloadName(kind.record.file_name), kind.record.mime_type, kind.record.data)(event);
+              else {
+                event.stopPropagation();
+                event.preventDefault();
+              }
             }}
             className="file-link"
           >

@@ -1,7 +1,8 @@
 // The pictures, videos, files and voice notes of the open chat's loaded
-// messages, by kind, with a full-window viewer. Downloads go through the safe
-// data address and file name of the message bubbles.
+// messages, by kind, with a full-window viewer. Downloads are saved as the
+// message bubbles save them, under the same safe file name.
 import { useState } from 'react';
+import { saveBase64OnClick } from '../kit/download';
 import { Modal } from '../kit/Modal';
 import { downloadName, fileDataUrl, safeMimeType } from '../kit/fileRecord';
 import type { StoredMessage } from '../native/records';
@@ -32,7 +33,11 @@ function Viewer({ item, onClose }: { item: GalleryItem; onClose(): void }) {
       ) : (
         <img alt={item.fileName ?? ''} src={url} className="gallery-viewer-media" onClick={(event) => event.stopPropagation()} />
       )}
-      <a href={url} download={item.fileName ? downloadName(item.fileName) : 'media'} onClick={(event) => event.stopPropagation()}>
+      <a
+        href={url}
+        download={item.fileName ? downloadName(item.fileName) : 'media'}
+        onClick={saveBase64OnClick(item.fileName ? downloadName(item.fileName) : 'media', item.mimeType, item.data)}
+      >
         ⬇ Скачать
       </a>
     </div>
@@ -84,6 +89,7 @@ export function MediaGallery({ messages, texts, onClose }: MediaGalleryProps) {
             className="gallery-file"
             href={urlOf(item)}
             download={item.fileName ? downloadName(item.fileName) : 'file'}
+            onClick={saveBase64OnClick(item.fileName ? downloadName(item.fileName) : 'file', item.mimeType, item.data)}
           >
             <span className="gallery-file-icon">📎</span>
             <span className="gallery-file-text">

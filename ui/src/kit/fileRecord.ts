@@ -31,7 +31,7 @@ export function safeMimeType(mimeType: string): string {
   return MIME_TOKEN.test(essence) ? essence : FALLBACK_MIME;
 }
 
-const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+export const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 
 export function fileDataUrl(record: FileRecord): string | null {
   if (!record.data || !BASE64.test(record.data)) return null;

@@ -148,21 +148,39 @@ describe('the files of the open channel', () => {
 describe('downloading a file', () => {
   it('saves the bytes the native side fetched under a sanitised name', async () => {
     const bridge = installFakeBridge().answer('server_get_org_file_content', ({ url }: { url: string }) =>
-      url.endsWith('/2') ? '' : 'aGk=',
+      url.endsWith('/2') ? '' : url.endsWith('/3') ? 'not base64!' : 'aGk=',
     );
-    const clicked: Array<{ href: string; download: string }> = [];
+    const saved: Array<{ download: string; type: string; size: number }> = [];
+    const blobs = new Map<string, Blob>();
+    // jsdom has no object URLs: these stand-ins keep each blob by its address.
+    const { createObjectURL, revokeObjectURL } = URL;
+    URL.createObjectURL = (blob: Blob | MediaSource) => {
+      const url = `blob:test/${blobs.size}`;
+      blobs.set(url, blob as Blob);
+      return url;
+    };
+    URL.revokeObjectURL = () => {};
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-      clicked.push({ href: this.href, download: this.download });
+      const blob = blobs.get(this.getAttribute('href') ?? '');
+      saved.push({ download: this.download, type: blob?.type ?? 'no blob', size: blob?.size ?? -1 });
     });
     await downloadOrgFile(orgFile('1', { original_name: '../../.bashrc', mime_type: 'text/plain' }));
-    await downloadOrgFile(orgFile('2', { original_name: 'empty.txt' }));
+    await downloadOrgFile(orgFile('2', { original_name: 'empty.bin', mime_type: 'not a type' }));
+    await expect(downloadOrgFile(orgFile('3', { original_name: 'bad.txt' }))).rejects.toBe('Не удалось прочитать файл');
+    // The addresses are given back on the next turn of the loop.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     click.mockRestore();
+    Object.assign(URL, { createObjectURL, revokeObjectURL });
     expect(bridge.callsOf('server_get_org_file_content')).toEqual([
       { url: 'http://127.0.0.1:1/api/v1/org-files/1' },
       { url: 'http://127.0.0.1:1/api/v1/org-files/2' },
+      { url: 'http://127.0.0.1:1/api/v1/org-files/3' },
     ]);
-    expect(clicked[0]).toEqual({ href: 'data:text/plain;base64,aGk=', download: 'bashrc' });
-    expect(clicked[1]).toEqual({ href: 'data:application/octet-stream;base64,', download: 'empty.txt' });
+    // "hi" is two bytes; no data: address is ever followed.
+    expect(saved).toEqual([
+      { download: 'bashrc', type: 'text/plain', size: 2 },
+      { download: 'empty.bin', type: 'application/octet-stream', size: 0 },
+    ]);
   });
 
   it('follows no address that is not a web address', async () => {
