@@ -20,11 +20,14 @@ function fakeSurfaces() {
     removeAttribute: (name: string) => void;
   }> = [];
   const drawn: unknown[] = [];
+  // What each stream plays, whatever its track lists say.
+  const played: unknown[][] = [];
   const canvases: Array<{ width: number; height: number }> = [];
   const videoTracks: Array<{ kind: string; stop: ReturnType<typeof vi.fn> }> = [];
   const surfaces: VideoSurfaces = {
     newStream: () => {
       const tracks: unknown[] = [];
+      played.push(tracks);
       return { getTracks: () => tracks, addTrack: (track: unknown) => tracks.push(track) } as unknown as MediaStream;
     },
     newCanvas: () => {
@@ -49,8 +52,10 @@ function fakeSurfaces() {
       return image as unknown as HTMLImageElement;
     },
   };
-  return { surfaces, images, drawn, canvases, videoTracks };
+  return { surfaces, images, drawn, canvases, videoTracks, played };
 }
+
+const ownUrl = (source: string) => `lumora://localhost/media/local/${source}`;
 
 function nativeSide() {
   let peers = 0;
@@ -58,8 +63,18 @@ function nativeSide() {
     .answer('media_probe_capture', { audio: true, video: true })
     .answer('media_create_peer', () => ({ peerId: `p${++peers}` }))
     .answer('media_add_local_tracks', (args: Record<string, unknown>) => ({
-      tracks: ['audio', 'video'].filter((kind) => args[kind]).map((kind) => ({ trackId: `${kind}-local`, kind })),
+      tracks: ['audio', 'video']
+        .filter((kind) => args[kind])
+        .map((kind) =>
+          kind === 'audio'
+            ? { trackId: 'audio-local', kind, source: 'microphone' }
+            : { trackId: 'video-local', kind, source: 'camera', streamUrl: ownUrl('camera') },
+        ),
     }))
+    .answer('media_set_video_source', (args: Record<string, unknown>) => ({
+      track: { trackId: 'video-local', kind: 'video', source: args.source, streamUrl: ownUrl(args.source as string) },
+    }))
+    .answer('media_probe_screen', { available: true })
     .answer('media_set_track_enabled', {})
     .answer('media_create_offer', offer)
     .answer('media_create_answer', answer)
@@ -295,7 +310,7 @@ describe('the native media engine', () => {
     expect(peerSendsVideo(sdp)).toBe(sends);
   });
 
-  it('stops drawing when the link closes, and offers no screen capture', async () => {
+  it('stops drawing when the link closes', async () => {
     const bridge = nativeSide();
     const { surfaces, images } = fakeSurfaces();
     const engine = nativeMediaEngine(surfaces);
@@ -306,6 +321,76 @@ describe('the native media engine', () => {
     link.close();
     expect(images[0].onload).toBeNull();
     expect(images[0].src).toBe('');
-    await expect(engine.captureScreen()).rejects.toThrow();
+  });
+
+  it('draws the user’s own camera while a link reports it open, and again after it reopened', async () => {
+    nativeSide();
+    const { surfaces, images, drawn, canvases, videoTracks, played } = fakeSurfaces();
+    const engine = nativeMediaEngine(surfaces);
+    const stream = await engine.captureUserMedia({ audio: true, video: true });
+    // The views play the canvas's track; the page switches the native ones.
+    expect(played).toEqual([videoTracks]);
+    expect(stream.getVideoTracks()).not.toEqual(videoTracks);
+    expect(images).toEqual([]);
+
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(stream);
+    await settle(30);
+    expect(images.map((image) => image.src)).toEqual([`${ownUrl('camera')}?frame=1`]);
+    images[0].naturalWidth = 640;
+    images[0].naturalHeight = 480;
+    images[0].onload?.();
+    expect(drawn).toEqual([images[0]]);
+    expect(canvases[0]).toMatchObject({ width: 640, height: 480 });
+
+    // The capture closed (its requests fail) and a later link opens it again.
+    images[0].onerror?.();
+    expect(videoTracks[0].stop).not.toHaveBeenCalled();
+    engine.createPeerLink([], handlers()).addLocalStream(stream);
+    await settle(30);
+    expect(images[1].src).toBe(`${ownUrl('camera')}?frame=1`);
+
+    stopStream(stream);
+    expect(images[1].src).toBe('');
+    expect(videoTracks[0].stop).toHaveBeenCalled();
+    link.close();
+  });
+
+  it('puts the screen in place of the camera on a link and back, and keeps it when the link starts over', async () => {
+    const bridge = nativeSide();
+    const { surfaces, images } = fakeSurfaces();
+    const engine = nativeMediaEngine(surfaces);
+    const camera = await engine.captureUserMedia({ audio: true, video: true });
+    const screen = await engine.captureScreen();
+    expect(screen.getTracks().map((track) => track.kind)).toEqual(['video']);
+    expect(bridge.callsOf('media_set_video_source')).toEqual([]);
+
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(camera);
+    await link.replaceVideoTrack(screen.getVideoTracks()[0]);
+    expect(bridge.callsOf('media_set_video_source')).toEqual([{ source: 'screen', peerId: 'p1' }]);
+    expect(images.map((image) => image.src)).toContain(`${ownUrl('screen')}?frame=1`);
+    // A track of no native source changes nothing.
+    await link.replaceVideoTrack({ kind: 'video' } as MediaStreamTrack);
+    expect(bridge.callsOf('media_set_video_source')).toHaveLength(1);
+
+    // Crossing offers: the polite link's new connection sends the screen too.
+    await link.createOffer();
+    await link.acceptOffer(offer, { polite: true });
+    expect(bridge.callsOf('media_set_video_source').at(-1)).toEqual({ source: 'screen', peerId: 'p2' });
+
+    await link.replaceVideoTrack(camera.getVideoTracks()[0]);
+    expect(bridge.callsOf('media_set_video_source').at(-1)).toEqual({ source: 'camera', peerId: 'p2' });
+    link.close();
+  });
+
+  it.each([
+    ['wayland', 'Показ экрана недоступен в сеансе Wayland'],
+    ['no-display', 'Показ экрана недоступен: нет экрана X11'],
+  ])('tells why the screen cannot be shared: %s', async (reason, text) => {
+    nativeSide().answer('media_probe_screen', { available: false, reason });
+    const engine = nativeMediaEngine(fakeSurfaces().surfaces);
+    await expect(engine.captureScreen()).rejects.toThrow(text);
+    await expect(engine.screenSharingUnavailable?.()).resolves.toBe(text);
   });
 });
