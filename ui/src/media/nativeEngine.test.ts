@@ -31,7 +31,14 @@ function fakeSurfaces() {
       return { getTracks: () => tracks, addTrack: (track: unknown) => tracks.push(track) } as unknown as MediaStream;
     },
     newCanvas: () => {
-      const canvas = { width: 300, height: 150, getContext: () => ({ drawImage: (image: unknown) => drawn.push(image) }) };
+      const canvas = {
+        width: 300,
+        height: 150,
+        getContext: () => ({
+          drawImage: (image: unknown) => drawn.push(image),
+          fillRect: (...area: number[]) => drawn.push(`black ${area.join(' ')}`),
+        }),
+      };
       const track = { kind: 'video', stop: vi.fn() };
       canvases.push(canvas);
       videoTracks.push(track);
@@ -343,15 +350,22 @@ describe('the native media engine', () => {
     expect(drawn).toEqual([images[0]]);
     expect(canvases[0]).toMatchObject({ width: 640, height: 480 });
 
+    // Switched off, the user's own picture is black, as the peers' is.
+    setTracksEnabled(stream, 'video', false);
+    expect(images[0].src).toBe('');
+    expect(drawn.at(-1)).toBe('black 0 0 640 480');
+    setTracksEnabled(stream, 'video', true);
+    expect(images[1].src).toBe(`${ownUrl('camera')}?frame=1`);
+
     // The capture closed (its requests fail) and a later link opens it again.
-    images[0].onerror?.();
+    images[1].onerror?.();
     expect(videoTracks[0].stop).not.toHaveBeenCalled();
     engine.createPeerLink([], handlers()).addLocalStream(stream);
     await settle(30);
-    expect(images[1].src).toBe(`${ownUrl('camera')}?frame=1`);
+    expect(images[2].src).toBe(`${ownUrl('camera')}?frame=1`);
 
     stopStream(stream);
-    expect(images[1].src).toBe('');
+    expect(images[2].src).toBe('');
     expect(videoTracks[0].stop).toHaveBeenCalled();
     link.close();
   });

@@ -38,6 +38,7 @@ class NativeLocalTrack {
   private readonly links = new Set<NativePeerLink>();
   private readonly picture: { canvas: HTMLCanvasElement; track: MediaStreamTrack } | null;
   private stopDrawing: (() => void) | null = null;
+  private streamUrl: string | null = null;
 
   constructor(
     readonly kind: TrackKind,
@@ -57,10 +58,14 @@ class NativeLocalTrack {
     return this.on;
   }
 
+  // A picture switched off is black for the user too, as for the peers.
   set enabled(enabled: boolean) {
     if (enabled === this.on) return;
     this.on = enabled;
     for (const link of this.links) link.setTrackEnabled(this.kind, enabled);
+    if (!this.picture) return;
+    if (enabled && this.streamUrl) this.showPictures(this.streamUrl);
+    else if (!enabled) this.blackOut(this.picture.canvas);
   }
 
   sentBy(link: NativePeerLink): void {
@@ -70,11 +75,21 @@ class NativeLocalTrack {
   // A link reports the capture open at `streamUrl`: drawing starts over there,
   // since a capture closed and opened again serves a new run of pictures.
   showPictures(streamUrl: string): void {
-    if (this.readyState === 'ended' || !this.picture) return;
+    this.streamUrl = streamUrl;
+    if (this.readyState === 'ended' || !this.picture || !this.on) return;
     this.stopDrawing?.();
     this.stopDrawing = drawPictures(this.surfaces, this.picture.canvas, streamUrl, () => {
       this.stopDrawing = null;
     });
+  }
+
+  private blackOut(canvas: HTMLCanvasElement): void {
+    this.stopDrawing?.();
+    this.stopDrawing = null;
+    const context = canvas.getContext('2d');
+    if (!context) return;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
   }
 
   stop(): void {
