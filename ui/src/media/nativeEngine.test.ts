@@ -398,6 +398,20 @@ describe('the native media engine', () => {
     link.close();
   });
 
+  it('ends the screen track, as the system would, when the screen cannot be opened', async () => {
+    nativeSide().fail('media_set_video_source', 'media: the screen could not be opened');
+    const engine = nativeMediaEngine(fakeSurfaces().surfaces);
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(await engine.captureUserMedia({ audio: false, video: true }));
+    const [screen] = (await engine.captureScreen()).getVideoTracks();
+    const ended = vi.fn();
+    screen.addEventListener('ended', ended);
+    await expect(link.replaceVideoTrack(screen)).rejects.toThrow('media: the screen could not be opened');
+    expect(ended).toHaveBeenCalledTimes(1);
+    expect(screen.readyState).toBe('ended');
+    link.close();
+  });
+
   it.each([
     ['wayland', 'Показ экрана недоступен в сеансе Wayland'],
     ['no-display', 'Показ экрана недоступен: нет экрана X11'],

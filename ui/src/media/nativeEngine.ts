@@ -31,7 +31,7 @@ import { drawPictures, drawRemoteVideo, type VideoSurfaces } from './remoteVideo
 // capture belongs to the native side, opened by the first link that sends it and
 // closed with the last; a picture track draws the user's own view of it into a
 // canvas whose track the views play, while a link reports it open.
-class NativeLocalTrack {
+class NativeLocalTrack extends EventTarget {
   readonly id: string;
   readyState: 'live' | 'ended' = 'live';
   private on = true;
@@ -45,6 +45,7 @@ class NativeLocalTrack {
     readonly source: 'microphone' | VideoSource,
     private readonly surfaces: VideoSurfaces,
   ) {
+    super();
     this.id = source === 'screen' ? 'screen-local' : `${kind}-local`;
     this.picture = kind === 'video' ? surfaces.newCanvas() : null;
   }
@@ -90,6 +91,14 @@ class NativeLocalTrack {
     if (!context) return;
     context.fillStyle = '#000';
     context.fillRect(0, 0, canvas.width, canvas.height);
+  }
+
+  // The capture could not go on: the track ends by itself, as a track does
+  // when the system stops it.
+  end(): void {
+    if (this.readyState === 'ended') return;
+    this.stop();
+    this.dispatchEvent(new Event('ended'));
   }
 
   stop(): void {
@@ -236,7 +245,11 @@ class NativePeerLink implements PeerLink {
     if (!(replacement instanceof NativeLocalTrack) || replacement.kind !== 'video') return Promise.resolve();
     return this.inTurn(async () => {
       this.videoTrack = replacement;
-      await this.sendVideoSource(this.connection);
+      await this.sendVideoSource(this.connection).catch((error: unknown) => {
+        // The link sends what it sent; a screen that cannot be had ends.
+        if (replacement.source === 'screen') replacement.end();
+        throw error;
+      });
     });
   }
 
