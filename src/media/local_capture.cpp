@@ -47,12 +47,15 @@ std::string device_line(CaptureDevice device, CaptureSource source) {
     return "";
 }
 
+// Neither sink waits for a first buffer before the pipeline plays (the preview's
+// may get none while nobody watches), and neither keeps time: the links do.
 constexpr const char* links_branch =
     " ! tee name=split split. ! queue max-size-buffers=2 leaky=downstream"
-    " ! appsink name=links sync=false max-buffers=1 drop=true";
+    " ! appsink name=links sync=false async=false max-buffers=1 drop=true";
 constexpr const char* preview_branch =
-    " split. ! queue max-size-buffers=1 leaky=downstream ! videoconvert ! jpegenc quality=85"
-    " ! appsink name=preview sync=false max-buffers=1 drop=true";
+    " split. ! queue max-size-buffers=1 leaky=downstream ! videoconvert"
+    " ! jpegenc name=pictures quality=85"
+    " ! appsink name=preview sync=false async=false max-buffers=1 drop=true";
 
 // A link's appsrc and the pipeline whose clock its buffers are stamped for.
 struct Subscriber {
@@ -146,8 +149,14 @@ struct LocalCapture::Feed {
             gst_object_unref(element);
         }
         connect_sink("links", on_link_sample);
-        if (preview)
+        if (preview) {
             connect_sink("preview", on_preview_sample);
+            // A picture nobody waits for is not encoded.
+            ElementPtr encoder(gst_bin_get_by_name(GST_BIN(pipeline.get()), "pictures"));
+            PadPtr input(gst_element_get_static_pad(encoder.get(), "sink"));
+            gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_BUFFER, skip_unwatched, this,
+                              nullptr);
+        }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
         gst_bus_set_sync_handler(bus.get(), on_bus_message, nullptr, nullptr);
         use_system_clock(pipeline.get());
@@ -191,6 +200,11 @@ struct LocalCapture::Feed {
         for (Subscriber* subscriber : feed.subscribers)
             subscriber->deliver(buffer, gst_sample_get_caps(sample.get()), taken);
         return GST_FLOW_OK;
+    }
+
+    static GstPadProbeReturn skip_unwatched(GstPad*, GstPadProbeInfo*, gpointer data) {
+        auto& feed = *static_cast<Feed*>(data);
+        return feed.preview->reader_count() == 0 ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
 
     static GstFlowReturn on_preview_sample(GstAppSink* sink, gpointer data) {
