@@ -78,13 +78,13 @@ struct Subscriber {
     }
 };
 
-void use_system_clock(GstElement* pipeline) {
+}  // namespace
+
+void LocalCapture::use_capture_clock(GstElement* pipeline) {
     GstClock* clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
 }
-
-}  // namespace
 
 std::string_view name_of(TrackKind kind) {
     return kind == TrackKind::audio ? "audio" : "video";
@@ -159,7 +159,7 @@ struct LocalCapture::Feed {
         }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
         gst_bus_set_sync_handler(bus.get(), on_bus_message, nullptr, nullptr);
-        use_system_clock(pipeline.get());
+        use_capture_clock(pipeline.get());
         if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw Error("media: the " + std::string(name_of(device)) + " could not be opened");
     }

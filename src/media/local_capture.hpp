@@ -54,6 +54,10 @@ class LocalCapture : public std::enable_shared_from_this<LocalCapture> {
     // system clock). Throws lumora::Error when the device cannot be opened.
     std::unique_ptr<CaptureTap> tap(CaptureDevice device, GstElement* into, GstElement* link);
 
+    // Runs the pipeline on the captures' clock (the system's), as a pipeline
+    // that taps must.
+    static void use_capture_clock(GstElement* pipeline);
+
     // The open video device's pictures as JPEG files; null when it is closed.
     std::shared_ptr<VideoFrames> preview(CaptureDevice device);
 

@@ -193,11 +193,8 @@ struct PeerConnection::Impl {
         }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
         gst_bus_set_sync_handler(bus.get(), on_bus_message, this, nullptr);
-        // The capture's clock: its buffers are restamped from one running time
-        // to the other.
-        GstClock* clock = gst_system_clock_obtain();
-        gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), clock);
-        gst_object_unref(clock);
+        // The capture's buffers are restamped from its running time to this one's.
+        LocalCapture::use_capture_clock(pipeline.get());
         if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw Error("media: the peer connection could not start");
         watchdog = std::thread([this] { watch_for_silence(); });
