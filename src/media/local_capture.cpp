@@ -47,13 +47,15 @@ std::string device_line(CaptureDevice device, CaptureSource source) {
     return "";
 }
 
+// The user's own view runs at up to 15 pictures a second, at the sent size.
 // Neither sink waits for a first buffer before the pipeline plays (the preview's
 // may get none while nobody watches), and neither keeps time: the links do.
 constexpr const char* links_branch =
     " ! tee name=split split. ! queue max-size-buffers=2 leaky=downstream"
     " ! appsink name=links sync=false async=false max-buffers=1 drop=true";
 constexpr const char* preview_branch =
-    " split. ! queue max-size-buffers=1 leaky=downstream ! videoconvert"
+    " split. ! queue max-size-buffers=1 leaky=downstream ! videorate drop-only=true max-rate=15"
+    " ! videoconvert"
     " ! jpegenc name=pictures quality=85"
     " ! appsink name=preview sync=false async=false max-buffers=1 drop=true";
 
