@@ -43,10 +43,10 @@ void MediaCall_640x480_30fps(benchmark::State& state) {
         PeerConnectionEvents to_callee, to_caller;
         to_callee.ice_candidate = [&](const IceCandidate& c) { callee->add_ice_candidate(c); };
         to_caller.ice_candidate = [&](const IceCandidate& c) { caller->add_ice_candidate(c); };
-        caller = std::make_unique<PeerConnection>(PeerConnectionConfig{{}, CaptureSource::test},
-                                                  to_callee);
-        callee = std::make_unique<PeerConnection>(PeerConnectionConfig{{}, CaptureSource::test},
-                                                  to_caller);
+        caller = std::make_unique<PeerConnection>(
+            PeerConnectionConfig{{}, lumora::testing::test_capture()}, to_callee);
+        callee = std::make_unique<PeerConnection>(
+            PeerConnectionConfig{{}, lumora::testing::test_capture()}, to_caller);
         caller->add_local_tracks(true, true);
         callee->add_local_tracks(true, true);
         lumora::testing::negotiate(*caller, *callee);

@@ -23,6 +23,11 @@ struct GstCapsUnref {
 };
 using CapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 
+struct GstSampleUnref {
+    void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+
 struct GstPromiseUnref {
     void operator()(GstPromise* promise) const { gst_promise_unref(promise); }
 };

@@ -8,6 +8,7 @@
 #include "media/capture_devices.hpp"
 #include "media/media_engine.hpp"
 #include "media/registration.hpp"
+#include "media/screen_access.hpp"
 
 namespace lumora {
 namespace {
@@ -26,7 +27,9 @@ class MediaService {
             return engine_;
         std::weak_ptr<App> weak_app = app;
         engine_ = std::make_shared<MediaEngine>(
-            app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop,
+            std::make_shared<LocalCapture>(
+                app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop,
+                desktop_screen_access()),
             [weak_app](EventName event, nlohmann::json payload) {
                 if (auto app = weak_app.lock())
                     app->shell().emit(std::string(event.text()), payload);
@@ -70,6 +73,25 @@ TrackKind decode_track_kind(const nlohmann::json& value) {
                                    json_decode::Fault::value);
 }
 
+// A sent track as the page knows it; a picture with where the user sees it.
+ordered_json local_track_record(const LocalTrack& track) {
+    ordered_json record{{"trackId", track.id},
+                        {"kind", std::string(name_of(track.kind))},
+                        {"source", std::string(name_of(track.device))}};
+    if (track.kind == TrackKind::video)
+        record["streamUrl"] = MediaEngine::preview_url(track.device);
+    return record;
+}
+
+CaptureDevice decode_video_source(const nlohmann::json& value) {
+    const std::string name = json_decode::text(value);
+    auto device = capture_device_named(name);
+    if (!device || kind_of(*device) != TrackKind::video)
+        throw json_decode::DecodeError("unknown video source \"" + name + "\"",
+                                       json_decode::Fault::value);
+    return *device;
+}
+
 PeerConnection::DescriptionDone description_answer(AnswerSink sink) {
     return [sink](std::optional<std::string> error, SessionDescription description) {
         sink(std::move(error), error ? ordered_json() : encode(description));
@@ -111,10 +133,27 @@ void register_media_commands(CommandHandlers& handlers) {
             const bool video = args.optional("video", json_decode::boolean).value_or(false);
             ordered_json tracks = ordered_json::array();
             for (const auto& track : peer->add_local_tracks(audio, video))
-                tracks.push_back(
-                    {{"trackId", track.id}, {"kind", std::string(name_of(track.kind))}});
+                tracks.push_back(local_track_record(track));
             co_return ordered_json{{"tracks", std::move(tracks)}};
         });
+    // The screen in place of the camera in the connection's video, or back.
+    handlers.add_async(
+        "media_set_video_source",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            auto track = peer_of(*service, app, args)
+                             ->set_video_source(args.required("source", decode_video_source));
+            co_return track ? ordered_json{{"track", local_track_record(*track)}}
+                            : ordered_json::object();
+        });
+    // Whether the screen can be shared in this session, and why not.
+    handlers.add_async("media_probe_screen",
+                       [](std::shared_ptr<App>, CommandArgs) -> awaitable<ordered_json> {
+                           const ScreenAccess access = desktop_screen_access();
+                           ordered_json answer{{"available", access.x_display.has_value()}};
+                           if (!access.x_display)
+                               answer["reason"] = std::string(access.unavailable);
+                           co_return answer;
+                       });
     handlers.add_async(
         "media_set_track_enabled",
         [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {

@@ -13,6 +13,7 @@ namespace lumora::media {
 namespace {
 
 constexpr std::string_view video_route = "media/";
+constexpr std::string_view local_route = "local/";
 
 std::string new_peer_id() {
     std::array<std::uint8_t, 16> bytes{};
@@ -22,9 +23,9 @@ std::string new_peer_id() {
 
 }  // namespace
 
-MediaEngine::MediaEngine(CaptureSource capture, EventSink events,
+MediaEngine::MediaEngine(std::shared_ptr<LocalCapture> capture, EventSink events,
                          boost::asio::any_io_executor closer)
-    : capture_(capture), events_(std::move(events)), closer_(std::move(closer)) {}
+    : capture_(std::move(capture)), events_(std::move(events)), closer_(std::move(closer)) {}
 
 MediaEngine::~MediaEngine() {
     std::vector<std::shared_ptr<PeerConnection>> connections;
@@ -88,6 +89,13 @@ void MediaEngine::close_taken(std::vector<std::shared_ptr<PeerConnection>> conne
 }
 
 std::optional<PageStream> MediaEngine::open_video(const std::string& path) {
+    if (path.starts_with(local_route)) {
+        auto device = capture_device_named(std::string_view(path).substr(local_route.size()));
+        auto frames = device ? capture_->preview(*device) : nullptr;
+        if (!frames)
+            return std::nullopt;
+        return PageStream{frames->open_reader(), std::string(VideoFrames::content_type)};
+    }
     const auto slash = path.find('/');
     if (slash == std::string::npos)
         return std::nullopt;
@@ -103,6 +111,11 @@ std::optional<PageStream> MediaEngine::open_video(const std::string& path) {
         frames = video->second;
     }
     return PageStream{frames->open_reader(), std::string(VideoFrames::content_type)};
+}
+
+std::string MediaEngine::preview_url(CaptureDevice device) {
+    return app_page_url(std::string(video_route) + std::string(local_route) +
+                        std::string(name_of(device)));
 }
 
 std::size_t MediaEngine::peer_count() {

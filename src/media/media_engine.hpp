@@ -19,14 +19,15 @@ namespace lumora::media {
 // The page's peer connections, each owned by the window whose page made it. A
 // page reaches only its own; everything a page made is closed when the page goes
 // away, and a connection whose peer vanished is closed by the engine itself, so
-// no device stays open after a call.
+// no device stays open after a call. Every connection sends the one capture.
 class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
   public:
     using EventSink = std::function<void(EventName event, nlohmann::json payload)>;
 
     // `closer` runs the closes the engine starts itself: never on GStreamer's
     // threads, which a close waits for.
-    MediaEngine(CaptureSource capture, EventSink events, boost::asio::any_io_executor closer);
+    MediaEngine(std::shared_ptr<LocalCapture> capture, EventSink events,
+                boost::asio::any_io_executor closer);
     MediaEngine(const MediaEngine&) = delete;
     MediaEngine& operator=(const MediaEngine&) = delete;
     ~MediaEngine();
@@ -40,10 +41,14 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     // Closes every connection of the window (its page went away).
     void close_window(const std::string& window_label);
 
-    // A reader of the next picture of the remote video "<peer id>/<track id>";
-    // nothing when there is none.
+    // A reader of the next picture of the remote video "<peer id>/<track id>",
+    // or of the user's own open camera or screen, "local/<device>"; nothing when
+    // there is none.
     std::optional<PageStream> open_video(const std::string& path);
+    // Where the page reads the pictures of the user's own camera or screen.
+    static std::string preview_url(CaptureDevice device);
 
+    LocalCapture& capture() { return *capture_; }
     std::size_t peer_count();
 
   private:
@@ -58,7 +63,7 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     // callbacks take the lock.
     void close_taken(std::vector<std::shared_ptr<PeerConnection>> connections);
 
-    CaptureSource capture_;
+    std::shared_ptr<LocalCapture> capture_;
     EventSink events_;
     boost::asio::any_io_executor closer_;
     std::mutex mutex_;

@@ -19,8 +19,6 @@
 namespace lumora::media {
 namespace {
 
-std::atomic<int> capture_sources{0};
-
 ElementPtr make_element(const char* factory) {
     GstElement* element = gst_element_factory_make(factory, nullptr);
     if (element == nullptr)
@@ -37,21 +35,19 @@ ElementPtr parse_bin(const std::string& description) {
     return ElementPtr(GST_ELEMENT(gst_object_ref_sink(bin)));
 }
 
-std::string capture_line(TrackKind kind, CaptureSource source) {
-    if (kind == TrackKind::audio) {
-        const char* device = source == CaptureSource::test
-                                 ? "audiotestsrc name=source is-live=true wave=sine freq=440"
-                                 : "autoaudiosrc name=source";
-        return std::string(device) +
+// A link's own encoding of a shared capture, fed by the capture's tap. The
+// queue drops the oldest buffer when the encoder falls behind.
+std::string send_line(TrackKind kind) {
+    const std::string feed =
+        "appsrc name=feed is-live=true format=time max-bytes=0 max-buffers=4"
+        " leaky-type=downstream";
+    if (kind == TrackKind::audio)
+        return feed +
                " ! audioconvert ! audioresample ! volume name=gate ! opusenc ! rtpopuspay pt=111";
-    }
-    const char* device = source == CaptureSource::test
-                             ? "videotestsrc name=source is-live=true pattern=ball"
-                             : "autovideosrc name=source";
-    // Real-time VP8: no look-ahead, a key frame every two seconds.
-    return std::string(device) +
-           " ! videoconvert ! videoscale ! videorate"
-           " ! video/x-raw,width=640,height=480,framerate=30/1 ! videobalance name=gate"
+    // Real-time VP8: no look-ahead, a key frame every two seconds. The picture
+    // keeps the device's size (the camera's 640x480, the screen's own).
+    return feed +
+           " ! videoconvert ! videobalance name=gate"
            " ! vp8enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr target-bitrate=1000000"
            " keyframe-max-dist=60 error-resilient=partitions threads=2"
            " ! rtpvp8pay pt=96 picture-id-mode=15-bit";
@@ -143,10 +139,6 @@ void tell(const Callback& callback, Args&&... args) {
 
 }  // namespace
 
-std::string_view name_of(TrackKind kind) {
-    return kind == TrackKind::audio ? "audio" : "video";
-}
-
 struct PeerConnection::Impl {
     PeerConnectionConfig config;
     PeerConnectionEvents events;
@@ -164,9 +156,17 @@ struct PeerConnection::Impl {
     bool watching = true;  // guarded by watch_mutex
     std::thread watchdog;
 
+    // A local track: its encoding bin and the capture it taps.
+    struct Sent {
+        TrackKind kind;
+        CaptureDevice device;
+        ElementPtr bin;
+        std::unique_ptr<CaptureTap> tap;
+    };
+
     mutable std::mutex mutex;  // guards what follows
     std::vector<std::string> local_mids, remote_mids;
-    std::vector<std::pair<TrackKind, ElementPtr>> local_tracks;  // kind, capture bin
+    std::vector<Sent> local_tracks;
     std::vector<std::shared_ptr<VideoFrames>> remote_videos;
     int remote_track_count = 0;
     ReceivedMedia received;
@@ -193,6 +193,8 @@ struct PeerConnection::Impl {
         }
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
         gst_bus_set_sync_handler(bus.get(), on_bus_message, this, nullptr);
+        // The capture's buffers are restamped from its running time to this one's.
+        LocalCapture::use_capture_clock(pipeline.get());
         if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw Error("media: the peer connection could not start");
         watchdog = std::thread([this] { watch_for_silence(); });
@@ -208,6 +210,12 @@ struct PeerConnection::Impl {
         watch_stop.notify_all();
         if (watchdog.joinable())
             watchdog.join();
+        std::vector<Sent> sent;
+        {
+            std::lock_guard lock(mutex);
+            sent.swap(local_tracks);
+        }
+        sent.clear();  // no capture pushes into the pipeline after this
         // Joins every streaming thread: no callback runs after this.
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         BusPtr bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
@@ -220,7 +228,6 @@ struct PeerConnection::Impl {
         std::vector<std::shared_ptr<VideoFrames>> videos;
         {
             std::lock_guard lock(mutex);
-            local_tracks.clear();
             videos.swap(remote_videos);
         }
         for (auto& video : videos)
@@ -237,18 +244,12 @@ struct PeerConnection::Impl {
         for (TrackKind kind : {TrackKind::audio, TrackKind::video}) {
             if ((kind == TrackKind::audio && !audio) || (kind == TrackKind::video && !video))
                 continue;
-            bool present = false;
-            for (const auto& [k, bin] : local_tracks)
-                present = present || k == kind;
-            if (present)
+            if (std::any_of(local_tracks.begin(), local_tracks.end(),
+                            [kind](const Sent& sent) { return sent.kind == kind; }))
                 continue;
-            ElementPtr bin = parse_bin(capture_line(kind, config.capture));
-            if (GstElement* source = gst_bin_get_by_name(GST_BIN(bin.get()), "source")) {
-                ++capture_sources;
-                g_object_weak_ref(
-                    G_OBJECT(source), [](gpointer, GObject*) { --capture_sources; }, nullptr);
-                gst_object_unref(source);
-            }
+            const CaptureDevice device =
+                kind == TrackKind::audio ? CaptureDevice::microphone : CaptureDevice::camera;
+            ElementPtr bin = parse_bin(send_line(kind));
             gst_bin_add(GST_BIN(pipeline.get()), bin.get());
             PadPtr source_pad(gst_element_get_static_pad(bin.get(), "src"));
             PadPtr sink_pad(gst_element_request_pad_simple(webrtc, "sink_%u"));
@@ -264,25 +265,66 @@ struct PeerConnection::Impl {
                     gst_object_unref(transceiver);
                 }
             }
+            std::unique_ptr<CaptureTap> tap;
+            std::string failure;
             if (!sink_pad || gst_pad_link(source_pad.get(), sink_pad.get()) != GST_PAD_LINK_OK ||
                 !gst_element_sync_state_with_parent(bin.get())) {
+                failure = "media: the " + std::string(name_of(kind)) + " track could not be sent";
+            } else {
+                try {
+                    tap = tap_into(bin.get(), device);
+                } catch (const Error& e) {
+                    failure = e.what();
+                }
+            }
+            if (!tap) {
                 gst_element_set_state(bin.get(), GST_STATE_NULL);
                 gst_bin_remove(GST_BIN(pipeline.get()), bin.get());
-                throw Error(std::string("media: the ") + std::string(name_of(kind)) +
-                            " device could not be opened");
+                throw Error(failure);
             }
-            added.push_back({std::string(name_of(kind)) + "-local", kind});
-            local_tracks.emplace_back(kind, std::move(bin));
+            added.push_back(LocalTrack{std::string(name_of(kind)) + "-local", kind, device});
+            local_tracks.push_back(Sent{kind, device, std::move(bin), std::move(tap)});
         }
         return added;
     }
 
+    std::unique_ptr<CaptureTap> tap_into(GstElement* bin, CaptureDevice device) {
+        ElementPtr feed(gst_bin_get_by_name(GST_BIN(bin), "feed"));
+        return config.capture->tap(device, feed.get(), pipeline.get());
+    }
+
+    std::optional<LocalTrack> switch_video(CaptureDevice device) {
+        if (kind_of(device) != TrackKind::video)
+            throw Error("media: " + std::string(name_of(device)) + " is not a picture");
+        std::lock_guard lock(mutex);
+        if (!live())
+            throw Error("media: the peer connection is closed");
+        auto sent = std::find_if(local_tracks.begin(), local_tracks.end(),
+                                 [](const Sent& s) { return s.kind == TrackKind::video; });
+        if (sent == local_tracks.end())
+            return std::nullopt;
+        if (sent->device != device) {
+            // One capture at a time feeds the track: the pictures of both
+            // differ in size. A device the track let go of and no other link
+            // sends is closed first, so it is not open twice.
+            sent->tap.reset();
+            try {
+                sent->tap = tap_into(sent->bin.get(), device);
+                sent->device = device;
+            } catch (const Error&) {
+                sent->tap = tap_into(sent->bin.get(), sent->device);
+                throw;
+            }
+        }
+        return LocalTrack{"video-local", TrackKind::video, sent->device};
+    }
+
     void enable(TrackKind kind, bool enabled) {
         std::lock_guard lock(mutex);
-        for (const auto& [k, bin] : local_tracks) {
-            if (k != kind)
+        for (const Sent& sent : local_tracks) {
+            if (sent.kind != kind)
                 continue;
-            if (GstElement* gate = gst_bin_get_by_name(GST_BIN(bin.get()), "gate")) {
+            if (GstElement* gate = gst_bin_get_by_name(GST_BIN(sent.bin.get()), "gate")) {
                 if (kind == TrackKind::audio)
                     g_object_set(gate, "mute", !enabled, nullptr);
                 else  // black: no brightness, no contrast, no colour
@@ -383,7 +425,7 @@ struct PeerConnection::Impl {
         else
             return;
         try {
-            ElementPtr bin = parse_bin(playback_line(kind, self.config.capture));
+            ElementPtr bin = parse_bin(playback_line(kind, self.config.capture->source()));
             RemoteTrack track{"", kind, nullptr};
             if (kind == TrackKind::video) {
                 track.video = std::make_shared<VideoFrames>();
@@ -557,6 +599,8 @@ void apply_description(const std::shared_ptr<PeerConnection::Impl>& impl, const 
 
 PeerConnection::PeerConnection(PeerConnectionConfig config, PeerConnectionEvents events)
     : impl_(std::make_shared<Impl>()) {
+    if (!config.capture)
+        throw Error("media: a peer connection needs the capture");
     impl_->config = std::move(config);
     impl_->events = std::move(events);
     try {
@@ -573,6 +617,10 @@ PeerConnection::~PeerConnection() {
 
 std::vector<LocalTrack> PeerConnection::add_local_tracks(bool audio, bool video) {
     return impl_->add_tracks(audio, video);
+}
+
+std::optional<LocalTrack> PeerConnection::set_video_source(CaptureDevice device) {
+    return impl_->switch_video(device);
 }
 
 void PeerConnection::set_track_enabled(TrackKind kind, bool enabled) {
@@ -621,10 +669,6 @@ void PeerConnection::close() {
 ReceivedMedia PeerConnection::received() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->received;
-}
-
-int PeerConnection::live_capture_sources() {
-    return capture_sources.load();
 }
 
 }  // namespace lumora::media

@@ -8,26 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "media/local_capture.hpp"
 #include "media/signalling_records.hpp"
 #include "media/video_frames.hpp"
 
 namespace lumora::media {
 
-enum class TrackKind { audio, video };
-std::string_view name_of(TrackKind kind);  // "audio", "video"
-
-// Where local tracks come from: the desktop's default microphone and camera, or
-// generated test signals (a tone, a moving picture) for automated runs.
-enum class CaptureSource { desktop, test };
-
 struct PeerConnectionConfig {
     std::vector<std::string> stun_servers;  // "stun://host:port"; webrtcbin uses the first
-    CaptureSource capture = CaptureSource::desktop;
+    std::shared_ptr<LocalCapture> capture;  // the devices, shared by every connection
 };
 
 struct LocalTrack {
     std::string id;
     TrackKind kind;
+    CaptureDevice device;  // what it sends now
 };
 
 struct RemoteTrack {
@@ -61,8 +56,8 @@ struct ReceivedMedia {
 // One WebRTC peer connection on a GStreamer webrtcbin pipeline: Opus audio and
 // VP8 video, ICE over libnice with the configured STUN server, DTLS-SRTP. Every
 // method may be called from any thread but a GStreamer one; media flows on
-// GStreamer's own threads. Capture starts only in add_local_tracks and every
-// device is released by close (or the destructor).
+// GStreamer's own threads. A connection taps the shared capture in
+// add_local_tracks and lets go of it in close (or the destructor).
 class PeerConnection {
   public:
     using DescriptionDone =
@@ -75,9 +70,14 @@ class PeerConnection {
     PeerConnection& operator=(const PeerConnection&) = delete;
     ~PeerConnection();
 
-    // Starts capture of the chosen kinds and sends them; a kind already sent is
-    // not added twice. Throws lumora::Error when a device cannot be opened.
+    // Sends the microphone and the camera, as chosen, opening them unless
+    // another connection has; a kind already sent is not added twice. Throws
+    // lumora::Error when a device cannot be opened.
     std::vector<LocalTrack> add_local_tracks(bool audio, bool video);
+    // Sends `device` (the camera or the screen) as the video track, without
+    // renegotiating; nothing when no video is sent. Throws lumora::Error when the
+    // device cannot be opened (the track then sends what it sent).
+    std::optional<LocalTrack> set_video_source(CaptureDevice device);
     // A disabled track sends silence or a black picture (MediaStreamTrack.enabled).
     void set_track_enabled(TrackKind kind, bool enabled);
 
@@ -90,14 +90,11 @@ class PeerConnection {
     // Throws lumora::Error for a position outside the remote description.
     void add_ice_candidate(const IceCandidate& candidate);
 
-    // Stops every track and device and leaves the pipeline; idempotent. Events
-    // stop before it returns.
+    // Stops every track, lets go of the devices and leaves the pipeline;
+    // idempotent. Events stop before it returns.
     void close();
 
     ReceivedMedia received() const;
-
-    // Capture sources (microphones, cameras, test signals) alive in the process.
-    static int live_capture_sources();
 
     // The pipeline and its state, shared with webrtcbin's pending answers.
     struct Impl;

@@ -24,7 +24,7 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 156u);
+    EXPECT_EQ(names.size(), 158u);
     EXPECT_EQ(sync, 50u);
     for (const char* name :
          {"get_identity", "send_message", "server_disconnect", "cancel_outbox",

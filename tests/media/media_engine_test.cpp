@@ -10,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "common/runtime.hpp"
+#include "pictures.hpp"
 #include "support/peer_connection_answers.hpp"
 
 namespace lumora::media {
@@ -28,7 +29,7 @@ class Program {
   public:
     explicit Program(Runtime& runtime)
         : engine_(std::make_shared<MediaEngine>(
-              CaptureSource::test,
+              testing::test_capture(),
               [this](EventName event, nlohmann::json payload) {
                   if (event == events::media_ice_candidate && forward)
                       forward(payload["candidate"]);
@@ -92,7 +93,7 @@ class TwoPrograms : public ::testing::Test {
     void TearDown() override {
         caller_.reset();
         callee_.reset();
-        EXPECT_EQ(PeerConnection::live_capture_sources(), 0);
+        EXPECT_EQ(LocalCapture::live_sources(), 0);
     }
 
     Runtime runtime_{2};
@@ -131,7 +132,32 @@ TEST_F(TwoPrograms, APageReachesOnlyItsOwnConnectionsAndLeavingClosesThem) {
     ASSERT_TRUE(callee_.wait_for("media-connection-state", "state", "connected"));
     callee_.engine().close_window("main");
     EXPECT_EQ(callee_.engine().peer_count(), 0u);
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 2) << "the callee's two are released";
+    EXPECT_EQ(LocalCapture::live_sources(), 2) << "the callee's two are released";
+}
+
+// The user's own picture is served beside the peers' while a link sends it.
+TEST_F(TwoPrograms, TheOwnCameraIsServedAtTheSentSizeWhileALinkSendsIt) {
+    EXPECT_FALSE(caller_.engine().open_video("local/camera")) << "nothing sends it yet";
+    call();
+    EXPECT_EQ(MediaEngine::preview_url(CaptureDevice::camera),
+              "lumora://localhost/media/local/camera");
+    for (int picture = 0; picture < 2; ++picture) {
+        auto stream = caller_.engine().open_video("local/camera");
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->content_type, "image/jpeg");
+        EXPECT_EQ(testing::jpeg_size(testing::read_to_end(stream->stream)),
+                  std::make_pair(640, 480));
+    }
+    EXPECT_FALSE(caller_.engine().open_video("local/screen")) << "not shared";
+    EXPECT_FALSE(caller_.engine().open_video("local/microphone"));
+    EXPECT_FALSE(caller_.engine().open_video("local/"));
+
+    auto waiting = caller_.engine().open_video("local/camera");
+    ASSERT_TRUE(waiting);
+    caller_.engine().close_window("main");
+    testing::read_to_end(waiting->stream);  // ends with the capture
+    EXPECT_FALSE(caller_.engine().open_video("local/camera"));
+    EXPECT_FALSE(caller_.engine().capture().is_open(CaptureDevice::camera));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ int main() {
             say({{"candidate", encode(candidate)}});
         };
         events.connection_state = [](std::string_view state) { say({{"state", state}}); };
-        PeerConnection connection({{}, CaptureSource::test}, std::move(events));
+        PeerConnection connection({{}, testing::test_capture()}, std::move(events));
         connection.add_local_tracks(true, true);
         const auto offer = testing::described([&](auto done) { connection.create_offer(done); });
         testing::applied([&](auto done) { connection.set_local_description(offer, done); });
@@ -76,7 +76,7 @@ int main() {
             }
         }
         connection.close();
-        say({{"closed", PeerConnection::live_capture_sources() == 0}});
+        say({{"closed", LocalCapture::live_sources() == 0}});
         return 0;
     } catch (const std::exception& e) {
         say({{"error", e.what()}});

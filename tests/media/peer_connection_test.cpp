@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "common/error.hpp"
+#include "pictures.hpp"
+#include "private_x_display.hpp"
 #include "support/peer_connection_answers.hpp"
 
 namespace lumora::media {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::read_to_end;
 
 template <class Condition>
 bool eventually(Condition condition, std::chrono::seconds limit = 20s) {
@@ -28,48 +31,59 @@ bool eventually(Condition condition, std::chrono::seconds limit = 20s) {
     return true;
 }
 
-// Two peer connections of one process, each handing its candidates straight to
-// the other, as the signalling of a call would.
+// One side of a link, with what it was told.
+struct Side {
+    std::unique_ptr<PeerConnection> connection;
+    std::mutex mutex;
+    std::vector<RemoteTrack> tracks;
+    std::vector<std::string> states;
+    std::atomic<bool> peer_gone{false};
+};
+
+// `side`'s connection, sending from `capture`, hands its candidates straight to
+// `other`, as the signalling of a call would.
+void connect(Side& side, Side& other, std::shared_ptr<LocalCapture> capture) {
+    PeerConnectionEvents events;
+    events.ice_candidate = [&other](const IceCandidate& candidate) {
+        if (other.connection)
+            other.connection->add_ice_candidate(candidate);
+    };
+    events.remote_track = [&side](const RemoteTrack& track) {
+        std::lock_guard lock(side.mutex);
+        side.tracks.push_back(track);
+    };
+    events.connection_state = [&side](std::string_view state) {
+        std::lock_guard lock(side.mutex);
+        side.states.emplace_back(state);
+    };
+    events.peer_gone = [&side] { side.peer_gone = true; };
+    side.connection = std::make_unique<PeerConnection>(PeerConnectionConfig{{}, std::move(capture)},
+                                                       std::move(events));
+}
+
+bool has_state(Side& side, std::string_view state) {
+    std::lock_guard lock(side.mutex);
+    return std::find(side.states.begin(), side.states.end(), state) != side.states.end();
+}
+
+// Pictures of that size arrive, more than `after` so far.
+bool receives_pictures(PeerConnection& connection, int width, int height, std::uint64_t after = 0) {
+    return eventually([&] {
+        const auto media = connection.received();
+        return media.video_frames > after + 5 && media.video_width == width &&
+               media.video_height == height;
+    });
+}
+
+// Two peer connections of one process, each of a program of its own.
 class TwoPeers : public ::testing::Test {
   protected:
-    struct Side {
-        std::unique_ptr<PeerConnection> connection;
-        std::mutex mutex;
-        std::vector<RemoteTrack> tracks;
-        std::vector<std::string> states;
-        std::atomic<bool> peer_gone{false};
-    };
-
     void SetUp() override {
-        connect(caller_, callee_);
-        connect(callee_, caller_);
-    }
-
-    void connect(Side& side, Side& other) {
-        PeerConnectionEvents events;
-        events.ice_candidate = [&other](const IceCandidate& candidate) {
-            if (other.connection)
-                other.connection->add_ice_candidate(candidate);
-        };
-        events.remote_track = [&side](const RemoteTrack& track) {
-            std::lock_guard lock(side.mutex);
-            side.tracks.push_back(track);
-        };
-        events.connection_state = [&side](std::string_view state) {
-            std::lock_guard lock(side.mutex);
-            side.states.emplace_back(state);
-        };
-        events.peer_gone = [&side] { side.peer_gone = true; };
-        side.connection = std::make_unique<PeerConnection>(
-            PeerConnectionConfig{{}, CaptureSource::test}, std::move(events));
+        connect(caller_, callee_, caller_capture_);
+        connect(callee_, caller_, testing::test_capture());
     }
 
     void negotiate() { testing::negotiate(caller(), callee()); }
-
-    bool has_state(Side& side, std::string_view state) {
-        std::lock_guard lock(side.mutex);
-        return std::find(side.states.begin(), side.states.end(), state) != side.states.end();
-    }
 
     PeerConnection& caller() { return *caller_.connection; }
     PeerConnection& callee() { return *callee_.connection; }
@@ -77,9 +91,10 @@ class TwoPeers : public ::testing::Test {
     void TearDown() override {
         caller_.connection.reset();
         callee_.connection.reset();
-        EXPECT_EQ(PeerConnection::live_capture_sources(), 0);
+        EXPECT_EQ(LocalCapture::live_sources(), 0);
     }
 
+    std::shared_ptr<LocalCapture> caller_capture_ = testing::test_capture();
     Side caller_, callee_;
 };
 
@@ -87,7 +102,7 @@ TEST_F(TwoPeers, CalleeHearsTheCallersToneAndSeesItsPictureAtTheSentSize) {
     const auto sent = caller().add_local_tracks(true, true);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(callee().add_local_tracks(true, true).size(), 2u);
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 4);
+    EXPECT_EQ(LocalCapture::live_sources(), 4);
     negotiate();
 
     ASSERT_TRUE(eventually([&] { return has_state(callee_, "connected"); }));
@@ -111,22 +126,12 @@ TEST_F(TwoPeers, ClosingEitherSideReleasesItsDevicesAndEndsItsEvents) {
     ASSERT_TRUE(eventually([&] { return callee().received().video_frames >= 1; }));
 
     callee().close();
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 2) << "the caller's two stay";
+    EXPECT_EQ(LocalCapture::live_sources(), 2) << "the caller's two stay";
     callee().close();  // idempotent
     EXPECT_THROW(callee().add_local_tracks(true, false), Error);
 
     caller().close();
-    EXPECT_EQ(PeerConnection::live_capture_sources(), 0);
-}
-
-// Everything a reader's end gives until the writer ends it.
-std::string read_to_end(const FileDescriptor& reader) {
-    std::string text;
-    char chunk[4096];
-    ssize_t n = 0;
-    while ((n = ::read(reader.get(), chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    return text;
+    EXPECT_EQ(LocalCapture::live_sources(), 0);
 }
 
 TEST_F(TwoPeers, RemoteVideoIsServedPictureByPictureAsJpegFilesOfTheSentSize) {
@@ -174,7 +179,7 @@ TEST_F(TwoPeers, TheOfferDescribesOpusAndVp8BeforeAnyBufferAndTheAnswerAcceptsBo
 }
 
 TEST(PeerConnection, RefusesDescriptionsWithoutMediaAndCandidatesOutsideThem) {
-    PeerConnection connection({{}, CaptureSource::test}, {});
+    PeerConnection connection({{}, testing::test_capture()}, {});
     std::optional<std::string> error;
     connection.set_remote_description({DescriptionType::offer, "v=0\r\n"},
                                       [&](std::optional<std::string> e) { error = e; });
@@ -184,6 +189,86 @@ TEST(PeerConnection, RefusesDescriptionsWithoutMediaAndCandidatesOutsideThem) {
                                                std::string("nothing"), std::nullopt}),
                  Error);
     EXPECT_NO_THROW(connection.add_ice_candidate({"", std::nullopt, 0u}));
+}
+
+// One program calling two others, as in a meeting of three: both links send
+// the one capture, which stays open until the last of them ends.
+TEST(SharedCapture, EveryLinkSendsTheOneCaptureUntilTheLastEnds) {
+    auto capture = testing::test_capture();
+    Side to_bob, bob, to_carol, carol;
+    connect(to_bob, bob, capture);
+    connect(bob, to_bob, testing::test_capture());
+    connect(to_carol, carol, capture);
+    connect(carol, to_carol, testing::test_capture());
+    to_bob.connection->add_local_tracks(true, true);
+    to_carol.connection->add_local_tracks(true, true);
+    EXPECT_EQ(capture->openings(CaptureDevice::camera), 1);
+    EXPECT_EQ(capture->openings(CaptureDevice::microphone), 1);
+    EXPECT_EQ(LocalCapture::live_sources(), 2) << "one microphone and one camera";
+    testing::negotiate(*to_bob.connection, *bob.connection);
+    testing::negotiate(*to_carol.connection, *carol.connection);
+    for (Side* receiver : {&bob, &carol}) {
+        EXPECT_TRUE(receives_pictures(*receiver->connection, 640, 480));
+        EXPECT_TRUE(
+            eventually([&] { return receiver->connection->received().audio_peak_db > -30; }));
+    }
+
+    to_bob.connection->close();
+    EXPECT_TRUE(capture->is_open(CaptureDevice::camera)) << "Carol is still sent the camera";
+    EXPECT_TRUE(
+        receives_pictures(*carol.connection, 640, 480, carol.connection->received().video_frames));
+    to_carol.connection->close();
+    EXPECT_FALSE(capture->is_open(CaptureDevice::camera));
+    EXPECT_FALSE(capture->is_open(CaptureDevice::microphone));
+    EXPECT_EQ(LocalCapture::live_sources(), 0);
+    EXPECT_EQ(capture->openings(CaptureDevice::camera), 1);
+}
+
+// The screen of a private X display, 800x600, in place of the 640x480 camera.
+class ScreenSharing : public TwoPeers {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        caller_capture_ = testing::test_capture({display_.name(), ""});
+        TwoPeers::SetUp();
+    }
+
+    testing::PrivateXDisplay display_{"800x600"};
+};
+
+TEST_F(ScreenSharing, TheScreenReplacesTheCameraInTheOutgoingVideoAndGivesWayBack) {
+    caller().add_local_tracks(true, true);
+    negotiate();
+    ASSERT_TRUE(receives_pictures(callee(), 640, 480));
+
+    const auto sharing = caller().set_video_source(CaptureDevice::screen);
+    ASSERT_TRUE(sharing);
+    EXPECT_EQ(sharing->device, CaptureDevice::screen);
+    EXPECT_TRUE(receives_pictures(callee(), 800, 600, callee().received().video_frames))
+        << callee().received().video_width << "x" << callee().received().video_height;
+    EXPECT_FALSE(caller_capture_->is_open(CaptureDevice::camera)) << "nothing else sends it";
+    auto preview = caller_capture_->preview(CaptureDevice::screen);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(testing::jpeg_size(read_to_end(preview->open_reader())), std::make_pair(800, 600));
+
+    caller().set_video_source(CaptureDevice::camera);
+    EXPECT_TRUE(receives_pictures(callee(), 640, 480, callee().received().video_frames));
+    EXPECT_FALSE(caller_capture_->is_open(CaptureDevice::screen));
+    EXPECT_TRUE(has_state(callee_, "connected"));
+    EXPECT_FALSE(callee_.peer_gone);
+}
+
+TEST(VideoSource, ALinkWithoutVideoOrWithoutAScreenKeepsWhatItSends) {
+    auto capture = testing::test_capture();  // no display
+    Side side, other;
+    connect(side, other, capture);
+    EXPECT_FALSE(side.connection->set_video_source(CaptureDevice::screen)) << "no video sent";
+    side.connection->add_local_tracks(false, true);
+    EXPECT_THROW(side.connection->set_video_source(CaptureDevice::screen), Error);
+    EXPECT_TRUE(capture->is_open(CaptureDevice::camera)) << "the camera is sent again";
+    EXPECT_THROW(side.connection->set_video_source(CaptureDevice::microphone), Error);
+    side.connection->close();
+    EXPECT_EQ(LocalCapture::live_sources(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,13 @@
 #include "media/peer_connection.hpp"
 
 namespace lumora::testing {
+
+// The test signals of one program (a tone, a moving picture), and the screen
+// of `screen` when given.
+inline std::shared_ptr<media::LocalCapture> test_capture(media::ScreenAccess screen = {
+                                                             std::nullopt, "no-display"}) {
+    return std::make_shared<media::LocalCapture>(media::CaptureSource::test, std::move(screen));
+}
 
 // Waits for a peer connection's description: `start` gets the callback to pass
 // on. An error is thrown as lumora::Error.

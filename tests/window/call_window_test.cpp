@@ -90,8 +90,14 @@ class CallWindow : public TwoPeople {
 
 TEST_F(CallWindow, AVideoCallShowsEachSidesPictureAndTheCallersHangUpReleasesBoth) {
     place_call("Видеозвонок");
-    // The picture is drawn in the page at the size it was sent, on both sides.
+    // The picture is drawn in the page at the size it was sent, on both sides,
+    // and each sees its own camera in the preview.
     for (ProgramWindow* side : {&bob_, &alice_}) {
+        EXPECT_TRUE(side->driver().wait_until(
+            "const v = document.querySelector('.call-local-video');"
+            "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",
+            30))
+            << (side == &bob_ ? "Борис" : "Алиса");
         EXPECT_TRUE(side->driver().wait_until(
             "const v = document.querySelector('.call-remote-video');"
             "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",

@@ -47,38 +47,79 @@ class MeetingWindow : public TwoPeople {
         driver.click(driver.element(".rail-org-button[title='Контора']", 20));
     }
 
+    // The three of them in the organisation's general channel, in a meeting
+    // Alice starts.
+    void start_meeting() {
+        for (int i = 0; i < 3; ++i) {
+            everybody_[i]->create_identity(names_[i]);
+            ASSERT_TRUE(everybody_[i]->shows_main_page());
+            ASSERT_TRUE(connected(*everybody_[i]));
+        }
+        const std::string token = found_organisation();
+        ASSERT_FALSE(token.empty());
+        join_organisation(bob_, token);
+        join_organisation(carol_, token);
+        for (ProgramWindow* side : everybody_)
+            ASSERT_NO_FATAL_FAILURE(open_general_channel(*side));
+
+        alice_.driver().click(alice_.driver().element("button[title='Начать встречу']"));
+        for (ProgramWindow* side : {&bob_, &carol_})
+            side->driver().click(
+                side->driver().element("button[title='Присоединиться к встрече']", 20));
+    }
+
     TempDir scratch_c_;
     ProgramWindow carol_ = ProgramWindow::in_own_session(scratch_c_.path());
+    ProgramWindow* everybody_[3] = {&alice_, &bob_, &carol_};
+    const char* names_[3] = {"Алиса", "Борис", "Вера"};
 };
 
-TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPictures) {
-    ProgramWindow* everybody[] = {&alice_, &bob_, &carol_};
-    const char* names[] = {"Алиса", "Борис", "Вера"};
-    for (int i = 0; i < 3; ++i) {
-        everybody[i]->create_identity(names[i]);
-        ASSERT_TRUE(everybody[i]->shows_main_page());
-        ASSERT_TRUE(connected(*everybody[i]));
-    }
-    const std::string token = found_organisation();
-    ASSERT_FALSE(token.empty());
-    join_organisation(bob_, token);
-    join_organisation(carol_, token);
-    for (ProgramWindow* side : everybody)
-        ASSERT_NO_FATAL_FAILURE(open_general_channel(*side));
+// What a side's page shows of a picture of that size, in the own tile or in the
+// others' tiles.
+std::string own_tile_shows(int width, int height) {
+    return "const v = document.querySelector('.meeting-tile:first-child video');"
+           "return v?.videoWidth === " +
+           std::to_string(width) + " && v.videoHeight === " + std::to_string(height) +
+           " && v.currentTime > 0";
+}
 
-    alice_.driver().click(alice_.driver().element("button[title='Начать встречу']"));
+std::string other_tiles_show(int count, int width, int height) {
+    return "return [...document.querySelectorAll('.meeting-tile:not(:first-child) video')]"
+           ".filter(v => v.videoWidth === " +
+           std::to_string(width) + " && v.videoHeight === " + std::to_string(height) +
+           " && v.currentTime > 0).length >= " + std::to_string(count);
+}
+
+TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPicturesAndTheirOwn) {
+    ASSERT_NO_FATAL_FAILURE(start_meeting());
+    // Every pair is connected: each sees the two others' pictures at the sent
+    // size, and its own camera in its own tile.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(everybody_[i]->driver().wait_until(other_tiles_show(2, 640, 480), 45))
+            << names_[i];
+        EXPECT_TRUE(everybody_[i]->driver().wait_until(own_tile_shows(640, 480), 10)) << names_[i];
+    }
+}
+
+// Each program's desktop session has a 1280x800 screen.
+TEST_F(MeetingWindow, TheSharedScreenReplacesTheCameraForTheOthersUntilItStops) {
+    ASSERT_NO_FATAL_FAILURE(start_meeting());
+    for (ProgramWindow* side : everybody_)
+        ASSERT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), 45));
+
+    auto& a = alice_.driver();
+    a.click(a.element("button[title='Показать экран']"));
+    EXPECT_TRUE(a.wait_until(own_tile_shows(1280, 800), 20));
+    for (ProgramWindow* side : {&bob_, &carol_}) {
+        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(1, 1280, 800), 30));
+        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(1, 640, 480), 5))
+            << "the other camera stays";
+    }
+
+    a.click(a.element("button[title='Остановить экран']"));
+    EXPECT_TRUE(a.wait_until(own_tile_shows(640, 480), 20));
     for (ProgramWindow* side : {&bob_, &carol_})
-        side->driver().click(
-            side->driver().element("button[title='Присоединиться к встрече']", 20));
-
-    // Every pair is connected: each sees the two others' pictures at the sent size.
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(everybody[i]->driver().wait_until(
-            "return [...document.querySelectorAll('.meeting-tile video')].filter(v => "
-            "v.videoWidth === 640 && v.videoHeight === 480 && v.currentTime > 0).length >= 2",
-            45))
-            << names[i];
-    }
+        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), 30));
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ export interface PeerLink {
 // What the user sees when the microphone or camera cannot be had.
 export const CAPTURE_UNAVAILABLE_TEXT = 'Нет доступа к микрофону/камере';
 
+// Why the screen cannot be shared in this desktop session.
+export const SCREEN_UNAVAILABLE_TEXTS: Readonly<Record<string, string>> = {
+  wayland: 'Показ экрана недоступен в сеансе Wayland',
+  'no-display': 'Показ экрана недоступен: нет экрана X11',
+};
+
 export interface CaptureRequest {
   audio: boolean;
   video: boolean;
@@ -57,6 +63,9 @@ export interface MediaEngine {
   captureUserMedia(request: CaptureRequest): Promise<MediaStream>;
   // The screen, video only; rejects when refused.
   captureScreen(): Promise<MediaStream>;
+  // Why this session cannot share its screen at all, for the share button; null
+  // (or no such member) when it can or the engine asks the user.
+  screenSharingUnavailable?(): Promise<string | null>;
   createPeerLink(iceServers: readonly IceServer[], handlers: PeerLinkHandlers): PeerLink;
 }
 

@@ -20,15 +20,25 @@ function fakeSurfaces() {
     removeAttribute: (name: string) => void;
   }> = [];
   const drawn: unknown[] = [];
+  // What each stream plays, whatever its track lists say.
+  const played: unknown[][] = [];
   const canvases: Array<{ width: number; height: number }> = [];
   const videoTracks: Array<{ kind: string; stop: ReturnType<typeof vi.fn> }> = [];
   const surfaces: VideoSurfaces = {
     newStream: () => {
       const tracks: unknown[] = [];
+      played.push(tracks);
       return { getTracks: () => tracks, addTrack: (track: unknown) => tracks.push(track) } as unknown as MediaStream;
     },
     newCanvas: () => {
-      const canvas = { width: 300, height: 150, getContext: () => ({ drawImage: (image: unknown) => drawn.push(image) }) };
+      const canvas = {
+        width: 300,
+        height: 150,
+        getContext: () => ({
+          drawImage: (image: unknown) => drawn.push(image),
+          fillRect: (...area: number[]) => drawn.push(`black ${area.join(' ')}`),
+        }),
+      };
       const track = { kind: 'video', stop: vi.fn() };
       canvases.push(canvas);
       videoTracks.push(track);
@@ -49,8 +59,10 @@ function fakeSurfaces() {
       return image as unknown as HTMLImageElement;
     },
   };
-  return { surfaces, images, drawn, canvases, videoTracks };
+  return { surfaces, images, drawn, canvases, videoTracks, played };
 }
+
+const ownUrl = (source: string) => `lumora://localhost/media/local/${source}`;
 
 function nativeSide() {
   let peers = 0;
@@ -58,8 +70,18 @@ function nativeSide() {
     .answer('media_probe_capture', { audio: true, video: true })
     .answer('media_create_peer', () => ({ peerId: `p${++peers}` }))
     .answer('media_add_local_tracks', (args: Record<string, unknown>) => ({
-      tracks: ['audio', 'video'].filter((kind) => args[kind]).map((kind) => ({ trackId: `${kind}-local`, kind })),
+      tracks: ['audio', 'video']
+        .filter((kind) => args[kind])
+        .map((kind) =>
+          kind === 'audio'
+            ? { trackId: 'audio-local', kind, source: 'microphone' }
+            : { trackId: 'video-local', kind, source: 'camera', streamUrl: ownUrl('camera') },
+        ),
     }))
+    .answer('media_set_video_source', (args: Record<string, unknown>) => ({
+      track: { trackId: 'video-local', kind: 'video', source: args.source, streamUrl: ownUrl(args.source as string) },
+    }))
+    .answer('media_probe_screen', { available: true })
     .answer('media_set_track_enabled', {})
     .answer('media_create_offer', offer)
     .answer('media_create_answer', answer)
@@ -295,7 +317,7 @@ describe('the native media engine', () => {
     expect(peerSendsVideo(sdp)).toBe(sends);
   });
 
-  it('stops drawing when the link closes, and offers no screen capture', async () => {
+  it('stops drawing when the link closes', async () => {
     const bridge = nativeSide();
     const { surfaces, images } = fakeSurfaces();
     const engine = nativeMediaEngine(surfaces);
@@ -306,6 +328,97 @@ describe('the native media engine', () => {
     link.close();
     expect(images[0].onload).toBeNull();
     expect(images[0].src).toBe('');
-    await expect(engine.captureScreen()).rejects.toThrow();
+  });
+
+  it('draws the user’s own camera while a link reports it open, and again after it reopened', async () => {
+    nativeSide();
+    const { surfaces, images, drawn, canvases, videoTracks, played } = fakeSurfaces();
+    const engine = nativeMediaEngine(surfaces);
+    const stream = await engine.captureUserMedia({ audio: true, video: true });
+    // The views play the canvas's track; the page switches the native ones.
+    expect(played).toEqual([videoTracks]);
+    expect(stream.getVideoTracks()).not.toEqual(videoTracks);
+    expect(images).toEqual([]);
+
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(stream);
+    await settle(30);
+    expect(images.map((image) => image.src)).toEqual([`${ownUrl('camera')}?frame=1`]);
+    images[0].naturalWidth = 640;
+    images[0].naturalHeight = 480;
+    images[0].onload?.();
+    expect(drawn).toEqual([images[0]]);
+    expect(canvases[0]).toMatchObject({ width: 640, height: 480 });
+
+    // Switched off, the user's own picture is black, as the peers' is.
+    setTracksEnabled(stream, 'video', false);
+    expect(images[0].src).toBe('');
+    expect(drawn.at(-1)).toBe('black 0 0 640 480');
+    setTracksEnabled(stream, 'video', true);
+    expect(images[1].src).toBe(`${ownUrl('camera')}?frame=1`);
+
+    // The capture closed (its requests fail) and a later link opens it again.
+    images[1].onerror?.();
+    expect(videoTracks[0].stop).not.toHaveBeenCalled();
+    engine.createPeerLink([], handlers()).addLocalStream(stream);
+    await settle(30);
+    expect(images[2].src).toBe(`${ownUrl('camera')}?frame=1`);
+
+    stopStream(stream);
+    expect(images[2].src).toBe('');
+    expect(videoTracks[0].stop).toHaveBeenCalled();
+    link.close();
+  });
+
+  it('puts the screen in place of the camera on a link and back, and keeps it when the link starts over', async () => {
+    const bridge = nativeSide();
+    const { surfaces, images } = fakeSurfaces();
+    const engine = nativeMediaEngine(surfaces);
+    const camera = await engine.captureUserMedia({ audio: true, video: true });
+    const screen = await engine.captureScreen();
+    expect(screen.getTracks().map((track) => track.kind)).toEqual(['video']);
+    expect(bridge.callsOf('media_set_video_source')).toEqual([]);
+
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(camera);
+    await link.replaceVideoTrack(screen.getVideoTracks()[0]);
+    expect(bridge.callsOf('media_set_video_source')).toEqual([{ source: 'screen', peerId: 'p1' }]);
+    expect(images.map((image) => image.src)).toContain(`${ownUrl('screen')}?frame=1`);
+    // A track of no native source changes nothing.
+    await link.replaceVideoTrack({ kind: 'video' } as MediaStreamTrack);
+    expect(bridge.callsOf('media_set_video_source')).toHaveLength(1);
+
+    // Crossing offers: the polite link's new connection sends the screen too.
+    await link.createOffer();
+    await link.acceptOffer(offer, { polite: true });
+    expect(bridge.callsOf('media_set_video_source').at(-1)).toEqual({ source: 'screen', peerId: 'p2' });
+
+    await link.replaceVideoTrack(camera.getVideoTracks()[0]);
+    expect(bridge.callsOf('media_set_video_source').at(-1)).toEqual({ source: 'camera', peerId: 'p2' });
+    link.close();
+  });
+
+  it('ends the screen track, as the system would, when the screen cannot be opened', async () => {
+    nativeSide().fail('media_set_video_source', 'media: the screen could not be opened');
+    const engine = nativeMediaEngine(fakeSurfaces().surfaces);
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(await engine.captureUserMedia({ audio: false, video: true }));
+    const [screen] = (await engine.captureScreen()).getVideoTracks();
+    const ended = vi.fn();
+    screen.addEventListener('ended', ended);
+    await expect(link.replaceVideoTrack(screen)).rejects.toThrow('media: the screen could not be opened');
+    expect(ended).toHaveBeenCalledTimes(1);
+    expect(screen.readyState).toBe('ended');
+    link.close();
+  });
+
+  it.each([
+    ['wayland', 'Показ экрана недоступен в сеансе Wayland'],
+    ['no-display', 'Показ экрана недоступен: нет экрана X11'],
+  ])('tells why the screen cannot be shared: %s', async (reason, text) => {
+    nativeSide().answer('media_probe_screen', { available: false, reason });
+    const engine = nativeMediaEngine(fakeSurfaces().surfaces);
+    await expect(engine.captureScreen()).rejects.toThrow(text);
+    await expect(engine.screenSharingUnavailable?.()).resolves.toBe(text);
   });
 });

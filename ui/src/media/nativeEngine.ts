@@ -6,6 +6,7 @@
 import type { SessionDescription } from '../native/records';
 import {
   CAPTURE_UNAVAILABLE_TEXT,
+  SCREEN_UNAVAILABLE_TEXTS,
   type CaptureRequest,
   type IceCandidateJson,
   type IceServer,
@@ -18,50 +19,103 @@ import {
   probeCaptureDevices,
   type IceCandidateInit,
   type MediaBridge,
+  probeScreen,
   type NativeRemoteTrack,
+  type NativeLocalTrack as SentTrack,
   type TrackKind,
+  type VideoSource,
 } from './nativePeerConnection';
-import { drawRemoteVideo, type VideoSurfaces } from './remoteVideo';
+import { drawPictures, drawRemoteVideo, type VideoSurfaces } from './remoteVideo';
 
 // A local track of the native engine: what the page switches and stops. The
-// capture itself belongs to each link that sends it and ends with the link.
-class NativeLocalTrack {
+// capture belongs to the native side, opened by the first link that sends it and
+// closed with the last; a picture track draws the user's own view of it into a
+// canvas whose track the views play, while a link reports it open.
+class NativeLocalTrack extends EventTarget {
   readonly id: string;
   readyState: 'live' | 'ended' = 'live';
   private on = true;
   private readonly links = new Set<NativePeerLink>();
+  private readonly picture: { canvas: HTMLCanvasElement; track: MediaStreamTrack } | null;
+  private stopDrawing: (() => void) | null = null;
+  private streamUrl: string | null = null;
 
-  constructor(readonly kind: TrackKind) {
-    this.id = `${kind}-local`;
+  constructor(
+    readonly kind: TrackKind,
+    readonly source: 'microphone' | VideoSource,
+    private readonly surfaces: VideoSurfaces,
+  ) {
+    super();
+    this.id = source === 'screen' ? 'screen-local' : `${kind}-local`;
+    this.picture = kind === 'video' ? surfaces.newCanvas() : null;
+  }
+
+  // The canvas's track: what a view of the user's own picture plays.
+  get pictureTrack(): MediaStreamTrack | null {
+    return this.picture?.track ?? null;
   }
 
   get enabled(): boolean {
     return this.on;
   }
 
+  // A picture switched off is black for the user too, as for the peers.
   set enabled(enabled: boolean) {
     if (enabled === this.on) return;
     this.on = enabled;
     for (const link of this.links) link.setTrackEnabled(this.kind, enabled);
+    if (!this.picture) return;
+    if (enabled && this.streamUrl) this.showPictures(this.streamUrl);
+    else if (!enabled) this.blackOut(this.picture.canvas);
   }
 
   sentBy(link: NativePeerLink): void {
     this.links.add(link);
   }
 
+  // A link reports the capture open at `streamUrl`: drawing starts over there,
+  // since a capture closed and opened again serves a new run of pictures.
+  showPictures(streamUrl: string): void {
+    this.streamUrl = streamUrl;
+    if (this.readyState === 'ended' || !this.picture || !this.on) return;
+    this.stopDrawing?.();
+    this.stopDrawing = drawPictures(this.surfaces, this.picture.canvas, streamUrl, () => {
+      this.stopDrawing = null;
+    });
+  }
+
+  private blackOut(canvas: HTMLCanvasElement): void {
+    this.stopDrawing?.();
+    this.stopDrawing = null;
+    const context = canvas.getContext('2d');
+    if (!context) return;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+  }
+
+  // The capture could not go on: the track ends by itself, as a track does
+  // when the system stops it.
+  end(): void {
+    if (this.readyState === 'ended') return;
+    this.stop();
+    this.dispatchEvent(new Event('ended'));
+  }
+
   stop(): void {
     this.readyState = 'ended';
     this.links.clear();
+    this.stopDrawing?.();
+    this.stopDrawing = null;
+    this.picture?.track.stop();
   }
 }
 
 // The page-side object a local stream of this engine is: a MediaStream (so the
-// views may set it as srcObject) whose track lists are the native tracks.
-function localStream(surfaces: VideoSurfaces, request: CaptureRequest): MediaStream {
-  const tracks: NativeLocalTrack[] = [];
-  if (request.audio) tracks.push(new NativeLocalTrack('audio'));
-  if (request.video) tracks.push(new NativeLocalTrack('video'));
+// views may set it as srcObject) that plays the pictures' canvas tracks and whose
+// track lists are the native tracks.
+function streamOf(surfaces: VideoSurfaces, tracks: NativeLocalTrack[]): MediaStream {
   const stream = surfaces.newStream();
+  for (const track of tracks) if (track.pictureTrack) stream.addTrack(track.pictureTrack);
   const ofKind = (kind: TrackKind) => () => tracks.filter((track) => track.kind === kind);
   Object.defineProperties(stream, {
     getTracks: { value: () => [...tracks] },
@@ -69,6 +123,13 @@ function localStream(surfaces: VideoSurfaces, request: CaptureRequest): MediaStr
     getVideoTracks: { value: ofKind('video') },
   });
   return stream;
+}
+
+function localStream(surfaces: VideoSurfaces, request: CaptureRequest): MediaStream {
+  const tracks: NativeLocalTrack[] = [];
+  if (request.audio) tracks.push(new NativeLocalTrack('audio', 'microphone', surfaces));
+  if (request.video) tracks.push(new NativeLocalTrack('video', 'camera', surfaces));
+  return streamOf(surfaces, tracks);
 }
 
 const nativeTracksOf = (stream: MediaStream) =>
@@ -100,6 +161,8 @@ class NativePeerLink implements PeerLink {
   // that would follow fails with it, so no call goes out without media.
   private captureFailed = false;
   private localTracks: NativeLocalTrack[] = [];
+  // The track whose source the link's video sends, once one was put in place.
+  private videoTrack: NativeLocalTrack | null = null;
   private readonly waitingCandidates: IceCandidateJson[] = [];
   private hasRemoteDescription = false;
   private offerOutstanding = false;
@@ -176,8 +239,19 @@ class NativePeerLink implements PeerLink {
     });
   }
 
-  // The native side sends its own capture; a page track cannot take its place.
-  async replaceVideoTrack(): Promise<void> {}
+  // Only this engine's own picture tracks can be sent: the native side captures.
+  replaceVideoTrack(track: MediaStreamTrack): Promise<void> {
+    const replacement = track as unknown;
+    if (!(replacement instanceof NativeLocalTrack) || replacement.kind !== 'video') return Promise.resolve();
+    return this.inTurn(async () => {
+      this.videoTrack = replacement;
+      await this.sendVideoSource(this.connection).catch((error: unknown) => {
+        // The link sends what it sent; a screen that cannot be had ends.
+        if (replacement.source === 'screen') replacement.end();
+        throw error;
+      });
+    });
+  }
 
   close(): void {
     if (this.closed) return;
@@ -200,8 +274,24 @@ class NativePeerLink implements PeerLink {
 
   private async sendLocalTracks(connection: NativePeerConnection): Promise<void> {
     const kinds = new Set(this.localTracks.map((track) => track.kind));
-    await connection.addLocalTracks({ audio: kinds.has('audio'), video: kinds.has('video') });
+    const sent = await connection.addLocalTracks({ audio: kinds.has('audio'), video: kinds.has('video') });
+    this.showPicturesOf(sent, this.localTracks);
     for (const track of this.localTracks) if (!track.enabled) await connection.setTrackEnabled(track.kind, false);
+    if (this.videoTrack && this.videoTrack.source !== 'camera') await this.sendVideoSource(connection);
+  }
+
+  private async sendVideoSource(connection: NativePeerConnection): Promise<void> {
+    if (!this.videoTrack) return;
+    const sent = await connection.setVideoSource(this.videoTrack.source as VideoSource);
+    if (sent) this.showPicturesOf([sent], [this.videoTrack]);
+  }
+
+  // Each sent picture is shown in the page's track of its source.
+  private showPicturesOf(sent: SentTrack[], tracks: NativeLocalTrack[]): void {
+    for (const { kind, source, streamUrl } of sent) {
+      const track = tracks.find((candidate) => candidate.kind === kind && candidate.source === (source ?? 'camera'));
+      if (track && streamUrl) track.showPictures(streamUrl);
+    }
   }
 
   private requireCapture(): void {
@@ -257,6 +347,9 @@ class NativePeerLink implements PeerLink {
   }
 }
 
+const screenUnavailableText = (reason: string | undefined) =>
+  SCREEN_UNAVAILABLE_TEXTS[reason ?? ''] ?? SCREEN_UNAVAILABLE_TEXTS['no-display'];
+
 export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge): MediaEngine {
   return {
     // The devices are probed now, when the user starts or accepts a call, and a
@@ -270,7 +363,17 @@ export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge)
       }
       return localStream(surfaces, request);
     },
-    captureScreen: () => Promise.reject(new Error('screen capture is not available')),
+    // Nothing is opened yet: a link opens the screen when the track is put in
+    // place of its video.
+    captureScreen: async () => {
+      const screen = await probeScreen(bridge);
+      if (!screen.available) throw new Error(screenUnavailableText(screen.reason));
+      return streamOf(surfaces, [new NativeLocalTrack('video', 'screen', surfaces)]);
+    },
+    screenSharingUnavailable: async () => {
+      const screen = await probeScreen(bridge);
+      return screen.available ? null : screenUnavailableText(screen.reason);
+    },
     createPeerLink: (iceServers, handlers) => new NativePeerLink(iceServers, handlers, bridge, surfaces),
   };
 }

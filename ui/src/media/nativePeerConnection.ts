@@ -26,6 +26,15 @@ export interface NativeTrack {
   kind: TrackKind;
 }
 
+// What a local video sends: the camera or the screen.
+export type VideoSource = 'camera' | 'screen';
+
+// A sent track; a picture comes with the address of the user's own view of it.
+export interface NativeLocalTrack extends NativeTrack {
+  source?: 'microphone' | VideoSource;
+  streamUrl?: string;
+}
+
 // A remote track: audio plays natively; video is drawn from `streamUrl` (remoteVideo.ts).
 export interface NativeRemoteTrack extends NativeTrack {
   streamUrl?: string;
@@ -39,6 +48,12 @@ export interface MediaBridge {
 }
 
 const nativeBridge: MediaBridge = { invoke, listen };
+
+// Whether this desktop session can share its screen, and why not ("wayland",
+// "no-display").
+export function probeScreen(bridge: MediaBridge = nativeBridge): Promise<{ available: boolean; reason?: string }> {
+  return bridge.invoke('media_probe_screen', {});
+}
 
 // Which kinds of capture device the desktop has; probing opens none.
 export function probeCaptureDevices(
@@ -84,12 +99,18 @@ export class NativePeerConnection {
   }
 
   // getUserMedia and addTrack in one: capture starts natively.
-  async addLocalTracks(kinds: { audio?: boolean; video?: boolean }): Promise<NativeTrack[]> {
-    const answer = await this.command<{ tracks: NativeTrack[] }>('media_add_local_tracks', {
+  async addLocalTracks(kinds: { audio?: boolean; video?: boolean }): Promise<NativeLocalTrack[]> {
+    const answer = await this.command<{ tracks: NativeLocalTrack[] }>('media_add_local_tracks', {
       audio: kinds.audio ?? false,
       video: kinds.video ?? false,
     });
     return answer.tracks;
+  }
+
+  // RTCRtpSender.replaceTrack for the video: the native side sends that source.
+  async setVideoSource(source: VideoSource): Promise<NativeLocalTrack | undefined> {
+    const answer = await this.command<{ track?: NativeLocalTrack }>('media_set_video_source', { source });
+    return answer.track;
   }
 
   async setTrackEnabled(kind: TrackKind, enabled: boolean): Promise<void> {

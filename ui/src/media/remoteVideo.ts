@@ -1,9 +1,9 @@
-// A remote video of the native engine as a track the views can play: each
-// picture is fetched from the application's scheme as one JPEG, drawn into a
-// canvas, and the canvas's captured stream is the track. The native side answers
-// a picture request with the next decoded frame, so asking again once the last
-// one is drawn paces the page at the frame rate without polling, and the frames
-// stay native until the web view decodes and draws them.
+// A video of the native engine (the peer's, or the user's own camera or screen)
+// as a track the views can play: each picture is fetched from the application's
+// scheme as one JPEG, drawn into a canvas, and the canvas's captured stream is
+// the track. The native side answers a picture request with the next frame, so
+// asking again once the last one is drawn paces the page at the frame rate
+// without polling, and the frames stay native until the web view draws them.
 export interface VideoSurfaces {
   newStream(): MediaStream;
   // A canvas and the live track of what is drawn into it.
@@ -25,10 +25,15 @@ export interface DrawnVideo {
   stop(): void;
 }
 
-// `streamUrl` is the track's address (lumora://localhost/media/<peer>/<track>);
-// the drawing ends when the native track does (the request fails) or on stop().
-export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): DrawnVideo {
-  const { canvas, track } = surfaces.newCanvas();
+// Draws the pictures served at `streamUrl` into the canvas, each asked for once
+// the last is drawn, until the returned stop() or until a request fails (the
+// native picture ended), which calls `ended`.
+export function drawPictures(
+  surfaces: VideoSurfaces,
+  canvas: HTMLCanvasElement,
+  streamUrl: string,
+  ended: () => void,
+): () => void {
   const context = canvas.getContext('2d');
   const image = surfaces.newImage();
   let frame = 0;
@@ -41,7 +46,6 @@ export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): Dra
     image.onload = null;
     image.onerror = null;
     image.removeAttribute('src');
-    track.stop();
   };
   image.onload = () => {
     if (canvas.width !== image.naturalWidth || canvas.height !== image.naturalHeight) {
@@ -51,7 +55,24 @@ export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): Dra
     context?.drawImage(image, 0, 0);
     next();
   };
-  image.onerror = stop;
+  image.onerror = () => {
+    stop();
+    ended();
+  };
   next();
-  return { track, stop };
+  return stop;
+}
+
+// `streamUrl` is the track's address (lumora://localhost/media/<peer>/<track>);
+// the drawing ends when the native track does (the request fails) or on stop().
+export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): DrawnVideo {
+  const { canvas, track } = surfaces.newCanvas();
+  const stopDrawing = drawPictures(surfaces, canvas, streamUrl, () => track.stop());
+  return {
+    track,
+    stop: () => {
+      stopDrawing();
+      track.stop();
+    },
+  };
 }

@@ -79,4 +79,22 @@ describe('the meeting window', () => {
     expect(inMeeting()).toBe(true);
     expect(screen.getByRole('dialog', { name: 'Видеоконференция' })).toBeTruthy();
   });
+
+  it.each([
+    ['a session that cannot share its screen', 'Показ экрана недоступен в сеансе Wayland', true],
+    ['a session that can', null, false],
+  ])('the screen button in %s', async (_, reason, disabled) => {
+    installMediaEngine({
+      captureUserMedia: () => Promise.reject(new Error('Нет доступа к микрофону/камере')),
+      captureScreen: () => Promise.reject(new Error('no')),
+      screenSharingUnavailable: () => Promise.resolve(reason),
+      createPeerLink: () => {
+        throw new Error('no peer is listed');
+      },
+    } as MediaEngine);
+    await open();
+    const button = screen.getByTitle(reason ?? 'Показать экран') as HTMLButtonElement;
+    expect(button.disabled).toBe(disabled);
+    expect(button.getAttribute('aria-label')).toBe(reason ?? 'Показать экран');
+  });
 });

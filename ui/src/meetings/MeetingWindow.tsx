@@ -46,10 +46,24 @@ type Panel = 'chat' | 'notes' | null;
 // yellow when raised, and leaving is red always.
 type ControlTone = 'idle' | 'on' | 'hand' | 'leave';
 
-function ControlButton(props: { symbol: string; title: string; tone: ControlTone; onClick(): void; dot?: boolean }) {
+function ControlButton(props: {
+  symbol: string;
+  title: string;
+  tone: ControlTone;
+  onClick(): void;
+  dot?: boolean;
+  disabled?: boolean;
+}) {
   const className = props.tone === 'idle' ? 'meeting-control' : `meeting-control ${props.tone}`;
   return (
-    <button type="button" title={props.title} aria-label={props.title} className={className} onClick={props.onClick}>
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.title}
+      className={className}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    >
       {props.symbol}
       {props.dot ? <span className="meeting-chat-dot" /> : null}
     </button>
@@ -64,6 +78,8 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   const [micOff, setMicOff] = useState(false);
   const [cameraOff, setCameraOff] = useState(false);
   const [sharing, setSharing] = useState(false);
+  // Why this session cannot share its screen, when it cannot.
+  const [screenBlocked, setScreenBlocked] = useState<string | null>(null);
   const [handRaised, setHandRaised] = useState(false);
   const [raisedHands, setRaisedHands] = useState<ReadonlySet<string>>(new Set());
   const [reactions, setReactions] = useState<Reaction[]>([]);
@@ -179,6 +195,13 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
       setOwnStream(stream);
       current?.start(stream);
     })();
+
+    void engine
+      ?.screenSharingUnavailable?.()
+      .then((reason) => {
+        if (!closed) setScreenBlocked(reason);
+      })
+      .catch(ignore);
 
     void getMeetingNotes(meetingId)
       .then((stored) => {
@@ -383,8 +406,9 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
           />
           <ControlButton
             symbol="🖥️"
-            title={sharing ? 'Остановить экран' : 'Показать экран'}
+            title={screenBlocked ?? (sharing ? 'Остановить экран' : 'Показать экран')}
             tone={toneOf(sharing)}
+            disabled={screenBlocked !== null}
             onClick={() => void toggleSharing()}
           />
           <ControlButton
