@@ -9,15 +9,22 @@ namespace {
 constexpr const char* frame_refusal = "bridge: only the main frame may call";
 
 // The call is {lumoraBridgeCall: {cmd, args}} with one port for the answer,
-// {value} or {error: text}.
+// {value} or {error: text}; {lumoraBridgeReady: true} tells that the page
+// listens for events.
 std::string relay_script_text() {
     return std::string(R"((() => {
   const handler = window.webkit.messageHandlers.lumora;
+  const ready = window.webkit.messageHandlers.lumoraReady;
   const refusal = ')") +
            frame_refusal + R"(';
   window.addEventListener('message', (event) => {
     const data = event.data;
-    if (!data || typeof data !== 'object' || !('lumoraBridgeCall' in data)) return;
+    if (!data || typeof data !== 'object') return;
+    if ('lumoraBridgeReady' in data) {
+      if (event.source === window && ready) ready.postMessage(null);
+      return;
+    }
+    if (!('lumoraBridgeCall' in data)) return;
     if (event.ports.length !== 1) return;
     const [port] = event.ports;
     if (event.source !== window) {
@@ -47,8 +54,13 @@ const char* const door_script = R"((() => {
       });
     },
   });
+  const lumoraReady = Object.freeze({
+    postMessage() {
+      window.postMessage({ lumoraBridgeReady: true }, '*');
+    },
+  });
   Object.defineProperty(window, 'webkit', {
-    value: Object.freeze({ messageHandlers: Object.freeze({ lumora }) }),
+    value: Object.freeze({ messageHandlers: Object.freeze({ lumora, lumoraReady }) }),
   });
 })();)";
 

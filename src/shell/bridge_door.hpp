@@ -13,7 +13,9 @@ namespace lumora {
 //   "bridge: only the main frame may call";
 // - the door, in the page's world, gives the main frame the usual
 //   `window.webkit.messageHandlers.lumora.postMessage({cmd, args})`, a promise
-//   rejected with an Error carrying the native text.
+//   rejected with an Error carrying the native text, and
+//   `window.webkit.messageHandlers.lumoraReady.postMessage(null)`, which the
+//   relay hands to the window's handler of that name in the same world.
 // A child frame has neither: its own `window.webkit` is undefined. A frame of the
 // same origin can still script its parent's objects (the web's same-origin rule);
 // the page's policy keeps foreign documents out of frames (frame-src 'none').

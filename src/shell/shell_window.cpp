@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/log.hpp"
+#include "shell/bridge_door.hpp"
 #include "shell/navigation_policy.hpp"
 #include "shell/permission_policy.hpp"
 
@@ -79,7 +80,9 @@ ShellWindow::ShellWindow(WindowSetup setup)
     bridge_ = std::make_unique<PageBridge>(view_, *setup.grant, std::move(setup.bridge_handler));
     manager_.reset(
         WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view_))));
-    webkit_user_content_manager_register_script_message_handler(manager_.get(), "lumoraReady");
+    // In the bridge's world, as the bridge's own handler: the door forwards to it.
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        manager_.get(), "lumoraReady", bridge_world);
     ready_signal_ = GSignalConnection(
         manager_.get(), g_signal_connect(manager_.get(), "script-message-received::lumoraReady",
                                          G_CALLBACK(on_page_ready), this));
