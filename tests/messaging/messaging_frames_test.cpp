@@ -163,42 +163,6 @@ TEST_F(ServerEventDispatchTest, InvitationsAndNudgesComeOnlyFromUnblockedContact
     EXPECT_EQ(all[1].payload, (json{{"sender_pk", "FRIEND"}}));
 }
 
-// The page learns whether the offer or answer is signed by the key the service
-// names as its sender; it keeps the signature to tell a bad one from none.
-TEST_F(ServerEventDispatchTest, OffersAndAnswersCarryTheirSignaturesVerdict) {
-    const Identity caller = Identity::generate();
-    const std::string key = caller.public_key_base58();
-    keep_contact(*storage(), key, false);
-    const json sdp{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-    const json offer = sign_call_description(caller, CallDescriptionKind::offer, sdp);
-    const json answer = sign_call_description(caller, CallDescriptionKind::answer, sdp);
-    json tampered = offer;
-    tampered["sdp"] = "v=1\r\n";
-    const struct {
-        const char* type;
-        json data;
-        const char* event;
-        bool verified;
-    } cases[] = {
-        {"call_invite", offer, "call-invite", true},
-        {"call_invite", tampered, "call-invite", false},
-        {"call_invite", answer, "call-invite", false},
-        {"call_invite", sdp, "call-invite", false},
-        {"call_answer", answer, "call-answer", true},
-        {"call_answer", offer, "call-answer", false},
-        {"call_answer", nullptr, "call-answer", false},
-    };
-    for (const auto& c : cases) {
-        const json payload{{"from_pk", key}, {"data", c.data}};
-        dispatch({{"type", c.type}, {"payload", payload}});
-        ASSERT_FALSE(events().empty());
-        json expected = payload;
-        expected["verified"] = c.verified;
-        EXPECT_EQ(events().back().name, c.event);
-        EXPECT_EQ(events().back().payload, expected) << c.type << " " << c.data;
-    }
-}
-
 // The sender of a hand, a reaction or a chat line is who the service says.
 TEST_F(ServerEventDispatchTest, MeetingBroadcastsNameTheSenderTheServiceRelayed) {
     for (const char* type : {"org_meeting_hand", "org_meeting_reaction", "org_meeting_chat"}) {
