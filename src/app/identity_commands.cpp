@@ -147,6 +147,7 @@ ordered_json sign_out(const std::shared_ptr<App>& app, const CommandArgs&) {
         storage->set_setting("nickname", "");
         // The next user of this computer reads none of them.
         storage->remove_all_meeting_notes();
+        storage->remove_all_drafts();
     }
     state.profile.lock()->reset();
     state.identity.lock()->reset();

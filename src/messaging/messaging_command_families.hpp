@@ -8,6 +8,7 @@ class CommandHandlers;
 // calls them all.
 void add_contact_commands(CommandHandlers& handlers);
 void add_chat_commands(CommandHandlers& handlers);
+void add_draft_commands(CommandHandlers& handlers);
 void add_message_commands(CommandHandlers& handlers);
 void add_reaction_commands(CommandHandlers& handlers);
 void add_settings_commands(CommandHandlers& handlers);

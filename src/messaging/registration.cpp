@@ -7,6 +7,7 @@ namespace lumora {
 void register_messaging_commands(CommandHandlers& handlers) {
     add_contact_commands(handlers);
     add_chat_commands(handlers);
+    add_draft_commands(handlers);
     add_message_commands(handlers);
     add_reaction_commands(handlers);
     add_settings_commands(handlers);

@@ -98,6 +98,10 @@ CREATE TABLE IF NOT EXISTS call_signers (
     public_key TEXT PRIMARY KEY,
     first_seen INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS drafts (
+    chat_id INTEGER PRIMARY KEY REFERENCES chats(id) ON DELETE CASCADE,
+    text    TEXT NOT NULL
+);
 )sql";
 
 const std::array<std::string_view, 9> column_migrations = {

@@ -49,6 +49,16 @@ void Storage::set_meeting_notes(std::string_view meeting_id, std::string_view no
     set_setting(meeting_notes_key(meeting_id), notes);
 }
 
+constexpr std::string_view remembered_email_key = "remembered_email";
+
+std::optional<std::string> Storage::remembered_email() {
+    return get_setting(remembered_email_key);
+}
+
+void Storage::set_remembered_email(std::string_view email) {
+    set_setting(remembered_email_key, email);
+}
+
 void Storage::remove_all_meeting_notes() {
     // A range on the key rather than LIKE, whose `_` would match any character.
     database_.prepare("DELETE FROM settings WHERE key >= ?1 AND key < ?2")

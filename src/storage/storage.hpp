@@ -45,6 +45,20 @@ class Storage {
     void set_meeting_notes(std::string_view meeting_id, std::string_view notes);
     // Every meeting's notes, on sign-out.
     void remove_all_meeting_notes();
+    // The account's e-mail address the page remembers after an e-mail sign-in
+    // or registration (possibly empty); absent when none was remembered.
+    std::optional<std::string> remembered_email();
+    void set_remembered_email(std::string_view email);
+
+    // Drafts: the unsent text of a chat, as typed. A chat's draft goes with the
+    // chat (the table's foreign key cascades).
+    // Empty when the chat has none.
+    std::string draft(std::int64_t chat_id);
+    // Stores the text as the chat's draft; an empty text removes it. False,
+    // and nothing stored, for a text given to no chat that exists.
+    bool set_draft(std::int64_t chat_id, std::string_view text);
+    // Every chat's draft, on sign-out.
+    void remove_all_drafts();
 
     // Contacts. The list leaves blocked contacts out and orders by presence
     // (online, away, busy, the rest), then by nickname without regard to ASCII case.

@@ -24,8 +24,8 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 158u);
-    EXPECT_EQ(sync, 50u);
+    EXPECT_EQ(names.size(), 162u);
+    EXPECT_EQ(sync, 54u);
     for (const char* name :
          {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
           "get_pinnable_messages", "get_stored_identity", "resume_stored_identity"}) {

@@ -159,6 +159,7 @@ TEST_F(ServerEventDispatchTest, InvitationsAndNudgesComeOnlyFromUnblockedContact
     const auto all = events();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].name, "call-invite");
+    // With no identity open there is no callee to check a description for.
     EXPECT_EQ(all[0].payload,
               (json{{"from_pk", "FRIEND"}, {"call_type", "audio"}, {"verdict", "refused"}}));
     EXPECT_EQ(all[1].name, "nudge");

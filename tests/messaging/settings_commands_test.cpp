@@ -127,6 +127,30 @@ TEST_F(SettingsCommands, SetStatusWritesBothValuesUncheckedAndIgnoresFailures) {
     EXPECT_EQ(stored("status"), "anything");
 }
 
+TEST_F(SettingsCommands, TheRememberedEmailIsNullUntilSavedAndBoundInLength) {
+    EXPECT_EQ(result("get_remembered_email"), nullptr);
+    // An account without an e-mail is remembered as an empty one.
+    EXPECT_EQ(result("save_remembered_email", {{"email", ""}}), nullptr);
+    EXPECT_EQ(result("get_remembered_email"), "");
+    const std::string longest = std::string(242, 'a') + "@example.org";
+    result("save_remembered_email", {{"email", longest}});
+    EXPECT_EQ(result("get_remembered_email"), longest);
+
+    const struct {
+        json args;
+        const char* failure;
+    } cases[] = {
+        {{{"email", longest + "x"}}, "The e-mail address is too long"},
+        {{{"email", nullptr}}, "invalid args `email`"},
+        {json::object(), "invalid args `email`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(failure("save_remembered_email", c.args).starts_with(c.failure)) << c.args;
+    EXPECT_EQ(result("get_remembered_email"), longest);
+    // Not one of the settings the settings page reads and writes.
+    EXPECT_FALSE(result("get_settings").contains("remembered_email"));
+}
+
 TEST_F(SettingsCommands, StealthListChangesAsStoredText) {
     struct Case {
         std::optional<std::string> before;

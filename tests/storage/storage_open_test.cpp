@@ -65,13 +65,13 @@ std::int64_t single_integer(Database& database, std::string_view sql) {
 void expect_full_schema(Storage& storage) {
     auto& db = storage.database();
     // The search index is a full-text table with its shadow tables, kept by triggers.
-    EXPECT_EQ(
-        schema_names(db, "table"),
-        (std::set<std::string>{
-            "settings", "contacts", "contact_requests", "chats", "messages", "outbox",
-            "message_reactions", "group_members", "message_search", "message_search_config",
-            "message_search_data", "message_search_docsize", "message_search_idx",
-            "message_search_backfill", "chat_service_ids", "message_service_ids", "call_signers"}));
+    EXPECT_EQ(schema_names(db, "table"),
+              (std::set<std::string>{
+                  "settings", "contacts", "contact_requests", "chats", "messages", "outbox",
+                  "message_reactions", "group_members", "message_search", "message_search_config",
+                  "message_search_data", "message_search_docsize", "message_search_idx",
+                  "message_search_backfill", "chat_service_ids", "message_service_ids",
+                  "call_signers", "drafts"}));
     EXPECT_EQ(
         schema_names(db, "index"),
         (std::set<std::string>{"idx_outbox_status_retry", "idx_outbox_msg_id", "idx_messages_chat",

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Chat, ServerSticker, StoredMessage } from '../native/records';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
-import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { answerDrafts } from '../test/draftStore';
+import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat, contact, message, settings } from '../test/fixtures';
 import { sticker } from '../test/shopFixtures';
 import type { ShellViews } from '../viewSlots/shellViews';
@@ -15,6 +16,7 @@ const WAIT = { timeout: 15_000 };
 vi.setConfig({ testTimeout: 30_000 });
 
 let bridge: FakeBridge;
+let drafts: Map<number, string>;
 let store: AppStore;
 const state = () => store.getState();
 const ME = 'my-key';
@@ -32,6 +34,7 @@ beforeEach(() => {
     .answer('send_typing', null)
     .answer('send_message', 1)
     .answer('send_file', 1);
+  drafts = answerDrafts(bridge);
   store = createAppStore();
   store.setState({ identity: { nickname: 'Медведь', public_key: ME, has_identity: true } });
 });
@@ -113,8 +116,9 @@ describe('composer', () => {
     type('b');
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await act(() => settle(20));
-    localStorage.setItem('lumora_draft_3', 'из черновика');
+    drafts.set(3, 'из черновика');
     show(chat(3, { peer_key: 'third' }));
+    await act(() => settle(20));
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await act(() => settle(20));
     expect(bridge.callsOf('send_typing')).toEqual([
@@ -159,27 +163,57 @@ describe('composer', () => {
     expect(screen.queryByTitle(/Остановить|Голосовое сообщение/)).toBeNull();
   });
 
-  it('keeps drafts across a chat switch and drops a draft emptied', () => {
+  it('keeps drafts across a chat switch and drops a draft emptied', async () => {
     mount(chat(1));
     type('недописанное');
     show(chat(2));
     expect(composer().value).toBe('');
-    expect(localStorage.getItem('lumora_draft_1')).toBe('недописанное');
+    await act(() => settle(20));
+    expect(drafts.get(1)).toBe('недописанное');
     type('второй');
     show(chat(1));
-    expect(composer().value).toBe('недописанное');
-    expect(localStorage.getItem('lumora_draft_2')).toBe('второй');
+    await vi.waitFor(() => expect(composer().value).toBe('недописанное'), WAIT);
+    expect(drafts.get(2)).toBe('второй');
     type('');
-    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
+    await act(() => settle(20));
+    expect(drafts.has(1)).toBe(false);
+    expect(Object.keys(localStorage)).toEqual([]);
+  });
+
+  it('keeps what is typed before the stored draft arrives', async () => {
+    drafts.set(1, 'старый черновик');
+    const late = deferred<string>();
+    bridge.answer('get_draft', () => late.promise);
+    mount(chat(1));
+    type('новое');
+    late.resolve('старый черновик');
+    await act(() => settle(20));
+    expect(composer().value).toBe('новое');
+    show(chat(2));
+    await act(() => settle(20));
+    expect(drafts.get(1)).toBe('новое');
+  });
+
+  it('saves nothing for a chat left before its draft arrived, and shows no late draft in the next chat', async () => {
+    drafts.set(1, 'сохранённый');
+    const late = deferred<string>();
+    bridge.answer('get_draft', ({ chatId }: Record<string, unknown>) => (chatId === 1 ? late.promise : ''));
+    mount(chat(1));
+    show(chat(2));
+    late.resolve('сохранённый');
+    await act(() => settle(20));
+    expect(composer().value).toBe('');
+    expect(bridge.callsOf('save_draft')).toEqual([]);
+    expect(drafts.get(1)).toBe('сохранённый');
   });
 
   it('removes the draft of a sent text', async () => {
-    localStorage.setItem('lumora_draft_1', 'готово');
+    drafts.set(1, 'готово');
     mount(chat(1));
-    expect(composer().value).toBe('готово');
+    await vi.waitFor(() => expect(composer().value).toBe('готово'), WAIT);
     fireEvent.click(screen.getByTitle('Отправить'));
     await act(() => settle(20));
-    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
+    expect(drafts.has(1)).toBe(false);
   });
 
   it('sends files up to 10 MiB, refuses one byte more in a toast, and types untyped files as octet-stream', async () => {
@@ -217,7 +251,8 @@ describe('composer', () => {
     expect(composer().value).toBe('подпись к файлу');
     show(chat(8, { peer_key: 'other' }));
     expect(composer().value).toBe('');
-    expect(localStorage.getItem('lumora_draft_7')).toBe('подпись к файлу');
+    await act(() => settle(20));
+    expect(drafts.get(7)).toBe('подпись к файлу');
   });
 
   it('edits the newest own text that is not deleted on arrow up, and keeps edit mode when the edit fails', async () => {

@@ -1,8 +1,9 @@
+import { forgetLocalDrafts } from '../local/movedTexts';
 import { signOut } from '../native/commands';
-import { removeAllDrafts } from '../local/drafts';
 
-// Signing out leaves no unsent text of the account in the web view's storage.
+// Signing out leaves no unsent text of the account: sign_out removes the
+// database's drafts, and any not yet moved out of the web view's storage goes.
 export async function signOutAndForgetDrafts(): Promise<void> {
   await signOut();
-  removeAllDrafts();
+  forgetLocalDrafts();
 }

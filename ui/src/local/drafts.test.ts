@@ -1,15 +1,25 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { answerDrafts } from '../test/draftStore';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { loadDraft, saveDraft } from './drafts';
 
-beforeEach(() => localStorage.clear());
+let bridge: FakeBridge;
+beforeEach(() => {
+  localStorage.clear();
+  bridge = installFakeBridge();
+  answerDrafts(bridge);
+});
 
 describe('drafts', () => {
-  it('stores a text as typed and removes a blank one', () => {
-    saveDraft(3, '  черновик \n');
-    expect(localStorage.getItem('lumora_draft_3')).toBe('  черновик \n');
-    expect(loadDraft(3)).toBe('  черновик \n');
-    saveDraft(3, ' \n ');
-    expect(localStorage.getItem('lumora_draft_3')).toBeNull();
-    expect(loadDraft(3)).toBe('');
+  it('stores a text as typed and a blank one as none, never in local storage', async () => {
+    await saveDraft(3, '  черновик \n');
+    expect(await loadDraft(3)).toBe('  черновик \n');
+    await saveDraft(3, ' \n ');
+    expect(await loadDraft(3)).toBe('');
+    expect(bridge.callsOf('save_draft')).toEqual([
+      { chatId: 3, text: '  черновик \n' },
+      { chatId: 3, text: '' },
+    ]);
+    expect(localStorage.length).toBe(0);
   });
 });

@@ -1,26 +1,10 @@
-// Unsent texts per chat in the web view's local storage.
-import { readLocal, removeLocal, writeLocal } from '../prefs/localPrefs';
+// Unsent texts per chat. They are kept in the encrypted database through the
+// native commands rather than in the web view's local storage: that is a plain
+// SQLite file beside the database, where a typed, unsent text would be the one
+// text of the user's on disk in the clear.
+import * as native from '../native/commands';
 
-const PREFIX = 'lumora_draft_';
+export const loadDraft = (chatId: number) => native.getDraft(chatId);
 
-export const draftKey = (chatId: number) => `${PREFIX}${chatId}`;
-
-export const loadDraft = (chatId: number) => readLocal(draftKey(chatId)) ?? '';
-
-// A blank text leaves no draft behind.
-export function saveDraft(chatId: number, text: string): void {
-  if (text.trim()) writeLocal(draftKey(chatId), text);
-  else removeLocal(draftKey(chatId));
-}
-
-export const removeDraft = (chatId: number) => removeLocal(draftKey(chatId));
-
-export function removeAllDrafts(): void {
-  let keys: string[] = [];
-  try {
-    keys = Object.keys(window.localStorage).filter((key) => key.startsWith(PREFIX));
-  } catch {
-    return;
-  }
-  for (const key of keys) removeLocal(key);
-}
+// Stored exactly as typed; a blank text leaves no draft behind.
+export const saveDraft = (chatId: number, text: string) => native.saveDraft(chatId, text.trim() ? text : '');

@@ -66,6 +66,9 @@ export const setStatus = (status: string, text: string) => callSync<null>('set_s
 export const getStealthList = () => callSync<string[]>('get_stealth_list');
 export const addStealth = (pk: string) => callSync<null>('add_stealth', { pk });
 export const removeStealth = (pk: string) => callSync<null>('remove_stealth', { pk });
+// The account's e-mail remembered after an e-mail sign-in or registration (null when none).
+export const getRememberedEmail = () => callSync<string | null>('get_remembered_email');
+export const saveRememberedEmail = (email: string) => callSync<null>('save_remembered_email', { email });
 
 // Contacts and contact requests.
 export const getContacts = () => callSync<Contact[]>('get_contacts');
@@ -122,6 +125,12 @@ export const removeReaction = (msgId: number, chatId: number, emoji: string) =>
 export const searchMessages = (query: string, limit?: number) =>
   callSync<SearchHit[]>('search_messages', limit === undefined ? { query } : { query, limit });
 export const deleteChat = (chatId: number) => callSync<null>('delete_chat', { chatId });
+// The chat's unsent text ('' when none); an empty text removes it. A deleted
+// chat's draft goes with it, and sign_out removes every draft.
+export const getDraft = (chatId: number) => callSync<string>('get_draft', { chatId });
+export const saveDraft = (chatId: number, text: string) => callSync<null>('save_draft', { chatId, text });
+// save_draft's refusal for a chat that is not stored (any more).
+export const NO_SUCH_CHAT = 'No such chat';
 
 // Groups.
 export const createGroup = (name: string, memberPks: string[]) => callSync<string>('create_group', { name, memberPks });

@@ -119,6 +119,16 @@ describe('e-mail sign-in', () => {
     expect(screen.getByPlaceholderText('Пароль')).toBeTruthy();
   });
 
+  it.each([
+    { user: account, remembered: 'bear@example.org' },
+    { user: { nickname: 'Медведь', public_key: OWN_KEY }, remembered: '' },
+  ])('remembers the e-mail $remembered in the database, not in local storage', async ({ user, remembered }) => {
+    bridge.answer('get_identity', { nickname: '', public_key: '', has_identity: false }).answer('save_remembered_email', null);
+    await signIn({ token: 't', user });
+    expect(bridge.callsOf('save_remembered_email')).toEqual([{ email: remembered }]);
+    expect(localStorage.getItem('lumora_email')).toBeNull();
+  });
+
   it('clears the last error when the next attempt starts', async () => {
     await signIn({ error: 'invalid credentials' });
     const pending = deferred<unknown>();

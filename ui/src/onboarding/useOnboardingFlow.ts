@@ -3,7 +3,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import * as native from '../native/commands';
 import type { IdentityRecord, ServerUser } from '../native/records';
-import { writeLocal } from '../prefs/localPrefs';
 import { useAppStoreApi } from '../store/StoreContext';
 import type { StoreIdentity } from '../store/types';
 import { checkDevice } from './accountIdentity';
@@ -24,9 +23,11 @@ export interface AccountRestore {
   replacesKey: boolean;
 }
 
-const EMAIL_KEY = 'lumora_email';
 const LOGIN_FAILED = 'Неверные данные или сервер недоступен';
 const errorText = (reason: unknown) => String(reason);
+// Kept in the encrypted database; a failed write loses only the e-mail shown
+// in the settings after the next start.
+const rememberEmail = (email: string) => void native.saveRememberedEmail(email).catch(() => {});
 
 export function useOnboardingFlow() {
   const store = useAppStoreApi();
@@ -212,7 +213,7 @@ export function useOnboardingFlow() {
         setTotpCode('');
         goTo('totp');
       } else if (answer.user) {
-        writeLocal(EMAIL_KEY, answer.user.email ?? '');
+        rememberEmail(answer.user.email ?? '');
         await finishSignIn(answer.user);
       } else {
         // A refusal comes as an answer of its own; whatever the service's reason (in
@@ -251,7 +252,7 @@ export function useOnboardingFlow() {
           return;
         }
         store.getState().setIdentity({ ...identity, has_identity: true, email: mail });
-        writeLocal(EMAIL_KEY, mail);
+        rememberEmail(mail);
         showKeys(identity);
       } catch (reason) {
         // The kept key is not replaced from here: the first step asks for that.

@@ -1,7 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import QRCode from 'qrcode';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { saveDraft } from '../local/drafts';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
@@ -245,7 +244,8 @@ describe('settings page', () => {
 
   it('signs out, forgets the drafts and returns to the onboarding', async () => {
     bridge.answer('sign_out', null);
-    saveDraft(7, 'недописанное');
+    // A draft the web view's storage still holds; those in the database go with sign_out.
+    localStorage.setItem('lumora_draft_7', 'недописанное');
     await openPage();
     await click('🚪 Выйти из аккаунта');
     expect(screen.getByText('Выйти из аккаунта? Ваши данные останутся на устройстве.')).toBeTruthy();

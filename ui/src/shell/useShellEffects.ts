@@ -1,6 +1,7 @@
 // Everything global to a window that App installs on mount and removes on
 // teardown, in the order the window needs it.
 import { useEffect } from 'react';
+import { moveLocalTextsToDatabase } from '../local/movedTexts';
 import { shakePage } from '../local/nudgeShake';
 import { isWindowVisible } from '../local/visibility';
 import { serverStatus } from '../native/commands';
@@ -149,7 +150,8 @@ export function useShellStart(controls: ShellControls): void {
       );
     }
     cleanups.push(installTrayEntryPoints(controls));
-    store.getState().loadIdentity().catch(ignore);
+    // The identity's e-mail is read once what the web view's storage kept has moved.
+    void moveLocalTextsToDatabase().finally(() => store.getState().loadIdentity().catch(ignore));
     if (popOutChatId !== null) void selectPopOutChat(store, popOutChatId, isTornDown);
     const unlisteners = subscribeEvents(controls, isTornDown);
     cleanups.push(suppressContextMenu());

@@ -322,18 +322,6 @@ describe('reactions, edits, deletions and delivery', () => {
     expect(state().activeChat?.id).toBe(6);
     expect(bridge.callsOf('delete_contact')).toEqual([{ publicKey: 'peer-gone' }]);
   });
-
-  it('deleting a chat removes its draft only, and a refused delete keeps it', async () => {
-    localStorage.setItem('lumora_draft_1', 'черновик');
-    localStorage.setItem('lumora_draft_2', 'другой');
-    bridge.fail('delete_chat', 'нет такого чата');
-    await expect(state().deleteChat(1)).rejects.toBe('нет такого чата');
-    expect(localStorage.getItem('lumora_draft_1')).toBe('черновик');
-    bridge.answer('delete_chat', null);
-    await state().deleteChat(1);
-    expect(localStorage.getItem('lumora_draft_1')).toBeNull();
-    expect(localStorage.getItem('lumora_draft_2')).toBe('другой');
-  });
 });
 
 describe('sending to a placeholder chat', () => {
@@ -416,9 +404,9 @@ describe('presence', () => {
 
 describe('identity', () => {
   it('loads the identity with the account fields, the main page and the stored status and avatar', async () => {
-    localStorage.setItem('lumora_email', 'me@example.org');
     localStorage.setItem('lumora_user_id', '42');
     bridge
+      .answer('get_remembered_email', 'me@example.org')
       .answer('get_identity', { nickname: 'me', public_key: 'k1', has_identity: true })
       .answer('get_settings', settings({ status: 'dnd', avatar_data: 'data:image/png;base64,AA' }));
     await state().loadIdentity();
@@ -438,9 +426,14 @@ describe('identity', () => {
     bridge.answer('get_identity', { nickname: '', public_key: '', has_identity: false });
     await state().loadIdentity();
     expect(state().page).toBe('onboarding');
-    bridge.answer('get_identity', { nickname: 'me', public_key: 'k', has_identity: true }).fail('get_settings', 'x');
+    bridge
+      .answer('get_identity', { nickname: 'me', public_key: 'k', has_identity: true })
+      .fail('get_settings', 'x')
+      .fail('get_remembered_email', 'x');
     await state().loadIdentity();
     expect(state().myStatus).toBe('online');
+    // No e-mail could be read: the identity has none rather than a wrong one.
+    expect(state().identity).toEqual({ nickname: 'me', public_key: 'k', has_identity: true });
   });
 
   it('passes a failing get_identity on', async () => {

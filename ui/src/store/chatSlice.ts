@@ -1,5 +1,4 @@
 import type { StateCreator } from 'zustand';
-import { removeDraft } from '../local/drafts';
 import * as native from '../native/commands';
 import type { Chat } from '../native/records';
 import { isWindowVisible } from '../local/visibility';
@@ -160,8 +159,8 @@ export const createChatSlice: StateCreator<AppState, [], [], ChatSlice> = (set, 
     },
 
     deleteChat: async (chatId) => {
+      // Its draft goes with it in the database.
       await native.deleteChat(chatId);
-      removeDraft(chatId);
       set((state) => ({ chats: state.chats.filter((chat) => chat.id !== chatId) }));
       get().dropTabs((tab) => tab.id === chatId);
     },

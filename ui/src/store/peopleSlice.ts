@@ -7,9 +7,17 @@ import type { AppState, PeopleSlice, Presence, StoreIdentity } from './types';
 
 export const TYPING_TIMEOUT_MS = 4000;
 
-function withAccountFields(answer: IdentityRecord): StoreIdentity {
+// The e-mail is kept in the encrypted database (see local/movedTexts.ts).
+async function rememberedEmail(): Promise<string | null> {
+  try {
+    return await native.getRememberedEmail();
+  } catch {
+    return null;
+  }
+}
+
+function withAccountFields(answer: IdentityRecord, email: string | null): StoreIdentity {
   const identity: StoreIdentity = { ...answer };
-  const email = readLocal('lumora_email');
   const username = readLocal('lumora_username');
   const userId = readLocal('lumora_user_id');
   if (email !== null) identity.email = email;
@@ -43,12 +51,12 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
   setIdentity: (identity) => set((state) => identityFields(state, identity)),
 
   loadIdentity: async () => {
-    const answer = await native.getIdentity();
+    const [answer, email] = await Promise.all([native.getIdentity(), rememberedEmail()]);
     if (!answer.has_identity) {
       set({ page: 'onboarding' });
       return;
     }
-    set((state) => ({ ...identityFields(state, withAccountFields(answer)), page: 'main' }));
+    set((state) => ({ ...identityFields(state, withAccountFields(answer, email)), page: 'main' }));
     try {
       const settings = await native.getSettings();
       set({

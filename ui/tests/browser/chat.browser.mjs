@@ -380,7 +380,15 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await openFromToast(8, 'Peer8');
       await page.locator('.chat-title', { hasText: 'Peer8' }).waitFor();
       assert.equal(await composer(page).inputValue(), '');
-      assert.equal(await page.evaluate(() => localStorage.getItem('lumora_draft_7')), 'недописанное письмо');
+      // The draft goes to the native side, not into the web view's storage.
+      assert.deepEqual(
+        (await calls(page, 'save_draft')).map((call) => call.args),
+        [{ chatId: 7, text: 'недописанное письмо' }],
+      );
+      assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((key) => key.includes('draft'))), []);
+      await page.evaluate(
+        () => (window.__fixtures.get_draft = { cases: [{ args: { chatId: 7 }, result: 'недописанное письмо' }], result: '' }),
+      );
       await openFromToast(7, 'Лисица');
       await page.locator('.chat-title', { hasText: 'Лиса' }).waitFor();
       assert.equal(await composer(page).inputValue(), 'недописанное письмо');

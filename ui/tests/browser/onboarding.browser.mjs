@@ -121,7 +121,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await page.getByPlaceholder('Пароль').press('Enter');
       await onMainPage(page);
       assert.deepEqual(await argsOf(page, 'server_email_login'), [{ emailOrUsername: 'bear@example.org', password: ' secret ' }]);
-      assert.equal(await page.evaluate(() => localStorage.getItem('lumora_email')), 'bear@example.org');
+      assert.deepEqual(await argsOf(page, 'save_remembered_email'), [{ email: 'bear@example.org' }]);
       assert.deepEqual(await argsOf(page, 'import_keys'), []);
       await expectHealthy(page, errors);
       await context.close();
@@ -182,7 +182,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await code.press('Enter');
       await page.getByText('Восстановление').waitFor();
       assert.deepEqual(await argsOf(page, 'server_totp_verify'), [{ tempToken: 'tmp-1', code: '123456' }]);
-      assert.equal(await page.evaluate(() => localStorage.getItem('lumora_email')), null);
+      assert.deepEqual(await argsOf(page, 'save_remembered_email'), []);
       await page.getByPlaceholder('Приватный ключ...').fill(SECRET);
       await page.getByRole('button', { name: 'Восстановить' }).click();
       await page.getByText('На этом устройстве другой ключ. Заменить его?').waitFor();
@@ -253,7 +253,7 @@ export default function registerOnboardingSuites({ openPage, calls, expectHealth
       await page.getByPlaceholder('Пароль (минимум 8 символов)').fill('longenough');
       await page.getByRole('button', { name: 'Зарегистрироваться' }).click();
       await page.getByText('Ваши ключи сгенерированы!').waitFor();
-      assert.equal(await page.evaluate(() => localStorage.getItem('lumora_email')), 'bear@example.org');
+      assert.deepEqual(await argsOf(page, 'save_remembered_email'), [{ email: 'bear@example.org' }]);
       await context.close();
     });
 

@@ -40,6 +40,10 @@ const baseFixtures = {
   get_contact_requests: { result: [] },
   server_status: { result: { connected: true, authenticated: true, public_key: 'BearKey111' } },
   set_status: { result: null },
+  get_draft: { result: '' },
+  save_draft: { result: null },
+  get_remembered_email: { result: null },
+  save_remembered_email: { result: null },
   'plugin:window|minimize': { result: null },
   'plugin:notification|notify': { result: null },
 };
