@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program_window.hpp"
@@ -37,38 +38,34 @@ bool descends_from_this_test(pid_t pid) {
     return false;
 }
 
-// The web processes of the programs this test started (not those of other
-// sessions on the machine).
-std::set<pid_t> our_web_processes() {
+// The processes this test started, directly or not (not those of other sessions
+// on the machine), whose name starts with `name` (the kernel keeps 15 characters).
+std::set<pid_t> our_processes(std::string_view name) {
     std::set<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+        const auto pid_text = entry.path().filename().string();
+        if (pid_text.find_first_not_of("0123456789") != std::string::npos)
             continue;
         std::ifstream comm(entry.path() / "comm");
         std::string command;
         std::getline(comm, command);
-        const pid_t pid = std::stoi(name);
-        if (command.starts_with("WebKitWebProces") && descends_from_this_test(pid))
+        const pid_t pid = std::stoi(pid_text);
+        if (command.starts_with(name) && descends_from_this_test(pid))
             found.insert(pid);
     }
     return found;
+}
+
+std::set<pid_t> our_web_processes() {
+    return our_processes("WebKitWebProces");
 }
 
 // The inspector address the driver gave the program this test started, which a
 // new driver session attaches to.
 std::optional<std::string> program_inspector_address() {
     const std::string variable = "WEBKIT_INSPECTOR_SERVER=";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::getline(comm, command);
-        if (command != "lumora" || !descends_from_this_test(std::stoi(name)))
-            continue;
-        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+    for (pid_t pid : our_processes("lumora")) {
+        std::ifstream environment("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
         for (std::string line; std::getline(environment, line, '\0');)
             if (line.starts_with(variable))
                 return line.substr(variable.size());
