@@ -1,6 +1,7 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
 import { Icon, type IconName } from '../kit/icons';
+import { HeaderOverflowMenu } from './HeaderOverflowMenu';
 import './chat.css';
 
 export interface HeaderAction {
@@ -60,7 +61,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
           type="button"
           title={action.title}
           aria-label={action.title}
-          className={`chat-icon-button${action.danger ? ' danger' : ''}`}
+          className={`chat-icon-button header-action${action.danger ? ' danger' : ''}`}
           onClick={(event) => {
             event.stopPropagation();
             action.run();
@@ -69,6 +70,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
           <Icon name={action.icon} />
         </button>
       ))}
+      <HeaderOverflowMenu actions={actions} />
     </div>
   );
 }
