@@ -1,15 +1,9 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
-import { Icon, type IconName } from '../kit/icons';
+import { Icon } from '../kit/icons';
+import type { HeaderAction } from './headerAction';
 import { HeaderOverflowMenu } from './HeaderOverflowMenu';
 import './chat.css';
-
-export interface HeaderAction {
-  title: string;
-  icon: IconName;
-  danger?: boolean;
-  run(): void;
-}
 
 export interface ChatHeaderProps {
   chat: Chat;

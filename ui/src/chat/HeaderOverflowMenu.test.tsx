@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { HeaderAction } from './ChatHeader';
+import type { HeaderAction } from './headerAction';
 import { HeaderOverflowMenu } from './HeaderOverflowMenu';
 
 afterEach(cleanup);

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { Icon } from '../kit/icons';
 import { useMenuFocus } from '../kit/useMenuFocus';
 import { useWindowEvent } from '../kit/useWindowEvent';
-import type { HeaderAction } from './ChatHeader';
+import type { HeaderAction } from './headerAction';
 import './chat.css';
 
 const MORE = 'Ещё действия';
