@@ -7,71 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_focus.hpp"
 #include "two_people.hpp"
 
 namespace lumora::testing {
 namespace {
 
-// A script that tells whether the focused element `e` passes the test.
-std::string focus_where(const std::string& test) {
-    return "const e = document.activeElement; return !!e && e !== document.body && (" + test +
-           ") === true";
-}
-
-std::string named(const std::string& text) {
-    const auto literal = nlohmann::json(text).dump();
-    return "(e.textContent.trim() === " + literal +
-           " || e.getAttribute('aria-label') === " + literal + ")";
-}
-
 class KeyboardWalk : public TwoPeople {
   protected:
-    // What holds the focus, for the failure messages: tag, classes and name.
-    static std::string focused(WebDriverSession& driver) {
-        return driver.execute(R"(
-            const e = document.activeElement;
-            if (!e || e === document.body) return 'the page body';
-            const name = e.getAttribute('aria-label') ?? e.textContent.trim().slice(0, 40);
-            return `${e.tagName.toLowerCase()}.${[...e.classList].join('.')} "${name}"`;
-        )");
-    }
-
-    // Presses Tab (Shift+Tab backwards) until the focus passes the test, at most
-    // `stops` times; the stops passed are in the failure.
-    static ::testing::AssertionResult tab_to(WebDriverSession& driver, const std::string& test,
-                                             int stops = 40, bool backwards = false) {
-        std::vector<std::string> passed;
-        for (int stop = 0; stop < stops; ++stop) {
-            driver.press(backwards ? std::vector<std::string>{keys::shift, keys::tab}
-                                   : std::vector<std::string>{keys::tab});
-            if (driver.execute(focus_where(test)) == true)
-                return ::testing::AssertionSuccess();
-            passed.push_back(focused(driver));
-        }
-        return ::testing::AssertionFailure()
-               << "no Tab stop where " << test << "; passed " << nlohmann::json(passed).dump();
-    }
-
-    // Presses the arrow key until the focus passes the test, at most `steps` times.
-    static ::testing::AssertionResult arrow_to(WebDriverSession& driver, const std::string& test,
-                                               const char* arrow, int steps = 12) {
-        for (int step = 0; step < steps; ++step) {
-            if (driver.execute(focus_where(test)) == true)
-                return ::testing::AssertionSuccess();
-            driver.press({arrow});
-        }
-        return ::testing::AssertionFailure()
-               << "the arrows never reached " << test << "; the focus is on " << focused(driver);
-    }
-
-    static ::testing::AssertionResult focus_becomes(WebDriverSession& driver,
-                                                    const std::string& test, double seconds = 5) {
-        if (driver.wait_until(focus_where(test), seconds))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "the focus is on " << focused(driver) << ", not where " << test;
-    }
-
     // The message the focused list item shows, opened in its menu by Shift+F10,
     // and the entry chosen there with the arrows and Enter.
     static void choose_in_message_menu(WebDriverSession& driver, const std::string& entry) {
