@@ -6,7 +6,7 @@
 # loopback), so that the service port of a test is not shared with the machine.
 # A session started inside another one (LUMORA_DESKTOP_SESSION unset for it)
 # shares its network; with LUMORA_SESSION_DISPLAY_FILE set, it writes its
-# display's name and X authority file there, one a line.
+# display's name, X authority file and session bus address there, one a line.
 set -euo pipefail
 
 case " $* " in
@@ -40,7 +40,7 @@ fi
 eval "$(printf %s test-password | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 export GNOME_KEYRING_CONTROL
 if [ -n "${LUMORA_SESSION_DISPLAY_FILE:-}" ]; then
-  printf '%s\n%s\n' "$DISPLAY" "${XAUTHORITY:-}" >"$LUMORA_SESSION_DISPLAY_FILE"
+  printf '%s\n%s\n%s\n' "$DISPLAY" "${XAUTHORITY:-}" "$DBUS_SESSION_BUS_ADDRESS" >"$LUMORA_SESSION_DISPLAY_FILE"
 fi
 
 # Debian's python3 has the dbus module; the one first on PATH may not.

@@ -8,12 +8,14 @@ pkg_check_modules(WINDOW_SUITE REQUIRED IMPORTED_TARGET gio-2.0 gdk-pixbuf-2.0)
 # What drives the program's window, a library of its own: bench/ measures the
 # program with a chat open by driving it the same way.
 add_library(lumora_window_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/webdriver_client.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
+            ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/accessibility_bus.cpp)
 target_include_directories(lumora_window_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumora_window_harness PUBLIC lumora_test_support CURL::libcurl)
 target_compile_definitions(lumora_window_harness PRIVATE
   LUMORA_PROGRAM="$<TARGET_FILE:lumora>"
-  LUMORA_DESKTOP_SESSION_SCRIPT="${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh")
+  LUMORA_DESKTOP_SESSION_SCRIPT="${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh"
+  LUMORA_ATSPI_LISTENER="${CMAKE_CURRENT_LIST_DIR}/atspi_listener.py")
 lumora_share_precompiled_headers(lumora_window_harness lumora_test_support)
 add_dependencies(lumora_window_harness lumora)
 

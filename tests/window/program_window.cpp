@@ -26,12 +26,13 @@ constexpr const char* invoke_script = R"(
     return null;
 )";
 
-// The screen a desktop session wrote down: its display, then its authority file.
+// The screen a desktop session wrote down: its display, its authority file, then its bus.
 Screen read_screen(const std::filesystem::path& file) {
     std::ifstream in(file);
     Screen screen;
     std::getline(in, screen.display);
     std::getline(in, screen.authority);
+    std::getline(in, screen.bus);
     return screen;
 }
 
@@ -45,12 +46,14 @@ std::string variable(const char* name) {
 ProgramWindow::ProgramWindow()
     : ProgramWindow(std::make_unique<WebDriverSession>(LUMORA_PROGRAM,
                                                        std::vector<std::string>{"--automation"}),
-                    Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
+                    Screen{variable("DISPLAY"), variable("XAUTHORITY"),
+                           variable("DBUS_SESSION_BUS_ADDRESS")}) {}
 
 ProgramWindow::ProgramWindow(const std::string& program, const DriverLaunch& launch)
     : ProgramWindow(std::make_unique<WebDriverSession>(
                         program, std::vector<std::string>{"--automation"}, launch),
-                    Screen{variable("DISPLAY"), variable("XAUTHORITY")}) {}
+                    Screen{variable("DISPLAY"), variable("XAUTHORITY"),
+                           variable("DBUS_SESSION_BUS_ADDRESS")}) {}
 
 ProgramWindow::ProgramWindow(std::unique_ptr<WebDriverSession> driver, Screen screen)
     : driver_(std::move(driver)), screen_(std::move(screen)) {}

@@ -10,10 +10,12 @@
 
 namespace lumora::testing {
 
-// An X display and the authority file that lets clients onto it.
+// An X display and the authority file that lets clients onto it, with the
+// session bus of the desktop session it belongs to.
 struct Screen {
     std::string display;
     std::string authority;
+    std::string bus;
 };
 
 // The program's main window as its user and its page see it: driven through

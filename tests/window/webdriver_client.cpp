@@ -105,6 +105,26 @@ std::string xpath_literal(const std::string& text) {
     return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
 }
 
+// One keyboard source's actions for the driver's /actions.
+nlohmann::json keyboard_actions(const nlohmann::json& steps) {
+    nlohmann::json source = {{"type", "key"}, {"id", "keyboard"}, {"actions", steps}};
+    nlohmann::json body;
+    body["actions"].push_back(source);
+    return body;
+}
+
+// The text's characters, each one UTF-8 sequence.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> split;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        split.push_back(text.substr(at, length));
+        at += length;
+    }
+    return split;
+}
+
 }  // namespace
 
 WebDriverSession::WebDriverSession(const std::string& program, const std::vector<std::string>& args,
@@ -301,6 +321,26 @@ std::string WebDriverSession::text(const Element& element) {
 
 void WebDriverSession::type(const Element& element, const std::string& text) {
     request("POST", "/element/" + element.id + "/value", {{"text", text}});
+}
+
+void WebDriverSession::press(const std::vector<std::string>& chord) {
+    auto steps = nlohmann::json::array();
+    for (const auto& key : chord) {
+        steps.push_back({{"type", "keyDown"}, {"value", key}});
+    }
+    for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+        steps.push_back({{"type", "keyUp"}, {"value", *key}});
+    }
+    request("POST", "/actions", keyboard_actions(steps));
+}
+
+void WebDriverSession::type_keys(const std::string& text) {
+    auto steps = nlohmann::json::array();
+    for (const auto& character : characters(text)) {
+        steps.push_back({{"type", "keyDown"}, {"value", character}});
+        steps.push_back({{"type", "keyUp"}, {"value", character}});
+    }
+    request("POST", "/actions", keyboard_actions(steps));
 }
 
 }  // namespace lumora::testing

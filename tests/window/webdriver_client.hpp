@@ -13,6 +13,23 @@ namespace lumora::testing {
 
 inline constexpr const char* enter_key = "\xee\x80\x87";  // WebDriver's Enter key, U+E007
 
+// WebDriver's names of the keys that are no characters (its private-use code points).
+namespace keys {
+inline constexpr const char* tab = "\xee\x80\x84";          // U+E004
+inline constexpr const char* enter = enter_key;             // U+E007
+inline constexpr const char* shift = "\xee\x80\x88";        // U+E008
+inline constexpr const char* control = "\xee\x80\x89";      // U+E009
+inline constexpr const char* escape = "\xee\x80\x8c";       // U+E00C
+inline constexpr const char* space = "\xee\x80\x8d";        // U+E00D
+inline constexpr const char* end = "\xee\x80\x90";          // U+E010
+inline constexpr const char* home = "\xee\x80\x91";         // U+E011
+inline constexpr const char* arrow_left = "\xee\x80\x92";   // U+E012
+inline constexpr const char* arrow_up = "\xee\x80\x93";     // U+E013
+inline constexpr const char* arrow_right = "\xee\x80\x94";  // U+E014
+inline constexpr const char* arrow_down = "\xee\x80\x95";   // U+E015
+inline constexpr const char* f10 = "\xee\x80\xba";          // U+E03A
+}  // namespace keys
+
 // How the driver is started: by default in this process's desktop session.
 struct DriverLaunch {
     // A command that runs the driver inside a desktop session of its own; the
@@ -86,6 +103,12 @@ class WebDriverSession {
     std::string text(const Element& element);
     // Types into a field as a user does, key by key.
     void type(const Element& element, const std::string& text);
+    // Presses the keys together, as the keyboard does, into whatever holds the
+    // focus: each goes down in order and all come up in reverse ({shift, tab} is
+    // Shift+Tab). Nothing is focused or clicked first.
+    void press(const std::vector<std::string>& chord);
+    // Types the text key by key into whatever holds the focus.
+    void type_keys(const std::string& text);
     // What the session's program said of itself (browserName, browserVersion, ...).
     const nlohmann::json& capabilities() const { return capabilities_; }
     // Ends the session: the program is closed and the driver waits for another one.

@@ -224,3 +224,45 @@ describe('CallOverlay', () => {
     expect(status()).toBe('Звонок завершён');
   });
 });
+
+describe('CallOverlay by keys', () => {
+  const incoming = {
+    fromPk: 'fox',
+    fromName: 'Лиса',
+    callType: 'audio' as const,
+    offer: { type: 'offer' as const, sdp: 'o', signature: 's' },
+    verdict: 'verified' as const,
+  };
+
+  function Screen({ ringing }: { ringing: boolean }) {
+    return (
+      <>
+        <textarea aria-label="Сообщение" />
+        {ringing ? <CallOverlay call={incoming} onClose={() => {}} /> : null}
+      </>
+    );
+  }
+
+  it('takes the focus onto its first button, keeps Tab inside, ends nothing on Esc and gives the focus back', async () => {
+    const view = render(<Screen ringing={false} />);
+    const field = screen.getByLabelText('Сообщение');
+    field.focus();
+    view.rerender(<Screen ringing />);
+    await act(() => settle());
+    const dialog = screen.getByRole('dialog', { name: 'Звонок: \u2068Лиса\u2069' });
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Принять' }));
+    const press = (key: string, shiftKey = false) => fireEvent.keyDown(document.activeElement as Element, { key, shiftKey });
+    press('Tab');
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Отклонить' }));
+    press('Tab');
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Принять' }));
+    press('Tab', true);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Отклонить' }));
+    press('Escape');
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(bridge.callsOf('send_call_hangup')).toEqual([]);
+    view.rerender(<Screen ringing={false} />);
+    expect(document.activeElement).toBe(field);
+  });
+});

@@ -2,6 +2,7 @@
 import { useEffect, useRef } from 'react';
 import type { CallOutcome, CallOverlayProps } from '../viewSlots/shellViews';
 import { isolateName } from '../kit/bidi';
+import { useModal } from '../kit/Modal';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
 import './calls.css';
@@ -19,6 +20,8 @@ function statusLine(phase: CallPhase, video: boolean, elapsed: number, outcome: 
   if (phase === 'active') return formatCallTime(elapsed);
   return END_TEXTS[outcome];
 }
+
+const ignoreEscape = () => {};
 
 // Plays a stream in a media element; srcObject cannot be set as an attribute.
 function useStream<E extends HTMLMediaElement>(stream: MediaStream | null) {
@@ -59,10 +62,13 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
   const remoteVideo = useStream<HTMLVideoElement>(video ? session.remoteStream : null);
   const localVideo = useStream<HTMLVideoElement>(session.localStream);
   const remoteAudio = useStream<HTMLAudioElement>(video ? null : session.remoteStream);
+  // The focus is inside while the call is shown and goes back where it was
+  // after; Esc ends nothing: a call is answered, declined or ended by its buttons.
+  const dialog = useModal({ onClose: ignoreEscape, label: `Звонок: ${isolateName(peerName)}`, backdropCloses: false });
 
   return (
     <div className="call-overlay" data-phase={session.phase}>
-      <div role="dialog" aria-label={`Звонок: ${isolateName(peerName)}`} className="call-card">
+      <div {...dialog.card} className="call-card">
         {video ? (
           <div className="call-video">
             <video ref={remoteVideo} className="call-remote-video" autoPlay playsInline />

@@ -1,14 +1,9 @@
 import type { Chat, Contact, GroupMember } from '../native/records';
 import { contactStatusLine } from './chatIdentity';
-import { Icon, type IconName } from '../kit/icons';
+import { Icon } from '../kit/icons';
+import type { HeaderAction } from './headerAction';
+import { HeaderOverflowMenu } from './HeaderOverflowMenu';
 import './chat.css';
-
-export interface HeaderAction {
-  title: string;
-  icon: IconName;
-  danger?: boolean;
-  run(): void;
-}
 
 export interface ChatHeaderProps {
   chat: Chat;
@@ -60,7 +55,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
           type="button"
           title={action.title}
           aria-label={action.title}
-          className={`chat-icon-button${action.danger ? ' danger' : ''}`}
+          className={`chat-icon-button header-action${action.danger ? ' danger' : ''}`}
           onClick={(event) => {
             event.stopPropagation();
             action.run();
@@ -69,6 +64,7 @@ export function ChatHeader({ chat, title, contact, members, peerTyping, actions,
           <Icon name={action.icon} />
         </button>
       ))}
+      <HeaderOverflowMenu actions={actions} />
     </div>
   );
 }

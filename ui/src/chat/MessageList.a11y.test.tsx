@@ -62,6 +62,25 @@ describe('message list for assistive technology', () => {
     expect(announced()).toBe(said);
   });
 
+  it('waits for the text of a message that is still being opened', () => {
+    const view = render(<MessageList {...props([fromFox(1, 'а')])} />);
+    const arrived = [fromFox(1, 'а'), fromFox(2, 'как дела?')];
+    view.rerender(<MessageList {...props(arrived)} texts={{ 1: 'а' }} />);
+    expect(announced()).toBe('');
+    view.rerender(<MessageList {...props(arrived)} />);
+    expect(announced()).toBe('Новое сообщение от Лиса: как дела?');
+  });
+
+  it('says a second message with the same text as a line of its own', () => {
+    const view = render(<MessageList {...props([fromFox(1, 'а')])} />);
+    view.rerender(<MessageList {...props([fromFox(1, 'а'), fromFox(2, 'да')])} />);
+    const firstLine = screen.getByRole('status').firstElementChild;
+    view.rerender(<MessageList {...props([fromFox(1, 'а'), fromFox(2, 'да'), fromFox(3, 'да')])} />);
+    const secondLine = screen.getByRole('status').firstElementChild;
+    expect(secondLine?.textContent).toBe('Новое сообщение от Лиса: да');
+    expect(secondLine).not.toBe(firstLine);
+  });
+
   it('moves the focus between messages with the arrows and keeps one Tab stop', () => {
     render(<MessageList {...props([fromFox(1, 'а'), fromFox(2, 'б'), mine(3, 'в')])} />);
     const [first, second, third] = items();

@@ -65,9 +65,9 @@ export function MessageList({
     return author?.local_alias || author?.nickname || `${key.slice(0, 8)}…`;
   };
   const arrival = useArrivalAnnouncement(messages, ownKey, (message) => {
-    // A file, picture or voice message is said by its kind, not by its record.
-    const text = message.content_type === 'text' ? texts[message.id] || '' : message.content_type;
-    return `Новое сообщение от ${senderOf(message.sender_key)}: ${text}`;
+    // A file, picture or voice message is said by its kind, not by its record; a text once it is opened.
+    const text = message.content_type === 'text' ? texts[message.id] : message.content_type;
+    return text === undefined ? null : `Новое сообщение от ${senderOf(message.sender_key)}: ${text}`;
   });
   // Shift+F10 and the menu key open a focused message's menu beside it.
   const openMenuBeside = (message: StoredMessage, item: HTMLElement) => {
@@ -98,8 +98,10 @@ export function MessageList({
 
   return (
     <div className="message-pane">
+      {/* Each line is a block of its own: WebKitGTK tells the accessibility bus of a live region's added
+          children, never of text changed inside it. */}
       <div className="visually-hidden" role="status">
-        {arrival}
+        {arrival ? <div key={arrival.messageId}>{arrival.text}</div> : null}
       </div>
       <div
         ref={listRef}

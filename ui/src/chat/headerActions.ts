@@ -9,7 +9,7 @@ import type { Chat, StoredMessage } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import { isStoredChatId } from '../store/selection';
 import type { OutgoingCall } from '../viewSlots/shellViews';
-import type { HeaderAction } from './ChatHeader';
+import type { HeaderAction } from './headerAction';
 import { exportChatText, exportFileName } from './exportChat';
 
 const ignore = () => {};

@@ -67,6 +67,7 @@ describe('roving focus', () => {
   });
 });
 
+// "Ответить" closes the menu and moves the focus to the reply field, as the chat's menu does.
 function MenuScreen() {
   const [open, setOpen] = useState(false);
   return (
@@ -74,17 +75,31 @@ function MenuScreen() {
       <button type="button" onClick={() => setOpen(true)}>
         Сообщение
       </button>
-      {open ? <Menu onClose={() => setOpen(false)} /> : null}
+      <textarea aria-label="Ответ" />
+      {open ? (
+        <Menu
+          onClose={() => setOpen(false)}
+          onReply={() => document.querySelector<HTMLElement>('textarea[aria-label="Ответ"]')?.focus()}
+        />
+      ) : null}
     </>
   );
 }
 
-function Menu({ onClose }: { onClose(): void }) {
+function Menu({ onClose, onReply }: { onClose(): void; onReply(): void }) {
   const keys = useMenuFocus<HTMLDivElement>(onClose);
   return (
     <div role="menu" ref={keys.ref} onKeyDown={keys.onKeyDown}>
       {['Ответить', 'Копировать', 'Удалить'].map((label) => (
-        <button key={label} type="button" role="menuitem">
+        <button
+          key={label}
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            if (label === 'Ответить') onReply();
+          }}
+        >
           {label}
         </button>
       ))}
@@ -116,6 +131,17 @@ describe('menu focus', () => {
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(opener);
     expect(escapeOnWindow).not.toHaveBeenCalled();
+  });
+
+  it('leaves the focus where the chosen entry moved it', async () => {
+    render(<MenuScreen />);
+    const opener = screen.getByText('Сообщение');
+    opener.focus();
+    fireEvent.click(opener);
+    await nextFrame();
+    fireEvent.click(screen.getByText('Ответить'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByLabelText('Ответ'));
   });
 
   it('closes on Tab rather than letting the focus leave it open', async () => {

@@ -8,6 +8,7 @@ import type { OrgView } from '../viewSlots/shellViews';
 import { useShellViews } from '../viewSlots/ViewsContext';
 import { EmptyState } from './EmptyState';
 import './layout.css';
+import { useNarrowLayout } from './useNarrowLayout';
 import { useSplitter } from './useSplitter';
 import { WorkspaceRail, type Section } from './WorkspaceRail';
 
@@ -36,6 +37,7 @@ export function MainLayout() {
   const [groupDialogOpen, setGroupDialogOpen] = useState(false);
   const [channelDialogOpen, setChannelDialogOpen] = useState(false);
   const splitter = useSplitter();
+  const layout = useNarrowLayout<HTMLDivElement>();
 
   // Opening a chat or a channel always brings it into view.
   useEffect(() => {
@@ -119,7 +121,7 @@ export function MainLayout() {
     );
 
   return (
-    <div className={`main-layout${splitter.dragging ? ' dragging' : ''}`}>
+    <div ref={layout.ref} className={`main-layout${splitter.dragging ? ' dragging' : ''}${layout.narrow ? ' narrow' : ''}`}>
       <WorkspaceRail
         section={section}
         supportUnread={supportUnread}

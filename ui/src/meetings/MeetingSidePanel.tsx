@@ -23,8 +23,13 @@ export function PanelHead({ title, onClose, inset = false }: { title: string; on
   );
 }
 
-function Panel({ className, children }: { className: string; children: ReactNode }) {
-  return <aside className={`meeting-panel ${className}`}>{children}</aside>;
+// A side panel is a region named by its title.
+function Panel({ className, label, children }: { className: string; label: string; children: ReactNode }) {
+  return (
+    <aside className={`meeting-panel ${className}`} aria-label={label}>
+      {children}
+    </aside>
+  );
 }
 
 export interface MeetingChatProps {
@@ -47,7 +52,7 @@ export function MeetingChat({ myKey, messages, input, scrollRequest, onInput, on
   }, [scrollRequest]);
   const blank = input.trim() === '';
   return (
-    <Panel className="meeting-chat">
+    <Panel className="meeting-chat" label="Чат встречи">
       <PanelHead title="Чат встречи" onClose={onClose} />
       <div ref={list} className="meeting-chat-lines">
         {messages.length === 0 ? <div className="meeting-chat-empty">Напишите первое сообщение</div> : null}
@@ -93,7 +98,7 @@ export function MeetingChat({ myKey, messages, input, scrollRequest, onInput, on
 
 export function MeetingNotes({ notes, onChange, onClose }: { notes: string; onChange(text: string): void; onClose(): void }) {
   return (
-    <Panel className="meeting-notes">
+    <Panel className="meeting-notes" label="Заметки встречи">
       <PanelHead title="📝 Заметки встречи" onClose={onClose} />
       <div className="meeting-notes-hint">Сохраняется автоматически</div>
       <textarea

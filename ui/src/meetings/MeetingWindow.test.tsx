@@ -97,4 +97,37 @@ describe('the meeting window', () => {
     expect(button.disabled).toBe(disabled);
     expect(button.getAttribute('aria-label')).toBe(reason ?? 'Показать экран');
   });
+
+  it('names each control apart, starts the focus on the microphone and keeps Tab inside', async () => {
+    await open();
+    const dialog = screen.getByRole('dialog', { name: 'Видеоконференция' });
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    const microphone = screen.getByRole('button', { name: 'Выключить микрофон' });
+    expect(screen.getByRole('button', { name: 'Выключить камеру' })).toBeTruthy();
+    // The pointer's tooltips stay as they were.
+    expect([microphone.title, screen.getByRole('button', { name: 'Выключить камеру' }).title]).toEqual([
+      'Выключить',
+      'Выключить',
+    ]);
+    expect(document.activeElement).toBe(microphone);
+    for (let stop = 0; stop < 20; stop += 1) {
+      fireEvent.keyDown(document.activeElement as Element, { key: 'Tab', shiftKey: stop % 4 === 3 });
+      expect(dialog.contains(document.activeElement)).toBe(true);
+    }
+  });
+
+  it('closes the side panel on Esc and leaves the meeting only by its own buttons', async () => {
+    await open();
+    const chat = screen.getByRole('button', { name: 'Чат встречи' });
+    expect(chat.getAttribute('aria-pressed')).toBe('false');
+    fireEvent.click(chat);
+    expect(screen.getByRole('complementary', { name: 'Чат встречи' })).toBeTruthy();
+    expect(chat.getAttribute('aria-pressed')).toBe('true');
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(screen.queryByRole('complementary', { name: 'Чат встречи' })).toBeNull();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await act(() => settle());
+    expect(bridge.callsOf('server_leave_meeting')).toEqual([]);
+    expect(inMeeting()).toBe(true);
+  });
 });

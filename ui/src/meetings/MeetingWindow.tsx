@@ -11,6 +11,7 @@ import { getMeetingNotes, saveMeetingNotes, sendMeetingBroadcast, sendMeetingSig
 import { serverCreateOrgTask } from '../native/orgCommands';
 import { listenNative, type NativeEventMap } from '../native/events';
 import type { OrgMeeting } from '../native/orgRecords';
+import { useModal } from '../kit/Modal';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { MeetingMesh, type MeetingSignal } from './meetingMesh';
 import type { SignalInbox } from './signalInbox';
@@ -46,9 +47,14 @@ type Panel = 'chat' | 'notes' | null;
 // yellow when raised, and leaving is red always.
 type ControlTone = 'idle' | 'on' | 'hand' | 'leave';
 
+// `name` is what a screen reader says where the title alone would not tell two
+// controls apart; `pressed` marks a switch whose title stays the same.
 function ControlButton(props: {
   symbol: string;
   title: string;
+  name?: string;
+  pressed?: boolean;
+  autoFocus?: boolean;
   tone: ControlTone;
   onClick(): void;
   dot?: boolean;
@@ -59,7 +65,9 @@ function ControlButton(props: {
     <button
       type="button"
       title={props.title}
-      aria-label={props.title}
+      aria-label={props.name ?? props.title}
+      aria-pressed={props.pressed}
+      autoFocus={props.autoFocus}
       className={className}
       disabled={props.disabled}
       onClick={props.onClick}
@@ -325,14 +333,16 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
     window.addEventListener('mouseup', stop);
   };
 
+  // Keys stay inside the window while it is open; Esc closes a side panel and
+  // never leaves the meeting, which takes its own button.
+  const dialog = useModal({ onClose: () => setPanel(null), label: 'Видеоконференция', backdropCloses: false });
   const togglePanel = (wanted: Exclude<Panel, null>) => setPanel((open) => (open === wanted ? null : wanted));
   const reactionName = (key: string) => (key === myKey ? 'Вы' : participantName(participants, key, 6));
 
   return (
     <div className="meeting-backdrop">
       <div
-        role="dialog"
-        aria-label="Видеоконференция"
+        {...dialog.card}
         className="meeting-window"
         style={{ '--meeting-offset-x': `${offset.x}px`, '--meeting-offset-y': `${offset.y}px` } as CSSProperties}
       >
@@ -395,12 +405,15 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
           <ControlButton
             symbol={micOff ? '🔇' : '🎤'}
             title={micOff ? 'Включить микрофон' : 'Выключить'}
+            name={micOff ? 'Включить микрофон' : 'Выключить микрофон'}
+            autoFocus
             tone={toneOf(micOff)}
             onClick={toggleMicrophone}
           />
           <ControlButton
             symbol={cameraOff ? '📷' : '📹'}
             title={cameraOff ? 'Включить камеру' : 'Выключить'}
+            name={cameraOff ? 'Включить камеру' : 'Выключить камеру'}
             tone={toneOf(cameraOff)}
             onClick={toggleCamera}
           />
@@ -420,6 +433,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
           <ControlButton
             symbol="💬"
             title="Чат встречи"
+            pressed={panel === 'chat'}
             tone={toneOf(panel === 'chat')}
             dot={chat.length > 0 && panel !== 'chat'}
             onClick={() => togglePanel('chat')}
@@ -427,6 +441,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
           <ControlButton
             symbol="📝"
             title="Заметки встречи"
+            pressed={panel === 'notes'}
             tone={toneOf(panel === 'notes')}
             onClick={() => togglePanel('notes')}
           />

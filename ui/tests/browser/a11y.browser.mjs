@@ -106,29 +106,61 @@ export default function registerA11ySuites({ openPage, expectHealthy, baseFixtur
   });
 
   describe('larger text', () => {
-    for (const scale of ['125', '150']) {
-      it(`cuts off no control of the chat screen at ${scale} % in the default window`, async () => {
-        const { page, errors, context } = await openPage({
-          fixtures: chatFixtures(),
-          storage: { uiScale: scale },
-          viewport: { width: 900, height: 620 },
-        });
+    // In the page: the controls under the selector that are drawn but lie outside
+    // the window or have their middle covered or clipped, by name; with `scrolled`,
+    // once each is scrolled into view (a column that scrolls as a whole).
+    const cutControls = (selector, scrolled = false) =>
+      [...document.querySelectorAll(selector)]
+        .filter((control) => control.checkVisibility())
+        .filter((control) => {
+          if (scrolled) control.scrollIntoView({ block: 'nearest' });
+          const box = control.getBoundingClientRect();
+          if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) return true;
+          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return !hit || !(control === hit || control.contains(hit));
+        })
+        .map((control) => control.getAttribute('aria-label') ?? control.className);
+
+    // The program's own scale zooms the root; the desktop's text scale zooms the
+    // whole page, which leaves the page a window of half the size in pixels twice
+    // as large. Widths are compared on the screen.
+    const CASES = [
+      ...['125', '150', '200'].map((scale) => ({ name: `${scale} % in the default window`, storage: { uiScale: scale } })),
+      { name: "the desktop's 200 % text in the default window", viewport: { width: 450, height: 310 }, deviceScaleFactor: 2 },
+    ];
+    for (const { name, storage = {}, viewport = { width: 900, height: 620 }, deviceScaleFactor } of CASES) {
+      it(`cuts off no control of the chat screen at ${name}`, async () => {
+        const { page, errors, context } = await openPage({ fixtures: chatFixtures(), storage, viewport, deviceScaleFactor });
         await page.locator('.list-row', { hasText: 'Лиса' }).click();
         await page.locator('.bubble-text', { hasText: 'моё последнее' }).waitFor();
-        const layout = await page.evaluate(() => {
-          // A control is reachable when it lies inside the window and its own middle is not covered or clipped.
-          const cut = [...document.querySelectorAll('.chat-header button, .compose-bar button, .compose-input')]
-            .filter((control) => {
-              const box = control.getBoundingClientRect();
-              if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) return true;
-              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-              return !hit || !(control === hit || control.contains(hit));
-            })
-            .map((control) => control.getAttribute('aria-label') ?? control.className);
-          return { cut, field: document.querySelector('.compose-input').getBoundingClientRect().width };
-        });
+        const layout = await page.evaluate((cut) => {
+          const cutOff = new Function(`return (${cut})`)();
+          const hidden = [...document.querySelectorAll('.chat-header .header-action')]
+            .filter((control) => !control.checkVisibility())
+            .map((control) => control.getAttribute('aria-label'));
+          return {
+            cut: cutOff('.chat-header button, .compose-bar button, .compose-input'),
+            sidebarCut: cutOff('.sidebar-column button', true),
+            hidden,
+            field: document.querySelector('.compose-input').getBoundingClientRect().width * devicePixelRatio,
+          };
+        }, cutControls.toString());
         assert.deepEqual(layout.cut, []);
+        assert.deepEqual(layout.sidebarCut, []);
         assert.ok(layout.field >= 150, `the message field is ${layout.field} px wide`);
+        // What the header folds is in its menu, each entry reachable.
+        if (layout.hidden.length > 0) {
+          await page.locator('.header-overflow-button').click();
+          const menu = await page.evaluate((cut) => {
+            const cutOff = new Function(`return (${cut})`)();
+            return {
+              entries: [...document.querySelectorAll('.header-overflow-menu [role=menuitem]')].map((entry) => entry.textContent),
+              cut: cutOff('.header-overflow-menu [role=menuitem]', true),
+            };
+          }, cutControls.toString());
+          assert.deepEqual(menu.entries, layout.hidden);
+          assert.deepEqual(menu.cut, []);
+        }
         await expectHealthy(page, errors);
         await context.close();
       });

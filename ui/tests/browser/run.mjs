@@ -102,9 +102,10 @@ async function openPage({
   origin,
   ready = '.title-bar',
   viewport = { width: 900, height: 600 },
+  deviceScaleFactor = 1,
   timezoneId,
 } = {}) {
-  const context = await browser.newContext({ colorScheme, viewport, timezoneId });
+  const context = await browser.newContext({ colorScheme, viewport, deviceScaleFactor, timezoneId });
   const answers = { ...baseFixtures, ...fixtures };
   await context.addInitScript({
     content: `(${installStandInBridge})(window, (${fixtureAnswer})(${JSON.stringify(answers)}));
