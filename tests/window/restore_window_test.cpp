@@ -32,6 +32,10 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
     driver.close_program();
     driver.start_program();
     ASSERT_TRUE(window.booted());
+    // The device still keeps the key, and the card says so once it has asked: the
+    // question moves the buttons below it, so the test waits for it before a click.
+    ASSERT_TRUE(
+        driver.wait_until("return !!document.querySelector('[data-testid=stored-identity]')"));
 
     driver.click(driver.button("Войти через email"));
     driver.type(driver.element("input[placeholder='Email или имя пользователя']"), "bear");
