@@ -409,7 +409,7 @@ describe('chat view', () => {
   it('searches with Ctrl+F, wraps with Enter and Shift+Enter, and says when nothing matches', () => {
     vi.useFakeTimers();
     mount(chat(1), [message(1, { plaintext: 'кот' }), message(2, { plaintext: 'пёс' }), message(3, { plaintext: 'Котлета' })]);
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    fireEvent.keyDown(window, { key: 'f', code: 'KeyF', ctrlKey: true });
     const input = screen.getByPlaceholderText('Поиск по сообщениям...');
     fireEvent.change(input, { target: { value: 'КОТ' } });
     expect(screen.getByText('1 из 2')).toBeTruthy();
@@ -425,6 +425,18 @@ describe('chat view', () => {
     expect(screen.getByText('Не найдено')).toBeTruthy();
     act(() => void window.dispatchEvent(new Event('lumora:escape')));
     expect(screen.queryByPlaceholderText('Поиск по сообщениям...')).toBeNull();
+  });
+
+  it.each([
+    ['a Russian layout', { key: 'а', code: 'KeyF', ctrlKey: true }, true],
+    ['Caps Lock', { key: 'F', code: 'KeyF', ctrlKey: true }, true],
+    ['Command', { key: 'f', code: 'KeyF', metaKey: true }, true],
+    ['Ctrl+Shift+F, the global search', { key: 'F', code: 'KeyF', ctrlKey: true, shiftKey: true }, false],
+    ['F alone', { key: 'f', code: 'KeyF' }, false],
+  ])('Ctrl+F by key position: %s', (_name, press, opens) => {
+    mount(chat(1), [message(1, { plaintext: 'кот' })]);
+    fireEvent.keyDown(window, press);
+    expect(screen.queryByPlaceholderText('Поиск по сообщениям...') !== null).toBe(opens);
   });
 
   it('deletes an own message only after confirmation, and toggles the own reaction', async () => {
