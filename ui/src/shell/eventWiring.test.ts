@@ -300,6 +300,30 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
+    'outbox-updated with failed marks a queued message not delivered at once',
+    {
+      event: 'outbox-updated',
+      payload: { msg_id: 2, status: 'failed', chat_id: 1 },
+      arrange: async () => {
+        bridge.answer('get_messages', [message(1), message(2, { sender_key: 'me', status: 'queued' })]);
+        await selectChat(chat(1));
+      },
+      then: () => expect(state().messages[1].status).toBe('failed'),
+    },
+  ],
+  [
+    'outbox-updated with a status the page does not know leaves the message as it is',
+    {
+      event: 'outbox-updated',
+      payload: { msg_id: 2, status: 'sending', chat_id: 1 },
+      arrange: async () => {
+        bridge.answer('get_messages', [message(1), message(2, { sender_key: 'me', status: 'queued' })]);
+        await selectChat(chat(1));
+      },
+      then: () => expect(state().messages[1].status).toBe('queued'),
+    },
+  ],
+  [
     'server-connected',
     {
       event: 'server-connected',

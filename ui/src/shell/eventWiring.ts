@@ -4,7 +4,7 @@ import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { isolateName } from '../kit/bidi';
 import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
-import type { Contact } from '../native/records';
+import type { Contact, MessageStatus } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
 import type { IncomingCall } from '../viewSlots/shellViews';
@@ -45,6 +45,12 @@ const PAGE_END_TEXTS: Record<string, string> = {
   memory: 'Процесс страницы превысил предел памяти и был остановлен; несохранённый ввод мог пропасть.',
   terminated: 'Процесс страницы был остановлен извне; несохранённый ввод мог пропасть.',
 };
+
+// The delivery states an outbox announcement may set; "failed" is a cancelled or
+// refused delivery, so its mark changes at once instead of at the next load.
+const ANNOUNCED_STATUSES: readonly string[] = ['sent', 'delivered', 'read', 'failed'] satisfies MessageStatus[];
+const isAnnouncedStatus = (status: unknown): status is MessageStatus =>
+  typeof status === 'string' && ANNOUNCED_STATUSES.includes(status);
 
 export function displayName(contact: Contact): string {
   return contact.local_alias || contact.nickname;
@@ -123,7 +129,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     },
 
     'outbox-updated': ({ msg_id, status }) => {
-      if (status === 'sent' || status === 'delivered' || status === 'read') state().applyMessageStatus(msg_id, status);
+      if (isAnnouncedStatus(status)) state().applyMessageStatus(msg_id, status);
       return reloadChats();
     },
 

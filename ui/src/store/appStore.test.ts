@@ -264,6 +264,19 @@ describe('reactions, edits, deletions and delivery', () => {
     expect(state().messages.map((m) => m.status)).toEqual(['read', 'delivered']);
   });
 
+  it('a cancelled or refused delivery stays failed over a stale queued load, and a send again goes on from there', async () => {
+    bridge.answer('get_messages', [message(1), message(2, { status: 'queued' })]);
+    await state().loadMessages(1);
+    state().applyMessageStatus(2, 'failed');
+    expect(state().messages[1].status).toBe('failed');
+    await state().loadMessages(1);
+    expect(state().messages[1].status).toBe('failed');
+    state().applyMessageStatus(2, 'sent');
+    expect(state().messages[1].status).toBe('sent');
+    state().applyMessageStatus(2, 'failed');
+    expect(state().messages[1].status).toBe('sent');
+  });
+
   it('keeps a read receipt over a later stale load, and an older page gets the known status too', async () => {
     bridge.answer('get_messages', [message(1), message(2, { sender_key: 'my-key', status: 'queued' })]);
     await state().loadMessages(1);

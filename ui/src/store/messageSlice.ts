@@ -31,9 +31,9 @@ function changeMessage(
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-// Delivery only moves forward: "failed" and "queued" both mean not sent yet, and
-// a failed message that is sent again goes on from there.
-const DELIVERY_RANK: Readonly<Record<MessageStatus, number>> = { queued: 0, failed: 0, sent: 1, delivered: 2, read: 3 };
+// Delivery only moves forward: a queued message settles as sent or, cancelled or
+// refused, as failed; a failed message that is sent again goes on from there.
+const DELIVERY_RANK: Readonly<Record<MessageStatus, number>> = { queued: 0, failed: 1, sent: 2, delivered: 3, read: 4 };
 const rankOf = (status: string) => DELIVERY_RANK[status as MessageStatus] ?? 0;
 const furthest = (a: MessageStatus, b: MessageStatus | undefined) => (b !== undefined && rankOf(b) > rankOf(a) ? b : a);
 
