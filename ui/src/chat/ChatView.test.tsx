@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Chat, ServerSticker, StoredMessage } from '../native/records';
 import { createAppStore, type AppStore } from '../store/appStore';
+import { placeholderChat } from '../store/selection';
 import { StoreProvider } from '../store/StoreContext';
 import { answerDrafts } from '../test/draftStore';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
@@ -238,6 +239,26 @@ describe('composer', () => {
       { recipientPk: 'peer', fileName: 'raw', mimeType: 'application/octet-stream', dataBase64: 'aGk=' },
     ]);
     alert.mockRestore();
+  });
+
+  it('a file sent to a new contact finishing after the user opened another keeps that one open', async () => {
+    const answer = deferred<number>();
+    bridge.answer('send_file', () => answer.promise).answer('get_chats', [chat(12, { peer_key: 'peer-x' })]);
+    const x = placeholderChat('peer-x');
+    const y = placeholderChat('peer-y');
+    act(() => state().setActiveChat(x));
+    mount(x);
+    fireEvent.change(screen.getByTestId('attach-input'), {
+      target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] },
+    });
+    await vi.waitFor(() => expect(bridge.callsOf('send_file')).toHaveLength(1), WAIT);
+    act(() => state().setActiveChat(y));
+    await act(async () => {
+      answer.resolve(31);
+      await settle(30);
+    });
+    expect(state().activeChat?.id).toBe(y.id);
+    expect(state().openTabs.map((tab) => tab.id)).toEqual([12, y.id]);
   });
 
   it('keeps the text typed to a new contact when a first file turns the placeholder into the stored chat', async () => {

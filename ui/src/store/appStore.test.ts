@@ -372,6 +372,26 @@ describe('sending to a placeholder chat', () => {
     expect(state().activeChat?.id).toBe(12);
   });
 
+  it.each([
+    ['another placeholder', () => placeholderChat('peer-y')],
+    ['a stored chat', () => chat(5, { peer_key: 'peer-y' })],
+  ])('keeps %s the user opened while the send was under way active', async (_name, other) => {
+    const answer = deferred<number>();
+    bridge.answer('send_message', () => answer.promise);
+    const x = placeholderChat('peer-x');
+    state().setActiveChat(x);
+    const sending = state().sendMessage('peer-x', 'привет');
+    const y = other();
+    state().setActiveChat(y);
+    bridge.answer('get_chats', [chat(5, { peer_key: 'peer-y' }), chat(12, { peer_key: 'peer-x' })]);
+    answer.resolve(31);
+    await sending;
+    await settle(30);
+    expect(state().activeChat?.id).toBe(y.id);
+    expect(state().activeTabId).toBe(y.id);
+    expect(state().openTabs.map((tab) => tab.id)).toEqual([12, y.id]);
+  });
+
   it('passes the native refusal on', async () => {
     bridge.fail('send_message', 'Контакт не авторизован.');
     await expect(state().sendMessage('peer-1', 'x')).rejects.toBe('Контакт не авторизован.');

@@ -2,8 +2,9 @@ import type { StateCreator } from 'zustand';
 import { isWindowVisible } from '../local/visibility';
 import * as native from '../native/commands';
 import type { MessageStatus, Reaction, StoredMessage } from '../native/records';
+import { refreshAfterSend } from './afterSend';
 import { DELETED_TEXT, displayTextsOf } from './displayText';
-import { clearedMessageState, isStoredChatId } from './selection';
+import { clearedMessageState } from './selection';
 import type { AppState, MessageSlice } from './types';
 
 export const MESSAGE_PAGE_SIZE = 50;
@@ -105,16 +106,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
         expireAfter: options.expireAfter ?? null,
         scheduledAt: options.scheduledAt ?? null,
       });
-      const { activeChat } = get();
-      if (activeChat && isStoredChatId(activeChat.id)) {
-        void get().loadMessages(activeChat.id);
-      } else if (activeChat) {
-        // The first message to a placeholder created the stored chat.
-        await get().loadChats().catch(ignore);
-        const stored = get().chats.find((chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk);
-        if (stored) get().adoptStoredChat(activeChat.id, stored);
-      }
-      get().loadChats().catch(ignore);
+      await refreshAfterSend(get, recipientPk);
     },
 
     addReaction: async (msgId, chatId, emoji) => {
