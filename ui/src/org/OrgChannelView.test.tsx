@@ -15,7 +15,7 @@ beforeEach(() => {
   localStorage.clear();
   bridge = installFakeBridge()
     .answer('server_get_org_teams', [])
-    .answer('server_list_org_members', [orgMember('peer-key', 'Лиса'), orgMember('p2', 'Лось')])
+    .answer('server_list_org_members', [orgMember('peer-key', 'Лиса'), orgMember('p2', 'Лось', { role: 'admin' })])
     .answer('server_get_org_messages', [
       orgMessage('m2', { content: 'кофе в два', is_deleted: true }),
       orgMessage('m1', { content: 'Кофе в полдень' }),
@@ -53,7 +53,7 @@ describe('the organisation channel view', () => {
   it('sends on Enter while the mention list is open, without picking a mention', async () => {
     await showChannel();
     typeText('привет @Ло');
-    expect(screen.getByText('@Лось')).toBeTruthy();
+    expect(screen.getByText('@Лось').parentElement?.textContent).toBe('@ЛосьАдминистратор');
     await act(async () => {
       fireEvent.keyDown(composer(), { key: 'Enter' });
       await settle();

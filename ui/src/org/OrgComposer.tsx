@@ -3,6 +3,7 @@ import type { OrgChannel } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import { pollContent } from './messageForms';
 import { OrgPollDialog } from './OrgPollDialog';
+import { roleLabel } from './roles';
 import {
   applyFormat,
   applyMention,
@@ -241,7 +242,7 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
                 }}
               >
                 <span>@{member.nickname}</span>
-                <span className="org-command-description">{member.role}</span>
+                <span className="org-command-description">{roleLabel(member.role)}</span>
               </div>
             ))}
           </div>
