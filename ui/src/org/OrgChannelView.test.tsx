@@ -79,6 +79,28 @@ describe('the organisation channel view', () => {
     expect(composer().value).toBe('');
   });
 
+  it('posts a typed-out /poll line as the poll, and opens the dialog for one it would refuse', async () => {
+    await showChannel();
+    typeText('/poll Итоги? | Да | Нет');
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_message')).toEqual([
+      { orgId: 'o1', channelId: 'c1', content: '[poll:Итоги?|Да|Нет]', contentType: 'text' },
+    ]);
+    expect(composer().value).toBe('');
+
+    typeText('/poll Итоги?');
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_message')).toHaveLength(1);
+    expect((screen.getByPlaceholderText('Вопрос опроса') as HTMLInputElement).value).toBe('Итоги?');
+    expect(composer().value).toBe('');
+  });
+
   it('searches without the deleted messages and counts the matches', async () => {
     await showChannel();
     fireEvent.click(screen.getByTitle('Поиск в канале'));
