@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Chat, ServerSticker, StoredMessage } from '../native/records';
 import { createAppStore, type AppStore } from '../store/appStore';
+import { placeholderChat } from '../store/selection';
 import { StoreProvider } from '../store/StoreContext';
 import { answerDrafts } from '../test/draftStore';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
@@ -240,6 +241,26 @@ describe('composer', () => {
     alert.mockRestore();
   });
 
+  it('a file sent to a new contact finishing after the user opened another keeps that one open', async () => {
+    const answer = deferred<number>();
+    bridge.answer('send_file', () => answer.promise).answer('get_chats', [chat(12, { peer_key: 'peer-x' })]);
+    const x = placeholderChat('peer-x');
+    const y = placeholderChat('peer-y');
+    act(() => state().setActiveChat(x));
+    mount(x);
+    fireEvent.change(screen.getByTestId('attach-input'), {
+      target: { files: [new File(['hi'], 'a.txt', { type: 'text/plain' })] },
+    });
+    await vi.waitFor(() => expect(bridge.callsOf('send_file')).toHaveLength(1), WAIT);
+    act(() => state().setActiveChat(y));
+    await act(async () => {
+      answer.resolve(31);
+      await settle(30);
+    });
+    expect(state().activeChat?.id).toBe(y.id);
+    expect(state().openTabs.map((tab) => tab.id)).toEqual([12, y.id]);
+  });
+
   it('keeps the text typed to a new contact when a first file turns the placeholder into the stored chat', async () => {
     bridge.answer('get_chats', [chat(7, { peer_key: 'new' })]);
     mount(chat(-2, { peer_key: 'new' }));
@@ -409,7 +430,7 @@ describe('chat view', () => {
   it('searches with Ctrl+F, wraps with Enter and Shift+Enter, and says when nothing matches', () => {
     vi.useFakeTimers();
     mount(chat(1), [message(1, { plaintext: 'кот' }), message(2, { plaintext: 'пёс' }), message(3, { plaintext: 'Котлета' })]);
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    fireEvent.keyDown(window, { key: 'f', code: 'KeyF', ctrlKey: true });
     const input = screen.getByPlaceholderText('Поиск по сообщениям...');
     fireEvent.change(input, { target: { value: 'КОТ' } });
     expect(screen.getByText('1 из 2')).toBeTruthy();
@@ -425,6 +446,18 @@ describe('chat view', () => {
     expect(screen.getByText('Не найдено')).toBeTruthy();
     act(() => void window.dispatchEvent(new Event('lumora:escape')));
     expect(screen.queryByPlaceholderText('Поиск по сообщениям...')).toBeNull();
+  });
+
+  it.each([
+    ['a Russian layout', { key: 'а', code: 'KeyF', ctrlKey: true }, true],
+    ['Caps Lock', { key: 'F', code: 'KeyF', ctrlKey: true }, true],
+    ['Command', { key: 'f', code: 'KeyF', metaKey: true }, true],
+    ['Ctrl+Shift+F, the global search', { key: 'F', code: 'KeyF', ctrlKey: true, shiftKey: true }, false],
+    ['F alone', { key: 'f', code: 'KeyF' }, false],
+  ])('Ctrl+F by key position: %s', (_name, press, opens) => {
+    mount(chat(1), [message(1, { plaintext: 'кот' })]);
+    fireEvent.keyDown(window, press);
+    expect(screen.queryByPlaceholderText('Поиск по сообщениям...') !== null).toBe(opens);
   });
 
   it('deletes an own message only after confirmation, and toggles the own reaction', async () => {

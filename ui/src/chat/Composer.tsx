@@ -13,7 +13,7 @@ import { sendAttachment } from './attachments';
 import { composerKeyAction } from './composerKeys';
 import { EmojiPanel, MENTION_LIST_ID, MentionList, mentionOptionId, ReplyBar, VoiceFailure } from './ComposerPanels';
 import { applyMention, mentionCandidates, type MentionCandidate } from './mentions';
-import { reloadAfterSend } from './reloadAfterSend';
+import { refreshAfterSend } from '../store/afterSend';
 import { useDraft } from './useDraft';
 import { useTypingSignal } from './useTypingSignal';
 import { useVoiceRecorder } from './useVoiceRecorder';
@@ -72,7 +72,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const fileInput = useRef<HTMLInputElement>(null);
   // The page's own toast: the web view's alert would carry its own title in English.
   const alertUser = (text: string) => store.getState().addToast({ type: 'error', title: text });
-  const voice = useVoiceRecorder({ alert: alertUser, onSent: (peer) => void reloadAfterSend(store, peer) });
+  const voice = useVoiceRecorder({ alert: alertUser, onSent: (peer) => void refreshAfterSend(store.getState, peer) });
   const isGroup = chat.chat_type === 'group';
   const peerKey = isGroup ? null : chat.peer_key;
 
@@ -180,7 +180,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     const file = event.target.files?.[0];
     event.target.value = '';
     if (!file || !peerKey) return;
-    if (await sendAttachment(file, peerKey, alertUser)) await reloadAfterSend(store, peerKey);
+    if (await sendAttachment(file, peerKey, alertUser)) await refreshAfterSend(store.getState, peerKey);
   };
 
   // A failed sticker is dropped quietly: the picker closes either way.
@@ -192,7 +192,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     } catch {
       return;
     }
-    await reloadAfterSend(store, peerKey).catch(() => {});
+    await refreshAfterSend(store.getState, peerKey).catch(() => {});
   };
 
   const blank = !text.trim();

@@ -1,7 +1,9 @@
-// The search in the open chat: opened with Ctrl+F, closed with Escape; the
+// The search in the open chat: opened with Ctrl+F (by the key's position, so
+// under any layout or Caps Lock), closed with Escape; the
 // current match is brought into view.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { StoredMessage } from '../native/records';
+import { isShortcut } from '../kit/shortcutPress';
 import { useWindowEvent } from '../kit/useWindowEvent';
 import { findMatches } from './searchMatches';
 
@@ -25,7 +27,7 @@ export function useChatSearch(
   const close = () => setSearch({ open: false, query: '' });
 
   useWindowEvent('keydown', (event) => {
-    if ((event.ctrlKey || event.metaKey) && event.key === 'f') {
+    if (isShortcut(event, 'KeyF')) {
       event.preventDefault();
       setSearch((current) => ({ ...current, open: true }));
       setTimeout(() => inputRef.current?.focus(), 50);

@@ -4,7 +4,7 @@ import { useState, type DragEvent } from 'react';
 import type { Chat } from '../native/records';
 import { useAppStoreApi } from '../store/StoreContext';
 import { sendAttachment } from './attachments';
-import { reloadAfterSend } from './reloadAfterSend';
+import { refreshAfterSend } from '../store/afterSend';
 
 export function useFileDrop(chat: Chat) {
   const store = useAppStoreApi();
@@ -17,7 +17,7 @@ export function useFileDrop(chat: Chat) {
     if (!peer) return;
     for (const file of Array.from(event.dataTransfer.files)) {
       void sendAttachment(file, peer, (text) => store.getState().addToast({ type: 'error', title: text })).then((sent) => {
-        if (sent) return reloadAfterSend(store, peer);
+        if (sent) return refreshAfterSend(store.getState, peer);
       });
     }
   };

@@ -7,7 +7,8 @@ import type { CalendarEvent, OrgFile, OrgMeeting, OrgMessage, OrgPin, OrgReactio
 import type { SignedDescription } from './records';
 
 export interface NativeEventMap {
-  'new-message': { chat_id: number; msg_id: number; sender_pk: string; sender_name: string; preview: string };
+  // A sticker's carries no sender_name.
+  'new-message': { chat_id: number; msg_id: number; sender_pk: string; sender_name?: string; preview: string };
   'message-sent': { chat_id: number; msg_id: number };
   'contact-request': { sender_pk: string; nickname: string };
   'contact-accepted': { pk: string; nickname: string };
@@ -22,7 +23,7 @@ export interface NativeEventMap {
   'outbox-updated': { msg_id: number; status: string; chat_id: number };
   nudge: { sender_pk: string };
   // The store's notice carries from_pk; a gift relayed as a chat message, sender_pk.
-  'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string };
+  'gift-received': { gift_name?: string; message?: string | null; from_pk?: string; sender_pk?: string; from_name?: string };
   // `verdict`: the native side's finding on the description's signature,
   // "verified", "unsigned" or "refused" (calls/callSignature.ts).
   'call-invite': { from_pk?: string; call_type?: string; data?: SignedDescription; verdict?: string };

@@ -15,7 +15,7 @@ beforeEach(() => {
   localStorage.clear();
   bridge = installFakeBridge()
     .answer('server_get_org_teams', [])
-    .answer('server_list_org_members', [orgMember('peer-key', 'Лиса'), orgMember('p2', 'Лось')])
+    .answer('server_list_org_members', [orgMember('peer-key', 'Лиса'), orgMember('p2', 'Лось', { role: 'admin' })])
     .answer('server_get_org_messages', [
       orgMessage('m2', { content: 'кофе в два', is_deleted: true }),
       orgMessage('m1', { content: 'Кофе в полдень' }),
@@ -53,7 +53,7 @@ describe('the organisation channel view', () => {
   it('sends on Enter while the mention list is open, without picking a mention', async () => {
     await showChannel();
     typeText('привет @Ло');
-    expect(screen.getByText('@Лось')).toBeTruthy();
+    expect(screen.getByText('@Лось').parentElement?.textContent).toBe('@ЛосьАдминистратор');
     await act(async () => {
       fireEvent.keyDown(composer(), { key: 'Enter' });
       await settle();
@@ -76,6 +76,28 @@ describe('the organisation channel view', () => {
     expect((screen.getByPlaceholderText('Вопрос опроса') as HTMLInputElement).value).toBe('Итоги?');
     expect((screen.getByPlaceholderText('Вариант 1') as HTMLInputElement).value).toBe('Да');
     expect((screen.getByPlaceholderText('Вариант 2') as HTMLInputElement).value).toBe('Нет');
+    expect(composer().value).toBe('');
+  });
+
+  it('posts a typed-out /poll line as the poll, and opens the dialog for one it would refuse', async () => {
+    await showChannel();
+    typeText('/poll Итоги? | Да | Нет');
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_message')).toEqual([
+      { orgId: 'o1', channelId: 'c1', content: '[poll:Итоги?|Да|Нет]', contentType: 'text' },
+    ]);
+    expect(composer().value).toBe('');
+
+    typeText('/poll Итоги?');
+    await act(async () => {
+      fireEvent.keyDown(composer(), { key: 'Enter' });
+      await settle();
+    });
+    expect(bridge.callsOf('server_send_org_message')).toHaveLength(1);
+    expect((screen.getByPlaceholderText('Вопрос опроса') as HTMLInputElement).value).toBe('Итоги?');
     expect(composer().value).toBe('');
   });
 

@@ -2,7 +2,8 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from
 import type { OrgChannel } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import { pollContent } from './messageForms';
-import { OrgPollDialog } from './OrgPollDialog';
+import { isValidPoll, OrgPollDialog } from './OrgPollDialog';
+import { roleLabel } from './roles';
 import {
   applyFormat,
   applyMention,
@@ -10,6 +11,7 @@ import {
   mentionAt,
   runSlashCommand,
   slashQuery,
+  typedPoll,
   type FormatStyle,
   type TextEdit,
 } from './slashCommands';
@@ -129,13 +131,23 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
   const send = async () => {
     const content = text.trim();
     if (!content || sending) return;
+    // A typed-out "/poll" line posts the poll the dialog would; one the dialog
+    // would refuse opens it, prefilled.
+    const typed = typedPoll(content);
+    if (typed && !isValidPoll(typed.question, typed.options)) {
+      setCommandQuery(null);
+      applyEdit({ text: '', selection: [0, 0] });
+      setPoll(typed);
+      return;
+    }
     setSending(true);
     setText('');
     setCommandQuery(null);
     setMention(null);
     typing.stop();
     try {
-      await sendOrgMessage(orgId, channel.id, content, replyTo?.id);
+      if (typed) await sendOrgMessage(orgId, channel.id, pollContent(typed.question, typed.options));
+      else await sendOrgMessage(orgId, channel.id, content, replyTo?.id);
     } catch {
       setText(content);
     } finally {
@@ -241,7 +253,7 @@ export function OrgComposer({ orgId, channel, onShowTasks, onStartMeeting }: Org
                 }}
               >
                 <span>@{member.nickname}</span>
-                <span className="org-command-description">{member.role}</span>
+                <span className="org-command-description">{roleLabel(member.role)}</span>
               </div>
             ))}
           </div>

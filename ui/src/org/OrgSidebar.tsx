@@ -5,7 +5,7 @@ import type { OrgSidebarProps, OrgView } from '../viewSlots/shellViews';
 import { channelMark } from './channelMark';
 import { NewChannelDialog } from './NewChannelDialog';
 import { NewTeamDialog } from './NewTeamDialog';
-import { countText } from './roles';
+import { countText, roleLabel } from './roles';
 import './org.css';
 
 interface SectionButtonProps {
@@ -95,7 +95,7 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
         <div className="org-sidebar-name" title={org.name}>
           {org.name}
         </div>
-        <div className="org-sidebar-role">{org.role || 'member'}</div>
+        <div className="org-sidebar-role">{roleLabel(org.role || 'member')}</div>
       </div>
       {SECTIONS.map((section) => (
         <SectionButton

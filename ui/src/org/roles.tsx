@@ -1,5 +1,5 @@
-// Roles as the people pane, the member rows and the member card show them, and
-// the dates of joining as Russian long dates.
+// Roles as the page shows them (the sidebar, the people pane, the member rows
+// and card, the mention list), and the dates of joining as Russian long dates.
 const ROLE_LABELS: Readonly<Record<string, string>> = {
   owner: 'Владелец',
   admin: 'Администратор',

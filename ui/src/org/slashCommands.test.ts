@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { applyFormat, applyMention, matchingCommands, mentionAt, runSlashCommand, slashQuery } from './slashCommands';
+import { applyFormat, applyMention, matchingCommands, mentionAt, runSlashCommand, slashQuery, typedPoll } from './slashCommands';
 
 const ids = (query: string) => matchingCommands(query).map((command) => command.id);
 const selected = (edit: { text: string; selection: [number, number] }) => edit.text.slice(...edit.selection);
@@ -59,6 +59,17 @@ describe('running a command', () => {
   ])('%j opens the poll dialog with %j', (text, poll) => {
     const result = runSlashCommand('poll', text);
     expect(result).toMatchObject({ action: 'poll', poll, edit: { text: '' } });
+  });
+
+  it.each([
+    ['/poll Итоги? | Да | Нет', { question: 'Итоги?', options: ['Да', 'Нет'] }],
+    ['/POLL\tИтоги? | Да', { question: 'Итоги?', options: ['Да', ''] }],
+    ['/poll', { question: '', options: ['', ''] }],
+    ['/polling Итоги? | Да | Нет', null],
+    ['/poll? | Да | Нет', null],
+    ['Итоги /poll | Да | Нет', null],
+  ])('the typed-out line %j is the poll %j', (text, poll) => {
+    expect(typedPoll(text)).toEqual(poll);
   });
 });
 

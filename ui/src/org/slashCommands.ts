@@ -98,6 +98,16 @@ export function runSlashCommand(id: string, text: string): SlashResult {
   }
 }
 
+// A "/poll Вопрос | A | B" line typed out in full, so that no slash list is open
+// when it is sent: the poll it describes, else null.
+export function typedPoll(text: string): { question: string; options: string[] } | null {
+  const word = SLASH_WORD.exec(text)?.[0];
+  if (word?.toLowerCase() !== '/poll') return null;
+  const rest = text.slice(word.length);
+  if (rest !== '' && !/^\s/.test(rest)) return null;
+  return pollPrefill(rest.trimStart());
+}
+
 function pollPrefill(rest: string): { question: string; options: string[] } {
   if (!rest.trim()) return { question: '', options: ['', ''] };
   const [question, ...given] = rest.split('|').map((piece) => piece.trim());

@@ -126,6 +126,21 @@ const rows: Array<[string, Row]> = [
       then: () => expect(bridge.callsOf('get_chats')).toHaveLength(1),
     },
   ],
+  ...(
+    [
+      ['a contact', 'friend', 'Дружище'],
+      ['someone who is no contact', 'StrangerKey12345', 'StrangerKe'],
+    ] as const
+  ).map(([who, sender, name]): [string, Row] => [
+    `a sticker from ${who}, which comes without a name, is named by the key`,
+    {
+      event: 'new-message',
+      payload: { chat_id: 2, msg_id: 5, sender_pk: sender, preview: '[Стикер]' },
+      toasts: [{ type: 'message', title: name, body: '[Стикер]', chatId: 2, senderPk: sender }],
+      sounds: ['message'],
+      chatNotifications: [[2, `\u2068${name}\u2069`, '[Стикер]']],
+    },
+  ]),
   [
     'new-message for the active chat of the focused window reloads it quietly',
     {
@@ -300,6 +315,30 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
+    'outbox-updated with failed marks a queued message not delivered at once',
+    {
+      event: 'outbox-updated',
+      payload: { msg_id: 2, status: 'failed', chat_id: 1 },
+      arrange: async () => {
+        bridge.answer('get_messages', [message(1), message(2, { sender_key: 'me', status: 'queued' })]);
+        await selectChat(chat(1));
+      },
+      then: () => expect(state().messages[1].status).toBe('failed'),
+    },
+  ],
+  [
+    'outbox-updated with a status the page does not know leaves the message as it is',
+    {
+      event: 'outbox-updated',
+      payload: { msg_id: 2, status: 'sending', chat_id: 1 },
+      arrange: async () => {
+        bridge.answer('get_messages', [message(1), message(2, { sender_key: 'me', status: 'queued' })]);
+        await selectChat(chat(1));
+      },
+      then: () => expect(state().messages[1].status).toBe('queued'),
+    },
+  ],
+  [
     'server-connected',
     {
       event: 'server-connected',
@@ -356,6 +395,20 @@ const rows: Array<[string, Row]> = [
       payload: { gift_name: 'Роза', from_pk: 'StrangerKey12345', from_name: 'Друг', message: '' },
       toasts: [
         { type: 'message', title: 'Подарок: \u2068Роза\u2069', body: 'От \u2068StrangerKe\u2069 (через сервер, без шифрования)' },
+      ],
+    },
+  ],
+  [
+    'a gift notice without a key names its sender by the name it carries',
+    {
+      event: 'gift-received',
+      payload: { gift_name: 'Роза', from_name: 'Друг', message: 'привет' },
+      toasts: [
+        {
+          type: 'message',
+          title: 'Подарок: \u2068Роза\u2069',
+          body: 'От \u2068Друг\u2069: привет (через сервер, без шифрования)',
+        },
       ],
     },
   ],

@@ -4,7 +4,7 @@ import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { isolateName } from '../kit/bidi';
 import { plainPreview } from '../markup/plainText';
 import type { NativeEventMap, NativeEventName } from '../native/events';
-import type { Contact } from '../native/records';
+import type { Contact, MessageStatus } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
 import type { IncomingCall } from '../viewSlots/shellViews';
@@ -46,6 +46,12 @@ const PAGE_END_TEXTS: Record<string, string> = {
   terminated: 'Процесс страницы был остановлен извне; несохранённый ввод мог пропасть.',
 };
 
+// The delivery states an outbox announcement may set; "failed" is a cancelled or
+// refused delivery, so its mark changes at once instead of at the next load.
+const ANNOUNCED_STATUSES: readonly string[] = ['sent', 'delivered', 'read', 'failed'] satisfies MessageStatus[];
+const isAnnouncedStatus = (status: unknown): status is MessageStatus =>
+  typeof status === 'string' && ANNOUNCED_STATUSES.includes(status);
+
 export function displayName(contact: Contact): string {
   return contact.local_alias || contact.nickname;
 }
@@ -57,15 +63,23 @@ export function createEventHandlers(context: EventContext): EventHandlers {
   const knownContact = (publicKey: string | undefined) =>
     publicKey ? state().contacts.find((contact) => contact.public_key === publicKey && !contact.is_blocked) : undefined;
   const reloadChats = () => state().loadChats().catch(ignore);
+  // A contact's shown name, else the start of the key.
+  const nameOfKey = (publicKey: string) => {
+    const contact = state().contacts.find((candidate) => candidate.public_key === publicKey);
+    return contact ? displayName(contact) : publicKey.slice(0, 10);
+  };
 
   return {
+    // A sticker comes unsealed and without a name: its sender is named from the
+    // contact list by the key.
     'new-message': async ({ chat_id, sender_pk, sender_name, preview }) => {
+      const senderName = typeof sender_name === 'string' && sender_name !== '' ? sender_name : nameOfKey(sender_pk);
       await reloadChats();
       const { activeChat, chats } = state();
       const forActiveChat = activeChat && (activeChat.id === chat_id || activeChat.peer_key === sender_pk);
       // Only the chat the user is looking at goes without one.
       if (!(forActiveChat && context.isFocused()))
-        context.notifyChatMessage(chat_id, isolateName(sender_name), plainPreview(preview));
+        context.notifyChatMessage(chat_id, isolateName(senderName), plainPreview(preview));
       if (activeChat && forActiveChat) {
         const stored = activeChat.id < 0 ? chats.find((chat) => chat.id === chat_id) : undefined;
         if (stored) state().adoptStoredChat(activeChat.id, stored);
@@ -74,7 +88,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
       }
       state().addToast({
         type: 'message',
-        title: sender_name,
+        title: senderName,
         body: plainPreview(preview),
         chatId: chat_id,
         senderPk: sender_pk,
@@ -123,7 +137,7 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     },
 
     'outbox-updated': ({ msg_id, status }) => {
-      if (status === 'sent' || status === 'delivered' || status === 'read') state().applyMessageStatus(msg_id, status);
+      if (isAnnouncedStatus(status)) state().applyMessageStatus(msg_id, status);
       return reloadChats();
     },
 
@@ -136,13 +150,14 @@ export function createEventHandlers(context: EventContext): EventHandlers {
     // The sender is named from the contact list by the key the service vouches
     // for, never by the payload's own name. A gift relayed as a chat message
     // (sender_pk) counts only from a contact; the store's own notice (from_pk)
-    // from someone else shows the key's start.
-    'gift-received': ({ gift_name, message, sender_pk, from_pk }) => {
+    // from someone else shows the key's start; a notice without a key, its name.
+    'gift-received': ({ gift_name, message, sender_pk, from_pk, from_name }) => {
       const relayed = typeof sender_pk === 'string';
       const key = relayed ? sender_pk : from_pk;
       const sender = knownContact(key);
       if (relayed && !sender) return;
-      const name = isolateName(sender ? displayName(sender) : (key ?? '').slice(0, 10));
+      const unnamed = typeof key === 'string' ? key.slice(0, 10) : typeof from_name === 'string' ? from_name : '';
+      const name = isolateName(sender ? displayName(sender) : unnamed);
       const text = typeof message === 'string' ? message : '';
       // A gift travels unsealed: its words are the service's to write.
       state().addToast({

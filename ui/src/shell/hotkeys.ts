@@ -2,14 +2,10 @@
 // rows in order and the help lists them. Keys are compared by their physical
 // position (KeyboardEvent.code), so they work whatever the keyboard layout.
 import { COMPOSER_SHORTCUTS } from '../chat/composerKeys';
+import { isShortcut, type ShortcutPress } from '../kit/shortcutPress';
 import type { Shortcut } from '../viewSlots/shellViews';
 
-export interface KeyPress {
-  code: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
-}
+export type KeyPress = ShortcutPress;
 
 export interface TabPositions {
   tabIds: number[];
@@ -47,9 +43,7 @@ const press = (code: string, mod: boolean, shiftKey = false): KeyPress => ({
   shiftKey,
 });
 
-const isMod = (key: KeyPress) => key.ctrlKey || key.metaKey;
-const withMod = (code: string | RegExp, shift: boolean) => (key: KeyPress) =>
-  isMod(key) && key.shiftKey === shift && (typeof code === 'string' ? key.code === code : code.test(key.code));
+const withMod = (code: string | RegExp, shift: boolean) => (key: KeyPress) => isShortcut(key, code, shift);
 const prevented = (command: HotkeyCommand): HotkeyAction => ({ command, preventDefault: true });
 const always = (command: HotkeyCommand) => () => prevented(command);
 

@@ -264,6 +264,19 @@ describe('reactions, edits, deletions and delivery', () => {
     expect(state().messages.map((m) => m.status)).toEqual(['read', 'delivered']);
   });
 
+  it('a cancelled or refused delivery stays failed over a stale queued load, and a send again goes on from there', async () => {
+    bridge.answer('get_messages', [message(1), message(2, { status: 'queued' })]);
+    await state().loadMessages(1);
+    state().applyMessageStatus(2, 'failed');
+    expect(state().messages[1].status).toBe('failed');
+    await state().loadMessages(1);
+    expect(state().messages[1].status).toBe('failed');
+    state().applyMessageStatus(2, 'sent');
+    expect(state().messages[1].status).toBe('sent');
+    state().applyMessageStatus(2, 'failed');
+    expect(state().messages[1].status).toBe('sent');
+  });
+
   it('keeps a read receipt over a later stale load, and an older page gets the known status too', async () => {
     bridge.answer('get_messages', [message(1), message(2, { sender_key: 'my-key', status: 'queued' })]);
     await state().loadMessages(1);
@@ -357,6 +370,26 @@ describe('sending to a placeholder chat', () => {
     expect(state().openTabs.map((tab) => tab.id)).toEqual([3, 12, second.id, 4]);
     expect(state().activeTabId).toBe(12);
     expect(state().activeChat?.id).toBe(12);
+  });
+
+  it.each([
+    ['another placeholder', () => placeholderChat('peer-y')],
+    ['a stored chat', () => chat(5, { peer_key: 'peer-y' })],
+  ])('keeps %s the user opened while the send was under way active', async (_name, other) => {
+    const answer = deferred<number>();
+    bridge.answer('send_message', () => answer.promise);
+    const x = placeholderChat('peer-x');
+    state().setActiveChat(x);
+    const sending = state().sendMessage('peer-x', 'привет');
+    const y = other();
+    state().setActiveChat(y);
+    bridge.answer('get_chats', [chat(5, { peer_key: 'peer-y' }), chat(12, { peer_key: 'peer-x' })]);
+    answer.resolve(31);
+    await sending;
+    await settle(30);
+    expect(state().activeChat?.id).toBe(y.id);
+    expect(state().activeTabId).toBe(y.id);
+    expect(state().openTabs.map((tab) => tab.id)).toEqual([12, y.id]);
   });
 
   it('passes the native refusal on', async () => {

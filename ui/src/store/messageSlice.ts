@@ -2,8 +2,9 @@ import type { StateCreator } from 'zustand';
 import { isWindowVisible } from '../local/visibility';
 import * as native from '../native/commands';
 import type { MessageStatus, Reaction, StoredMessage } from '../native/records';
+import { refreshAfterSend } from './afterSend';
 import { DELETED_TEXT, displayTextsOf } from './displayText';
-import { clearedMessageState, isStoredChatId } from './selection';
+import { clearedMessageState } from './selection';
 import type { AppState, MessageSlice } from './types';
 
 export const MESSAGE_PAGE_SIZE = 50;
@@ -31,9 +32,9 @@ function changeMessage(
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-// Delivery only moves forward: "failed" and "queued" both mean not sent yet, and
-// a failed message that is sent again goes on from there.
-const DELIVERY_RANK: Readonly<Record<MessageStatus, number>> = { queued: 0, failed: 0, sent: 1, delivered: 2, read: 3 };
+// Delivery only moves forward: a queued message settles as sent or, cancelled or
+// refused, as failed; a failed message that is sent again goes on from there.
+const DELIVERY_RANK: Readonly<Record<MessageStatus, number>> = { queued: 0, failed: 1, sent: 2, delivered: 3, read: 4 };
 const rankOf = (status: string) => DELIVERY_RANK[status as MessageStatus] ?? 0;
 const furthest = (a: MessageStatus, b: MessageStatus | undefined) => (b !== undefined && rankOf(b) > rankOf(a) ? b : a);
 
@@ -105,16 +106,7 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
         expireAfter: options.expireAfter ?? null,
         scheduledAt: options.scheduledAt ?? null,
       });
-      const { activeChat } = get();
-      if (activeChat && isStoredChatId(activeChat.id)) {
-        void get().loadMessages(activeChat.id);
-      } else if (activeChat) {
-        // The first message to a placeholder created the stored chat.
-        await get().loadChats().catch(ignore);
-        const stored = get().chats.find((chat) => chat.chat_type === 'direct' && chat.peer_key === recipientPk);
-        if (stored) get().adoptStoredChat(activeChat.id, stored);
-      }
-      get().loadChats().catch(ignore);
+      await refreshAfterSend(get, recipientPk);
     },
 
     addReaction: async (msgId, chatId, emoji) => {
