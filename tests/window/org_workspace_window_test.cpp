@@ -71,7 +71,7 @@ class OrgWorkspace : public TwoPeople {
         b.type(b.element("[role=dialog] input[placeholder='Токен приглашения']"),
                "  " + token + "  " + enter_key);
         b.click(b.element(".rail-org-button[title='Контора']", 20));
-        ASSERT_TRUE(b.wait_until(shows_selector_with(".org-sidebar-role", "member"), 20));
+        ASSERT_TRUE(b.wait_until(shows_selector_with(".org-sidebar-role", "Участник"), 20));
 
         // Both see the team and open its channel.
         ASSERT_NO_FATAL_FAILURE(open_general_channel(alice_));

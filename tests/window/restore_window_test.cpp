@@ -6,14 +6,17 @@
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lumora::testing {
 namespace {
 
-// A user with an account on the service comes to a device without the account's
-// key: a wrong password and another account's key are both refused in words,
-// and the device adopts nothing until the account's own key is given.
-TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
+// A user registers by e-mail on one device, signs out and signs in again: the
+// device still keeps the account's key and takes it up without asking. On a
+// second device without that key, a wrong password and another account's key
+// are both refused in words, and the device adopts nothing until the account's
+// own key is given.
+TEST(Restore, AnEmailSignInTakesUpTheKeptKeyAndElsewhereAdoptsOnlyTheAccountsOwn) {
     devserver::DevServer service(service_on_build_port());
     ProgramWindow window;
     ASSERT_TRUE(window.booted());
@@ -44,30 +47,38 @@ TEST(Restore, AfterAnEmailSignInOnlyTheAccountsOwnKeyIsAdopted) {
     EXPECT_TRUE(window.shows_text("Неверные данные или сервер недоступен"));
     window.replace_field_text("input[placeholder='Пароль']", "secret-pass");
     driver.click(driver.button("Войти"));
-    EXPECT_TRUE(window.shows_text("хранится только на ваших устройствах", 20));
-    EXPECT_EQ(
-        driver.execute(
-            "return document.body.innerText.includes('Неверные данные или сервер недоступен')"),
-        false);
+    ASSERT_TRUE(window.shows_main_page());
+    EXPECT_EQ(window.invoke("get_identity")["value"]["public_key"], own_key);
 
-    const Identity other = Identity::generate();
-    const std::string other_key = other.public_key_base58();
+    // Another device, which has never held the key.
+    TempDir scratch;
+    ProgramWindow other_device = ProgramWindow::in_own_session(scratch.path());
+    ASSERT_TRUE(other_device.booted());
+    auto& other = other_device.driver();
+    other.click(other.button("Войти через email"));
+    other.type(other.element("input[placeholder='Email или имя пользователя']"), "bear");
+    other.type(other.element("input[placeholder='Пароль']"), "secret-pass");
+    other.click(other.button("Войти"));
+    EXPECT_TRUE(other_device.shows_text("хранится только на ваших устройствах", 20));
+
+    const Identity stranger = Identity::generate();
+    const std::string stranger_key = stranger.public_key_base58();
     service.clear_journal();
     const std::string key_field = "textarea[placeholder='Приватный ключ...']";
-    driver.type(driver.element(key_field), other.seed_base58());
-    driver.click(driver.button("Восстановить"));
-    EXPECT_TRUE(window.shows_text("Неверный ключ: это не ключ вашего аккаунта"));
-    EXPECT_EQ(window.invoke("get_identity")["value"]["has_identity"], false);
+    other.type(other.element(key_field), stranger.seed_base58());
+    other.click(other.button("Восстановить"));
+    EXPECT_TRUE(other_device.shows_text("Неверный ключ: это не ключ вашего аккаунта"));
+    EXPECT_EQ(other_device.invoke("get_identity")["value"]["has_identity"], false);
     const auto journal = service.journal();
     EXPECT_TRUE(std::none_of(journal.begin(), journal.end(), [&](const auto& entry) {
-        return entry.body.find(other_key) != std::string::npos;
+        return entry.body.find(stranger_key) != std::string::npos;
     })) << "a request under the refused key reached the service";
 
-    window.replace_field_text(key_field, own_seed);
-    driver.click(driver.button("Восстановить"));
-    ASSERT_TRUE(window.shows_main_page());
-    EXPECT_EQ(driver.text(driver.element(".own-nickname")), "bear");
-    EXPECT_EQ(window.invoke("get_identity")["value"]["public_key"], own_key);
+    other_device.replace_field_text(key_field, own_seed);
+    other.click(other.button("Восстановить"));
+    ASSERT_TRUE(other_device.shows_main_page());
+    EXPECT_EQ(other.text(other.element(".own-nickname")), "bear");
+    EXPECT_EQ(other_device.invoke("get_identity")["value"]["public_key"], own_key);
 }
 
 }  // namespace

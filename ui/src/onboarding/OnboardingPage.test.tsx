@@ -267,6 +267,20 @@ describe('OnboardingPage with a key kept on the device', () => {
     expect(store.getState().page).toBe('main');
   });
 
+  it.each([
+    { account: KEPT_KEY, resumed: [{ nickname: 'Медведь' }], page: 'main', asksForKey: false },
+    { account: 'AnotherAccountsKey987', resumed: [], page: 'onboarding', asksForKey: true },
+  ])('after an e-mail sign-in to the account of $account, takes up the kept key only when it is that account’s', async (row) => {
+    bridge
+      .answer('get_identity', { nickname: '', public_key: '', has_identity: false })
+      .answer('save_remembered_email', null)
+      .answer('resume_stored_identity', { nickname: 'Медведь', public_key: KEPT_KEY, has_identity: true });
+    await signIn({ token: 't', user: { nickname: 'Медведь', public_key: row.account, email: 'bear@example.org' } });
+    expect(bridge.callsOf('resume_stored_identity')).toEqual(row.resumed);
+    expect(store.getState().page).toBe(row.page);
+    expect(screen.queryByPlaceholderText('Приватный ключ...') !== null).toBe(row.asksForKey);
+  });
+
   it('replaces the kept key only once the replacement is confirmed', async () => {
     bridge.answer('create_identity', { nickname: 'Медведь', public_key: 'NewKey', has_identity: true });
     type('Ваш никнейм', 'Медведь');

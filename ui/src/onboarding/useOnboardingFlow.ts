@@ -132,6 +132,12 @@ export function useOnboardingFlow() {
     const device = await native.getIdentity().catch(() => null);
     const check = checkDevice(user, device);
     if (check.kind === 'ready') return enterMain(check.identity);
+    // A sign-out leaves the key on the device: when it is this very account's key,
+    // it is taken up again instead of being asked for.
+    if (!check.replacesKey && storedKey && storedKey === check.account.public_key) {
+      const resumed = await native.resumeStoredIdentity(check.account.nickname || storedKey.slice(0, 10));
+      return enterMain({ ...check.account, public_key: resumed.public_key });
+    }
     goTo('import');
     setAccountRestore({ account: check.account, replacesKey: check.replacesKey });
   };
