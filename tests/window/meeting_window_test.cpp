@@ -74,6 +74,13 @@ class MeetingWindow : public TwoPeople {
     const char* names_[3] = {"Алиса", "Борис", "Вера"};
 };
 
+// Three sanitized programs, each encoding for two peers and drawing what they
+// send, share two cores on CI beside another suite: connecting every pair, and
+// then a change of picture, may take far longer there than the seconds it
+// takes on a quiet machine.
+constexpr double connecting_seconds = 120;
+constexpr double switching_seconds = 60;
+
 // What a side's page shows of a picture of that size, in the own tile or in the
 // others' tiles.
 std::string own_tile_shows(int width, int height) {
@@ -95,9 +102,11 @@ TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPicturesAndTheirOwn) {
     // Every pair is connected: each sees the two others' pictures at the sent
     // size, and its own camera in its own tile.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(everybody_[i]->driver().wait_until(other_tiles_show(2, 640, 480), 45))
+        EXPECT_TRUE(
+            everybody_[i]->driver().wait_until(other_tiles_show(2, 640, 480), connecting_seconds))
             << names_[i];
-        EXPECT_TRUE(everybody_[i]->driver().wait_until(own_tile_shows(640, 480), 10)) << names_[i];
+        EXPECT_TRUE(everybody_[i]->driver().wait_until(own_tile_shows(640, 480), switching_seconds))
+            << names_[i];
     }
 }
 
@@ -105,21 +114,21 @@ TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPicturesAndTheirOwn) {
 TEST_F(MeetingWindow, TheSharedScreenReplacesTheCameraForTheOthersUntilItStops) {
     ASSERT_NO_FATAL_FAILURE(start_meeting());
     for (ProgramWindow* side : everybody_)
-        ASSERT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), 45));
+        ASSERT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), connecting_seconds));
 
     auto& a = alice_.driver();
     a.click(a.element("button[title='Показать экран']"));
-    EXPECT_TRUE(a.wait_until(own_tile_shows(1280, 800), 20));
+    EXPECT_TRUE(a.wait_until(own_tile_shows(1280, 800), switching_seconds));
     for (ProgramWindow* side : {&bob_, &carol_}) {
-        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(1, 1280, 800), 30));
+        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(1, 1280, 800), switching_seconds));
         EXPECT_TRUE(side->driver().wait_until(other_tiles_show(1, 640, 480), 5))
             << "the other camera stays";
     }
 
     a.click(a.element("button[title='Остановить экран']"));
-    EXPECT_TRUE(a.wait_until(own_tile_shows(640, 480), 20));
+    EXPECT_TRUE(a.wait_until(own_tile_shows(640, 480), switching_seconds));
     for (ProgramWindow* side : {&bob_, &carol_})
-        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), 30));
+        EXPECT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), switching_seconds));
 }
 
 }  // namespace
