@@ -210,12 +210,12 @@ export function MessageBubble(props: MessageBubbleProps) {
             href={kind.url ?? '#'}
             download={downloadName(kind.record.file_name)}
             onClick={(event) => {
-              if (kind.url)
+              if (kind.url) {
                 saveBase64OnClick(downloadName(kind.record.file_name), kind.record.mime_type, kind.record.data)(event);
-              else {
-                event.stopPropagation();
-                event.preventDefault();
+                return;
               }
+              event.stopPropagation();
+              event.preventDefault();
             }}
             className="file-link"
           >
