@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { OrgMember, OrgTask, OrgTaskPriority } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
-import { dueDateText, dueDay, dueMark, nextStatus, TASK_COLUMNS, TASK_PRIORITIES } from './taskRules';
+import { assigneeName, dueDateText, dueDay, dueMark, nextStatus, TASK_COLUMNS, TASK_PRIORITIES } from './taskRules';
 
 export interface TaskCardProps {
   task: OrgTask;
@@ -114,6 +114,7 @@ export function TaskCard(props: TaskCardProps) {
   const moveLabel = TASK_COLUMNS.find((column) => column.status === next)?.moveLabel;
   const isAuthor = task.creator_pk === myKey;
   const mayEdit = isAuthor || (task.assignee_pk ?? '') === myKey;
+  const assignee = assigneeName(task, props.members);
 
   return (
     <div
@@ -132,7 +133,7 @@ export function TaskCard(props: TaskCardProps) {
         ) : null}
       </div>
       <div className="task-title">{task.title}</div>
-      {!expanded && task.assignee_name ? <div className="task-assignee">👤 {task.assignee_name}</div> : null}
+      {!expanded && assignee ? <div className="task-assignee">👤 {assignee}</div> : null}
       {expanded ? (
         <div className="task-details" onClick={(event) => event.stopPropagation()}>
           {editing ? (
@@ -141,7 +142,7 @@ export function TaskCard(props: TaskCardProps) {
             <>
               {task.description ? <div className="task-description">{task.description}</div> : null}
               <div className="task-people">Автор: {task.creator_name ?? ''}</div>
-              {task.assignee_name ? <div className="task-people">Исполнитель: {task.assignee_name}</div> : null}
+              {assignee ? <div className="task-people">Исполнитель: {assignee}</div> : null}
               <div className="task-actions">
                 {next ? (
                   <button

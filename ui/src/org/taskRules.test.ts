@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { OrgTask } from '../native/orgRecords';
 import { createAppStore } from '../store/appStore';
 import { createOrgSlice } from './orgSlice';
-import { dueDay, dueMark, dueReminders, nextStatus, visibleTasks } from './taskRules';
+import { assigneeName, dueDay, dueMark, dueReminders, nextStatus, visibleTasks } from './taskRules';
 import { createTaskSlice } from './taskSlice';
 
 const task = (id: string, fields: Partial<OrgTask> = {}): OrgTask => ({
@@ -98,4 +98,19 @@ describe('the board', () => {
     state().onWsTaskUpdate('org_task_updated', null);
     expect(state().orgTasks).toEqual([task('a', { status: 'review' })]);
   });
+});
+
+describe('the assignee’s name', () => {
+  const members = [
+    { user_pk: 'bear-key', nickname: 'Медведь' },
+    { user_pk: 'fox-key', nickname: 'Лиса' },
+  ];
+  it.each([
+    { task: { assignee_pk: 'fox-key', assignee_name: 'Лисичка' }, shown: 'Лисичка' },
+    { task: { assignee_pk: 'fox-key' }, shown: 'Лиса' },
+    { task: { assignee_pk: 'fox-key', assignee_name: null }, shown: 'Лиса' },
+    { task: { assignee_pk: 'stranger-key' }, shown: '' },
+    { task: { assignee_pk: null }, shown: '' },
+    { task: {}, shown: '' },
+  ])('$task reads as "$shown"', ({ task, shown }) => expect(assigneeName(task, members)).toBe(shown));
 });

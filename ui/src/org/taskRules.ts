@@ -1,5 +1,5 @@
-// The board's pure rules: its columns, the visible tasks, due dates and reminders.
-import type { OrgTask, OrgTaskPriority, OrgTaskStatus } from '../native/orgRecords';
+// The board's pure rules: its columns, the visible tasks, due dates, reminders and names.
+import type { OrgMember, OrgTask, OrgTaskPriority, OrgTaskStatus } from '../native/orgRecords';
 
 export const TASK_COLUMNS: ReadonlyArray<{ status: OrgTaskStatus; label: string; colour: string; moveLabel: string }> = [
   { status: 'todo', label: 'К выполнению', colour: '#6b7280', moveLabel: '' },
@@ -85,4 +85,15 @@ export function dueReminders(
     if (mark === 'today') return [{ taskId: task.id, title: '📅 Задача на сегодня', body: task.title }];
     return [];
   });
+}
+
+// The assignee's name: the task's own when the service sent it, else the
+// member's nickname by key (a service may leave the name out), else none.
+export function assigneeName(
+  task: Pick<OrgTask, 'assignee_pk' | 'assignee_name'>,
+  members: readonly Pick<OrgMember, 'user_pk' | 'nickname'>[],
+): string {
+  if (task.assignee_name) return task.assignee_name;
+  if (!task.assignee_pk) return '';
+  return members.find((member) => member.user_pk === task.assignee_pk)?.nickname ?? '';
 }
