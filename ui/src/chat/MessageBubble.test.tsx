@@ -8,7 +8,7 @@ afterEach(cleanup);
 
 const record = (fields: object) => JSON.stringify({ file_name: 'a.bin', mime_type: 'application/pdf', data: 'AAAA', ...fields });
 
-function bubble(fields: Partial<StoredMessage>, text: string, isMine = false) {
+function bubble(fields: Partial<StoredMessage>, text: string, isMine = false, replyQuote: string | null = null) {
   const { container } = render(
     <MessageBubble
       message={message(1, fields)}
@@ -21,7 +21,7 @@ function bubble(fields: Partial<StoredMessage>, text: string, isMine = false) {
       onToggleReaction={() => {}}
       pickerOpen={false}
       onTogglePicker={() => {}}
-      replyQuote={null}
+      replyQuote={replyQuote}
       replySender={null}
     />,
   );
@@ -137,5 +137,16 @@ describe('message bubble kinds', () => {
   it('loads pictures of the own messages at once but not those of peers', () => {
     expect(bubble({}, 'https://t.example/a.png', true).querySelector('img')).not.toBeNull();
     expect(bubble({}, 'https://t.example/a.png', false).querySelector('img')).toBeNull();
+  });
+
+  it.each([
+    ['**жирный** и `код`', 'жирный и код'],
+    ['```\nconst x = 1;\n```', 'const x = 1;\n'],
+    ['> цитата', 'цитата'],
+    ['a'.repeat(100), 'a'.repeat(80)],
+    ['ё'.repeat(79) + '😀😀', 'ё'.repeat(79) + '😀'],
+  ])('quotes %j as its plain text, up to 80 characters', (quote, shown) => {
+    const quoted = bubble({ reply_to: 7 }, 'ответ', false, quote).querySelector('.reply-quote-text');
+    expect(quoted?.textContent).toBe(shown);
   });
 });

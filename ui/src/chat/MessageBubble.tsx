@@ -12,6 +12,7 @@ import { downloadName, fileDataUrl, parseFileRecord, safeMimeType } from '../kit
 import { reactionPills } from './reactionPills';
 import { UNSEALED_EXPLAINED, UNSEALED_MARK } from './unsealedMark';
 import { renderRichText } from '../kit/richText';
+import { plainText } from '../markup/plainText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
 import { ZoomableImage } from '../kit/ZoomableImage';
@@ -298,7 +299,8 @@ export function MessageBubble(props: MessageBubbleProps) {
                   <bdi>{props.replySender}</bdi>
                 </div>
               ) : null}
-              <div className="reply-quote-text">{props.replyQuote.slice(0, 80)}</div>
+              {/* The quote is read as a preview is: its markup's markers are not shown. */}
+              <div className="reply-quote-text">{[...plainText(props.replyQuote)].slice(0, 80).join('')}</div>
             </div>
           ) : null}
           {content}
