@@ -150,7 +150,7 @@ function OpenChat({ chat }: { chat: Chat }) {
         actions={headerActions}
         onAvatarClick={openProfile}
       />
-      {pin ? <PinnedBar pin={pin} onUnpin={() => void store.getState().unpinMessage(chat.id)} /> : null}
+      {pin ? <PinnedBar pin={pin} texts={texts} onUnpin={() => void store.getState().unpinMessage(chat.id)} /> : null}
       {search.open ? (
         <ChatSearchBar
           query={search.query}
