@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -55,24 +56,15 @@ std::string command_output(const std::string& command) {
 }
 
 // The inspector address WebKitWebDriver gave the program it started from
-// `bundle`; a program keeps it (its environment) when it starts itself again.
+// `bundle`, which it keeps when it starts itself again.
 std::optional<std::string> inspector_address(const fs::path& bundle) {
     const std::string bundle_variable = "APPIMAGE=" + bundle.string();
-    const std::string address_variable = "WEBKIT_INSPECTOR_SERVER=";
     std::error_code error;
     for (const auto& process : fs::directory_iterator("/proc", error)) {
-        std::ifstream in(process.path() / "environ", std::ios::binary);
-        std::optional<std::string> address;
-        bool from_bundle = false;
-        for (std::string variable; std::getline(in, variable, '\0');) {
-            from_bundle = from_bundle || variable == bundle_variable;
-            if (variable.starts_with(address_variable)) {
-                address = variable.substr(address_variable.size());
-            }
-        }
-        if (from_bundle && address) {
-            return address;
-        }
+        const auto environment = process_environment(process.path());
+        if (std::find(environment.begin(), environment.end(), bundle_variable) != environment.end())
+            if (auto address = inspector_address_in(environment))
+                return address;
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,22 @@ bool capture_screen(const Screen& screen, const std::filesystem::path& file) {
     int status = -1;
     waitpid(capture, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> process_environment(const std::filesystem::path& process) {
+    std::ifstream in(process / "environ", std::ios::binary);
+    std::vector<std::string> variables;
+    for (std::string variable; std::getline(in, variable, '\0');)
+        variables.push_back(variable);
+    return variables;
+}
+
+std::optional<std::string> inspector_address_in(const std::vector<std::string>& environment) {
+    constexpr std::string_view name = "WEBKIT_INSPECTOR_SERVER=";
+    for (const std::string& variable : environment)
+        if (variable.starts_with(name))
+            return variable.substr(name.size());
+    return std::nullopt;
 }
 
 }  // namespace lumora::testing

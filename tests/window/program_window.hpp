@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,13 @@ bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added);
 // accelerated page is blank under a virtual display) into a PNG file, its folder
 // created when missing; true when the file was written.
 bool capture_screen(const Screen& screen, const std::filesystem::path& file);
+
+// The environment of a process (a folder of /proc) as its NAME=value texts; empty
+// when the process is gone.
+std::vector<std::string> process_environment(const std::filesystem::path& process);
+// The inspector address WebKitWebDriver gave the program whose environment this
+// is (a program keeps it when it starts itself again), which a new session can
+// attach to.
+std::optional<std::string> inspector_address_in(const std::vector<std::string>& environment);
 
 }  // namespace lumora::testing

@@ -60,16 +60,12 @@ std::set<pid_t> our_web_processes() {
     return our_processes("WebKitWebProces");
 }
 
-// The inspector address the driver gave the program this test started, which a
-// new driver session attaches to.
+// The inspector address the driver gave the program this test started.
 std::optional<std::string> program_inspector_address() {
-    const std::string variable = "WEBKIT_INSPECTOR_SERVER=";
-    for (pid_t pid : our_processes("lumora")) {
-        std::ifstream environment("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-        for (std::string line; std::getline(environment, line, '\0');)
-            if (line.starts_with(variable))
-                return line.substr(variable.size());
-    }
+    for (pid_t pid : our_processes("lumora"))
+        if (auto address =
+                inspector_address_in(process_environment("/proc/" + std::to_string(pid))))
+            return address;
     return std::nullopt;
 }
 
