@@ -39,3 +39,16 @@ function(lumora_share_precompiled_headers target from)
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
+
+# Test programs compile their files a few at a time as one: each file of a test
+# folder instantiates the same GoogleTest, JSON and Asio templates and carries
+# their debug information, which a batch does once. File-local names must
+# therefore be unique within a folder's program.
+option(LUMORA_UNITY_TESTS "Compile each test program's files in batches" ON)
+set(LUMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a test program")
+function(lumora_unity_build target)
+  if(LUMORA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${LUMORA_UNITY_BATCH_SIZE})
+  endif()
+endfunction()

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path page_root = LUMORA_UI_SOURCE_DIR;
+using page_source::page_root;
 
 // The files that wrap native commands, and the helper each uses for a kind. The media
 // engine's peer connection calls its commands through an injectable bridge of its own;
@@ -47,7 +47,7 @@ std::map<std::string, CommandKind> native_commands() {
 std::map<std::string, std::vector<Wrapper>> page_wrappers() {
     std::map<std::string, std::vector<Wrapper>> wrappers;
     for (const WrapperFile& file : wrapper_files) {
-        const std::string source = page_source::read_file(page_root / file.path);
+        const std::string source = page_source::read_file(page_root() / file.path);
         for (const auto& literal : page_source::literals(source)) {
             if (file.kind_of_callee.contains(literal.callee))
                 wrappers[literal.text].push_back({file.path, literal.callee});
@@ -116,7 +116,7 @@ TEST(BridgeCommands, EveryWrapperNamesANativeCommand) {
 TEST(BridgeCommands, NoOtherPageFileNamesACommand) {
     std::set<fs::path> wrapper_paths;
     for (const WrapperFile& file : wrapper_files)
-        wrapper_paths.insert(page_root / file.path);
+        wrapper_paths.insert(page_root() / file.path);
     const auto commands = native_commands();
     for (const fs::path& path : page_source::page_files()) {
         if (wrapper_paths.contains(path))
@@ -126,7 +126,7 @@ TEST(BridgeCommands, NoOtherPageFileNamesACommand) {
             for (const char quote : {'\'', '"', '`'}) {
                 const std::string literal = quote + name + quote;
                 EXPECT_EQ(source.find(literal), std::string::npos)
-                    << path.lexically_relative(page_root).string() << " names " << literal;
+                    << path.lexically_relative(page_root()).string() << " names " << literal;
             }
         }
     }

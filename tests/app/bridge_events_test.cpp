@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using page_source::minus;
 using page_source::Names;
 
-const fs::path page_root = LUMORA_UI_SOURCE_DIR;
+using page_source::page_root;
 
 // The events the media engine and nothing else reports, read by the page's peer
 // connection without the event map.
@@ -39,7 +39,7 @@ std::optional<page_source::Members> page_members(const std::string& type) {
         return page_source::object_members(type.substr(1, type.rfind('}') - 1));
     for (const char* file : {"native/records.ts", "native/orgRecords.ts"}) {
         if (auto members =
-                page_source::interface_members(page_source::read_file(page_root / file), type))
+                page_source::interface_members(page_source::read_file(page_root() / file), type))
             return members;
     }
     return std::nullopt;
@@ -93,7 +93,7 @@ TEST(BridgeEvents, EveryEventNameIsBoundToOnePayload) {
 
 TEST(BridgeEvents, ThePageReadsTheMembersEachEventCarries) {
     const auto page = page_source::member_types(
-        page_source::read_file(page_root / "native/events.ts"), "NativeEventMap");
+        page_source::read_file(page_root() / "native/events.ts"), "NativeEventMap");
     ASSERT_FALSE(page.empty());
     std::apply(
         [&](const auto&... event) {

@@ -36,8 +36,7 @@ struct RecordCase {
 };
 
 TEST(BridgeRecords, ThePageDeclaresEveryMemberTheNativeSideWrites) {
-    const std::string page =
-        page_source::read_file(std::filesystem::path(LUMORA_UI_SOURCE_DIR) / "native/records.ts");
+    const std::string page = page_source::read_file(page_source::page_root() / "native/records.ts");
     const RecordCase cases[] = {
         {"Contact", native_members<Contact>()},
         {"ContactRequest", native_members<ContactRequest>()},

@@ -9,6 +9,7 @@
 #include "common/file_system.hpp"
 #include "common/hex.hpp"
 #include "common/log.hpp"
+#include "support/file_text.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,10 +26,7 @@ void write_file(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string read_file(const std::string& path) {
-    auto bytes = read_file_prefix(path, 1 << 20);
-    return std::string(bytes.begin(), bytes.end());
-}
+using testing::read_file;
 
 class DatabaseKeyTest : public ::testing::Test {
   protected:

@@ -12,7 +12,7 @@ namespace lumora {
 namespace {
 
 using namespace std::chrono_literals;
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 using testing::AnswerProbe;
 using testing::TestApp;
 
@@ -51,7 +51,7 @@ TEST(Dispatcher, RefusesEveryNameOutsideTheTableWithTheNameAsInvoked) {
 
         auto answer = t.call(name);
         EXPECT_FALSE(answer.resolved);
-        EXPECT_EQ(answer.value, json(std::string("Command ") + name + " not found"));
+        EXPECT_EQ(answer.value, ordered_json(std::string("Command ") + name + " not found"));
     }
 }
 
@@ -65,7 +65,7 @@ TEST(Dispatcher, TableCommandsWithoutHandlerAnswerNotFound) {
         auto answer = probe.wait(0);
         ASSERT_TRUE(answer) << spec.name;
         EXPECT_FALSE(answer->resolved);
-        EXPECT_EQ(answer->value, json("Command " + std::string(spec.name) + " not found"));
+        EXPECT_EQ(answer->value, ordered_json("Command " + std::string(spec.name) + " not found"));
     }
 }
 
@@ -74,7 +74,7 @@ TEST(Dispatcher, SyncHandlerRunsOnTheCallingThreadBeforeDispatchReturns) {
     std::thread::id ran_on;
     handlers.add_sync("get_contacts", [&](const std::shared_ptr<App>&, const CommandArgs&) {
         ran_on = std::this_thread::get_id();
-        return json::array({"alice"});
+        return ordered_json::array({"alice"});
     });
     TestApp t({.commands = std::move(handlers)});
     t.register_state();
@@ -84,31 +84,34 @@ TEST(Dispatcher, SyncHandlerRunsOnTheCallingThreadBeforeDispatchReturns) {
     EXPECT_EQ(ran_on, std::this_thread::get_id());
     ASSERT_EQ(probe.answers(0).size(), 1u);
     EXPECT_TRUE(probe.answers(0)[0].resolved);
-    EXPECT_EQ(probe.answers(0)[0].value, json::array({"alice"}));
+    EXPECT_EQ(probe.answers(0)[0].value, ordered_json::array({"alice"}));
 }
 
-boost::asio::awaitable<json> read_limit_async(std::shared_ptr<App>, CommandArgs args) {
-    co_return json(args.u32("limit"));
+boost::asio::awaitable<ordered_json> read_limit_async(std::shared_ptr<App>, CommandArgs args) {
+    co_return ordered_json(args.u32("limit"));
 }
 
 // Every path of a handler, sync and async: exactly one answer, with its text.
 TEST(Dispatcher, AnswersEveryInvocationExactlyOnceOnEveryPath) {
     CommandHandlers handlers;
     handlers.add_sync("get_outbox", [](const std::shared_ptr<App>&, const CommandArgs& args) {
-        return json(args.u32("limit"));
+        return ordered_json(args.u32("limit"));
     });
-    handlers.add_sync("mark_read", [](const std::shared_ptr<App>&, const CommandArgs&) -> json {
-        throw Error("Chat not found");
-    });
-    handlers.add_sync("delete_chat", [](const std::shared_ptr<App>&, const CommandArgs&) -> json {
-        throw std::runtime_error("database is locked");
-    });
+    handlers.add_sync("mark_read",
+                      [](const std::shared_ptr<App>&, const CommandArgs&) -> ordered_json {
+                          throw Error("Chat not found");
+                      });
+    handlers.add_sync("delete_chat",
+                      [](const std::shared_ptr<App>&, const CommandArgs&) -> ordered_json {
+                          throw std::runtime_error("database is locked");
+                      });
     handlers.add_async("server_status", read_limit_async);
-    handlers.add_async("server_get_orgs",
-                       [](std::shared_ptr<App>, CommandArgs) -> boost::asio::awaitable<json> {
-                           throw Error("Not connected to server");
-                           co_return json();
-                       });
+    handlers.add_async(
+        "server_get_orgs",
+        [](std::shared_ptr<App>, CommandArgs) -> boost::asio::awaitable<ordered_json> {
+            throw Error("Not connected to server");
+            co_return ordered_json();
+        });
     TestApp t({.commands = std::move(handlers)});
     t.register_state();
 
@@ -116,7 +119,7 @@ TEST(Dispatcher, AnswersEveryInvocationExactlyOnceOnEveryPath) {
         const char* command;
         nlohmann::json args;
         bool resolved;
-        json value;
+        ordered_json value;
     };
     const Case cases[] = {
         {"get_outbox", {{"limit", 3}}, true, 3},
@@ -150,15 +153,17 @@ TEST(Dispatcher, AnswersEveryInvocationExactlyOnceOnEveryPath) {
 
 TEST(Dispatcher, AsyncCommandsRunOnTheRuntimeAndMayAnswerOutOfOrder) {
     CommandHandlers handlers;
-    handlers.add_async("server_get_user",
-                       [](std::shared_ptr<App> app, CommandArgs) -> boost::asio::awaitable<json> {
-                           co_await app->sleeper().async_sleep(1s);
-                           co_return json("slow");
-                       });
-    handlers.add_async("server_search_users",
-                       [](std::shared_ptr<App>, CommandArgs) -> boost::asio::awaitable<json> {
-                           co_return json("fast");
-                       });
+    handlers.add_async(
+        "server_get_user",
+        [](std::shared_ptr<App> app, CommandArgs) -> boost::asio::awaitable<ordered_json> {
+            co_await app->sleeper().async_sleep(1s);
+            co_return ordered_json("slow");
+        });
+    handlers.add_async(
+        "server_search_users",
+        [](std::shared_ptr<App>, CommandArgs) -> boost::asio::awaitable<ordered_json> {
+            co_return ordered_json("fast");
+        });
     TestApp t({.commands = std::move(handlers)});
     t.register_state();
 
@@ -173,14 +178,15 @@ TEST(Dispatcher, AsyncCommandsRunOnTheRuntimeAndMayAnswerOutOfOrder) {
     t.sleeper->advance(1s);
     ASSERT_TRUE(probe.wait(0));
     EXPECT_EQ(probe.answer_order(), (std::vector<std::size_t>{1, 0}));
-    EXPECT_EQ(probe.answers(0)[0].value, json("slow"));
-    EXPECT_EQ(probe.answers(1)[0].value, json("fast"));
+    EXPECT_EQ(probe.answers(0)[0].value, ordered_json("slow"));
+    EXPECT_EQ(probe.answers(1)[0].value, ordered_json("fast"));
 }
 
 TEST(Dispatcher, InvocationsBeforeSetupAreHeldUntilServing) {
     CommandHandlers handlers;
-    handlers.add_sync(
-        "get_chats", [](const std::shared_ptr<App>&, const CommandArgs&) { return json::array(); });
+    handlers.add_sync("get_chats", [](const std::shared_ptr<App>&, const CommandArgs&) {
+        return ordered_json::array();
+    });
     TestApp t({.commands = std::move(handlers)});
     t.app->handle_invocation(t.probe.invocation("get_chats"));
     t.app->handle_invocation(t.probe.invocation("no_such_command"));
@@ -189,12 +195,12 @@ TEST(Dispatcher, InvocationsBeforeSetupAreHeldUntilServing) {
     t.register_state();
     EXPECT_EQ(t.probe.answer_order(), (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(t.probe.answers(0)[0].resolved);
-    EXPECT_EQ(t.probe.answers(1)[0].value, json("Command no_such_command not found"));
+    EXPECT_EQ(t.probe.answers(1)[0].value, ordered_json("Command no_such_command not found"));
 }
 
 TEST(CommandHandlers, RefuseNamesOutsideTheTableKindMismatchesAndDuplicates) {
     CommandHandlers handlers;
-    auto sync = [](const std::shared_ptr<App>&, const CommandArgs&) { return json(); };
+    auto sync = [](const std::shared_ptr<App>&, const CommandArgs&) { return ordered_json(); };
     EXPECT_THROW(handlers.add_sync("no_such_command", sync), std::logic_error);
     EXPECT_THROW(handlers.add_sync("server_connect", sync), std::logic_error);
     handlers.add_sync("get_chats", sync);
@@ -210,10 +216,10 @@ TEST(Reply, TakesOneAnswerAndRejectsWhenDroppedUnanswered) {
     }
     { auto dropped = probe.invocation("b"); }
     ASSERT_EQ(probe.answers(0).size(), 1u);
-    EXPECT_EQ(probe.answers(0)[0].value, json(1));
+    EXPECT_EQ(probe.answers(0)[0].value, ordered_json(1));
     ASSERT_EQ(probe.answers(1).size(), 1u);
     EXPECT_FALSE(probe.answers(1)[0].resolved);
-    EXPECT_EQ(probe.answers(1)[0].value, json("Command was dropped unanswered"));
+    EXPECT_EQ(probe.answers(1)[0].value, ordered_json("Command was dropped unanswered"));
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include "common/base58.hpp"
 #include "common/file_system.hpp"
 #include "server/server_client.hpp"
+#include "support/file_text.hpp"
 #include "support/session_probe.hpp"
 #include "support/test_app.hpp"
 
 namespace lumora {
 namespace {
 
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 
 CommandHandlers identity_handlers() {
     CommandHandlers handlers;
@@ -23,10 +24,7 @@ CommandHandlers identity_handlers() {
     return handlers;
 }
 
-std::string read_file(const std::string& path) {
-    auto bytes = read_file_prefix(path, 1 << 20);
-    return std::string(bytes.begin(), bytes.end());
-}
+using testing::read_file;
 
 class IdentityCommandsTest : public ::testing::Test {
   protected:
@@ -43,8 +41,8 @@ class IdentityCommandsTest : public ::testing::Test {
     testing::TestApp t;
 };
 
-json no_identity() {
-    return json{{"nickname", ""}, {"public_key", ""}, {"has_identity", false}};
+ordered_json no_identity() {
+    return ordered_json{{"nickname", ""}, {"public_key", ""}, {"has_identity", false}};
 }
 
 TEST_F(IdentityCommandsTest, GetIdentityBeforeAnyIdentityIsEmpty) {
@@ -60,7 +58,8 @@ TEST_F(IdentityCommandsTest, CreateIdentityStoresSeedSettingsSlotsAndStartsASess
     // Members in their declared order.
     EXPECT_EQ(
         answer.value.dump(),
-        json({{"nickname", "Алиса"}, {"public_key", public_key}, {"has_identity", true}}).dump());
+        ordered_json({{"nickname", "Алиса"}, {"public_key", public_key}, {"has_identity", true}})
+            .dump());
     EXPECT_EQ(base58_decode(public_key)->size(), 32u);
 
     EXPECT_EQ(setting("nickname"), "Алиса");
@@ -82,7 +81,8 @@ TEST_F(IdentityCommandsTest, CreateIdentityStoresSeedSettingsSlotsAndStartsASess
 // An emptied database or a sign-out leaves the seed on the device: onboarding
 // carries on with it, and a new identity replaces it only when asked to.
 TEST_F(IdentityCommandsTest, AStoredIdentityIsKeptUnlessItsReplacementIsConfirmed) {
-    EXPECT_EQ(t.call("get_stored_identity").value.dump(), json({{"public_key", ""}}).dump());
+    EXPECT_EQ(t.call("get_stored_identity").value.dump(),
+              ordered_json({{"public_key", ""}}).dump());
     const std::string first =
         t.call("create_identity", {{"nickname", "Алиса"}}).value["public_key"];
     const std::string seed = t.call("export_keys").value;
@@ -170,7 +170,8 @@ TEST_F(IdentityCommandsTest, ImportOfAnotherAccountsKeyIsRefusedBeforeAnythingCh
     EXPECT_EQ(sessions.clients_created(), 0u);
 
     // The matching key, and an expectation left empty, are adopted.
-    for (const json& expected : {json(own.public_key_base58()), json(""), json(nullptr)}) {
+    for (const ordered_json& expected :
+         {ordered_json(own.public_key_base58()), ordered_json(""), ordered_json(nullptr)}) {
         auto adopted = t.call("import_keys", {{"encoded", own.seed_base58()},
                                               {"nickname", "alice"},
                                               {"expectedPublicKey", expected}});

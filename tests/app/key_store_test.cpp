@@ -10,6 +10,7 @@
 #include "app/memory_key_ring.hpp"
 #include "common/base58.hpp"
 #include "common/file_system.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora {
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-    auto bytes = read_file_prefix(path, 1 << 20);
-    return std::string(bytes.begin(), bytes.end());
-}
+using testing::read_file;
 
 unsigned mode_of(const std::string& path) {
     struct stat info {};

@@ -138,6 +138,10 @@ Names minus(const Names& from, const Names& taken) {
     return rest;
 }
 
+std::filesystem::path page_root() {
+    return LUMORA_UI_SOURCE_DIR;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path);
     if (!file)
@@ -148,7 +152,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 std::vector<std::filesystem::path> page_files() {
-    const std::filesystem::path root = LUMORA_UI_SOURCE_DIR;
+    const std::filesystem::path root = page_root();
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const auto& path = entry.path();

@@ -21,6 +21,9 @@ Names minus(const Names& from, const Names& taken);
 
 std::string read_file(const std::filesystem::path& path);
 
+// The page's sources: ui/src.
+std::filesystem::path page_root();
+
 // Every .ts and .tsx file under ui/src but the tests and the test folder.
 std::vector<std::filesystem::path> page_files();
 

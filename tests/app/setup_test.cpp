@@ -16,6 +16,7 @@
 #include "messaging/outbox_worker.hpp"
 #include "storage/database.hpp"
 #include "support/eventually.hpp"
+#include "support/file_text.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_probe.hpp"
 #include "support/test_app.hpp"
@@ -28,10 +29,7 @@ using testing::TestApp;
 
 constexpr const char* database_file = ".local/share/app.lumora.messenger/lumoramsg.db";
 
-std::string read_file(const std::string& path) {
-    auto bytes = read_file_prefix(path, 1 << 20);
-    return std::string(bytes.begin(), bytes.end());
-}
+using testing::read_file;
 
 // Every start of one test shares a home folder and a key ring, as successive
 // runs of the program on one desktop do.

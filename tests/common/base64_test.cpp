@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/test_keys.hpp"
+
 namespace lumora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing::bytes_of;
 
 struct EncodeCase {
     Bytes bytes;

@@ -7,15 +7,14 @@
 #include "common/base58_text.hpp"
 #include "common/error.hpp"
 #include "common/hex.hpp"
+#include "support/test_keys.hpp"
 
 namespace lumora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing::bytes_of;
 
 struct Base58Case {
     Bytes bytes;

@@ -37,8 +37,8 @@ class FixedRandom final : public RandomSource {
 };
 
 const auto alice = testing::secret_key_from_seed(testing::seed_one);
-const auto bob = testing::secret_key_from_seed(testing::seed_two);
-const auto carol = testing::secret_key_from_seed(testing::seed_three);
+using testing::bob;
+using testing::carol;
 
 std::string public_text(const testing::SecretKey& secret_key) {
     return base58_encode(std::span(secret_key).subspan<32>());

@@ -12,10 +12,6 @@
 
 namespace lumora::testing {
 
-// Bob writes to the user (seed one); Carol is a third party.
-inline const SecretKey bob = secret_key_from_seed(seed_two);
-inline const SecretKey carol = secret_key_from_seed(seed_three);
-
 inline std::string key_of(const SecretKey& secret) {
     const Identity identity =
         Identity::from_seed(std::span<const std::uint8_t, 32>(secret.data(), 32));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/eventually.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumora::testing {
@@ -34,13 +35,6 @@ Finished run_shell(const std::string& command) {
     int status = ::pclose(pipe);
     finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return finished;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The value of NAME=value among the output's lines.

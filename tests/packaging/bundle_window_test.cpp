@@ -16,6 +16,7 @@
 #include "devserver/dev_server.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
+#include "support/file_text.hpp"
 #include "support/minisign_test_key.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,13 +35,6 @@ const fs::path bundles = LUMORA_APPIMAGE_FOLDER;
 
 std::string bundle_name(const std::string& version) {
     return "Lumora-" + version + "-x86_64.AppImage";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string command_output(const std::string& command) {

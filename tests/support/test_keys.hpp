@@ -47,4 +47,8 @@ inline constexpr std::string_view seed_two =
 inline constexpr std::string_view seed_three =
     "c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7";
 
+// Bob writes to the user (seed one); Carol is a third party.
+inline const SecretKey bob = secret_key_from_seed(seed_two);
+inline const SecretKey carol = secret_key_from_seed(seed_three);
+
 }  // namespace lumora::testing

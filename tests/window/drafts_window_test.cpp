@@ -46,10 +46,6 @@ std::vector<fs::path> files_holding(const fs::path& folder, const std::string& a
     return found;
 }
 
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
-
 class Drafts : public ::testing::Test {
   protected:
     // A group of the user's alone, stored at once; answers its chat id.

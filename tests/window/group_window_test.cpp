@@ -12,10 +12,6 @@
 namespace lumora::testing {
 namespace {
 
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
-
 // Three people, each with the program in a desktop session of their own, and
 // one service: Alice makes a group of Boris and Vera and writes into it.
 class GroupChat : public ::testing::Test {

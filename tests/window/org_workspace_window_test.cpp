@@ -10,10 +10,6 @@
 namespace lumora::testing {
 namespace {
 
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
-
 class OrgWorkspace : public TwoPeople {
   protected:
     void TearDown() override { capture_both_screens("org-workspace"); }

@@ -11,6 +11,11 @@
 
 namespace lumora::testing {
 
+// A text as a JavaScript string literal, for the scripts the tests run in a page.
+inline std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
 // An X display and the authority file that lets clients onto it, with the
 // session bus of the desktop session it belongs to.
 struct Screen {
