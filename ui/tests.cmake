@@ -19,15 +19,38 @@ add_test(NAME ui_unit_tests
 # COST: the longest suites start first, so none is left running alone at the end.
 set_tests_properties(ui_unit_tests PROPERTIES TIMEOUT 600 COST 300)
 
+# The page the browser tests serve, built once for both of their runs.
+set(browser_page ${CMAKE_CURRENT_BINARY_DIR}/browser-page)
+add_test(NAME ui_browser_page
+  COMMAND ${LUMORA_NODE} tests/browser/buildPage.mjs ${browser_page}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_browser_page PROPERTIES TIMEOUT 600 COST 700 FIXTURES_SETUP ui_browser_page)
+
+# One Chromium page after another for every view's suite: five minutes on eight
+# loaded cores, so a two-core machine beside the other suites may take far longer.
+# The suites that send media between pages run apart with two processors of
+# their own: Chromium's encoders lose a link's set-up on a machine whose cores
+# the other suites hold (seen on two cores: no connection within 90 s).
+set(browser_environment
+  LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots
+  LUMORA_NATIVE_PEER=$<TARGET_FILE:lumora_native_peer>
+  LUMORA_BROWSER_BUILD=${browser_page})
 add_test(NAME ui_browser_tests
   COMMAND ${LUMORA_NODE} tests/browser/run.mjs
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-# One Chromium page after another for every view's suite: five minutes on eight
-# loaded cores, so a two-core machine beside the other suites may take far longer.
 set_tests_properties(ui_browser_tests PROPERTIES
   TIMEOUT 1800
   COST 600
-  ENVIRONMENT "LUMORA_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots;LUMORA_NATIVE_PEER=$<TARGET_FILE:lumora_native_peer>")
+  FIXTURES_REQUIRED ui_browser_page
+  ENVIRONMENT "${browser_environment};LUMORA_BROWSER_PART=views")
+add_test(NAME ui_browser_media_tests
+  COMMAND ${LUMORA_NODE} tests/browser/run.mjs
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(ui_browser_media_tests PROPERTIES
+  TIMEOUT 900
+  PROCESSORS 2
+  FIXTURES_REQUIRED ui_browser_page
+  ENVIRONMENT "${browser_environment};LUMORA_BROWSER_PART=media")
 
 add_test(NAME ui_format_check
   COMMAND ${LUMORA_NODE} node_modules/prettier/bin/prettier.cjs --check src tests package.json tsconfig.json vite.config.ts eslint.config.js .prettierrc

@@ -2,21 +2,18 @@
 // with the shell's content-security policy, and a stand-in bridge sits where the
 // shell's bridge is, so the page's own bridge client runs as in the real window.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { installStandInBridge } from '../support/standin-bridge.js';
+import { buildPage } from './buildPage.mjs';
 import { serveBuild } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const uiRoot = join(here, '..', '..');
 const screenshots = process.env.LUMORA_SCREENSHOT_DIR ?? join(tmpdir(), 'lumora-ui-screenshots');
-// The store whose sticker pictures received messages may show, as the build is told.
-const STORE_ORIGIN = 'https://store.example';
 
 const baseFixtures = {
   get_identity: { result: { nickname: 'Медведь', public_key: 'BearKey111', has_identity: true } },
@@ -79,11 +76,20 @@ function recordPageHealth() {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme'] });
 }
 
+// The suites that send media between pages through Chromium's fake devices need
+// the processor to themselves on a small machine, so CTest runs them apart:
+// LUMORA_BROWSER_PART is `media` for them alone, `views` for the rest (with the
+// shell's own suites below), and unset for all.
+const MEDIA_SUITES = new Set(['calls.browser.mjs', 'meetings.browser.mjs']);
+const part = process.env.LUMORA_BROWSER_PART ?? 'all';
+assert.ok(['all', 'media', 'views'].includes(part), `unknown LUMORA_BROWSER_PART ${part}`);
+const inPart = (name) => part === 'all' || (part === 'media') === MEDIA_SUITES.has(name);
+
 // The views' own browser tests live beside this file as *.browser.mjs; each
 // exports a function that registers its suites with the helpers below.
 const viewSuites = await Promise.all(
   readdirSync(here)
-    .filter((name) => name.endsWith('.browser.mjs'))
+    .filter((name) => name.endsWith('.browser.mjs') && inPart(name))
     .sort()
     .map(async (name) => (await import(join(here, name))).default),
 );
@@ -159,20 +165,18 @@ const dispatchUntilShown = (page, { event, payload, selector, text, click = fals
 const rootVariable = (page, name) =>
   page.evaluate((variable) => getComputedStyle(document.documentElement).getPropertyValue(variable).trim().toUpperCase(), name);
 
+// The page built once for several runs of this file (buildPage.mjs), or here.
+const builtPage = process.env.LUMORA_BROWSER_BUILD;
+
 before(async () => {
-  buildDir = mkdtempSync(join(tmpdir(), 'lumora-ui-build-'));
-  const build = spawnSync(
-    process.execPath,
-    ['node_modules/vite/bin/vite.js', 'build', '--logLevel', 'warn', '--outDir', buildDir, '--emptyOutDir'],
-    {
-      cwd: uiRoot,
-      stdio: 'inherit',
-      env: { ...process.env, VITE_LUMORA_STORE_ORIGIN: STORE_ORIGIN },
-    },
-  );
-  assert.equal(build.status, 0, 'vite build failed');
+  if (builtPage) {
+    assert.ok(existsSync(join(builtPage, 'index.html')), `no page built in ${builtPage}`);
+  } else {
+    buildDir = mkdtempSync(join(tmpdir(), 'lumora-ui-build-'));
+    buildPage(buildDir);
+  }
   mkdirSync(screenshots, { recursive: true });
-  server = await serveBuild(buildDir);
+  server = await serveBuild(builtPage ?? buildDir);
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -196,7 +200,10 @@ after(async () => {
   if (buildDir) rmSync(buildDir, { recursive: true, force: true });
 });
 
-describe('the shell in the browser', () => {
+// The shell's own suites run with the views.
+const shellSuite = { skip: part === 'media' && 'run with the views' };
+
+describe('the shell in the browser', shellSuite, () => {
   it('renders dark with the system in dark and reacts to a native event', async () => {
     const { page, errors, context } = await openPage({ colorScheme: 'dark' });
     await page.waitForFunction(() => document.title === '(2) Lumora');
@@ -275,7 +282,7 @@ describe('the shell in the browser', () => {
   });
 });
 
-describe('colours of themes, skins and high contrast', () => {
+describe('colours of themes, skins and high contrast', shellSuite, () => {
   const cases = [
     // attributes, variable, expected value
     [{ 'data-theme': 'dark' }, '--bg-primary', '#1A1A1A'],
