@@ -16,6 +16,10 @@ namespace {
 
 using nlohmann::json;
 
+// Three sanitized programs may share two cores on CI: connecting a call may take
+// far longer there than the seconds it takes on a quiet machine.
+constexpr double connecting_seconds = 120;
+
 // Three programs in desktop sessions of their own, started for automation (each
 // sends a tone and a 640x480 test picture): Alice calls Bob, and while they
 // talk Carol calls him too.
@@ -109,7 +113,7 @@ TEST_F(SecondCall, RingsInAnOverlayOfItsOwnAndHangingUpOnItLeavesTheFirstCallRun
             "const v = document.querySelector(\"" + call_overlay_of(peer) +
                 " .call-remote-video\");"
                 "return v?.videoWidth === 640 && v.currentTime > 0",
-            60));
+            connecting_seconds));
     }
     const std::string alice_link_at_bob = link_of(bob_, 0);
     const std::string bob_link_at_alice = link_of(alice_, 0);
@@ -133,7 +137,7 @@ TEST_F(SecondCall, RingsInAnOverlayOfItsOwnAndHangingUpOnItLeavesTheFirstCallRun
         b.wait_until("return (window.__seenEvents ?? []).filter(e => e.event === 'media-track')"
                      ".some(e => e.payload.peerId !== " +
                          json(alice_link_at_bob).dump() + ")",
-                     60));
+                     connecting_seconds));
     b.click(b.element(call_overlay_of(carol_key) + " button[title='Завершить']"));
     EXPECT_TRUE(b.wait_until(
         "return document.querySelector(\"" + call_overlay_of(carol_key) + "\") === null", 20));
