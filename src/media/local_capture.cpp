@@ -265,6 +265,20 @@ class FeedTap : public CaptureTap {
     Subscriber subscriber_;
 };
 
+// Only keeps the device open: nothing is pushed anywhere.
+class DeviceHold : public CaptureTap {
+  public:
+    DeviceHold(std::shared_ptr<LocalCapture> capture, CaptureDevice device)
+        : capture_(std::move(capture)), device_(device) {}
+    DeviceHold(const DeviceHold&) = delete;
+    DeviceHold& operator=(const DeviceHold&) = delete;
+    ~DeviceHold() override { capture_->release(device_); }
+
+  private:
+    std::shared_ptr<LocalCapture> capture_;
+    CaptureDevice device_;
+};
+
 }  // namespace
 
 LocalCapture::LocalCapture(CaptureSource source, ScreenAccess screen)
@@ -272,28 +286,35 @@ LocalCapture::LocalCapture(CaptureSource source, ScreenAccess screen)
 
 LocalCapture::~LocalCapture() = default;
 
-std::unique_ptr<CaptureTap> LocalCapture::tap(CaptureDevice device, GstElement* into,
-                                              GstElement* link) {
+LocalCapture::Feed& LocalCapture::acquire(CaptureDevice device) {
     const std::size_t i = index_of(device);
     // Held while the device opens or closes: a device still closing is closed
     // before it opens again (a camera refuses a second opening).
     std::lock_guard device_lock(device_locks_[i]);
-    Feed* feed = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (devices_[i].feed) {
             ++devices_[i].taps;
-            feed = devices_[i].feed.get();
+            return *devices_[i].feed;
         }
     }
-    if (feed == nullptr) {
-        auto opened = std::make_unique<Feed>(device, source_, screen_);
-        feed = opened.get();
-        std::lock_guard lock(mutex_);
-        devices_[i] = {std::move(opened), 1};
-        ++openings_[i];
-    }
-    return std::make_unique<FeedTap>(shared_from_this(), device, *feed, into, link);
+    auto opened = std::make_unique<Feed>(device, source_, screen_);
+    Feed& feed = *opened;
+    std::lock_guard lock(mutex_);
+    devices_[i] = {std::move(opened), 1};
+    ++openings_[i];
+    return feed;
+}
+
+std::unique_ptr<CaptureTap> LocalCapture::tap(CaptureDevice device, GstElement* into,
+                                              GstElement* link) {
+    Feed& feed = acquire(device);
+    return std::make_unique<FeedTap>(shared_from_this(), device, feed, into, link);
+}
+
+std::unique_ptr<CaptureTap> LocalCapture::hold(CaptureDevice device) {
+    acquire(device);
+    return std::make_unique<DeviceHold>(shared_from_this(), device);
 }
 
 void LocalCapture::release(CaptureDevice device) {

@@ -53,6 +53,9 @@ class LocalCapture : public std::enable_shared_from_this<LocalCapture> {
     // appsrc of the pipeline `link`, restamped for that pipeline (both run on the
     // system clock). Throws lumora::Error when the device cannot be opened.
     std::unique_ptr<CaptureTap> tap(CaptureDevice device, GstElement* into, GstElement* link);
+    // Keeps the device open without taking its buffers, for the user's own view
+    // of it while no link sends it. Throws lumora::Error as `tap` does.
+    std::unique_ptr<CaptureTap> hold(CaptureDevice device);
 
     // Runs the pipeline on the captures' clock (the system's), as a pipeline
     // that taps must.
@@ -74,6 +77,9 @@ class LocalCapture : public std::enable_shared_from_this<LocalCapture> {
     void release(CaptureDevice device);
 
   private:
+    // The device's feed, opened when nobody held it; counted as one more tap.
+    Feed& acquire(CaptureDevice device);
+
     struct Device {
         std::unique_ptr<Feed> feed;
         int taps = 0;

@@ -17,19 +17,31 @@ using boost::asio::awaitable;
 using nlohmann::ordered_json;
 using namespace lumora::media;
 
+// Test sources stand in for the devices only under automation, unless its test
+// asked for the desktop's own.
+CaptureSource capture_source(App& app, AutomationCapture under_automation) {
+    return app.shell().driven_by_automation() && under_automation == AutomationCapture::test_sources
+               ? CaptureSource::test
+               : CaptureSource::desktop;
+}
+
 // The process's one engine, made at the first media command of the page: only
 // then is anything of GStreamer loaded, and only a page command starts capture.
 class MediaService {
   public:
+    explicit MediaService(AutomationCapture under_automation)
+        : under_automation_(under_automation) {}
+
+    AutomationCapture under_automation() const { return under_automation_; }
+
     std::shared_ptr<MediaEngine> engine(const std::shared_ptr<App>& app) {
         std::lock_guard lock(mutex_);
         if (engine_)
             return engine_;
         std::weak_ptr<App> weak_app = app;
         engine_ = std::make_shared<MediaEngine>(
-            std::make_shared<LocalCapture>(
-                app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop,
-                desktop_screen_access()),
+            std::make_shared<LocalCapture>(capture_source(*app, under_automation_),
+                                           desktop_screen_access()),
             [weak_app](EventName event, nlohmann::json payload) {
                 if (auto app = weak_app.lock())
                     app->shell().emit(std::string(event.text()), payload);
@@ -54,6 +66,7 @@ class MediaService {
     }
 
   private:
+    const AutomationCapture under_automation_;
     std::mutex mutex_;
     std::shared_ptr<MediaEngine> engine_;
 };
@@ -106,8 +119,8 @@ PeerConnection::Done plain_answer(AnswerSink sink) {
 
 }  // namespace
 
-void register_media_commands(CommandHandlers& handlers) {
-    auto service = std::make_shared<MediaService>();
+void register_media_commands(CommandHandlers& handlers, AutomationCapture under_automation) {
+    auto service = std::make_shared<MediaService>(under_automation);
 
     handlers.add_async(
         "media_create_peer",
@@ -118,12 +131,27 @@ void register_media_commands(CommandHandlers& handlers) {
             co_return ordered_json{{"peerId", id}};
         });
     // Probed on the runtime: a device provider may take a moment to answer.
+    handlers.add_async("media_probe_capture",
+                       [service](std::shared_ptr<App> app, CommandArgs) -> awaitable<ordered_json> {
+                           const CaptureDevices found = probe_capture_devices(
+                               capture_source(*app, service->under_automation()));
+                           co_return ordered_json{{"audio", found.audio}, {"video", found.video}};
+                       });
+    // The user's own view of the camera from the moment it is asked for, before
+    // and beside the links that send it.
     handlers.add_async(
-        "media_probe_capture",
-        [](std::shared_ptr<App> app, CommandArgs) -> awaitable<ordered_json> {
-            const CaptureDevices found = probe_capture_devices(
-                app->shell().driven_by_automation() ? CaptureSource::test : CaptureSource::desktop);
-            co_return ordered_json{{"audio", found.audio}, {"video", found.video}};
+        "media_open_preview",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            const CaptureDevice device = args.required("source", decode_video_source);
+            std::string id = service->engine(app)->open_preview(args.window_label(), device);
+            co_return ordered_json{{"previewId", std::move(id)},
+                                   {"streamUrl", MediaEngine::preview_url(device)}};
+        });
+    handlers.add_async(
+        "media_close_preview",
+        [service](std::shared_ptr<App> app, CommandArgs args) -> awaitable<ordered_json> {
+            service->engine(app)->close_preview(args.window_label(), args.text("previewId"));
+            co_return ordered_json::object();
         });
     handlers.add_async(
         "media_add_local_tracks",

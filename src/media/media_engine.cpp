@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/post.hpp>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view video_route = "media/";
 constexpr std::string_view local_route = "local/";
 
+// Ids of connections and of previews alike.
 std::string new_peer_id() {
     std::array<std::uint8_t, 16> bytes{};
     randombytes_buf(bytes.data(), bytes.size());
@@ -69,6 +71,7 @@ void MediaEngine::close_peer(const std::string& window_label, const std::string&
 
 void MediaEngine::close_window(const std::string& window_label) {
     std::vector<std::shared_ptr<PeerConnection>> connections;
+    std::vector<std::unique_ptr<CaptureTap>> holds;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(peers_, [&](auto& entry) {
@@ -77,8 +80,52 @@ void MediaEngine::close_window(const std::string& window_label) {
             connections.push_back(std::move(entry.second.connection));
             return true;
         });
+        for (auto preview = previews_.begin(); preview != previews_.end();) {
+            if (preview->second.window_label != window_label) {
+                ++preview;
+                continue;
+            }
+            holds.push_back(std::move(preview->second.hold));
+            preview = previews_.erase(preview);
+        }
     }
     close_taken(std::move(connections));
+    holds.clear();  // a device no one else sends closes, outside the lock
+}
+
+std::string MediaEngine::open_preview(const std::string& window_label, CaptureDevice device) {
+    const auto held_by_window = [&] {
+        return static_cast<std::size_t>(std::count_if(
+            previews_.begin(), previews_.end(),
+            [&](const auto& entry) { return entry.second.window_label == window_label; }));
+    };
+    {
+        std::lock_guard lock(mutex_);
+        if (held_by_window() >= max_previews_per_window)
+            throw Error("media: too many previews open");
+    }
+    // Opened outside the lock: a device may take a moment to start. A hold
+    // refused after all is let go after the lock (declared before it).
+    auto hold = capture_->hold(device);
+    const std::string id = new_peer_id();
+    std::lock_guard lock(mutex_);
+    if (held_by_window() >= max_previews_per_window)
+        throw Error("media: too many previews open");
+    previews_.emplace(id, Preview{window_label, std::move(hold)});
+    return id;
+}
+
+void MediaEngine::close_preview(const std::string& window_label, const std::string& id) {
+    std::unique_ptr<CaptureTap> hold;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = previews_.find(id);
+        if (found == previews_.end() || found->second.window_label != window_label)
+            return;
+        hold = std::move(found->second.hold);
+        previews_.erase(found);
+    }
+    // Let go here, outside the lock: closing the device waits for its threads.
 }
 
 void MediaEngine::close_taken(std::vector<std::shared_ptr<PeerConnection>> connections) {

@@ -38,8 +38,17 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     std::shared_ptr<PeerConnection> peer(const std::string& window_label, const std::string& id);
     // Closes the window's connection of that id; nothing when there is none.
     void close_peer(const std::string& window_label, const std::string& id);
-    // Closes every connection of the window (its page went away).
+    // Closes every connection and hold of the window (its page went away).
     void close_window(const std::string& window_label);
+
+    // Keeps the device open for the user's own view in the window's page, also
+    // while no connection sends it (alone in a meeting); answers the hold's id,
+    // unguessable. Throws lumora::Error when it cannot be opened or the window
+    // holds `max_previews_per_window` already.
+    std::string open_preview(const std::string& window_label, CaptureDevice device);
+    // Lets the window's hold of that id go; nothing when there is none.
+    void close_preview(const std::string& window_label, const std::string& id);
+    static constexpr std::size_t max_previews_per_window = 8;
 
     // A reader of the next picture of the remote video "<peer id>/<track id>",
     // or of the user's own open camera or screen, "local/<device>"; nothing when
@@ -63,11 +72,17 @@ class MediaEngine : public std::enable_shared_from_this<MediaEngine> {
     // callbacks take the lock.
     void close_taken(std::vector<std::shared_ptr<PeerConnection>> connections);
 
+    struct Preview {
+        std::string window_label;
+        std::unique_ptr<CaptureTap> hold;
+    };
+
     std::shared_ptr<LocalCapture> capture_;
     EventSink events_;
     boost::asio::any_io_executor closer_;
     std::mutex mutex_;
     std::map<std::string, Peer> peers_;
+    std::map<std::string, Preview> previews_;  // by id
 };
 
 }  // namespace lumora::media

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
         if (i > 0 && std::strcmp(argv[i], "--test-loopback-previews") == 0) {
             test_switches.loopback_link_previews = true;
         }
+        if (i > 0 && std::strcmp(argv[i], "--test-desktop-capture") == 0) {
+            test_switches.desktop_capture = true;
+        }
     }
     // The test switches count only in a program driven by automation.
     if (!options.automation) {

@@ -19,7 +19,8 @@ CommandHandlers all_command_handlers(const TestSwitches& switches) {
                                              ? PreviewHosts::public_and_loopback
                                              : PreviewHosts::public_only);
     register_org_commands(handlers);
-    register_media_commands(handlers);
+    register_media_commands(handlers, switches.desktop_capture ? AutomationCapture::desktop_devices
+                                                               : AutomationCapture::test_sources);
     return handlers;
 }
 

@@ -9,6 +9,8 @@ namespace lumora {
 struct TestSwitches {
     // Link previews may fetch pages of this machine's loopback addresses.
     bool loopback_link_previews = false;
+    // Calls capture the desktop's own devices rather than the test sources.
+    bool desktop_capture = false;
 };
 
 // The handlers of every subsystem's commands.

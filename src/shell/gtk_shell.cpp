@@ -125,6 +125,13 @@ void GtkShell::run_event_loop(std::function<void()> setup,
          .arg_data = nullptr,
          .description = "Previews of loopback links, with --automation",
          .arg_description = nullptr},
+        {.long_name = "test-desktop-capture",
+         .short_name = 0,
+         .flags = G_OPTION_FLAG_HIDDEN,
+         .arg = G_OPTION_ARG_NONE,
+         .arg_data = nullptr,
+         .description = "Calls capture the desktop's devices, with --automation",
+         .arg_description = nullptr},
         {},
     };
     auto* application = G_APPLICATION(application_.get());

@@ -24,7 +24,7 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 162u);
+    EXPECT_EQ(names.size(), 164u);
     EXPECT_EQ(sync, 54u);
     for (const char* name :
          {"get_identity", "send_message", "server_disconnect", "cancel_outbox",

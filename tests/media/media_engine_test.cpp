@@ -160,5 +160,45 @@ TEST_F(TwoPrograms, TheOwnCameraIsServedAtTheSentSizeWhileALinkSendsIt) {
     EXPECT_FALSE(caller_.engine().capture().is_open(CaptureDevice::camera));
 }
 
+// Alone in a meeting no link sends the camera; the page's hold keeps it open for
+// the user's own view, shared with the links that come, until the hold goes.
+TEST_F(TwoPrograms, AHeldPreviewServesTheOwnCameraWithoutALinkUntilItIsLetGo) {
+    MediaEngine& engine = caller_.engine();
+    LocalCapture& capture = engine.capture();
+    const std::string held = engine.open_preview("main", CaptureDevice::camera);
+    ASSERT_TRUE(capture.is_open(CaptureDevice::camera));
+    auto stream = engine.open_video("local/camera");
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(testing::jpeg_size(testing::read_to_end(stream->stream)), std::make_pair(640, 480));
+
+    // A link that comes sends the same capture, and its end leaves the hold's.
+    call();
+    EXPECT_EQ(capture.openings(CaptureDevice::camera), 1);
+    engine.close_peer("main", caller_id_);
+    EXPECT_TRUE(capture.is_open(CaptureDevice::camera));
+
+    // Only the page that holds it lets it go.
+    engine.close_preview("chat-7", held);
+    EXPECT_TRUE(capture.is_open(CaptureDevice::camera));
+    engine.close_preview("main", held);
+    EXPECT_FALSE(capture.is_open(CaptureDevice::camera));
+    EXPECT_FALSE(engine.open_video("local/camera"));
+    engine.close_preview("main", held);  // gone: nothing happens
+}
+
+TEST_F(TwoPrograms, APageThatGoesLetsItsPreviewsGoAndHoldsOnlySoMany) {
+    MediaEngine& engine = caller_.engine();
+    for (std::size_t i = 0; i < MediaEngine::max_previews_per_window; ++i)
+        engine.open_preview("chat-7", CaptureDevice::camera);
+    EXPECT_THROW(engine.open_preview("chat-7", CaptureDevice::camera), Error);
+    engine.open_preview("main", CaptureDevice::camera);
+    EXPECT_EQ(engine.capture().openings(CaptureDevice::camera), 1);
+
+    engine.close_window("chat-7");
+    EXPECT_TRUE(engine.capture().is_open(CaptureDevice::camera)) << "the main window's stays";
+    engine.close_window("main");
+    EXPECT_FALSE(engine.capture().is_open(CaptureDevice::camera));
+}
+
 }  // namespace
 }  // namespace lumora::media

@@ -8,6 +8,22 @@
 namespace lumora::testing {
 namespace {
 
+// The window's user makes the organisation "Контора" and one invitation to it;
+// answers the invitation's token.
+std::string found_organisation(ProgramWindow& window) {
+    auto& a = window.driver();
+    a.click(a.element("button[title='Создать или вступить в организацию']", 20));
+    a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
+           std::string("Контора") + enter_key);
+    a.click(a.element(".rail-org-button[title='Контора']", 20));
+    a.click(a.element(".org-section-button[data-view=people]", 20));
+    a.click(a.button("+ Пригласить"));
+    a.click(a.element(".org-invite-panel .btn-primary"));
+    EXPECT_TRUE(a.wait_until(
+        "return (document.querySelector('.org-invite-token input')?.value ?? '') !== ''", 20));
+    return a.execute("return document.querySelector('.org-invite-token input').value");
+}
+
 // Three colleagues of one organisation, each with the program in a desktop
 // session of their own, meet in its channel; started for automation, each
 // engine sends a tone and a 640x480 test picture.
@@ -21,21 +37,6 @@ class MeetingWindow : public TwoPeople {
     void TearDown() override {
         std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
         EXPECT_TRUE(capture_screen(carol_.screen(), artefacts / "meeting-carol.png"));
-    }
-
-    // Alice makes the organisation and one invitation, which the others use.
-    std::string found_organisation() {
-        auto& a = alice_.driver();
-        a.click(a.element("button[title='Создать или вступить в организацию']", 20));
-        a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
-               std::string("Контора") + enter_key);
-        a.click(a.element(".rail-org-button[title='Контора']", 20));
-        a.click(a.element(".org-section-button[data-view=people]", 20));
-        a.click(a.button("+ Пригласить"));
-        a.click(a.element(".org-invite-panel .btn-primary"));
-        EXPECT_TRUE(a.wait_until(
-            "return (document.querySelector('.org-invite-token input')?.value ?? '') !== ''", 20));
-        return a.execute("return document.querySelector('.org-invite-token input').value");
     }
 
     static void join_organisation(ProgramWindow& window, const std::string& token) {
@@ -55,7 +56,7 @@ class MeetingWindow : public TwoPeople {
             ASSERT_TRUE(everybody_[i]->shows_main_page());
             ASSERT_TRUE(connected(*everybody_[i]));
         }
-        const std::string token = found_organisation();
+        const std::string token = found_organisation(alice_);
         ASSERT_FALSE(token.empty());
         join_organisation(bob_, token);
         join_organisation(carol_, token);
@@ -129,6 +130,24 @@ TEST_F(MeetingWindow, TheSharedScreenReplacesTheCameraForTheOthersUntilItStops) 
     EXPECT_TRUE(a.wait_until(own_tile_shows(640, 480), switching_seconds));
     for (ProgramWindow* side : {&bob_, &carol_})
         EXPECT_TRUE(side->driver().wait_until(other_tiles_show(2, 640, 480), switching_seconds));
+}
+
+// One colleague alone in the meeting she started: no connection exists, and her
+// own tile shows her camera all the same.
+class MeetingAlone : public TwoPeople {};
+
+TEST_F(MeetingAlone, TheOnlyParticipantSeesHerOwnPictureAtTheSentSize) {
+    alice_.create_identity("Алиса");
+    ASSERT_TRUE(alice_.shows_main_page());
+    ASSERT_TRUE(connected(alice_));
+    ASSERT_FALSE(found_organisation(alice_).empty());
+    ASSERT_NO_FATAL_FAILURE(open_general_channel(alice_));
+    auto& a = alice_.driver();
+    a.click(a.element("button[title='Начать встречу']"));
+    EXPECT_TRUE(a.wait_until(own_tile_shows(640, 480), switching_seconds));
+    EXPECT_EQ(a.execute("return document.querySelectorAll('.meeting-tile').length"), 1);
+    std::filesystem::path artefacts = LUMORA_ARTIFACT_DIR;
+    EXPECT_TRUE(capture_screen(alice_.screen(), artefacts / "meeting-alone.png"));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
   const dialog = useModal({ onClose: ignoreEscape, label: `Звонок: ${isolateName(peerName)}`, backdropCloses: false });
 
   return (
-    <div className="call-overlay" data-phase={session.phase}>
+    <div className="call-overlay" data-phase={session.phase} data-peer={peerKey}>
       <div {...dialog.card} className="call-card">
         {video ? (
           <div className="call-video">

@@ -81,6 +81,11 @@ function nativeSide() {
     .answer('media_set_video_source', (args: Record<string, unknown>) => ({
       track: { trackId: 'video-local', kind: 'video', source: args.source, streamUrl: ownUrl(args.source as string) },
     }))
+    .answer('media_open_preview', (args: Record<string, unknown>) => ({
+      previewId: `view-${args.source as string}`,
+      streamUrl: ownUrl(args.source as string),
+    }))
+    .answer('media_close_preview', {})
     .answer('media_probe_screen', { available: true })
     .answer('media_set_track_enabled', {})
     .answer('media_create_offer', offer)
@@ -102,12 +107,15 @@ const handlers = (): PeerLinkHandlers & { streams: MediaStream[]; candidates: un
 };
 
 describe('the native media engine', () => {
-  it('starts capture only when a link is given the stream, and carries a call through in order', async () => {
+  it('opens only the camera for the user’s own view before a link is given the stream, and carries a call through in order', async () => {
     const bridge = nativeSide();
     const engine = nativeMediaEngine(fakeSurfaces().surfaces);
     const stream = await engine.captureUserMedia({ audio: true, video: true });
-    // The devices are only probed: nothing is opened before a link has the stream.
-    expect(bridge.calls).toEqual([{ cmd: 'media_probe_capture', args: { audio: true, video: true } }]);
+    // The devices are probed and the camera held for the user's own view; nothing is sent.
+    expect(bridge.calls).toEqual([
+      { cmd: 'media_probe_capture', args: { audio: true, video: true } },
+      { cmd: 'media_open_preview', args: { source: 'camera' } },
+    ]);
     expect(stream.getTracks().map((track) => track.kind)).toEqual(['audio', 'video']);
 
     const link = engine.createPeerLink([{ urls: 'stun:stun.example.org:3478' }], handlers());
@@ -124,6 +132,7 @@ describe('the native media engine', () => {
 
     expect(bridge.calls.map((call) => call.cmd)).toEqual([
       'media_probe_capture',
+      'media_open_preview',
       'media_create_peer',
       'media_add_local_tracks',
       'media_create_offer',
@@ -154,6 +163,11 @@ describe('the native media engine', () => {
       if (resolves) await expect(capture).resolves.toBeTruthy();
       else await expect(capture).rejects.toThrow('Нет доступа к микрофону/камере');
     }
+    // A camera the desktop lists but that cannot be opened is no camera.
+    nativeSide().fail('media_open_preview', 'media: the camera could not be opened');
+    await expect(nativeMediaEngine(fakeSurfaces().surfaces).captureUserMedia({ audio: true, video: true })).rejects.toThrow(
+      'Нет доступа к микрофону/камере',
+    );
 
     const bridge = nativeSide().fail('media_add_local_tracks', 'media: no GStreamer element autovideosrc');
     const engine = nativeMediaEngine(fakeSurfaces().surfaces);
@@ -175,6 +189,8 @@ describe('the native media engine', () => {
     engine.createPeerLink([], handlers()).addLocalStream(stream);
     engine.createPeerLink([], handlers()).addLocalStream(stream);
     await settle(30);
+    // A voice capture holds no camera.
+    expect(bridge.callsOf('media_open_preview')).toEqual([]);
     setTracksEnabled(stream, 'audio', false);
     setTracksEnabled(stream, 'audio', false);
     await settle(30);
@@ -330,19 +346,15 @@ describe('the native media engine', () => {
     expect(images[0].src).toBe('');
   });
 
-  it('draws the user’s own camera while a link reports it open, and again after it reopened', async () => {
-    nativeSide();
+  it('draws the user’s own camera from the capture on, with no link, until the stream stops', async () => {
+    const bridge = nativeSide();
     const { surfaces, images, drawn, canvases, videoTracks, played } = fakeSurfaces();
     const engine = nativeMediaEngine(surfaces);
     const stream = await engine.captureUserMedia({ audio: true, video: true });
     // The views play the canvas's track; the page switches the native ones.
     expect(played).toEqual([videoTracks]);
     expect(stream.getVideoTracks()).not.toEqual(videoTracks);
-    expect(images).toEqual([]);
-
-    const link = engine.createPeerLink([], handlers());
-    link.addLocalStream(stream);
-    await settle(30);
+    // Alone, with no link, the held camera is drawn.
     expect(images.map((image) => image.src)).toEqual([`${ownUrl('camera')}?frame=1`]);
     images[0].naturalWidth = 640;
     images[0].naturalHeight = 480;
@@ -357,16 +369,22 @@ describe('the native media engine', () => {
     setTracksEnabled(stream, 'video', true);
     expect(images[1].src).toBe(`${ownUrl('camera')}?frame=1`);
 
-    // The capture closed (its requests fail) and a later link opens it again.
+    // The capture closed (its requests fail) and a link reports it open again.
     images[1].onerror?.();
     expect(videoTracks[0].stop).not.toHaveBeenCalled();
-    engine.createPeerLink([], handlers()).addLocalStream(stream);
+    const link = engine.createPeerLink([], handlers());
+    link.addLocalStream(stream);
     await settle(30);
     expect(images[2].src).toBe(`${ownUrl('camera')}?frame=1`);
+    expect(bridge.callsOf('media_close_preview')).toEqual([]);
 
+    // Stopped, it is drawn no more and its hold goes, once.
     stopStream(stream);
+    stopStream(stream);
+    await settle();
     expect(images[2].src).toBe('');
     expect(videoTracks[0].stop).toHaveBeenCalled();
+    expect(bridge.callsOf('media_close_preview')).toEqual([{ previewId: 'view-camera' }]);
     link.close();
   });
 

@@ -15,8 +15,11 @@ import {
   type PeerLinkHandlers,
 } from './mediaEngine';
 import {
+  closePreview,
   NativePeerConnection,
+  openPreview,
   probeCaptureDevices,
+  type NativePreview,
   type IceCandidateInit,
   type MediaBridge,
   probeScreen,
@@ -30,7 +33,9 @@ import { drawPictures, drawRemoteVideo, type VideoSurfaces } from './remoteVideo
 // A local track of the native engine: what the page switches and stops. The
 // capture belongs to the native side, opened by the first link that sends it and
 // closed with the last; a picture track draws the user's own view of it into a
-// canvas whose track the views play, while a link reports it open.
+// canvas whose track the views play, while a link reports it open. A camera
+// track holds its device open for that view from the capture on, so the user
+// sees it also with no link (alone in a meeting), until the track stops.
 class NativeLocalTrack extends EventTarget {
   readonly id: string;
   readyState: 'live' | 'ended' = 'live';
@@ -44,10 +49,12 @@ class NativeLocalTrack extends EventTarget {
     readonly kind: TrackKind,
     readonly source: 'microphone' | VideoSource,
     private readonly surfaces: VideoSurfaces,
+    private readonly preview: { held: NativePreview; bridge: MediaBridge | undefined } | null = null,
   ) {
     super();
     this.id = source === 'screen' ? 'screen-local' : `${kind}-local`;
     this.picture = kind === 'video' ? surfaces.newCanvas() : null;
+    if (preview) this.showPictures(preview.held.streamUrl);
   }
 
   // The canvas's track: what a view of the user's own picture plays.
@@ -102,11 +109,13 @@ class NativeLocalTrack extends EventTarget {
   }
 
   stop(): void {
+    if (this.readyState === 'ended') return;
     this.readyState = 'ended';
     this.links.clear();
     this.stopDrawing?.();
     this.stopDrawing = null;
     this.picture?.track.stop();
+    if (this.preview) void closePreview(this.preview.held.previewId, this.preview.bridge).catch(() => {});
   }
 }
 
@@ -125,10 +134,14 @@ function streamOf(surfaces: VideoSurfaces, tracks: NativeLocalTrack[]): MediaStr
   return stream;
 }
 
-function localStream(surfaces: VideoSurfaces, request: CaptureRequest): MediaStream {
+function localStream(
+  surfaces: VideoSurfaces,
+  request: CaptureRequest,
+  camera: { held: NativePreview; bridge: MediaBridge | undefined } | null,
+): MediaStream {
   const tracks: NativeLocalTrack[] = [];
   if (request.audio) tracks.push(new NativeLocalTrack('audio', 'microphone', surfaces));
-  if (request.video) tracks.push(new NativeLocalTrack('video', 'camera', surfaces));
+  if (request.video) tracks.push(new NativeLocalTrack('video', 'camera', surfaces, camera));
   return streamOf(surfaces, tracks);
 }
 
@@ -352,16 +365,22 @@ const screenUnavailableText = (reason: string | undefined) =>
 
 export function nativeMediaEngine(surfaces: VideoSurfaces, bridge?: MediaBridge): MediaEngine {
   return {
-    // The devices are probed now, when the user starts or accepts a call, and a
-    // missing kind rejects (a fallback to a test picture or tone counts as
-    // missing outside automation). Nothing is opened yet: each link starts the
-    // capture of these kinds when it is given the stream.
+    // The devices are probed now, when the user starts or accepts a call or
+    // opens a meeting, and a missing kind rejects (a fallback to a test picture
+    // or tone counts as missing outside automation). The camera opens now for
+    // the user's own view (a camera that cannot be opened is none); each link
+    // starts sending these kinds when it is given the stream.
     captureUserMedia: async (request) => {
       const found = await probeCaptureDevices({ audio: request.audio, video: request.video }, bridge);
       if ((request.audio && found?.audio !== true) || (request.video && found?.video !== true)) {
         throw new Error(CAPTURE_UNAVAILABLE_TEXT);
       }
-      return localStream(surfaces, request);
+      const held = request.video
+        ? await openPreview('camera', bridge).catch(() => {
+            throw new Error(CAPTURE_UNAVAILABLE_TEXT);
+          })
+        : null;
+      return localStream(surfaces, request, held ? { held, bridge } : null);
     },
     // Nothing is opened yet: a link opens the screen when the track is put in
     // place of its video.

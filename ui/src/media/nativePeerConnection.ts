@@ -63,6 +63,21 @@ export function probeCaptureDevices(
   return bridge.invoke('media_probe_capture', kinds);
 }
 
+// The user's own view of a device, held open with or without a link that sends it.
+export interface NativePreview {
+  previewId: string;
+  streamUrl: string;
+}
+
+export function openPreview(source: VideoSource, bridge: MediaBridge = nativeBridge): Promise<NativePreview> {
+  return bridge.invoke('media_open_preview', { source });
+}
+
+// Lets the device go; it closes unless a link still sends it.
+export async function closePreview(previewId: string, bridge: MediaBridge = nativeBridge): Promise<void> {
+  await bridge.invoke('media_close_preview', { previewId });
+}
+
 interface PeerEvent {
   peerId?: unknown;
 }

@@ -450,6 +450,26 @@ const rows: Array<[string, Row]> = [
         }),
     },
   ],
+  ...(['refused', undefined, 'trusted'].map((verdict) => [
+    `call-invite whose signature the native side ${verdict ? `calls ${verdict}` : 'gave no verdict'} shows its overlay and does not ring`,
+    {
+      event: 'call-invite',
+      payload: { from_pk: 'friend', data: { type: 'offer', sdp: 'v=0', signature: 's' }, verdict },
+      arrange: () => {
+        engine.available = true;
+      },
+      toasts: [],
+      notifications: [],
+      then: () =>
+        expect(context.showIncomingCall).toHaveBeenCalledWith({
+          fromPk: 'friend',
+          fromName: 'Дружище',
+          callType: 'audio',
+          offer: { type: 'offer', sdp: 'v=0', signature: 's' },
+          verdict,
+        }),
+    },
+  ]) as Array<[string, Row]>),
   [
     'call-invite while the window has no media engine is a missed call',
     {

@@ -1,4 +1,5 @@
 // What a window does with each native event that concerns the whole interface.
+import { signatureVerdict } from '../calls/callSignature';
 import { UNSEALED_MARK } from '../chat/unsealedMark';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { isolateName } from '../kit/bidi';
@@ -185,6 +186,8 @@ export function createEventHandlers(context: EventContext): EventHandlers {
         offer: data,
         verdict,
       });
+      // A refused description does not ring: its overlay only says why it ended.
+      if (signatureVerdict(verdict) === 'refused') return;
       const title = '📞 Входящий звонок';
       notifyWhenHidden(title, `${isolateName(fromName)} звонит вам`);
       state().addToast({ type: 'message', title, body: fromName });
