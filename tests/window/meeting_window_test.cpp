@@ -75,11 +75,8 @@ class MeetingWindow : public TwoPeople {
     const char* names_[3] = {"Алиса", "Борис", "Вера"};
 };
 
-// Three sanitized programs, each encoding for two peers and drawing what they
-// send, share two cores on CI beside another suite: connecting every pair, and
-// then a change of picture, may take far longer there than the seconds it
-// takes on a quiet machine.
-constexpr double connecting_seconds = 120;
+// A change of picture, like connecting (connecting_seconds), may take far longer
+// on two busy cores than on a quiet machine.
 constexpr double switching_seconds = 60;
 
 // What a side's page shows of a picture of that size, in the own tile or in the

@@ -16,10 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-// Three sanitized programs may share two cores on CI: connecting a call may take
-// far longer there than the seconds it takes on a quiet machine.
-constexpr double connecting_seconds = 120;
-
 // Three programs in desktop sessions of their own, started for automation (each
 // sends a tone and a 640x480 test picture): Alice calls Bob, and while they
 // talk Carol calls him too.

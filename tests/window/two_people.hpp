@@ -18,6 +18,11 @@
 
 namespace lumora::testing {
 
+// Three sanitized programs, each encoding for the others and drawing what they
+// receive, may share two cores on CI beside another suite: connecting every pair
+// may take far longer there than the seconds it takes on a quiet machine.
+inline constexpr double connecting_seconds = 120;
+
 // A small picture of one colour, as the base64 text of its PNG file.
 inline std::string picture_png_base64(int size) {
     auto* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, size, size);
