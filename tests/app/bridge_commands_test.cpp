@@ -70,13 +70,9 @@ const std::set<std::string> unwrapped = {
     "server_delete_scheduled",
     "server_disconnect",
     "server_get_contact_requests",
-    "server_get_org_activity",
-    "server_list_all_org_files",
     "server_list_scheduled",
-    "server_mark_org_activity_read",
     "server_reject_contact",
     "server_search_users",
-    "server_update_org_calendar_event",
 };
 
 TEST(BridgeCommands, EveryNativeCommandHasOneWrapperOfItsKind) {

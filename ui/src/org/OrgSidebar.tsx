@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { OrgChannel, OrgTeam } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import type { OrgSidebarProps, OrgView } from '../viewSlots/shellViews';
@@ -13,10 +13,12 @@ interface SectionButtonProps {
   icon: string;
   label: string;
   active: boolean;
+  // Entries not seen yet; a badge above 0.
+  unseen: number;
   onClick(): void;
 }
 
-function SectionButton({ view, icon, label, active, onClick }: SectionButtonProps) {
+function SectionButton({ view, icon, label, active, unseen, onClick }: SectionButtonProps) {
   return (
     <button
       type="button"
@@ -27,6 +29,7 @@ function SectionButton({ view, icon, label, active, onClick }: SectionButtonProp
     >
       <span className="mono-icon">{icon}</span>
       <span>{label}</span>
+      {unseen > 0 ? <span className="org-activity-badge">{countText(unseen)}</span> : null}
     </button>
   );
 }
@@ -58,10 +61,18 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
   const setActiveTeam = useAppStore((state) => state.setActiveTeam);
   const setActiveOrgChannel = useAppStore((state) => state.setActiveOrgChannel);
   const loadOrgChannels = useAppStore((state) => state.loadOrgChannels);
+  const markOrgActivityRead = useAppStore((state) => state.markOrgActivityRead);
+  const unseenActivity = useAppStore((state) => state.orgActivity.filter((entry) => !entry.is_read).length);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const [channelCache, setChannelCache] = useState<Readonly<Record<string, OrgChannel[]>>>({});
   const [teamDialogOpen, setTeamDialogOpen] = useState(false);
   const [channelDialogTeam, setChannelDialogTeam] = useState<string | null>(null);
+  const orgId = org?.id;
+  const onlyTeamId = teams.length === 1 ? teams[0].id : null;
+  // An organisation of one team opens with it expanded (a new one has just "General").
+  useEffect(() => {
+    if (orgId && onlyTeamId) setExpanded((set) => (set.has(onlyTeamId) ? set : new Set(set).add(onlyTeamId)));
+  }, [orgId, onlyTeamId]);
 
   if (!org) return <div className="org-sidebar org-sidebar-empty">Выберите организацию</div>;
 
@@ -104,7 +115,12 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
           icon={section.icon}
           label={section.label}
           active={view === section.view}
-          onClick={() => onShowView(section.view)}
+          unseen={section.view === 'activity' ? unseenActivity : 0}
+          onClick={() => {
+            onShowView(section.view);
+            // Opening the activity is seeing it.
+            if (section.view === 'activity' && unseenActivity > 0) void markOrgActivityRead(org.id);
+          }}
         />
       ))}
       <div className="org-team-list">
