@@ -15,8 +15,9 @@ class ChannelLiveTest : public ServiceCommandTest {
   protected:
     void SetUp() override {
         connect(sign_in());
-        const HttpResult created = post_json(server.rest_base(), "/api/v1/channels",
-                                             {{"name", "Новости"}, {"description", ""}}, peer_token);
+        const HttpResult created =
+            post_json(server.rest_base(), "/api/v1/channels",
+                      {{"name", "Новости"}, {"description", ""}}, peer_token);
         ASSERT_EQ(created.status, 200);
         channel_id = created.json().at("data").at("id").get<std::string>();
         peer_socket = connect_peer();
@@ -58,9 +59,9 @@ TEST_F(ChannelLiveTest, TheOwnerHearsTheCountAndTheSubscriberThePost) {
 }
 
 TEST_F(ChannelLiveTest, AFrameThatIsNoPostOrCountNeverReachesThePage) {
-    const json post = {{"id", "p1"},         {"channel_id", "c1"},       {"channel_name", "N"},
-                       {"author_pk", "pk"},  {"content", "<b>x</b>"},    {"content_type", "text"},
-                       {"view_count", 0},    {"created_at", "2026-01-01"}};
+    const json post = {{"id", "p1"},        {"channel_id", "c1"},        {"channel_name", "N"},
+                       {"author_pk", "pk"}, {"content", "<b>x</b>"},     {"content_type", "text"},
+                       {"view_count", 0},   {"created_at", "2026-01-01"}};
     json without_content = post;
     without_content.erase("content");
     json fractional_views = post;

@@ -96,10 +96,12 @@ describe('the sidebar of an organisation', () => {
   });
 
   it.each([
-    [[orgTeam('t1', [orgChannel('c1')])], ['true'], ['#channel-c1']],
-    [[orgTeam('t1', [orgChannel('c1')]), orgTeam('t2', [])], ['false', 'false'], []],
-  ])('opens an organisation of one team with the team expanded (%#)', async (teams, expanded, channels) => {
+    [[orgTeam('t1', [orgChannel('c1')])], ['true'], ['#channel-c1', '#channel-c2'], [{ orgId: 'o1', teamId: 't1' }]],
+    [[orgTeam('t1', [orgChannel('c1')]), orgTeam('t2', [])], ['false', 'false'], [], []],
+  ])('opens an organisation of one team with the team expanded (%#)', async (teams, expanded, channels, loads) => {
+    bridge.answer('server_get_org_channels', [orgChannel('c1'), orgChannel('c2')]);
     const { container } = await mount({ teams });
+    expect(bridge.callsOf('server_get_org_channels')).toEqual(loads);
     expect([...container.querySelectorAll('.org-team-toggle')].map((toggle) => toggle.getAttribute('aria-expanded'))).toEqual(
       expanded,
     );

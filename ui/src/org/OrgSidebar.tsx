@@ -67,31 +67,33 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
   const [channelCache, setChannelCache] = useState<Readonly<Record<string, OrgChannel[]>>>({});
   const [teamDialogOpen, setTeamDialogOpen] = useState(false);
   const [channelDialogTeam, setChannelDialogTeam] = useState<string | null>(null);
-  const orgId = org?.id;
-  const onlyTeamId = teams.length === 1 ? teams[0].id : null;
-  // An organisation of one team opens with it expanded (a new one has just "General").
-  useEffect(() => {
-    if (orgId && onlyTeamId) setExpanded((set) => (set.has(onlyTeamId) ? set : new Set(set).add(onlyTeamId)));
-  }, [orgId, onlyTeamId]);
-
-  if (!org) return <div className="org-sidebar org-sidebar-empty">Выберите организацию</div>;
-
   const cacheChannels = (teamId: string, channels: OrgChannel[]) =>
     setChannelCache((cache) => ({ ...cache, [teamId]: channels }));
 
-  const toggleTeam = (team: OrgTeam) => {
-    if (expanded.has(team.id)) {
-      setExpanded((set) => new Set([...set].filter((id) => id !== team.id)));
-      return;
-    }
+  const expandTeam = (orgId: string, team: OrgTeam) => {
     setExpanded((set) => new Set(set).add(team.id));
     if (team.id in channelCache) return;
-    loadOrgChannels(org.id, team.id).then(
+    loadOrgChannels(orgId, team.id).then(
       (channels) => cacheChannels(team.id, channels),
       () => {
         // The team shows the channels of its record.
       },
     );
+  };
+
+  // An organisation of one team opens with it expanded (a new one has just "General").
+  const orgId = org?.id;
+  const onlyTeam = teams.length === 1 ? teams[0] : null;
+  useEffect(() => {
+    if (orgId && onlyTeam) expandTeam(orgId, onlyTeam);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per organisation and team shown; a team folded by hand stays folded
+  }, [orgId, onlyTeam?.id]);
+
+  if (!org) return <div className="org-sidebar org-sidebar-empty">Выберите организацию</div>;
+
+  const toggleTeam = (team: OrgTeam) => {
+    if (expanded.has(team.id)) setExpanded((set) => new Set([...set].filter((id) => id !== team.id)));
+    else expandTeam(org.id, team);
   };
 
   const chooseChannel = (channel: OrgChannel) => {
