@@ -66,12 +66,14 @@ TEST_F(ChannelLiveTest, AFrameThatIsNoPostOrCountNeverReachesThePage) {
     without_content.erase("content");
     json fractional_views = post;
     fractional_views["view_count"] = 1.5;
+    // A refused frame throws out of its handler, which the connection logs and reads on.
     for (const json& refused : {without_content, fractional_views, json("p1"), json(nullptr)})
-        dispatch({{"type", "channel_post"}, {"payload", refused}});
+        EXPECT_ANY_THROW(dispatch({{"type", "channel_post"}, {"payload", refused}})) << refused;
     for (const json& refused : {json{{"channel_id", "c1"}, {"subscriber_count", -1}},
                                 json{{"channel_id", ""}, {"subscriber_count", 2}},
                                 json{{"channel_id", "c1"}, {"subscriber_count", "2"}}})
-        dispatch({{"type", "channel_subscribers"}, {"payload", refused}});
+        EXPECT_ANY_THROW(dispatch({{"type", "channel_subscribers"}, {"payload", refused}}))
+            << refused;
     EXPECT_EQ(events_named("channel-post") + events_named("channel-subscribers"), 0u);
 
     json with_more = post;

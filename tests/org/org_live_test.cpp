@@ -224,12 +224,24 @@ TEST_F(OrgWorkspaceTest, AMemberWhoJoinsIsAnnouncedToTheOthersOnce) {
     EXPECT_EQ(joined->at("member_count"), 2);
     EXPECT_FALSE(receives(*outsider_socket, "org_member_joined"));
 
-    // Joining again changes nothing and is not announced.
-    auto peer_socket = connect_peer();
+    // Joining again changes nothing and is not announced: the peer's typing, sent after it,
+    // arrives with no second announcement before it.
     ASSERT_EQ(
         post_json(server.rest_base(), "/api/v1/orgs/join", {{"token", token}}, peer_token).status,
         200);
-    EXPECT_FALSE(receives(*peer_socket, "org_member_joined"));
+    auto peer_socket = connect_peer();
+    channel_id = result("server_get_org_teams", {{"orgId", org_id}})
+                     .at(0)
+                     .at("channels")
+                     .at(0)
+                     .at("id")
+                     .get<std::string>();
+    peer_socket->send_text(json{
+        {"type", "org_typing"},
+        {"payload",
+         {{"org_id", org_id}, {"channel_id", channel_id}, {"is_typing", true}, {"nickname", "x"}}}}
+                               .dump());
+    ASSERT_TRUE(wait_for_event("org-typing"));
     std::size_t announced = 0;
     for (const auto& event : app.shell->events())
         announced += event.name == "org-member-joined" ? 1 : 0;
