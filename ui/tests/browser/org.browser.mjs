@@ -208,23 +208,45 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       await page.locator('.org-invite-token input').waitFor();
       assert.equal(await page.locator('.org-invite-token input').inputValue(), 'invite-token-1');
       assert.deepEqual(await argsOf(page, 'server_create_org_invite'), [{ orgId: 'o1', role: 'member', expiresIn: 720 }]);
-      // In the program's default window the copy button shows whole, beside the token.
-      const cut = await page.evaluate(() => {
-        const button = document.querySelector('.org-invite-token button');
-        const box = button.getBoundingClientRect();
-        const pane = document.querySelector('.org-people').getBoundingClientRect();
-        const hit = document.elementFromPoint(box.right - 2, box.top + box.height / 2);
-        return {
-          inside: box.left >= pane.left && box.right <= pane.right && box.right <= innerWidth,
-          reached: hit === button || button.contains(hit),
-          text: button.scrollWidth <= button.clientWidth,
-        };
-      });
-      assert.deepEqual(cut, { inside: true, reached: true, text: true });
+      assert.deepEqual(await copyButtonCut(page), { inside: true, reached: true, text: true });
       await page.screenshot({ path: join(screenshots, 'org-people.png') });
       await expectHealthy(page, errors);
       await context.close();
     });
+  });
+
+  // Whether the invitation's copy button shows whole beside its token.
+  const copyButtonCut = (page) =>
+    page.evaluate(() => {
+      const button = document.querySelector('.org-invite-token button');
+      const box = button.getBoundingClientRect();
+      const pane = document.querySelector('.org-people').getBoundingClientRect();
+      const hit = document.elementFromPoint(box.right - 2, box.top + box.height / 2);
+      return {
+        inside: box.left >= pane.left && box.right <= pane.right && box.right <= innerWidth,
+        reached: hit === button || button.contains(hit),
+        text: button.scrollWidth <= button.clientWidth,
+      };
+    });
+
+  describe('the invitation in a narrow window', () => {
+    for (const viewport of [
+      { width: 900, height: 620 },
+      { width: 853, height: 533 },
+      { width: 480, height: 400 },
+    ]) {
+      it(`shows the copy button whole beside the token at ${viewport.width}×${viewport.height}`, async () => {
+        const { page, errors, context } = await openPage({ fixtures, viewport });
+        await page.locator('.rail-org-button[title="Лесхоз"]').click();
+        await page.locator('.org-section-button[data-view=people]').click();
+        await page.getByRole('button', { name: '+ Пригласить' }).click();
+        await page.locator('.org-invite-panel .btn-primary').click();
+        await page.locator('.org-invite-token input').waitFor();
+        assert.deepEqual(await copyButtonCut(page), { inside: true, reached: true, text: true });
+        await expectHealthy(page, errors);
+        await context.close();
+      });
+    }
   });
 
   describe('the task board', () => {
