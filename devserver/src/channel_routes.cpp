@@ -2,6 +2,7 @@
 // channel or its posts.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "json_io.hpp"
 #include "query_values.hpp"
@@ -131,16 +132,31 @@ HttpResponse delete_channel(ServiceState& state, const HttpRequest& request,
     return ok_response();
 }
 
+// The owner and the subscribers, the one who changed it excepted, hear the new count.
+void tell_subscriber_count(ServiceState& state, const ChannelEntry& channel,
+                           const std::string& changed_by) {
+    const json count{{"channel_id", channel.id}, {"subscriber_count", channel.subscribers.size()}};
+    std::set<std::string> told = channel.subscribers;
+    told.insert(channel.owner_pk);
+    told.erase(changed_by);
+    for (const std::string& key : told)
+        state.relay.send_live(key, "channel_subscribers", count);
+}
+
 HttpResponse subscribe(ServiceState& state, const HttpRequest& request, const PathParams& params) {
     const Account& account = state.authenticate(request);
-    find_channel(state, params[0]).subscribers.insert(account.public_key);
+    ChannelEntry& channel = find_channel(state, params[0]);
+    if (channel.subscribers.insert(account.public_key).second)
+        tell_subscriber_count(state, channel, account.public_key);
     return ok_response();
 }
 
 HttpResponse unsubscribe(ServiceState& state, const HttpRequest& request,
                          const PathParams& params) {
     const Account& account = state.authenticate(request);
-    find_channel(state, params[0]).subscribers.erase(account.public_key);
+    ChannelEntry& channel = find_channel(state, params[0]);
+    if (channel.subscribers.erase(account.public_key) > 0)
+        tell_subscriber_count(state, channel, account.public_key);
     return ok_response();
 }
 
@@ -174,7 +190,13 @@ HttpResponse create_post(ServiceState& state, const HttpRequest& request,
     post.author_pk = account.public_key;
     post.created_at = state.clock.now();
     channel.posts.push_back(std::move(post));
-    return json_response(json{{"data", post_json(channel, channel.posts.back())}});
+    const json posted = post_json(channel, channel.posts.back());
+    // The subscribers who are connected see it at once; the others when they read the channel.
+    for (const std::string& key : channel.subscribers) {
+        if (key != account.public_key)
+            state.relay.send_live(key, "channel_post", posted);
+    }
+    return json_response(json{{"data", posted}});
 }
 
 HttpResponse delete_post(ServiceState& state, const HttpRequest& request,

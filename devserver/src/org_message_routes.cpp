@@ -225,7 +225,13 @@ HttpResponse send_thread_message(ServiceState& state, const HttpRequest& request
     message.content = required_string(body, "content");
     message.type = required_string(body, "type");
     message.thread_parent_id = parent.id;
-    const OrgMessage& posted = post(state, access, std::move(message));
+    const std::string parent_id = parent.id;
+    const std::string posted_id = post(state, access, std::move(message)).id;
+    // Found again: the post may have moved the channel's messages.
+    OrgMessage& counted = channel_message(access.channel, parent_id);
+    counted.reply_count += 1;
+    tell_message(state, access.org, "org_message_updated", counted);
+    const OrgMessage& posted = channel_message(access.channel, posted_id);
     return json_response(json{{"data", message_json(state, posted, access.account.public_key)}});
 }
 

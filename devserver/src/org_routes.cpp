@@ -55,8 +55,15 @@ HttpResponse join_org(ServiceState& state, const HttpRequest& request, const Pat
     }
     Organisation& org = state.org_workspace.orgs.at(invite->second.org_id);
     // A member who joins again keeps the role held.
-    org.members.try_emplace(account.public_key,
-                            OrgMembership{invite->second.role, state.clock.now()});
+    const auto [joined, is_new] = org.members.try_emplace(
+        account.public_key, OrgMembership{invite->second.role, state.clock.now()});
+    if (is_new) {
+        tell_members(state, org, "org_member_joined",
+                     json{{"org_id", org.id},
+                          {"member", member_json(state, joined->first, joined->second)},
+                          {"member_count", org.members.size()}},
+                     &account.public_key);
+    }
     return json_response(json{{"data", org_json(org, account.public_key)}});
 }
 

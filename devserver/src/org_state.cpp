@@ -114,6 +114,8 @@ json message_json(ServiceState& state, const OrgMessage& message, const std::str
         value["reply_to_id"] = *message.reply_to_id;
     if (message.thread_parent_id)
         value["thread_id"] = *message.thread_parent_id;
+    if (message.reply_count > 0)
+        value["reply_count"] = message.reply_count;
     return value;
 }
 

@@ -39,6 +39,7 @@ struct OrgMessage {
     std::int64_t created_at = 0;
     std::optional<std::string> reply_to_id;
     std::optional<std::string> thread_parent_id;  // set on a thread's replies
+    std::size_t reply_count = 0;                  // of its thread
     bool edited = false;
     bool deleted = false;
     std::map<std::string, std::set<std::string>> reactions;  // emoji -> who chose it

@@ -52,6 +52,9 @@ inline constexpr EventName call_hangup{"call-hangup"};
 inline constexpr EventName media_ice_candidate{"media-ice-candidate"};
 inline constexpr EventName media_track{"media-track"};
 inline constexpr EventName media_connection_state{"media-connection-state"};
+// Public channels.
+inline constexpr EventName channel_post{"channel-post"};
+inline constexpr EventName channel_subscribers{"channel-subscribers"};
 // The organisation workspace.
 inline constexpr EventName org_typing{"org-typing"};
 inline constexpr EventName org_message{"org-message"};
@@ -65,6 +68,7 @@ inline constexpr EventName org_calendar_created{"org-calendar-created"};
 inline constexpr EventName org_calendar_updated{"org-calendar-updated"};
 inline constexpr EventName org_calendar_deleted{"org-calendar-deleted"};
 inline constexpr EventName org_calendar_rsvp{"org-calendar-rsvp"};
+inline constexpr EventName org_member_joined{"org-member-joined"};
 inline constexpr EventName org_task_update{"org-task-update"};
 inline constexpr EventName org_meeting_update{"org-meeting-update"};
 inline constexpr EventName org_meeting_signal{"org-meeting-signal"};
@@ -113,6 +117,8 @@ inline constexpr std::array all = {
     media_ice_candidate,
     media_track,
     media_connection_state,
+    channel_post,
+    channel_subscribers,
     org_typing,
     org_message,
     org_message_updated,
@@ -125,6 +131,7 @@ inline constexpr std::array all = {
     org_calendar_updated,
     org_calendar_deleted,
     org_calendar_rsvp,
+    org_member_joined,
     org_task_update,
     org_meeting_update,
     org_meeting_signal,

@@ -109,6 +109,12 @@ struct ContactStatusPayload {
     std::string status_text;
 };
 
+// A public channel's count of subscribers, as the service counted it.
+struct ChannelSubscribersPayload {
+    std::string channel_id;
+    std::int64_t subscriber_count = 0;
+};
+
 // Several frame types share one event; the page tells them apart by `type`.
 struct WrappedFramePayload {
     nlohmann::json payload;
@@ -235,6 +241,12 @@ constexpr auto json_record_table(std::type_identity<ContactStatusPayload>) {
                  required("status_text", &ContactStatusPayload::status_text));
 }
 
+constexpr auto json_record_table(std::type_identity<ChannelSubscribersPayload>) {
+    using namespace json_record;
+    return table(Options{}, required("channel_id", &ChannelSubscribersPayload::channel_id),
+                 required("subscriber_count", &ChannelSubscribersPayload::subscriber_count));
+}
+
 constexpr auto json_record_table(std::type_identity<WrappedFramePayload>) {
     using namespace json_record;
     return table(Options{}, required("payload", &WrappedFramePayload::payload),
@@ -295,6 +307,10 @@ inline constexpr PageEvent<RelayedFrame> call_invite{events::call_invite};
 inline constexpr PageEvent<RelayedFrame> call_answer{events::call_answer};
 inline constexpr PageEvent<RelayedFrame> call_ice{events::call_ice};
 inline constexpr PageEvent<RelayedFrame> call_hangup{events::call_hangup};
+// The post as the channel's record reads it, written again.
+inline constexpr PageEvent<RelayedFrame> channel_post{events::channel_post};
+inline constexpr PageEvent<ChannelSubscribersPayload> channel_subscribers{
+    events::channel_subscribers};
 inline constexpr PageEvent<RelayedFrame> org_typing{events::org_typing};
 inline constexpr PageEvent<RelayedFrame> org_message{events::org_message};
 inline constexpr PageEvent<RelayedFrame> org_message_updated{events::org_message_updated};
@@ -307,6 +323,7 @@ inline constexpr PageEvent<RelayedFrame> org_calendar_created{events::org_calend
 inline constexpr PageEvent<RelayedFrame> org_calendar_updated{events::org_calendar_updated};
 inline constexpr PageEvent<RelayedFrame> org_calendar_deleted{events::org_calendar_deleted};
 inline constexpr PageEvent<RelayedFrame> org_calendar_rsvp{events::org_calendar_rsvp};
+inline constexpr PageEvent<RelayedFrame> org_member_joined{events::org_member_joined};
 inline constexpr PageEvent<WrappedFramePayload> org_task_update{events::org_task_update};
 inline constexpr PageEvent<WrappedFramePayload> org_meeting_update{events::org_meeting_update};
 inline constexpr PageEvent<WrappedFramePayload> org_meeting_signal{events::org_meeting_signal};
@@ -350,6 +367,8 @@ inline constexpr std::tuple all{
     call_answer,
     call_ice,
     call_hangup,
+    channel_post,
+    channel_subscribers,
     org_typing,
     org_message,
     org_message_updated,
@@ -362,6 +381,7 @@ inline constexpr std::tuple all{
     org_calendar_updated,
     org_calendar_deleted,
     org_calendar_rsvp,
+    org_member_joined,
     org_task_update,
     org_meeting_update,
     org_meeting_signal,

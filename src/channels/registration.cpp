@@ -1,6 +1,7 @@
 #include "channels/registration.hpp"
 
 #include "channels/channel_commands.hpp"
+#include "channels/channel_frames.hpp"
 #include "channels/link_preview.hpp"
 #include "channels/store_commands.hpp"
 
@@ -10,6 +11,10 @@ void register_channels_commands(CommandHandlers& handlers, PreviewHosts preview_
     register_channel_commands(handlers);
     register_store_commands(handlers);
     register_link_preview_command(handlers, preview_hosts);
+}
+
+void register_channels_frames(FrameHandlers& frames) {
+    register_channel_frames(frames);
 }
 
 }  // namespace lumora

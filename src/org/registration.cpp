@@ -31,6 +31,7 @@ void register_org_frames(FrameHandlers& frames) {
     frames.add_pass_through("org_calendar_updated", page_events::org_calendar_updated);
     frames.add_pass_through("org_calendar_deleted", page_events::org_calendar_deleted);
     frames.add_pass_through("org_calendar_rsvp", page_events::org_calendar_rsvp);
+    frames.add_pass_through("org_member_joined", page_events::org_member_joined);
     // Several types share one event; the page tells them apart by `type`.
     for (const char* type : {"org_task_created", "org_task_updated", "org_task_deleted"})
         frames.add_wrapped(type, page_events::org_task_update);

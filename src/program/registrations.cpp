@@ -28,6 +28,7 @@ FrameHandlers all_frame_handlers() {
     FrameHandlers frames;
     register_messaging_frames(frames);
     register_server_frames(frames);
+    register_channels_frames(frames);
     register_org_frames(frames);
     return frames;
 }

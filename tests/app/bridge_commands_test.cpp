@@ -62,21 +62,12 @@ const char* kind_text(CommandKind kind) {
 
 // Native commands no view calls; a wrapper comes with the first view that does.
 const std::set<std::string> unwrapped = {
-    "add_contact",
-    "media_get_stats",
-    "server_accept_contact",
-    "server_add_contact",
-    "server_connect",
-    "server_delete_scheduled",
-    "server_disconnect",
-    "server_get_contact_requests",
-    "server_get_org_activity",
-    "server_list_all_org_files",
-    "server_list_scheduled",
-    "server_mark_org_activity_read",
-    "server_reject_contact",
+    "add_contact",           "media_get_stats",
+    "server_accept_contact", "server_add_contact",
+    "server_connect",        "server_delete_scheduled",
+    "server_disconnect",     "server_get_contact_requests",
+    "server_list_scheduled", "server_reject_contact",
     "server_search_users",
-    "server_update_org_calendar_event",
 };
 
 TEST(BridgeCommands, EveryNativeCommandHasOneWrapperOfItsKind) {

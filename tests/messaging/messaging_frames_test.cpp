@@ -69,6 +69,7 @@ TEST_F(ServerEventDispatchTest, EveryUiTypeReachesItsEvent) {
         {"org_calendar_updated", some_payload, "org-calendar-updated", some_payload},
         {"org_calendar_deleted", some_payload, "org-calendar-deleted", some_payload},
         {"org_calendar_rsvp", some_payload, "org-calendar-rsvp", some_payload},
+        {"org_member_joined", some_payload, "org-member-joined", some_payload},
         {"read", some_payload, "read-receipt-server", some_payload},
         {"gift", some_payload, "gift-received", some_payload},
         {"org_task_created",

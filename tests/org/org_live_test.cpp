@@ -202,5 +202,80 @@ TEST_F(OrgWorkspaceTest, MeetingSignalsPassBetweenParticipantsBothWays) {
               "Not connected");
 }
 
+TEST_F(OrgWorkspaceTest, AMemberWhoJoinsIsAnnouncedToTheOthersOnce) {
+    connect(sign_in());
+    org_id = result("server_create_org", {{"name", "Acme"}, {"description", ""}, {"avatarUrl", ""}})
+                 .at("id")
+                 .get<std::string>();
+    const std::string token = result("server_create_org_invite",
+                                     {{"orgId", org_id}, {"role", "guest"}, {"expiresIn", 24}})
+                                  .at("token")
+                                  .get<std::string>();
+    auto outsider_socket = connect_outsider();
+    ASSERT_EQ(
+        post_json(server.rest_base(), "/api/v1/orgs/join", {{"token", token}}, peer_token).status,
+        200);
+
+    const auto joined = wait_for_event("org-member-joined");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->at("org_id"), org_id);
+    EXPECT_EQ(joined->at("member").at("user_pk"), peer.public_key);
+    EXPECT_EQ(joined->at("member").at("role"), "guest");
+    EXPECT_EQ(joined->at("member_count"), 2);
+    EXPECT_FALSE(receives(*outsider_socket, "org_member_joined"));
+
+    // Joining again changes nothing and is not announced: the peer's typing, sent after it,
+    // arrives with no second announcement before it.
+    ASSERT_EQ(
+        post_json(server.rest_base(), "/api/v1/orgs/join", {{"token", token}}, peer_token).status,
+        200);
+    auto peer_socket = connect_peer();
+    channel_id = result("server_get_org_teams", {{"orgId", org_id}})
+                     .at(0)
+                     .at("channels")
+                     .at(0)
+                     .at("id")
+                     .get<std::string>();
+    peer_socket->send_text(json{
+        {"type", "org_typing"},
+        {"payload",
+         {{"org_id", org_id}, {"channel_id", channel_id}, {"is_typing", true}, {"nickname", "x"}}}}
+                               .dump());
+    ASSERT_TRUE(wait_for_event("org-typing"));
+    std::size_t announced = 0;
+    for (const auto& event : app.shell->events())
+        announced += event.name == "org-member-joined" ? 1 : 0;
+    EXPECT_EQ(announced, 1u);
+}
+
+TEST_F(OrgWorkspaceTest, AMessageCarriesTheCountOfItsThreadsReplies) {
+    create_org_with_peer();
+    auto peer_socket = connect_peer();
+    const json channel{{"orgId", org_id}, {"channelId", channel_id}};
+    json message = channel;
+    message.update({{"content", "вопрос"}, {"contentType", "text"}});
+    const std::string parent =
+        result("server_send_org_message", message).at("id").get<std::string>();
+    ASSERT_TRUE(next_event(*peer_socket, "org_message"));
+    json page = channel;
+    page.update({{"limit", 50}, {"offset", 0}});
+    EXPECT_FALSE(result("server_get_org_messages", page).at(0).contains("reply_count"));
+
+    for (const char* reply : {"первый", "второй"}) {
+        json answer = channel;
+        answer.update({{"threadId", parent}, {"content", reply}});
+        result("server_send_thread_message", answer);
+    }
+    std::optional<json> updated;
+    for (int frames = 0; frames < 4 && (!updated || updated->at("reply_count") != 2); ++frames)
+        updated = next_event(*peer_socket, "org_message_updated");
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->at("id"), parent);
+    EXPECT_EQ(updated->at("reply_count"), 2);
+    const auto listed = result("server_get_org_messages", page);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.at(0).at("reply_count"), 2);
+}
+
 }  // namespace
 }  // namespace lumora::testing

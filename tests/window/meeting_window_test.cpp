@@ -15,7 +15,7 @@ std::string found_organisation(ProgramWindow& window) {
     a.click(a.element("button[title='Создать или вступить в организацию']", 20));
     a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
            std::string("Контора") + enter_key);
-    a.click(a.element(".rail-org-button[title='Контора']", 20));
+    // The new organisation is opened.
     a.click(a.element(".org-section-button[data-view=people]", 20));
     a.click(a.button("+ Пригласить"));
     a.click(a.element(".org-invite-panel .btn-primary"));
@@ -95,6 +95,25 @@ std::string other_tiles_show(int count, int width, int height) {
            " && v.currentTime > 0).length >= " + std::to_string(count);
 }
 
+// The tiles that reach into another, and the tiles whose name is cut or covered.
+const char* const tile_layout_faults =
+    "const tiles = [...document.querySelectorAll('.meeting-tile')];"
+    "const boxes = tiles.map(t => t.getBoundingClientRect());"
+    "const faults = [];"
+    "boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b, j) => {"
+    "  if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&"
+    "      b.top < a.bottom - 0.5) faults.push('overlap ' + i + '/' + (i + 1 + j)); }));"
+    "tiles.forEach((tile, i) => {"
+    "  const label = tile.querySelector('.meeting-tile-name');"
+    "  label.scrollIntoView({block: 'nearest'});"
+    "  const box = label.getBoundingClientRect();"
+    "  const own = tile.getBoundingClientRect();"
+    "  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);"
+    "  if (box.left < own.left || box.right > own.right || box.top < own.top ||"
+    "      box.bottom > own.bottom || label.scrollWidth > label.clientWidth ||"
+    "      !(hit === label || label.contains(hit))) faults.push('name ' + label.textContent); });"
+    "return faults;";
+
 TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPicturesAndTheirOwn) {
     ASSERT_NO_FATAL_FAILURE(start_meeting());
     // Every pair is connected: each sees the two others' pictures at the sent
@@ -104,6 +123,9 @@ TEST_F(MeetingWindow, ThreeColleaguesSeeEachOthersPicturesAndTheirOwn) {
             everybody_[i]->driver().wait_until(other_tiles_show(2, 640, 480), connecting_seconds))
             << names_[i];
         EXPECT_TRUE(everybody_[i]->driver().wait_until(own_tile_shows(640, 480), switching_seconds))
+            << names_[i];
+        // Three tiles in two columns: none reaches into another, every name shows.
+        EXPECT_EQ(everybody_[i]->driver().execute(tile_layout_faults), nlohmann::json::array())
             << names_[i];
     }
 }

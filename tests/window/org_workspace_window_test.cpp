@@ -43,12 +43,15 @@ class OrgWorkspace : public TwoPeople {
         auto& a = alice_.driver();
         auto& b = bob_.driver();
 
-        // Alice creates the organisation and opens it from the rail.
+        // Alice creates the organisation, which opens with its one team expanded.
         a.click(a.element("button[title='Создать или вступить в организацию']", 20));
         a.type(a.element("[role=dialog] input[placeholder='Название организации']"),
                std::string("Контора") + enter_key);
-        a.click(a.element(".rail-org-button[title='Контора']", 20));
         ASSERT_TRUE(a.wait_until(shows_selector_with(".org-sidebar-name", "Контора"), 20));
+        EXPECT_TRUE(a.wait_until(
+            "return document.querySelector(\".org-team-row[title='General'] .org-team-toggle\")"
+            "?.getAttribute('aria-expanded') === 'true'",
+            20));
 
         // She makes an invitation for a member in the people pane.
         a.click(a.element(".org-section-button[data-view=people]"));
@@ -60,14 +63,28 @@ class OrgWorkspace : public TwoPeople {
         const std::string token =
             a.execute("return document.querySelector('.org-invite-token input').value")
                 .get<std::string>();
+        // In the default window the copy button shows whole beside the token.
+        EXPECT_EQ(a.execute("const button = document.querySelector('.org-invite-token button');"
+                            "const box = button.getBoundingClientRect();"
+                            "const pane = document.querySelector('.org-people')"
+                            "  .getBoundingClientRect();"
+                            "const hit = document.elementFromPoint(box.right - 2, box.top + "
+                            "  box.height / 2);"
+                            "return box.right <= pane.right && box.right <= innerWidth && "
+                            "  button.scrollWidth <= button.clientWidth && "
+                            "  (hit === button || button.contains(hit))"),
+                  true);
+        EXPECT_TRUE(alice_.shows_text("Контора · 1 чел.", 20));
 
         // Bob joins with the token, with spaces around it as a paste may bring.
         b.click(b.element("button[title='Создать или вступить в организацию']", 20));
         b.click(b.button("Вступить"));
         b.type(b.element("[role=dialog] input[placeholder='Токен приглашения']"),
                "  " + token + "  " + enter_key);
-        b.click(b.element(".rail-org-button[title='Контора']", 20));
         ASSERT_TRUE(b.wait_until(shows_selector_with(".org-sidebar-role", "Участник"), 20));
+        // Alice, still in the people pane, sees him join.
+        EXPECT_TRUE(a.wait_until(shows_selector_with(".org-member-name", "Борис"), 20));
+        EXPECT_TRUE(alice_.shows_text("Контора · 2 чел.", 20));
 
         // Both see the team and open its channel.
         ASSERT_NO_FATAL_FAILURE(open_general_channel(alice_));

@@ -154,8 +154,8 @@ class TwoPeople : public ::testing::Test {
     // Opens the channel of the organisation's first team, "General", in its view.
     static void open_general_channel(ProgramWindow& window) {
         auto& driver = window.driver();
-        driver.click(driver.element(".org-team-row[title='General']", 20));
-        driver.click(driver.element(".org-channel-row", 20));
+        // A new organisation's one team shows expanded.
+        driver.click(driver.element(".org-team-row[title='General'] + .org-channel-row", 20));
         ASSERT_TRUE(driver.wait_until(
             "return document.querySelector('.org-channel-title-name')?.textContent === 'general'",
             20));

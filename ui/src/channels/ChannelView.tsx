@@ -1,6 +1,6 @@
 // The open public channel: its header with the actions of the user's role, the
 // description, the posts and, for the owner, the composer and the settings.
-import { useEffect, useState, type KeyboardEvent } from 'react';
+import { useState, type KeyboardEvent } from 'react';
 import { Modal } from '../kit/Modal';
 import { renderRichText } from '../kit/richText';
 import type { Channel, ChannelPost } from '../native/records';
@@ -25,15 +25,7 @@ export function ChannelView() {
   const [publishing, setPublishing] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const channelId = channel?.id;
-
-  useEffect(() => {
-    if (channelId)
-      store
-        .getState()
-        .loadChannelPosts(channelId)
-        .catch(() => {});
-  }, [channelId, store]);
+  // The posts are loaded by the slice when the channel is chosen, once.
 
   if (!channel) return null;
   const owner = channel.is_owner;

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { deferred, installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { chat } from '../test/fixtures';
+import { channelEventHandlers } from './channelEvents';
 import { createChannelSlice } from './channelSlice';
 import { channel, post } from '../test/channelFixtures';
 
@@ -97,5 +98,42 @@ describe('the channel slice', () => {
     await state().deleteChannel('c1');
     expect(state().channels.map((c) => c.id)).toEqual(['c2']);
     expect(state().activeChannel).toBeNull();
+  });
+});
+
+describe('live posts and subscriber counts', () => {
+  const deliver = (event: 'channel-post' | 'channel-subscribers', payload: unknown) =>
+    (channelEventHandlers(store)[event] as (p: unknown) => void)(payload);
+
+  it('puts a live post of the open channel first, once, and ignores those of other channels', async () => {
+    bridge.answer('server_get_channel_posts', [post('p1')]);
+    state().setActiveChannel(channel('c1'));
+    await settle();
+    deliver('channel-post', post('p2'));
+    deliver('channel-post', post('p2'));
+    deliver('channel-post', post('x1', { channel_id: 'c2' }));
+    expect(state().channelPosts.map((p) => p.id)).toEqual(['p2', 'p1']);
+  });
+
+  it('keeps a live post that came while the posts were loading', async () => {
+    const answer = deferred<unknown>();
+    bridge.answer('server_get_channel_posts', () => answer.promise);
+    state().setActiveChannel(channel('c1'));
+    await settle();
+    deliver('channel-post', post('p2'));
+    answer.resolve([post('p1')]);
+    await settle();
+    expect(state().channelPosts.map((p) => p.id)).toEqual(['p2', 'p1']);
+  });
+
+  it('sets the count of the channel in the list and in the header, and refuses a count that is no count', async () => {
+    bridge.answer('server_get_channels', [channel('c1', { is_owner: true }), channel('c2')]);
+    await state().loadChannels();
+    state().setActiveChannel(state().channels[0]);
+    const counts = () => [state().channels.map((c) => c.subscriber_count), state().activeChannel?.subscriber_count];
+    for (const refused of [-1, 1.5, '3', null]) deliver('channel-subscribers', { channel_id: 'c1', subscriber_count: refused });
+    expect(counts()).toEqual([[0, 0], 0]);
+    deliver('channel-subscribers', { channel_id: 'c1', subscriber_count: 1 });
+    expect(counts()).toEqual([[1, 0], 1]);
   });
 });

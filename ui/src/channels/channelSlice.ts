@@ -1,9 +1,15 @@
 // The public channels of the signed-in user as the service lists them, the open
-// channel and its posts. Answers that come back after a newer request of the
-// same kind (fast typing in the search box, a channel left meanwhile) are dropped.
+// channel and its posts, and the live posts and subscriber counts the service
+// sends. Answers that come back after a newer request of the same kind (fast
+// typing in the search box, a channel left meanwhile) are dropped, and a live
+// change made while posts were loading is applied again over their answer.
+import type { NativeEventMap } from '../native/events';
 import * as native from '../native/commands';
 import type { Channel, ChannelPost } from '../native/records';
 import type { AppSlice } from '../store/appStore';
+import { createLoadOrder } from '../store/loadOrder';
+
+export type ChannelSubscribersUpdate = NativeEventMap['channel-subscribers'];
 
 export interface ChannelSlice {
   channels: Channel[];
@@ -19,6 +25,8 @@ export interface ChannelSlice {
   deleteChannelPost(channelId: string, postId: string): Promise<void>;
   deleteChannel(channelId: string): Promise<void>;
   patchChannel(channelId: string, change: native.ChannelChange): Promise<void>;
+  onWsChannelPost(post: ChannelPost): void;
+  onWsChannelSubscribers(update: ChannelSubscribersUpdate): void;
 }
 
 declare module '../store/types' {
@@ -28,8 +36,12 @@ declare module '../store/types' {
 const ignore = () => {};
 
 export const createChannelSlice: AppSlice<ChannelSlice> = (set, get, api) => {
-  let listingSequence = 0;
-  let postsSequence = 0;
+  const listings = createLoadOrder<Channel[]>();
+  const postLoads = createLoadOrder<ChannelPost[]>();
+  const changePosts = (change: (posts: ChannelPost[]) => ChannelPost[]) => {
+    postLoads.change(change);
+    set((state) => ({ channelPosts: change(state.channelPosts) }));
+  };
 
   // A channel and a chat are never open together: opening a chat closes the channel.
   api.subscribe((state, previous) => {
@@ -50,17 +62,18 @@ export const createChannelSlice: AppSlice<ChannelSlice> = (set, get, api) => {
     channelPosts: [],
 
     loadChannels: async (subscribedOnly = false, search = '') => {
-      const sequence = ++listingSequence;
+      const ticket = listings.begin();
       try {
-        const channels = await native.serverGetChannels(subscribedOnly, search);
-        if (sequence === listingSequence) set({ channels });
+        const channels = listings.settle(ticket, await native.serverGetChannels(subscribedOnly, search));
+        if (channels) set({ channels });
       } catch {
         // The list keeps what it showed.
+        listings.fail(ticket);
       }
     },
 
     setActiveChannel: (channel) => {
-      postsSequence += 1;
+      postLoads.reset();
       set({
         activeChannel: channel,
         channelPosts: [],
@@ -70,15 +83,18 @@ export const createChannelSlice: AppSlice<ChannelSlice> = (set, get, api) => {
     },
 
     loadChannelPosts: async (channelId, offset = 0) => {
-      const sequence = ++postsSequence;
+      const ticket = postLoads.begin();
       let posts: ChannelPost[];
       try {
         posts = await native.serverGetChannelPosts(channelId, offset);
       } catch {
+        postLoads.fail(ticket);
         return;
       }
-      if (sequence !== postsSequence || get().activeChannel?.id !== channelId) return;
-      set((state) => ({ channelPosts: offset === 0 ? posts : [...state.channelPosts, ...posts] }));
+      if (get().activeChannel?.id !== channelId) return postLoads.fail(ticket);
+      // A later page joins what is listed now, the first page replaces it.
+      const shown = postLoads.settle(ticket, offset === 0 ? posts : [...get().channelPosts, ...posts]);
+      if (shown) set({ channelPosts: shown });
     },
 
     subscribeChannel: async (channelId) => {
@@ -107,12 +123,13 @@ export const createChannelSlice: AppSlice<ChannelSlice> = (set, get, api) => {
 
     postToChannel: async (channelId, content, contentType = 'text') => {
       const post = await native.serverPostChannel(channelId, content, contentType);
-      if (get().activeChannel?.id === channelId) set((state) => ({ channelPosts: [post, ...state.channelPosts] }));
+      // The service's live copy of the post may have come first.
+      if (get().activeChannel?.id === channelId) changePosts((posts) => withPostFirst(posts, post));
     },
 
     deleteChannelPost: async (channelId, postId) => {
       await native.serverDeleteChannelPost(channelId, postId);
-      set((state) => ({ channelPosts: state.channelPosts.filter((post) => post.id !== postId) }));
+      changePosts((posts) => posts.filter((post) => post.id !== postId));
     },
 
     deleteChannel: async (channelId) => {
@@ -127,5 +144,21 @@ export const createChannelSlice: AppSlice<ChannelSlice> = (set, get, api) => {
       const changed = await native.serverPatchChannel(channelId, change);
       changeChannel(channelId, () => changed);
     },
+
+    // A post the owner published, for the channel shown.
+    onWsChannelPost: (post) => {
+      if (typeof post?.id !== 'string' || get().activeChannel?.id !== post.channel_id) return;
+      changePosts((posts) => withPostFirst(posts, post));
+    },
+
+    // The service's count after somebody else subscribed or left.
+    onWsChannelSubscribers: ({ channel_id: channelId, subscriber_count: count }) => {
+      if (typeof channelId !== 'string' || !Number.isSafeInteger(count) || count < 0) return;
+      changeChannel(channelId, (channel) => ({ ...channel, subscriber_count: count }));
+    },
   };
 };
+
+// A post put first, unless one with its id is listed already.
+const withPostFirst = (posts: readonly ChannelPost[], post: ChannelPost) =>
+  posts.some((listed) => listed.id === post.id) ? [...posts] : [post, ...posts];

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
+import { channelEventHandlers } from './channelEvents';
 import { ChannelList } from './ChannelList';
 import { createChannelSlice } from './channelSlice';
 import { channel, post } from '../test/channelFixtures';
@@ -116,6 +117,31 @@ describe('ChannelView', () => {
     mount(<ChannelView />);
     await flush();
   };
+
+  it('asks for the posts once when a channel is opened from the list', async () => {
+    mount(
+      <>
+        <ChannelList onCreateChannel={() => {}} onNavigate={() => {}} />
+        <ChannelView />
+      </>,
+    );
+    await flush();
+    fireEvent.click(screen.getByText('Мой блог'));
+    await flush();
+    expect(screen.getByText('запись p1')).toBeTruthy();
+    expect(bridge.callsOf('server_get_channel_posts')).toEqual([{ channelId: 'c2', offset: 0 }]);
+  });
+
+  it('shows a live post and the count the service sends while the channel is open', async () => {
+    await open(owned);
+    const live = channelEventHandlers(store);
+    act(() => {
+      live['channel-post']?.(post('p5', { channel_id: 'c2', content: 'новая запись' }));
+      live['channel-subscribers']?.({ channel_id: 'c2', subscriber_count: 1 });
+    });
+    expect(screen.getByText('новая запись')).toBeTruthy();
+    expect(screen.getByText('1 подписчиков')).toBeTruthy();
+  });
 
   it('gives a visitor the subscription and nothing of the owner', async () => {
     bridge.answer('server_subscribe_channel', null);

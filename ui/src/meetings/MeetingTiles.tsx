@@ -1,13 +1,13 @@
 // The video grid of the meeting window: the user's own tile, one per incoming
 // stream, and one with the initial for every listed participant without one.
+// Tiles are named from the meeting's record and the organisation's members.
 import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
-import type { MeetingParticipant } from '../native/orgRecords';
-import { gridColumns, participantInitial, participantName } from './meetingNames';
+import { gridColumns, participantInitial, participantName, type MeetingRoster } from './meetingNames';
 import './meetings.css';
 
 export interface MeetingTilesProps {
   myKey: string;
-  participants: readonly MeetingParticipant[];
+  roster: MeetingRoster;
   ownStream: MediaStream | null;
   sharing: boolean;
   handRaised: boolean;
@@ -32,23 +32,25 @@ function Tile({ name, peerKey, children }: { name: string; peerKey: string; chil
   );
 }
 
-export function MeetingTiles({ myKey, participants, ownStream, sharing, handRaised, raisedHands, streams }: MeetingTilesProps) {
+export function MeetingTiles({ myKey, roster, ownStream, sharing, handRaised, raisedHands, streams }: MeetingTilesProps) {
   const hand = (key: string) => (raisedHands.has(key) ? ' ✋' : '');
-  const others = participants.filter((participant) => participant.user_pk !== myKey && !streams.has(participant.user_pk));
+  const others = roster.participants.filter((participant) => participant.user_pk !== myKey && !streams.has(participant.user_pk));
   const ownVideo = ownStream?.getVideoTracks().length ? ownStream : null;
+  const columns = gridColumns(streams.size);
+  const rows = Math.ceil((1 + streams.size + others.length) / columns);
   return (
-    <div className="meeting-grid" style={{ '--meeting-columns': gridColumns(streams.size) } as CSSProperties}>
+    <div className="meeting-grid" style={{ '--meeting-columns': columns, '--meeting-rows': rows } as CSSProperties}>
       <Tile peerKey={myKey} name={`Вы${sharing ? ' 🖥️' : ''}${handRaised ? ' ✋' : ''}`}>
         {ownVideo ? <Video stream={ownVideo} muted /> : null}
       </Tile>
       {[...streams].map(([key, stream]) => (
-        <Tile key={key} peerKey={key} name={participantName(participants, key) + hand(key)}>
+        <Tile key={key} peerKey={key} name={participantName(roster, key) + hand(key)}>
           <Video stream={stream} muted={false} />
         </Tile>
       ))}
       {others.map(({ user_pk }) => (
-        <Tile key={user_pk} peerKey={user_pk} name={participantName(participants, user_pk) + hand(user_pk)}>
-          <div className="meeting-tile-avatar">{participantInitial(participants, user_pk)}</div>
+        <Tile key={user_pk} peerKey={user_pk} name={participantName(roster, user_pk) + hand(user_pk)}>
+          <div className="meeting-tile-avatar">{participantInitial(roster, user_pk)}</div>
         </Tile>
       ))}
     </div>

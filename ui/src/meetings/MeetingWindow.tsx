@@ -2,7 +2,7 @@
 // mesh of peer links lives in MeetingMesh; this view captures the user's media,
 // feeds the mesh the meeting's signals and participant list, and draws the
 // tiles, the controls, the chat and the notes.
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent } from 'react';
 import type { Unlisten } from '../bridge/ipc';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { MEETING_ICE_SERVERS } from '../media/iceServers';
@@ -110,9 +110,11 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   const notesTouched = useRef(false);
 
   const participants = meeting.participants ?? NO_PARTICIPANTS;
+  const members = useAppStore((state) => state.orgMembers);
+  const roster = useMemo(() => ({ participants, members }), [participants, members]);
   const meetingId = meeting.id;
-  const participantsRef = useRef(participants);
-  participantsRef.current = participants;
+  const rosterRef = useRef(roster);
+  rosterRef.current = roster;
 
   const later = useCallback((action: () => void, ms: number) => {
     const timer = setTimeout(() => {
@@ -174,7 +176,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
         const message = {
           id: nextId.current++,
           from_pk: from,
-          from_name: participantName(participantsRef.current, from),
+          from_name: participantName(rosterRef.current, from),
           text: payload.text,
           time: Date.now(),
         };
@@ -337,7 +339,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
   // never leaves the meeting, which takes its own button.
   const dialog = useModal({ onClose: () => setPanel(null), label: 'Видеоконференция', backdropCloses: false });
   const togglePanel = (wanted: Exclude<Panel, null>) => setPanel((open) => (open === wanted ? null : wanted));
-  const reactionName = (key: string) => (key === myKey ? 'Вы' : participantName(participants, key, 6));
+  const reactionName = (key: string) => (key === myKey ? 'Вы' : participantName(roster, key, 6));
 
   return (
     <div className="meeting-backdrop">
@@ -365,7 +367,7 @@ export function MeetingWindow({ orgId, meeting, signals, onLeave }: MeetingWindo
             )}
             <MeetingTiles
               myKey={myKey}
-              participants={participants}
+              roster={roster}
               ownStream={ownStream}
               sharing={sharing}
               handRaised={handRaised}

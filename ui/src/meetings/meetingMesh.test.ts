@@ -100,8 +100,25 @@ describe('the meeting mesh', () => {
     await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA']));
     mesh.setParticipants([ME, 'KeyB']);
     await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyB']));
-    // The one who left keeps its link until it fails.
-    expect(links[0].closed).toBe(false);
+    // The one who left loses its link with the update that no longer lists it.
+    expect(links.map((link) => link.closed)).toEqual([true, false]);
+  });
+
+  it("takes a leaver's picture away at once and keeps the others'", async () => {
+    const reports: string[][] = [];
+    const watched = newMesh((streams) => reports.push([...streams.keys()]));
+    watched.setParticipants([ME, 'KeyA', 'KeyB']);
+    watched.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyB']));
+    links[0].handlers.onRemoteStream({} as MediaStream);
+    links[1].handlers.onRemoteStream({} as MediaStream);
+    watched.setParticipants([ME, 'KeyB']);
+    expect(reports.at(-1)).toEqual(['KeyB']);
+    expect(links.map((link) => link.closed)).toEqual([true, false]);
+    // The closed link's own report of its end changes nothing more.
+    links[0].handlers.onStateChange?.('closed');
+    expect(reports).toEqual([['KeyA'], ['KeyA', 'KeyB'], ['KeyB']]);
+    watched.close();
   });
 
   it('settles crossing offers: the smaller key rolls back and answers, the larger ignores', async () => {

@@ -56,14 +56,15 @@ export class MeetingMesh {
 
   // The listed participants, in the list's order. Newcomers (by key, not by
   // count) get an offer once the mesh has started; a rejoining key's old link,
-  // if it is still there, is replaced. Keys that left keep their link until it
-  // fails.
+  // if it is still there, is replaced. A key that left loses its link at once,
+  // so its last picture does not stay on.
   setParticipants(keys: readonly string[]): void {
     if (this.closed) return;
     const listed = new Set(keys);
     const newcomers = keys.filter((key) => !this.participants.has(key) && key !== this.options.myKey);
+    const leavers = [...this.connections.keys()].filter((key) => !listed.has(key));
     this.participants = listed;
-    for (const key of newcomers) this.drop(key);
+    for (const key of [...newcomers, ...leavers]) this.drop(key);
     for (const entry of this.held.filter((candidate) => listed.has(candidate.from))) {
       this.forget(entry);
       clearTimeout(entry.timer);

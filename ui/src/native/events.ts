@@ -3,8 +3,8 @@
 // side may leave out are optional.
 import { listen, type Unlisten } from '../bridge/ipc';
 export { announceListening } from '../bridge/ipc';
-import type { CalendarEvent, OrgFile, OrgMeeting, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
-import type { SignedDescription } from './records';
+import type { CalendarEvent, OrgFile, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgReaction } from './orgRecords';
+import type { ChannelPost, SignedDescription } from './records';
 
 export interface NativeEventMap {
   // A sticker's carries no sender_name.
@@ -53,6 +53,12 @@ export interface NativeEventMap {
   'pin-update': { chat_id: number; pinned: boolean; message_id: number | null; text: string; sender_key: string };
   'poll-update': { chat_id: number; msg_id: number; poll: unknown };
   'server-authenticated': null;
+  // A post the owner of a channel published, sent to its subscribers; the native
+  // side has read it as a post.
+  'channel-post': ChannelPost;
+  // A channel's count after somebody else subscribed or left, sent to its owner
+  // and subscribers.
+  'channel-subscribers': { channel_id: string; subscriber_count: number };
   // The organisation workspace's frames, passed through unchanged; the meeting
   // update carries the frame's type beside its payload.
   'org-message': OrgMessage;
@@ -68,6 +74,8 @@ export interface NativeEventMap {
   'org-calendar-updated': CalendarEvent;
   'org-calendar-deleted': { event_id: string };
   'org-calendar-rsvp': { event_id: string; user_pk: string; status: string };
+  // Somebody joined the organisation; sent to its other members.
+  'org-member-joined': { org_id: string; member: OrgMember; member_count?: number };
   // A meeting started, changed its participants or ended.
   'org-meeting-update': { type: string; payload: OrgMeeting };
   // A peer-connection signal of a meeting, from the participant `from_pk`.

@@ -5,6 +5,7 @@ import type {
   CalendarEvent,
   NewCalendarEvent,
   Org,
+  OrgActivityItem,
   OrgChannel,
   OrgFile,
   OrgInvite,
@@ -45,6 +46,8 @@ export const serverCreateOrgChannel = (channel: NewOrgChannel) =>
   callAsync<OrgChannel | null>('server_create_org_channel', { ...channel });
 export const serverCreateOrgInvite = (orgId: string, role: string, expiresIn: number) =>
   callAsync<OrgInvite | null>('server_create_org_invite', { orgId, role, expiresIn });
+export const serverGetOrgActivity = (orgId: string) => callAsync<OrgActivityItem[] | null>('server_get_org_activity', { orgId });
+export const serverMarkOrgActivityRead = (orgId: string) => callAsync<null>('server_mark_org_activity_read', { orgId });
 
 // Messages, reactions, pins, threads and typing.
 export interface ChannelRef {
@@ -109,12 +112,16 @@ export const serverUploadOrgFile = (channel: ChannelRef, fileName: string, mimeT
 export const serverDeleteOrgFile = (channel: ChannelRef, fileId: string) =>
   callAsync<null>('server_delete_org_file', { ...channel, fileId });
 export const serverGetOrgFileContent = (url: string) => callAsync<string>('server_get_org_file_content', { url });
+export const serverListAllOrgFiles = (orgId: string, limit: number, offset: number) =>
+  callAsync<OrgFile[] | null>('server_list_all_org_files', { orgId, limit, offset });
 
 // The organisation's calendar.
 export const serverListOrgCalendar = (orgId: string, from: string | null, to: string | null) =>
   callAsync<CalendarEvent[] | null>('server_list_org_calendar', { orgId, from, to });
 export const serverCreateOrgCalendarEvent = (orgId: string, payload: NewCalendarEvent) =>
   callAsync<CalendarEvent | null>('server_create_org_calendar_event', { orgId, payload });
+export const serverUpdateOrgCalendarEvent = (orgId: string, eventId: string, payload: Partial<NewCalendarEvent>) =>
+  callAsync<CalendarEvent | null>('server_update_org_calendar_event', { orgId, eventId, payload });
 export const serverDeleteOrgCalendarEvent = (orgId: string, eventId: string) =>
   callAsync<null>('server_delete_org_calendar_event', { orgId, eventId });
 export const serverRsvpOrgCalendarEvent = (orgId: string, eventId: string, status: string) =>

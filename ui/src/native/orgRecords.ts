@@ -67,6 +67,14 @@ export interface OrgMessage {
   reply_to_id?: string | null;
   // Set on the replies of a thread: the id of the message they answer.
   thread_id?: string | null;
+  // On a message with a thread: how many replies it has, where the service counts them.
+  reply_count?: number | null;
+}
+
+// An entry of an organisation's activity feed; the views read only whether it was seen.
+export interface OrgActivityItem {
+  id?: string | null;
+  is_read: boolean;
 }
 
 export interface OrgPin {

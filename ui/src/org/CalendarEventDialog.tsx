@@ -1,20 +1,22 @@
 import { useState } from 'react';
 import { Modal } from '../kit/Modal';
 import { ConfirmDialog, type Confirmation } from '../kit/ConfirmDialog';
-import type { CalendarEvent } from '../native/orgRecords';
+import type { CalendarEvent, OrgMember } from '../native/orgRecords';
 import { refusalText } from './refusalText';
 import { answerOf, eventDateText, eventTimesText, RSVP_CHOICES } from './calendarRules';
 
 export interface CalendarEventDialogProps {
   event: CalendarEvent;
   myKey: string;
+  // An attendee among them is shown by nickname, any other by the start of the key.
+  members: readonly OrgMember[];
   // Each rejects with the refusal, which the dialog shows; it stays open then.
   onAnswer(status: string): Promise<void>;
   onDelete(): Promise<void>;
   onClose(): void;
 }
 
-export function CalendarEventDialog({ event, myKey, onAnswer, onDelete, onClose }: CalendarEventDialogProps) {
+export function CalendarEventDialog({ event, myKey, members, onAnswer, onDelete, onClose }: CalendarEventDialogProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const [confirmation, setConfirmation] = useState<Confirmation | null>(null);
@@ -54,10 +56,15 @@ export function CalendarEventDialog({ event, myKey, onAnswer, onDelete, onClose 
       <div className="calendar-attendees">
         {attendees.map((attendee) => {
           const answer = answerOf(attendee.status);
+          const nickname = members.find((member) => member.user_pk === attendee.user_pk)?.nickname;
           return (
             <div key={attendee.user_pk} className="calendar-attendee" data-attendee={attendee.user_pk}>
               <span style={{ color: answer.colour }}>{answer.icon}</span>
-              <span className="calendar-attendee-key">{attendee.user_pk.slice(0, 14)}…</span>
+              {nickname ? (
+                <bdi className="calendar-attendee-name">{nickname}</bdi>
+              ) : (
+                <span className="calendar-attendee-key">{attendee.user_pk.slice(0, 14)}…</span>
+              )}
             </div>
           );
         })}

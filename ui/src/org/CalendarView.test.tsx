@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { installFakeBridge, settle } from '../test/fakeBridge';
-import { calendarEvent, org } from '../test/orgFixtures';
+import { calendarEvent, org, orgMember } from '../test/orgFixtures';
 import { CalendarView } from './CalendarView';
 import { createCalendarSlice } from './calendarSlice';
 import { cancelMeetingReminder } from './meetingReminders';
@@ -16,6 +16,10 @@ const today = now.getDate();
 const events = Array.from({ length: 5 }, (_, index) =>
   calendarEvent(`e${index}`, {
     title: `Встреча ${index}`,
+    attendees: [
+      { event_id: `e${index}`, user_pk: 'peer-key-1234567890', status: 'accepted' },
+      { event_id: `e${index}`, user_pk: 'stranger-key-1234567890', status: 'pending' },
+    ],
     start_at: new Date(now.getFullYear(), now.getMonth(), today, 8 + index).toISOString(),
     end_at: new Date(now.getFullYear(), now.getMonth(), today, 8 + index, 30).toISOString(),
   }),
@@ -24,7 +28,7 @@ const events = Array.from({ length: 5 }, (_, index) =>
 beforeEach(async () => {
   installFakeBridge()
     .answer('server_get_org_teams', [])
-    .answer('server_list_org_members', [])
+    .answer('server_list_org_members', [orgMember('peer-key-1234567890', 'Вера')])
     .answer('server_list_org_calendar', events);
   store = createAppStore([createOrgSlice, createCalendarSlice]);
   render(
@@ -64,5 +68,15 @@ describe('the month grid', () => {
     expect(document.querySelectorAll('.calendar-side .calendar-card')).toHaveLength(5);
     fireEvent.click(cell(today));
     expect(document.querySelector('.calendar-side')).toBeNull();
+  });
+});
+
+describe('the event dialog', () => {
+  it('names an attendee who is a member and shows the key of one who is not', () => {
+    fireEvent.click(cell(today).querySelector('.calendar-chip') as HTMLElement);
+    expect([...document.querySelectorAll('.calendar-attendee')].map((row) => row.textContent)).toEqual([
+      '✅Вера',
+      '⏳stranger-key-1…',
+    ]);
   });
 });

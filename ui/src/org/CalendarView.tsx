@@ -173,6 +173,7 @@ export function CalendarView() {
         <CalendarEventDialog
           event={openEvent}
           myKey={myKey}
+          members={members}
           onAnswer={async (status) => {
             await rsvpOrgCalendarEvent(org.id, openEvent.id, status);
             setOpenEventId(null);

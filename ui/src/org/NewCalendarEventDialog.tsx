@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Modal } from '../kit/Modal';
 import type { NewCalendarEvent, OrgMember } from '../native/orgRecords';
 import { eventTimes } from './calendarRules';
+import { DayField } from './DayField';
 import { refusalText } from './refusalText';
 
 export interface NewCalendarEventDialogProps {
@@ -28,13 +29,7 @@ function WhenRow({ label, allDay, date, time, onDate, onTime }: WhenRowProps) {
     <>
       <div className="calendar-field-label">{label}</div>
       <div className="calendar-when">
-        <input
-          className="input"
-          type="date"
-          aria-label={`${label}: дата`}
-          value={date}
-          onChange={(event) => onDate(event.target.value)}
-        />
+        <DayField label={`${label}: дата`} day={date} onDay={onDate} />
         {allDay ? null : (
           <input
             className="input"

@@ -134,3 +134,37 @@ describe('the organisation channel view', () => {
     ]);
   });
 });
+
+describe('a message with a thread', () => {
+  it.each([
+    [1, '💬 1 ответ'],
+    [3, '💬 3 ответа'],
+    [12, '💬 12 ответов'],
+    [21, '💬 21 ответ'],
+    [25, '💬 25 ответов'],
+  ])('shows its %s replies and opens the thread', async (replies, shown) => {
+    bridge
+      .answer('server_get_org_messages', [orgMessage('m1', { reply_count: replies }), orgMessage('m0')])
+      .answer('server_get_org_thread', [orgMessage('r1', { thread_id: 'm1' })]);
+    await showChannel();
+    const signs = [...document.querySelectorAll('.org-thread-count')];
+    expect(signs.map((sign) => sign.textContent)).toEqual([shown]);
+    await act(async () => {
+      fireEvent.click(signs[0]);
+      await settle(20);
+    });
+    expect(store.getState().activeThread?.id).toBe('m1');
+    expect(bridge.callsOf('server_get_org_thread')).toEqual([
+      { orgId: 'o1', channelId: 'c1', messageId: 'm1', limit: 100, offset: 0 },
+    ]);
+  });
+
+  it('shows no sign for a deleted message or a count that is no count', async () => {
+    bridge.answer('server_get_org_messages', [
+      orgMessage('m2', { reply_count: 2, is_deleted: true }),
+      orgMessage('m1', { reply_count: -1 as number }),
+    ]);
+    await showChannel();
+    expect(document.querySelectorAll('.org-thread-count')).toHaveLength(0);
+  });
+});

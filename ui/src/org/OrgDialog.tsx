@@ -11,8 +11,8 @@ const TABS: ReadonlyArray<{ tab: Tab; label: string; placeholder: string; failur
 ];
 
 // Creates an organisation or joins one by an invitation token; the new one
-// becomes the active organisation, the section shown stays as it was.
-export function OrgDialog({ onClose }: { onClose(): void }) {
+// becomes the active organisation and is opened (`onOpened` shows the section).
+export function OrgDialog({ onClose, onOpened }: { onClose(): void; onOpened(): void }) {
   const createOrg = useAppStore((state) => state.createOrg);
   const joinOrg = useAppStore((state) => state.joinOrg);
   const setActiveOrg = useAppStore((state) => state.setActiveOrg);
@@ -30,6 +30,7 @@ export function OrgDialog({ onClose }: { onClose(): void }) {
     try {
       const org = tab === 'create' ? await createOrg(value, '') : await joinOrg(value);
       setActiveOrg(org);
+      onOpened();
       onClose();
     } catch {
       setError(current.failure);

@@ -5,6 +5,7 @@ import type { OrgMessage } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import { AnnouncementCard, KudosCard, PollCard } from './MessageCards';
 import { messageForm } from './messageForms';
+import { replyCountText } from './channelViewRules';
 
 export const REACTION_CHOICES = ['👍', '❤️', '😂', '😮', '😢', '🔥', '👎', '🎉'] as const;
 
@@ -146,6 +147,11 @@ export function OrgMessageItem({ message, myKey, orgId, channelId, onReply, onAu
               </button>
             ))}
           </div>
+        ) : null}
+        {!deleted && (message.reply_count ?? 0) > 0 ? (
+          <button type="button" className="org-thread-count" title="Тред" onClick={() => setActiveThread(message)}>
+            💬 {replyCountText(message.reply_count ?? 0)}
+          </button>
         ) : null}
       </div>
       {hovered && !deleted && !editing ? (

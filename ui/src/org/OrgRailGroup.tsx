@@ -58,7 +58,7 @@ export function OrgRailGroup({ sectionActive, onOpenOrg }: OrgRailProps) {
       >
         <span aria-hidden="true">+</span>
       </button>
-      {dialogOpen ? <OrgDialog onClose={() => setDialogOpen(false)} /> : null}
+      {dialogOpen ? <OrgDialog onClose={() => setDialogOpen(false)} onOpened={onOpenOrg} /> : null}
     </>
   );
 }

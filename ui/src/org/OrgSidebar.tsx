@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { OrgChannel, OrgTeam } from '../native/orgRecords';
 import { useAppStore } from '../store/StoreContext';
 import type { OrgSidebarProps, OrgView } from '../viewSlots/shellViews';
@@ -13,10 +13,12 @@ interface SectionButtonProps {
   icon: string;
   label: string;
   active: boolean;
+  // Entries not seen yet; a badge above 0.
+  unseen: number;
   onClick(): void;
 }
 
-function SectionButton({ view, icon, label, active, onClick }: SectionButtonProps) {
+function SectionButton({ view, icon, label, active, unseen, onClick }: SectionButtonProps) {
   return (
     <button
       type="button"
@@ -27,6 +29,7 @@ function SectionButton({ view, icon, label, active, onClick }: SectionButtonProp
     >
       <span className="mono-icon">{icon}</span>
       <span>{label}</span>
+      {unseen > 0 ? <span className="org-activity-badge">{countText(unseen)}</span> : null}
     </button>
   );
 }
@@ -58,29 +61,39 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
   const setActiveTeam = useAppStore((state) => state.setActiveTeam);
   const setActiveOrgChannel = useAppStore((state) => state.setActiveOrgChannel);
   const loadOrgChannels = useAppStore((state) => state.loadOrgChannels);
+  const markOrgActivityRead = useAppStore((state) => state.markOrgActivityRead);
+  const unseenActivity = useAppStore((state) => state.orgActivity.filter((entry) => !entry.is_read).length);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const [channelCache, setChannelCache] = useState<Readonly<Record<string, OrgChannel[]>>>({});
   const [teamDialogOpen, setTeamDialogOpen] = useState(false);
   const [channelDialogTeam, setChannelDialogTeam] = useState<string | null>(null);
-
-  if (!org) return <div className="org-sidebar org-sidebar-empty">Выберите организацию</div>;
-
   const cacheChannels = (teamId: string, channels: OrgChannel[]) =>
     setChannelCache((cache) => ({ ...cache, [teamId]: channels }));
 
-  const toggleTeam = (team: OrgTeam) => {
-    if (expanded.has(team.id)) {
-      setExpanded((set) => new Set([...set].filter((id) => id !== team.id)));
-      return;
-    }
+  const expandTeam = (orgId: string, team: OrgTeam) => {
     setExpanded((set) => new Set(set).add(team.id));
     if (team.id in channelCache) return;
-    loadOrgChannels(org.id, team.id).then(
+    loadOrgChannels(orgId, team.id).then(
       (channels) => cacheChannels(team.id, channels),
       () => {
         // The team shows the channels of its record.
       },
     );
+  };
+
+  // An organisation of one team opens with it expanded (a new one has just "General").
+  const orgId = org?.id;
+  const onlyTeam = teams.length === 1 ? teams[0] : null;
+  useEffect(() => {
+    if (orgId && onlyTeam) expandTeam(orgId, onlyTeam);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per organisation and team shown; a team folded by hand stays folded
+  }, [orgId, onlyTeam?.id]);
+
+  if (!org) return <div className="org-sidebar org-sidebar-empty">Выберите организацию</div>;
+
+  const toggleTeam = (team: OrgTeam) => {
+    if (expanded.has(team.id)) setExpanded((set) => new Set([...set].filter((id) => id !== team.id)));
+    else expandTeam(org.id, team);
   };
 
   const chooseChannel = (channel: OrgChannel) => {
@@ -104,7 +117,12 @@ export function OrgSidebar({ view, onShowView, onChannel }: OrgSidebarProps) {
           icon={section.icon}
           label={section.label}
           active={view === section.view}
-          onClick={() => onShowView(section.view)}
+          unseen={section.view === 'activity' ? unseenActivity : 0}
+          onClick={() => {
+            onShowView(section.view);
+            // Opening the activity is seeing it.
+            if (section.view === 'activity' && unseenActivity > 0) void markOrgActivityRead(org.id);
+          }}
         />
       ))}
       <div className="org-team-list">

@@ -149,3 +149,19 @@ export function reminderDelay(event: Pick<CalendarEvent, 'is_all_day' | 'start_a
   const delay = Date.parse(event.start_at) - REMINDER_LEAD_MS - nowMs;
   return Number.isFinite(delay) && delay >= 0 && delay <= REMINDER_HORIZON_MS ? delay : null;
 }
+
+// A calendar day "2026-12-17" as the page writes dates, "17.12.2026".
+export function dayText(day: string): string {
+  const [year, month, date] = day.split('-');
+  return date && month && year ? `${date}.${month}.${year}` : day;
+}
+
+// "17.12.2026" (or "7.2.2027") as "2026-12-17"; null for a text that is no day of the calendar.
+export function dayFromText(text: string): string | null {
+  const parts = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/.exec(text.trim());
+  if (!parts) return null;
+  const [date, month, year] = [Number(parts[1]), Number(parts[2]), Number(parts[3])];
+  const moment = new Date(Date.UTC(year, month - 1, date));
+  if (moment.getUTCFullYear() !== year || moment.getUTCMonth() !== month - 1 || moment.getUTCDate() !== date) return null;
+  return dayKey(year, month - 1, date);
+}

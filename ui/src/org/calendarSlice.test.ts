@@ -169,3 +169,36 @@ describe('the calendar events', () => {
     expect(ids()).toEqual(['a', 'b']);
   });
 });
+
+describe('changing an event', () => {
+  beforeEach(async () => {
+    bridge.answer('server_list_org_calendar', [timed('a', 60 * MINUTE), timed('b', 120 * MINUTE)]);
+    await state().loadOrgCalendar('o1', FROM, TO);
+  });
+
+  it('puts the answer in the event’s place and plans its reminder for the new start', async () => {
+    const moved = timed('a', 180 * MINUTE, { title: 'позже' });
+    bridge.answer('server_update_org_calendar_event', moved);
+    await expect(state().updateOrgCalendarEvent('o1', 'a', { start_at: moved.start_at })).resolves.toEqual(moved);
+    expect(bridge.callsOf('server_update_org_calendar_event')).toEqual([
+      { orgId: 'o1', eventId: 'a', payload: { start_at: moved.start_at } },
+    ]);
+    expect(state().calendarEvents.map((event) => [event.id, event.title])).toEqual([
+      ['a', 'позже'],
+      ['b', 'event b'],
+    ]);
+    await passMinutes(51);
+    expect(reminders()).toEqual([]);
+    await passMinutes(120);
+    expect(reminders().map((call) => call.body)).toEqual(['event b', 'позже']);
+  });
+
+  it.each([
+    ['a refusal', () => bridge.fail('server_update_org_calendar_event', 'forbidden'), 'forbidden'],
+    ['an answer without a record', () => bridge.answer('server_update_org_calendar_event', null), 'no record in the answer'],
+  ])('passes %s on and keeps the event', async (_name, answer, refusal) => {
+    answer();
+    await expect(state().updateOrgCalendarEvent('o1', 'a', { title: 'x' })).rejects.toBe(refusal);
+    expect(state().calendarEvents.map((event) => event.title)).toEqual(['event a', 'event b']);
+  });
+});

@@ -5,7 +5,7 @@ import * as commands from '../native/orgCommands';
 import type { CalendarAttendee, CalendarEvent, NewCalendarEvent } from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
 import { sortedByStart } from './calendarRules';
-import { listOrEmpty, recordOrFail, withItemLast } from './listRules';
+import { listOrEmpty, recordOrFail, replaceById, withItemLast } from './listRules';
 import { readCalendarEvent } from './orgWorkReaders';
 import { readList } from './recordReader';
 import { cancelMeetingReminder, scheduleMeetingReminder } from './meetingReminders';
@@ -21,6 +21,8 @@ export interface CalendarSlice {
   // `from` and `to` are UTC texts; a failure rejects and leaves the list.
   loadOrgCalendar(orgId: string, from: string, to: string): Promise<void>;
   createOrgCalendarEvent(orgId: string, payload: NewCalendarEvent): Promise<CalendarEvent>;
+  // The answer takes the event's place in the list and its reminder is planned again.
+  updateOrgCalendarEvent(orgId: string, eventId: string, payload: Partial<NewCalendarEvent>): Promise<CalendarEvent>;
   deleteOrgCalendarEvent(orgId: string, eventId: string): Promise<void>;
   rsvpOrgCalendarEvent(orgId: string, eventId: string, status: string): Promise<void>;
   onWsCalendarCreated(event: CalendarEvent): void;
@@ -82,6 +84,15 @@ export const createCalendarSlice: AppSlice<CalendarSlice> = (set, get) => {
     createOrgCalendarEvent: async (orgId, payload) => {
       const event = recordOrFail(readCalendarEvent(await commands.serverCreateOrgCalendarEvent(orgId, payload)));
       if (orgStillActive(orgId)) putEvent(event);
+      return event;
+    },
+
+    updateOrgCalendarEvent: async (orgId, eventId, payload) => {
+      const event = recordOrFail(readCalendarEvent(await commands.serverUpdateOrgCalendarEvent(orgId, eventId, payload)));
+      if (get().calendarEvents.some((listed) => listed.id === event.id)) {
+        set((state) => ({ calendarEvents: replaceById(state.calendarEvents, event) }));
+        scheduleMeetingReminder(event);
+      }
       return event;
     },
 

@@ -17,3 +17,11 @@ export function typingLine(typing: Readonly<Record<string, TypingMember>>, chann
     .map((entry) => entry.nickname);
   return names.length === 0 ? null : `${names.map(isolateName).join(', ')} печатает…`;
 }
+
+// The sign under a message with a thread: "1 ответ", "3 ответа", "11 ответов", "21 ответ".
+export function replyCountText(count: number): string {
+  const lastTwo = count % 100;
+  const last = count % 10;
+  const word = lastTwo >= 11 && lastTwo <= 14 ? 'ответов' : last === 1 ? 'ответ' : last >= 2 && last <= 4 ? 'ответа' : 'ответов';
+  return `${count} ${word}`;
+}

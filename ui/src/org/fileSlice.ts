@@ -20,6 +20,8 @@ export interface FileSlice {
   loadChannelFiles(orgId: string, channelId: string, limit?: number, offset?: number): Promise<void>;
   uploadOrgFile(orgId: string, channelId: string, fileName: string, mimeType: string, bytes: Uint8Array): Promise<OrgFile>;
   deleteOrgFile(orgId: string, channelId: string, fileId: string): Promise<void>;
+  // The files of every channel of the organisation; the store keeps none of them.
+  listAllOrgFiles(orgId: string, limit?: number, offset?: number): Promise<OrgFile[]>;
   onWsFileUploaded(file: OrgFile): void;
   onWsFileDeleted(update: OrgFileDeletedUpdate): void;
 }
@@ -57,6 +59,9 @@ export const createFileSlice: AppSlice<FileSlice> = (set, get) => {
       await commands.serverDeleteOrgFile({ orgId, channelId }, fileId);
       dropFile(fileId);
     },
+
+    listAllOrgFiles: async (orgId, limit = FILE_PAGE, offset = 0) =>
+      readList(await commands.serverListAllOrgFiles(orgId, limit, offset), readOrgFile),
 
     onWsFileUploaded: (received) => {
       const file = readOrgFile(received);

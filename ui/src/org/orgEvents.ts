@@ -22,5 +22,6 @@ export function orgEventHandlers(store: AppStore): EventHandlers {
     'org-calendar-updated': (event) => state().onWsCalendarUpdated(event),
     'org-calendar-deleted': (update) => state().onWsCalendarDeleted(update),
     'org-calendar-rsvp': (update) => state().onWsCalendarRsvp(update),
+    'org-member-joined': (update) => state().onWsOrgMemberJoined(update),
   };
 }

@@ -21,6 +21,7 @@ export const readOrgMessage = recordReader<OrgMessage>({
   reactions: optional(listField(readOrgReaction)),
   reply_to_id: optional(text),
   thread_id: optional(text),
+  reply_count: optional(count),
 });
 
 export const readOrgPin = recordReader<OrgPin>({ message: optional(recordField(readOrgMessage)) });

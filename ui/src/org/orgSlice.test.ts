@@ -6,6 +6,7 @@ import { org, orgChannel, orgMember, orgMessage } from '../test/orgFixtures';
 import { orgEventHandlers } from './orgEvents';
 import { NO_RECORD } from './listRules';
 import { createOrgSlice, TYPING_SHOWN_MS } from './orgSlice';
+import { createTaskSlice } from './taskSlice';
 
 let bridge: FakeBridge;
 let store: AppStore;
@@ -310,5 +311,125 @@ describe('actions', () => {
     bridge.answer('server_delete_org_message', null);
     await state().deleteOrgMessage('o1', 'c1', 'm1');
     expect(state().orgMessages[1]).toMatchObject({ is_deleted: true, content: '' });
+  });
+});
+
+describe('a load answered after a live change', () => {
+  // The channel's messages are asked for; the live change comes before the answer.
+  const cases: Array<{ name: string; event: string; payload: unknown; expected: (messages: OrgMessage[]) => void }> = [
+    {
+      name: 'keeps a message that arrived meanwhile',
+      event: 'org-message',
+      payload: orgMessage('m3'),
+      expected: (messages) => expect(messages.map((m) => m.id)).toEqual(['m3', 'm2', 'm1']),
+    },
+    {
+      name: 'keeps an edit made meanwhile',
+      event: 'org-message-updated',
+      payload: orgMessage('m1', { content: 'исправлено', is_edited: true }),
+      expected: (messages) => expect(messages[1]).toMatchObject({ content: 'исправлено', is_edited: true }),
+    },
+    {
+      name: 'keeps a deletion made meanwhile',
+      event: 'org-message-deleted',
+      payload: { id: 'm2', channel_id: 'c1' },
+      expected: (messages) => expect(messages[0]).toMatchObject({ is_deleted: true, content: '' }),
+    },
+  ];
+
+  it.each(cases)('$name', async ({ event, payload, expected }) => {
+    const answer = deferred<unknown>();
+    bridge.answer('server_get_org_messages', () => answer.promise);
+    await openChannel();
+    deliver(event, payload);
+    answer.resolve([orgMessage('m2'), orgMessage('m1')]);
+    await settle(20);
+    expected(state().orgMessages);
+  });
+
+  it('takes only the newest of two loads, with what changed after it began', async () => {
+    const older = deferred<unknown>();
+    const newer = deferred<unknown>();
+    const answers = [older, newer];
+    bridge.answer('server_get_org_messages', () => answers.shift()?.promise);
+    await openChannel();
+    void state().loadOrgMessages('o1', 'c1');
+    deliver('org-message', orgMessage('m3'));
+    newer.resolve([orgMessage('m2')]);
+    await settle(20);
+    older.resolve([orgMessage('old')]);
+    await settle(20);
+    expect(state().orgMessages.map((m) => m.id)).toEqual(['m3', 'm2']);
+  });
+
+  it('keeps a task that was created, changed or deleted while the board loaded', async () => {
+    const tasks = createAppStore([createOrgSlice, createTaskSlice]);
+    tasks.getState().setActiveOrg(org('o1'));
+    tasks.getState().setActiveOrgChannel(orgChannel('c1'));
+    const task = (id: string, title: string) => ({
+      id,
+      channel_id: 'c1',
+      title,
+      status: 'todo',
+      priority: 'low',
+      creator_pk: 'k',
+    });
+    for (const [type, payload, expected] of [
+      ['org_task_created', task('t3', 'новая'), ['t1:первая', 't2:вторая', 't3:новая']],
+      ['org_task_updated', task('t1', 'изменена'), ['t1:изменена', 't2:вторая']],
+      ['org_task_deleted', { task_id: 't2' }, ['t1:первая']],
+    ] as const) {
+      const answer = deferred<unknown>();
+      bridge.answer('server_list_org_tasks', () => answer.promise);
+      const load = tasks.getState().loadOrgTasks('o1', 'c1');
+      orgEventHandlers(tasks)['org-task-update']?.({ type, payload });
+      answer.resolve([task('t1', 'первая'), task('t2', 'вторая')]);
+      await load;
+      expect(tasks.getState().orgTasks.map((t) => `${t.id}:${t.title}`)).toEqual(expected);
+    }
+  });
+});
+
+describe('the members and the activity of the organisation', () => {
+  it('adds a member who joined, with the service’s count, and only for the organisation shown', async () => {
+    await openChannel();
+    state().setActiveOrg({ ...org('o1'), member_count: 2 });
+    await settle(20);
+    deliver('org-member-joined', { org_id: 'o2', member: orgMember('x', 'Чужой'), member_count: 9 });
+    deliver('org-member-joined', { org_id: 'o1', member: { user_pk: 5 }, member_count: 9 });
+    expect(state().orgMembers.map((m) => m.nickname)).toEqual(['Борис', 'Алиса']);
+    expect(state().activeOrg?.member_count).toBe(2);
+    deliver('org-member-joined', { org_id: 'o1', member: orgMember('new-key', 'Вера'), member_count: 3 });
+    expect(state().orgMembers.map((m) => m.nickname)).toEqual(['Борис', 'Алиса', 'Вера']);
+    expect(state().activeOrg?.member_count).toBe(3);
+  });
+
+  it('keeps a member who joined while the list was loading', async () => {
+    const answer = deferred<unknown>();
+    bridge.answer('server_list_org_members', () => answer.promise);
+    state().setActiveOrg(org('o1'));
+    deliver('org-member-joined', { org_id: 'o1', member: orgMember('new-key', 'Вера') });
+    answer.resolve([orgMember('peer-key', 'Борис')]);
+    await settle(20);
+    expect(state().orgMembers.map((m) => m.nickname)).toEqual(['Борис', 'Вера']);
+    expect(state().activeOrg?.member_count).toBeUndefined();
+  });
+
+  it('loads the activity of the organisation chosen and drops that of one left', async () => {
+    const late = deferred<unknown>();
+    bridge.answer('server_get_org_activity', ({ orgId }: { orgId: string }) =>
+      orgId === 'o1'
+        ? late.promise
+        : [
+            { id: 'b', is_read: false },
+            { id: 'bad', is_read: 'no' },
+          ],
+    );
+    state().setActiveOrg(org('o1'));
+    state().setActiveOrg(org('o2'));
+    await settle(20);
+    late.resolve([{ id: 'a', is_read: false }]);
+    await settle(20);
+    expect(state().orgActivity).toEqual([{ id: 'b', is_read: false }]);
   });
 });

@@ -3,14 +3,27 @@
 // service, and the live updates the shell forwards from the "org-*" events.
 // Nothing of it is saved. An answer that arrives after the user chose another
 // organisation, channel or thread is dropped: it belongs to what is no longer shown.
+// The message and member lists order their loads and live changes (loadOrder), so
+// a list read before a live change never undoes it.
 import type { NativeEventMap } from '../native/events';
 import * as commands from '../native/orgCommands';
-import type { Org, OrgChannel, OrgInvite, OrgMeeting, OrgMember, OrgMessage, OrgPin, OrgTeam } from '../native/orgRecords';
+import type {
+  Org,
+  OrgActivityItem,
+  OrgChannel,
+  OrgInvite,
+  OrgMeeting,
+  OrgMember,
+  OrgMessage,
+  OrgPin,
+  OrgTeam,
+} from '../native/orgRecords';
 import type { AppSlice } from '../store/appStore';
+import { createLoadOrder } from '../store/loadOrder';
 import { readOrgMessage, readOrgPin, readOrgReaction } from './orgMessageReader';
-import { readOrg, readOrgChannel, readOrgInvite, readOrgMember, readOrgTeam } from './orgStructureReaders';
+import { readOrg, readOrgActivityItem, readOrgChannel, readOrgInvite, readOrgMember, readOrgTeam } from './orgStructureReaders';
 import { readOrgMeeting } from './orgWorkReaders';
-import { readList } from './recordReader';
+import { count, readList } from './recordReader';
 import {
   markedDeleted,
   recordOrFail,
@@ -32,6 +45,7 @@ export type OrgMessageDeletedUpdate = NativeEventMap['org-message-deleted'];
 export type OrgTypingUpdate = NativeEventMap['org-typing'];
 export type OrgReactionUpdate = NativeEventMap['org-reaction'];
 export type OrgPinUpdate = NativeEventMap['org-pin-update'];
+export type OrgMemberJoinedUpdate = NativeEventMap['org-member-joined'];
 
 export const TYPING_SHOWN_MS = 4000;
 export const MESSAGE_PAGE = 50;
@@ -52,6 +66,7 @@ export interface OrgSlice {
   activeMeeting: OrgMeeting | null;
   inMeeting: boolean;
   orgTypingUsers: Readonly<Record<string, TypingMember>>;
+  orgActivity: OrgActivityItem[];
 
   loadOrgs(): Promise<void>;
   createOrg(name: string, description: string, slug?: string, avatarUrl?: string): Promise<Org>;
@@ -65,6 +80,8 @@ export interface OrgSlice {
   loadOrgChannels(orgId: string, teamId: string): Promise<OrgChannel[]>;
   createOrgChannel(orgId: string, teamId: string, name: string, channelType: string, isPrivate?: boolean): Promise<OrgChannel>;
   createOrgInvite(orgId: string, role: string, hours: number): Promise<OrgInvite>;
+  loadOrgActivity(orgId: string): Promise<void>;
+  markOrgActivityRead(orgId: string): Promise<void>;
 
   loadOrgMessages(orgId: string, channelId: string): Promise<void>;
   sendOrgMessage(orgId: string, channelId: string, content: string, replyToId?: string): Promise<void>;
@@ -94,6 +111,7 @@ export interface OrgSlice {
   onWsOrgReaction(update: OrgReactionUpdate): void;
   onWsOrgPinUpdate(update: OrgPinUpdate): void;
   onWsMeetingUpdate(type: string, meeting: OrgMeeting): void;
+  onWsOrgMemberJoined(update: OrgMemberJoinedUpdate): void;
 }
 
 declare module '../store/types' {
@@ -117,8 +135,18 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
   const orgStillActive = (orgId: string) => get().activeOrg?.id === orgId;
   const channelStillOpen = (channelId: string) => get().activeOrgChannel?.id === channelId;
-  const updateMessages = (change: (messages: OrgMessage[]) => OrgMessage[]) =>
+  const messageLoads = createLoadOrder<OrgMessage[]>();
+  const memberLoads = createLoadOrder<OrgMember[]>();
+  // Every change of the message list, so that a load under way applies it again.
+  const updateMessages = (change: (messages: OrgMessage[]) => OrgMessage[]) => {
+    messageLoads.change(change);
     set((state) => ({ orgMessages: change(state.orgMessages) }));
+  };
+  // The open channel's messages belong to another channel from now on.
+  const clearMessages = () => {
+    messageLoads.reset();
+    return { orgMessages: [] };
+  };
 
   return {
     orgs: [],
@@ -135,6 +163,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     activeMeeting: null,
     inMeeting: false,
     orgTypingUsers: {},
+    orgActivity: [],
 
     loadOrgs: async () => {
       try {
@@ -158,18 +187,32 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     setActiveOrg: (org) => {
-      set({ activeOrg: org, orgTeams: [], orgMembers: [], activeTeam: null, activeOrgChannel: null, orgMessages: [] });
+      memberLoads.reset();
+      // The badge counts the entries of the organisation shown.
+      set({
+        activeOrg: org,
+        orgTeams: [],
+        orgMembers: [],
+        activeTeam: null,
+        activeOrgChannel: null,
+        orgActivity: [],
+        ...clearMessages(),
+      });
       if (!org) return;
       void get().loadOrgTeams(org.id);
       void get().loadOrgMembers(org.id);
+      void get().loadOrgActivity(org.id);
     },
 
     loadOrgMembers: async (orgId) => {
+      const ticket = memberLoads.begin();
       try {
         const members = readList(await commands.serverListOrgMembers(orgId), readOrgMember);
-        if (orgStillActive(orgId)) set({ orgMembers: members });
+        const shown = orgStillActive(orgId) ? memberLoads.settle(ticket, members) : undefined;
+        if (shown) set({ orgMembers: shown });
       } catch {
         // The list stays as it was.
+        memberLoads.fail(ticket);
       }
     },
 
@@ -188,12 +231,12 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       return team;
     },
 
-    setActiveTeam: (team) => set({ activeTeam: team, activeOrgChannel: null, orgMessages: [] }),
+    setActiveTeam: (team) => set({ activeTeam: team, activeOrgChannel: null, ...clearMessages() }),
 
     setActiveOrgChannel: (channel) => {
       set({
         activeOrgChannel: channel,
-        orgMessages: [],
+        ...clearMessages(),
         threadMessages: [],
         pinnedOrgMessage: null,
         activeThread: null,
@@ -216,21 +259,44 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     createOrgInvite: async (orgId, role, hours) =>
       recordOrFail(readOrgInvite(await commands.serverCreateOrgInvite(orgId, role, hours))),
 
+    loadOrgActivity: async (orgId) => {
+      try {
+        const activity = readList(await commands.serverGetOrgActivity(orgId), readOrgActivityItem);
+        if (orgStillActive(orgId)) set({ orgActivity: activity });
+      } catch {
+        // The badge keeps its count.
+      }
+    },
+
+    markOrgActivityRead: async (orgId) => {
+      try {
+        await commands.serverMarkOrgActivityRead(orgId);
+      } catch {
+        return;
+      }
+      if (orgStillActive(orgId))
+        set((state) => ({
+          orgActivity: state.orgActivity.map((entry) => (entry.is_read ? entry : { ...entry, is_read: true })),
+        }));
+    },
+
     loadOrgMessages: async (orgId, channelId) => {
+      const ticket = messageLoads.begin();
       try {
         const messages = readList(await commands.serverGetOrgMessages({ orgId, channelId }, MESSAGE_PAGE, 0), readOrgMessage);
-        if (channelStillOpen(channelId)) set({ orgMessages: messages });
+        const shown = channelStillOpen(channelId) ? messageLoads.settle(ticket, messages) : undefined;
+        if (shown) set({ orgMessages: shown });
       } catch {
         // The list stays as it was.
+        messageLoads.fail(ticket);
       }
     },
 
     sendOrgMessage: async (orgId, channelId, content, replyToId) => {
       const sent = recordOrFail(readOrgMessage(await commands.serverSendOrgMessage({ orgId, channelId }, content, replyToId)));
+      set({ replyTo: null });
       // The service's broadcast of the same message may have come first.
-      if (channelStillOpen(channelId))
-        set((state) => ({ orgMessages: withMessageFirst(state.orgMessages, sent), replyTo: null }));
-      else set({ replyTo: null });
+      if (channelStillOpen(channelId)) updateMessages((messages) => withMessageFirst(messages, sent));
     },
 
     editOrgMessage: async (orgId, channelId, messageId, content) => {
@@ -340,9 +406,8 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
           set((state) => ({ threadMessages: withAppended(state.threadMessages, message) }));
         return;
       }
-      const { orgMessages } = get();
-      const next = withMessageFirst(orgMessages, message);
-      if (next.length !== orgMessages.length) set({ orgMessages: next });
+      if (get().orgMessages.some((listed) => listed.id === message.id)) return;
+      updateMessages((messages) => withMessageFirst(messages, message));
     },
 
     onWsOrgMessageUpdated: (received) => {
@@ -405,6 +470,21 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
         return;
       }
       if (meeting.channel_id === activeOrgChannel?.id || meeting.id === activeMeeting?.id) set({ activeMeeting: meeting });
+    },
+
+    onWsOrgMemberJoined: ({ org_id: orgId, member: received, member_count: memberCount }) => {
+      const member = readOrgMember(received);
+      if (!member || typeof orgId !== 'string' || !orgStillActive(orgId)) return;
+      const change = (members: OrgMember[]) => [...members.filter((listed) => listed.user_pk !== member.user_pk), member];
+      memberLoads.change(change);
+      // The service's count when it sent one, else the count of the list.
+      const counted = count(memberCount);
+      const withCount = (org: Org): Org => ({ ...org, member_count: typeof counted === 'number' ? counted : undefined });
+      set((state) => ({
+        orgMembers: change(state.orgMembers),
+        activeOrg: state.activeOrg && withCount(state.activeOrg),
+        orgs: state.orgs.map((org) => (org.id === orgId ? withCount(org) : org)),
+      }));
     },
   };
 };

@@ -1,5 +1,5 @@
 // Checks of the organisations, their members, teams, channels and invitations.
-import type { Org, OrgChannel, OrgInvite, OrgMember, OrgTeam } from '../native/orgRecords';
+import type { Org, OrgActivityItem, OrgChannel, OrgInvite, OrgMember, OrgTeam } from '../native/orgRecords';
 import { count, flag, listField, optional, recordReader, text } from './recordReader';
 
 export const readOrg = recordReader<Org>({
@@ -44,3 +44,5 @@ export const readOrgInvite = recordReader<OrgInvite>({
   role: optional(text),
   expires_at: optional(text),
 });
+
+export const readOrgActivityItem = recordReader<OrgActivityItem>({ id: optional(text), is_read: flag });

@@ -1,5 +1,5 @@
 // Records of the organisation workspace for the tests.
-import type { CalendarEvent, Org, OrgChannel, OrgFile, OrgMember, OrgMessage } from '../native/orgRecords';
+import type { CalendarEvent, Org, OrgChannel, OrgFile, OrgMember, OrgMessage, OrgTeam } from '../native/orgRecords';
 
 export const org = (id: string, fields: Partial<Org> = {}): Org => ({ id, name: `org ${id}`, owner_pk: 'owner-key', ...fields });
 
@@ -9,6 +9,13 @@ export const orgChannel = (id: string, fields: Partial<OrgChannel> = {}): OrgCha
   team_id: 't1',
   name: `channel-${id}`,
   type: 'text',
+  ...fields,
+});
+
+export const orgTeam = (id: string, channels: OrgChannel[], fields: Partial<OrgTeam> = {}): OrgTeam => ({
+  id,
+  name: `team ${id}`,
+  channels,
   ...fields,
 });
 

@@ -96,7 +96,6 @@ export default function registerA11ySuites({ openPage, expectHealthy, baseFixtur
       const { page, errors, context } = await openPage(withLook(HIGH_CONTRAST, orgFixtures));
       const contrast = true;
       await page.locator('.rail-org-button[title="Лесхоз"]').click();
-      await page.locator('.org-team-row[title="Совет"]').click();
       await page.locator('.org-channel-row', { hasText: 'общий' }).click();
       await page.locator('.org-message').nth(2).waitFor();
       assert.deepEqual(await seriousAxeFindings(page, { contrast }), []);

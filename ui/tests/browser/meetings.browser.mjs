@@ -64,8 +64,9 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
   let harness;
   let outDir;
 
-  const openMember = (key) =>
+  const openMember = (key, view = {}) =>
     openPage({
+      ...view,
       origin: harness.url,
       path: `/?key=${key}&nick=${encodeURIComponent(NICKS[key])}`,
       ready: 'html',
@@ -196,6 +197,8 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
       );
       for (const key of [KEYS.alder, KEYS.birch]) {
         await members.get(key).locator('.meeting-count', { hasText: '2 участник(а)' }).waitFor();
+        // Its tile goes with it, its last picture too.
+        await members.get(key).locator(`.meeting-tile[data-key="${KEYS.cedar}"]`).waitFor({ state: 'detached' });
       }
       const framesBefore = await framesOf(members.get(KEYS.alder), KEYS.cedar);
 
@@ -217,6 +220,64 @@ export default function registerMeetingSuites({ openPage, calls, expectHealthy }
       for (const member of opened) await expectHealthy(member.page, member.errors);
       for (const member of opened) await member.context.close();
     });
+
+    // The desktop's 150 % text zooms the whole page: a window of two thirds the size
+    // in pixels half as large again.
+    for (const [name, view] of [
+      ['1280×800', { viewport: { width: 1280, height: 800 } }],
+      ['150 % text', { viewport: { width: 853, height: 533 }, deviceScaleFactor: 1.5 }],
+    ]) {
+      it(`lays three participants out at ${name} with no tile over another and every name shown`, async () => {
+        const service = meetingService(KEYS.alder);
+        const members = new Map();
+        const opened = [];
+        for (const key of Object.values(KEYS)) {
+          const member = await openMember(key, view);
+          members.set(key, member.page);
+          opened.push(member);
+        }
+        await relayBetween(members, MEETING_COMMANDS, service.route);
+        for (const key of Object.values(KEYS)) {
+          const updates = service.join(key);
+          await members.get(key).evaluate(([org, meeting]) => window.__meetings.open(org, meeting), [ORG, service.record()]);
+          await deliver(members, updates);
+        }
+        const alder = members.get(KEYS.alder);
+        await waitPlaying(alder, [KEYS.birch, KEYS.cedar], `alder at ${name}`);
+        const layout = await alder.evaluate(() => {
+          const tiles = [...document.querySelectorAll('.meeting-tile')];
+          const boxes = tiles.map((tile) => tile.getBoundingClientRect());
+          const overlaps = [];
+          boxes.forEach((a, i) =>
+            boxes.slice(i + 1).forEach((b, j) => {
+              if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+                overlaps.push([tiles[i].dataset.key, tiles[i + 1 + j].dataset.key]);
+            }),
+          );
+          const hiddenNames = tiles
+            .map((tile, index) => {
+              const label = tile.querySelector('.meeting-tile-name');
+              label.scrollIntoView({ block: 'nearest' });
+              const box = label.getBoundingClientRect();
+              const tileBox = tile.getBoundingClientRect();
+              const inside =
+                box.left >= tileBox.left && box.right <= tileBox.right && box.top >= tileBox.top && box.bottom <= tileBox.bottom;
+              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+              const seen = inside && label.scrollWidth <= label.clientWidth && (hit === label || label.contains(hit));
+              return seen ? null : `${tiles[index].dataset.key}: ${label.textContent}`;
+            })
+            .filter(Boolean);
+          const ratios = boxes.map((box) => Math.round((box.width / box.height) * 100) / 100);
+          return { count: tiles.length, overlaps, hiddenNames, ratios };
+        });
+        assert.equal(layout.count, 3);
+        assert.deepEqual(layout.overlaps, []);
+        assert.deepEqual(layout.hiddenNames, []);
+        for (const ratio of layout.ratios) assert.ok(Math.abs(ratio - 16 / 9) < 0.02, `a tile of ratio ${ratio}`);
+        for (const member of opened) await expectHealthy(member.page, member.errors);
+        for (const member of opened) await member.context.close();
+      });
+    }
 
     it('keeps notes through the native store and stays open when the leave call fails', async () => {
       const service = meetingService(KEYS.birch);

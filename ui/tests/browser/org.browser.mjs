@@ -117,14 +117,14 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
     const opened = await openPage({ fixtures });
     const { page } = opened;
     await page.locator('.rail-org-button[title="Лесхоз"]').click();
-    await page.locator('.org-team-row[title="Совет"]').click();
+    // The organisation's one team shows expanded.
     await page.locator('.org-channel-row', { hasText: 'общий' }).click();
     await page.locator('.org-message').nth(2).waitFor();
     return opened;
   };
 
   describe('the workspace rail and the organisation dialog', () => {
-    it('lists the organisations at start and creates one only with a name, staying in the messenger', async () => {
+    it('lists the organisations at start, creates one only with a name and opens it', async () => {
       const { page, errors, context } = await openPage({ fixtures });
       const buttons = page.locator('.rail-org-button[data-org]');
       await buttons.nth(1).waitFor();
@@ -145,9 +145,9 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
         { name: 'Пасека', slug: null, description: '', avatarUrl: '' },
         { name: 'Пасека', slug: null, description: '', avatarUrl: '' },
       ]);
-      // The new organisation is active, but the section is still the messenger's.
-      assert.equal(await page.locator('.rail-org-button.active').count(), 0);
-      assert.equal(await page.locator('.org-sidebar').count(), 0);
+      // The new organisation is opened: its rail button is active and the sidebar is its.
+      await page.locator('.org-sidebar-name', { hasText: 'Пасека' }).waitFor();
+      assert.equal(await page.locator('.rail-org-button.active').getAttribute('title'), 'Пасека');
       await expectHealthy(page, errors);
       await context.close();
     });
@@ -173,8 +173,9 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       await page.locator('.rail-org-button[title="Лесхоз"]').click();
       assert.equal(await page.locator('.rail-org-button[title="Лесхоз"]').getAttribute('aria-pressed'), 'true');
       await page.locator('.org-sidebar-name', { hasText: 'Лесхоз' }).waitFor();
+      // The one team of the organisation shows expanded, with its channels loaded.
       const team = page.locator('.org-team-row[title="Совет"]');
-      await team.click();
+      assert.equal(await team.locator('.org-team-toggle').getAttribute('aria-expanded'), 'true');
       const news = page.locator('.org-channel-row', { hasText: 'новости' });
       await news.waitFor();
       assert.equal(await news.locator('.org-channel-mark').textContent(), '📢');
@@ -207,10 +208,45 @@ export default function registerOrgSuites({ openPage, calls, expectHealthy, disp
       await page.locator('.org-invite-token input').waitFor();
       assert.equal(await page.locator('.org-invite-token input').inputValue(), 'invite-token-1');
       assert.deepEqual(await argsOf(page, 'server_create_org_invite'), [{ orgId: 'o1', role: 'member', expiresIn: 720 }]);
+      assert.deepEqual(await copyButtonCut(page), { inside: true, reached: true, text: true });
       await page.screenshot({ path: join(screenshots, 'org-people.png') });
       await expectHealthy(page, errors);
       await context.close();
     });
+  });
+
+  // Whether the invitation's copy button shows whole beside its token.
+  const copyButtonCut = (page) =>
+    page.evaluate(() => {
+      const button = document.querySelector('.org-invite-token button');
+      const box = button.getBoundingClientRect();
+      const pane = document.querySelector('.org-people').getBoundingClientRect();
+      const hit = document.elementFromPoint(box.right - 2, box.top + box.height / 2);
+      return {
+        inside: box.left >= pane.left && box.right <= pane.right && box.right <= innerWidth,
+        reached: hit === button || button.contains(hit),
+        text: button.scrollWidth <= button.clientWidth,
+      };
+    });
+
+  describe('the invitation in a narrow window', () => {
+    for (const viewport of [
+      { width: 900, height: 620 },
+      { width: 853, height: 533 },
+      { width: 480, height: 400 },
+    ]) {
+      it(`shows the copy button whole beside the token at ${viewport.width}×${viewport.height}`, async () => {
+        const { page, errors, context } = await openPage({ fixtures, viewport });
+        await page.locator('.rail-org-button[title="Лесхоз"]').click();
+        await page.locator('.org-section-button[data-view=people]').click();
+        await page.getByRole('button', { name: '+ Пригласить' }).click();
+        await page.locator('.org-invite-panel .btn-primary').click();
+        await page.locator('.org-invite-token input').waitFor();
+        assert.deepEqual(await copyButtonCut(page), { inside: true, reached: true, text: true });
+        await expectHealthy(page, errors);
+        await context.close();
+      });
+    }
   });
 
   describe('the task board', () => {
