@@ -42,6 +42,7 @@ function identityFields(state: AppState, identity: StoreIdentity | null) {
 export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (set, get) => ({
   identity: null,
   contacts: [],
+  blockedContacts: [],
   presence: {},
   contactRequests: [],
   typingUsers: {},
@@ -69,9 +70,10 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
   },
 
   loadContacts: async () => {
-    const answer = await native.getContacts();
+    const [answer, blocked] = await Promise.all([native.getContacts(), native.getBlockedContacts().catch(() => null)]);
     set((state) => ({
       contacts: answer.map((contact) => withPresence(contact, state.presence[contact.public_key])),
+      ...(blocked ? { blockedContacts: blocked } : {}),
     }));
   },
 
