@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "two_people.hpp"
+
+namespace lumora::testing {
+namespace {
+
+// The chat pop-out beside the main window: each window runs a page of its own,
+// and what one shows of a chat the other must show too.
+class PopOutWindow : public TwoPeople {
+  protected:
+    // Opens the pop-out of the chat and answers the handles of the main window
+    // and of the pop-out; the driver is left in the main window.
+    static std::pair<std::string, std::string> pop_out(ProgramWindow& window,
+                                                       std::int64_t chat_id) {
+        auto& driver = window.driver();
+        const std::string main = driver.window_handles().at(0);
+        EXPECT_EQ(window.invoke("open_chat_window", {{"chatId", chat_id}})["ok"], true);
+        std::vector<std::string> handles;
+        for (int i = 0; i < 200 && handles.size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            handles = driver.window_handles();
+        }
+        EXPECT_EQ(handles.size(), 2u);
+        for (const auto& handle : handles)
+            if (handle != main)
+                return {main, handle};
+        return {main, main};
+    }
+
+    static std::int64_t chat_id_with(ProgramWindow& window, const std::string& peer) {
+        for (const auto& chat : window.invoke("get_chats")["value"])
+            if (chat.value("peer_key", nlohmann::json()) == peer)
+                return chat["id"].get<std::int64_t>();
+        return 0;
+    }
+
+    static constexpr const char* subtitle_script =
+        "return document.querySelector('.chat-subtitle')?.textContent ?? null";
+};
+
+TEST_F(PopOutWindow, ShowsThePeerOnlineAndEachWindowShowsWhatTheOtherSends) {
+    const auto [alice_key, bob_key] = meet();
+    auto& a = alice_.driver();
+    open_chat_with(alice_, bob_key, "Борис");
+    alice_.send_text("первое");
+    ASSERT_TRUE(a.wait_until(bubble_with_text("первое")));
+    ASSERT_TRUE(a.wait_until(std::string(subtitle_script) + " === 'в сети'", 20));
+    const std::int64_t chat_id = chat_id_with(alice_, bob_key);
+    ASSERT_GT(chat_id, 0);
+
+    const auto [main, pop] = pop_out(alice_, chat_id);
+    a.switch_to_window(pop);
+    ASSERT_TRUE(a.wait_until(
+        "return document.querySelector('.chat-title')?.textContent.includes('Борис') === true",
+        20));
+    // Bob's presence came before this page listened; the standing state tells it.
+    EXPECT_TRUE(a.wait_until(std::string(subtitle_script) + " === 'в сети'", 5))
+        << a.execute(subtitle_script);
+
+    // Sent here, shown there at once (the main window's own reload is 30 s away),
+    // and the other way round.
+    alice_.send_text("из окна");
+    ASSERT_TRUE(a.wait_until(bubble_with_text("из окна")));
+    a.switch_to_window(main);
+    EXPECT_TRUE(a.wait_until(bubble_with_text("из окна"), 5));
+    alice_.send_text("из главного");
+    ASSERT_TRUE(a.wait_until(bubble_with_text("из главного")));
+    a.switch_to_window(pop);
+    EXPECT_TRUE(a.wait_until(bubble_with_text("из главного"), 5));
+    capture_both_screens("pop-out-chat");
+}
+
+TEST_F(PopOutWindow, AThemeAndSkinChosenInTheMainWindowReachThePopOutAtOnce) {
+    alice_.create_identity("Алиса");
+    ASSERT_TRUE(alice_.shows_main_page());
+    auto& a = alice_.driver();
+    // A pop-out of a chat that is not stored still runs the page with its look.
+    const auto [main, pop] = pop_out(alice_, 7);
+    a.switch_to_window(pop);
+    ASSERT_TRUE(a.wait_until("return document.readyState === 'complete'"));
+    const std::string theme_script = "return document.documentElement.getAttribute('data-theme')";
+    ASSERT_TRUE(a.wait_until(std::string(theme_script) + " !== null"));
+    const bool was_dark = a.execute(theme_script) == "dark";
+
+    a.switch_to_window(main);
+    a.click(a.element(".workspace-rail [aria-label='Настройки']"));
+    a.click(a.button("⚙ Расширенные настройки ▼"));
+    a.click(a.button(was_dark ? "Светлая" : "Тёмная"));
+    a.click(a.element(".settings-skin[aria-pressed='false']"));
+    const auto skin = a.execute("return document.documentElement.getAttribute('data-theme-skin')");
+    ASSERT_TRUE(skin.is_string()) << skin;
+
+    a.switch_to_window(pop);
+    EXPECT_TRUE(a.wait_until(std::string(theme_script) + " === " +
+                                 (was_dark ? "'light'" : "'dark'"),
+                             5));
+    EXPECT_TRUE(a.wait_until(
+        "return document.documentElement.getAttribute('data-theme-skin') === " + skin.dump(), 5));
+}
+
+}  // namespace
+}  // namespace lumora::testing
