@@ -57,7 +57,8 @@ std::vector<OutboxItem> Storage::list_outbox(std::string_view status, std::int64
     auto statement = database_.prepare(
         "SELECT o.id, o.kind, o.target, o.msg_id, o.payload, o.content_type, o.status, "
         "o.attempts, o.next_retry_at, o.last_error, o.created_at, o.updated_at, "
-        "CASE WHEN json_valid(m.plaintext) AND json_type(m.plaintext, '$.file_name') = 'text' "
+        "CASE WHEN o.content_type IN ('file', 'image') AND json_valid(m.plaintext) "
+        "AND json_type(m.plaintext, '$.file_name') = 'text' "
         "THEN json_extract(m.plaintext, '$.file_name') END "
         "FROM outbox o LEFT JOIN messages m ON m.id = o.msg_id "
         "WHERE o.status = ?1 ORDER BY o.updated_at DESC, o.id DESC LIMIT ?2");

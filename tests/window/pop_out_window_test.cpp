@@ -97,9 +97,8 @@ TEST_F(PopOutWindow, AThemeAndSkinChosenInTheMainWindowReachThePopOutAtOnce) {
     ASSERT_TRUE(skin.is_string()) << skin;
 
     a.switch_to_window(pop);
-    EXPECT_TRUE(a.wait_until(std::string(theme_script) + " === " +
-                                 (was_dark ? "'light'" : "'dark'"),
-                             5));
+    EXPECT_TRUE(
+        a.wait_until(std::string(theme_script) + " === " + (was_dark ? "'light'" : "'dark'"), 5));
     EXPECT_TRUE(a.wait_until(
         "return document.documentElement.getAttribute('data-theme-skin') === " + skin.dump(), 5));
 }
