@@ -34,14 +34,17 @@ class PopOutWindow : public TwoPeople {
     }
 
     static std::int64_t chat_id_with(ProgramWindow& window, const std::string& peer) {
-        for (const auto& chat : window.invoke("get_chats")["value"])
+        const nlohmann::json chats = window.invoke("get_chats")["value"];
+        for (const auto& chat : chats)
             if (chat.value("peer_key", nlohmann::json()) == peer)
                 return chat["id"].get<std::int64_t>();
         return 0;
     }
 
-    static constexpr const char* subtitle_script =
-        "return document.querySelector('.chat-subtitle')?.textContent ?? null";
+    // The status dot of the open chat's header, whose class is the peer's status.
+    static constexpr const char* peer_online_script =
+        "return document.querySelector('.chat-header .chat-avatar-status')?.classList"
+        ".contains('online') === true";
 };
 
 TEST_F(PopOutWindow, ShowsThePeerOnlineAndEachWindowShowsWhatTheOtherSends) {
@@ -50,7 +53,13 @@ TEST_F(PopOutWindow, ShowsThePeerOnlineAndEachWindowShowsWhatTheOtherSends) {
     open_chat_with(alice_, bob_key, "Борис");
     alice_.send_text("первое");
     ASSERT_TRUE(a.wait_until(bubble_with_text("первое")));
-    ASSERT_TRUE(a.wait_until(std::string(subtitle_script) + " === 'в сети'", 20));
+    // A new status text of Bob's makes the service tell his contacts he is online.
+    ASSERT_EQ(bob_.invoke("server_update_profile", {{"nickname", nullptr},
+                                                    {"avatarUrl", nullptr},
+                                                    {"statusText", "на связи"},
+                                                    {"customId", nullptr}})["ok"],
+              true);
+    ASSERT_TRUE(a.wait_until(peer_online_script, 20));
     const std::int64_t chat_id = chat_id_with(alice_, bob_key);
     ASSERT_GT(chat_id, 0);
 
@@ -60,8 +69,8 @@ TEST_F(PopOutWindow, ShowsThePeerOnlineAndEachWindowShowsWhatTheOtherSends) {
         "return document.querySelector('.chat-title')?.textContent.includes('Борис') === true",
         20));
     // Bob's presence came before this page listened; the standing state tells it.
-    EXPECT_TRUE(a.wait_until(std::string(subtitle_script) + " === 'в сети'", 5))
-        << a.execute(subtitle_script);
+    EXPECT_TRUE(a.wait_until(peer_online_script, 5))
+        << a.execute("return document.querySelector('.chat-header')?.outerHTML ?? null");
 
     // Sent here, shown there at once (the main window's own reload is 30 s away),
     // and the other way round.
