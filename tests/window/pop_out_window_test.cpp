@@ -112,5 +112,30 @@ TEST_F(PopOutWindow, AThemeAndSkinChosenInTheMainWindowReachThePopOutAtOnce) {
         "return document.documentElement.getAttribute('data-theme-skin') === " + skin.dump(), 5));
 }
 
+// Only the main window draws an incoming call: a call that rings while the user
+// is in a pop-out, the main window closed to the tray, shows that window with it.
+TEST_F(PopOutWindow, AnIncomingCallBringsTheMainWindowBackWithTheCall) {
+    const auto [alice_key, bob_key] = meet();
+    auto& a = alice_.driver();
+    open_chat_with(alice_, bob_key, "Борис");
+    alice_.send_text("позвони");
+    ASSERT_TRUE(a.wait_until(bubble_with_text("позвони")));
+    const auto [main, pop] = pop_out(alice_, chat_id_with(alice_, bob_key));
+    ASSERT_EQ(alice_.invoke("plugin:window|close")["ok"], true);
+    ASSERT_TRUE(a.wait_until("return document.visibilityState === 'hidden'"));
+    a.switch_to_window(pop);
+    ASSERT_TRUE(a.wait_until("return document.visibilityState === 'visible'"));
+
+    open_chat_with(bob_, alice_key, "Алиса");
+    auto& b = bob_.driver();
+    b.click(b.element("button[title='Голосовой звонок']"));
+    a.switch_to_window(main);
+    EXPECT_TRUE(
+        a.wait_until("return document.visibilityState === 'visible' && "
+                     "!!document.querySelector('.call-overlay[data-phase=incoming]')",
+                     20));
+    capture_both_screens("pop-out-call");
+}
+
 }  // namespace
 }  // namespace lumora::testing
