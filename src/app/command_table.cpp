@@ -24,6 +24,7 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"export_keys", CommandKind::sync},
     {"fetch_link_preview", CommandKind::async},
     {"fix_update_permissions", CommandKind::sync},
+    {"get_blocked_contacts", CommandKind::sync},
     {"get_chats", CommandKind::sync},
     {"get_contact_requests", CommandKind::sync},
     {"get_contacts", CommandKind::sync},

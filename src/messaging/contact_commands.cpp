@@ -41,6 +41,11 @@ json get_contacts(const std::shared_ptr<App>& app, const CommandArgs&) {
     return records_answer(storage->list_contacts());
 }
 
+json get_blocked_contacts(const std::shared_ptr<App>& app, const CommandArgs&) {
+    auto storage = app->app_state().storage.lock();
+    return records_answer(storage->list_blocked_contacts());
+}
+
 json add_contact(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const Contact contact =
         new_contact(args.text("publicKey"), args.text("nickname"), app->sleeper().unix_now());
@@ -103,6 +108,7 @@ json reject_contact_request(const std::shared_ptr<App>& app, const CommandArgs& 
 
 void add_contact_commands(CommandHandlers& handlers) {
     handlers.add_sync("get_contacts", get_contacts);
+    handlers.add_sync("get_blocked_contacts", get_blocked_contacts);
     handlers.add_sync("add_contact", add_contact);
     handlers.add_sync("delete_contact", delete_contact);
     handlers.add_sync("update_contact", update_contact);

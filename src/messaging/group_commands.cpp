@@ -154,11 +154,11 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
     auto client = connected_server_client(state);
     auto storage = state.storage.lock();
     std::vector<OutboxItem> rows;
+    std::int64_t message_id = 0;
     {
         // Every member's row written, and claimed when online, in one commit.
         Transaction transaction(storage->database());
-        const std::int64_t message_id =
-            storage->insert_message(message, own_text_preview(text), text);
+        message_id = storage->insert_message(message, own_text_preview(text), text);
         for (const MemberCopy& copy : copies) {
             OutboxItem row;
             row.kind = "direct";
@@ -180,6 +180,8 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
             spawn_outbox_delivery(app, client, std::move(row), std::move(log_prefix));
         }
     }
+    // Every window showing the group, not only the sender's, shows the message now.
+    emit_to_ui(*app, page_events::message_sent, {.chat_id = *chat_id, .msg_id = message_id});
     return nullptr;
 }
 

@@ -72,6 +72,7 @@ json edit_message_cmd(const std::shared_ptr<App>& app, const CommandArgs& args) 
         // The new text is kept in the clear, as content and as plain text, so
         // search finds the message by what it says now.
         storage->edit_message(message_id, new_text);
+        storage->follow_edit_in_chat_preview(message_id, own_text_preview(new_text));
         if (storage->has_unsent_outbox(message_id)) {
             if (!*identity)
                 throw Error(no_keypair_text);

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "app/app.hpp"
 #include "app/frame_handlers.hpp"
 #include "app/identity.hpp"
 #include "app/ui_event_payloads.hpp"
+#include "app/windows.hpp"
 #include "common/clock.hpp"
 #include "common/json_member.hpp"
 #include "server/call_id_ledger.hpp"
@@ -62,8 +64,13 @@ void call_invite(const std::shared_ptr<App>& app, std::string_view, const json& 
     const std::string sender = text_member(payload, "from_pk");
     if (sender.empty() || !app->app_state().storage.lock()->is_known_unblocked_contact(sender))
         return;
-    emit_to_ui(*app, page_events::call_invite,
-               {.frame = with_verdict(*app, payload, sender, CallDescriptionKind::offer)});
+    json event = with_verdict(*app, payload, sender, CallDescriptionKind::offer);
+    // The page draws an incoming call in the main window alone (a chat pop-out
+    // has no call overlay), so a call that rings brings that window forward,
+    // over a pop-out the user may be looking at.
+    if (event["verdict"] != "refused")
+        show_main_window(*app);
+    emit_to_ui(*app, page_events::call_invite, {.frame = std::move(event)});
 }
 
 void call_answer(const std::shared_ptr<App>& app, std::string_view, const json& payload) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "common/clock.hpp"
 #include "storage/row_reader.hpp"
 #include "storage/storage.hpp"
@@ -26,15 +28,25 @@ Contact map_contact_row(RowReader& row) {
     return contact;
 }
 
+constexpr std::string_view contact_columns =
+    "SELECT id, public_key, nickname, local_alias, status, status_text, last_seen, notes, "
+    "is_blocked, is_favorite, added_at, verified, avatar_data, local_folder FROM contacts ";
+
 }  // namespace
 
 std::vector<Contact> Storage::list_contacts() {
     auto statement = database_.prepare(
-        "SELECT id, public_key, nickname, local_alias, status, status_text, last_seen, notes, "
-        "is_blocked, is_favorite, added_at, verified, avatar_data, local_folder "
-        "FROM contacts WHERE is_blocked = 0 "
+        std::string(contact_columns) +
+        "WHERE is_blocked = 0 "
         "ORDER BY CASE status WHEN 'online' THEN 0 WHEN 'away' THEN 1 WHEN 'busy' THEN 2 "
         "ELSE 3 END, nickname COLLATE NOCASE, id");
+    return read_rows(statement, map_contact_row);
+}
+
+std::vector<Contact> Storage::list_blocked_contacts() {
+    auto statement = database_.prepare(std::string(contact_columns) +
+                                       "WHERE coalesce(is_blocked, 0) <> 0 "
+                                       "ORDER BY nickname COLLATE NOCASE, id");
     return read_rows(statement, map_contact_row);
 }
 

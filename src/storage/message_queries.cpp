@@ -136,6 +136,18 @@ void Storage::edit_message(std::int64_t message_id, std::string_view new_content
         .run();
 }
 
+void Storage::follow_edit_in_chat_preview(std::int64_t message_id, std::string_view preview) {
+    // The preview is the last message written to the chat, at that message's time.
+    database_
+        .prepare(
+            "UPDATE chats SET last_message = ?2 "
+            "WHERE id = (SELECT chat_id FROM messages WHERE id = ?1) "
+            "AND last_message_time = (SELECT timestamp FROM messages WHERE id = ?1) "
+            "AND ?1 = (SELECT max(id) FROM messages WHERE chat_id = chats.id)")
+        .bind_all(message_id, preview)
+        .run();
+}
+
 void Storage::edit_message_by_ref(std::string_view sender_key, std::int64_t timestamp,
                                   std::string_view new_content) {
     database_

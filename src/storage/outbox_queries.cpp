@@ -52,11 +52,22 @@ std::int64_t Storage::enqueue_outbox(std::string_view kind, std::string_view tar
 }
 
 std::vector<OutboxItem> Storage::list_outbox(std::string_view status, std::int64_t limit) {
-    auto statement =
-        database_.prepare(select_outbox("WHERE status = ?1 ORDER BY updated_at DESC, id DESC "
-                                        "LIMIT ?2"));
+    // The file name is read from the message's file record, which only the
+    // sender's copy holds in the clear (the row's payload is sealed for the peer).
+    auto statement = database_.prepare(
+        "SELECT o.id, o.kind, o.target, o.msg_id, o.payload, o.content_type, o.status, "
+        "o.attempts, o.next_retry_at, o.last_error, o.created_at, o.updated_at, "
+        "CASE WHEN o.content_type IN ('file', 'image') AND json_valid(m.plaintext) "
+        "AND json_type(m.plaintext, '$.file_name') = 'text' "
+        "THEN json_extract(m.plaintext, '$.file_name') END "
+        "FROM outbox o LEFT JOIN messages m ON m.id = o.msg_id "
+        "WHERE o.status = ?1 ORDER BY o.updated_at DESC, o.id DESC LIMIT ?2");
     statement.bind_all(status, limit);
-    return read_rows(statement, map_outbox_row);
+    return read_rows(statement, [](RowReader& row) {
+        OutboxItem item = map_outbox_row(row);
+        item.file_name = row.optional_text();
+        return item;
+    });
 }
 
 std::vector<OutboxItem> Storage::due_outbox(std::int64_t now, std::int64_t limit) {

@@ -126,6 +126,9 @@ struct OutboxItem {
     std::optional<std::string> last_error;
     std::int64_t created_at = 0;
     std::int64_t updated_at = 0;
+    // The name in the file record of the row's message, for the transfer window's
+    // listing (`Storage::list_outbox`); nothing for text and for other reads.
+    std::optional<std::string> file_name;
 
     bool operator==(const OutboxItem&) const = default;
 };
@@ -217,7 +220,8 @@ constexpr auto json_record_table(std::type_identity<OutboxItem>) {
                  required("next_retry_at", &OutboxItem::next_retry_at),
                  optional("last_error", &OutboxItem::last_error),
                  required("created_at", &OutboxItem::created_at),
-                 required("updated_at", &OutboxItem::updated_at));
+                 required("updated_at", &OutboxItem::updated_at),
+                 optional("file_name", &OutboxItem::file_name));
 }
 
 }  // namespace lumora

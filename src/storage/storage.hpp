@@ -63,6 +63,9 @@ class Storage {
     // Contacts. The list leaves blocked contacts out and orders by presence
     // (online, away, busy, the rest), then by nickname without regard to ASCII case.
     std::vector<Contact> list_contacts();
+    // The blocked contacts, by nickname without regard to ASCII case: the one
+    // place where the user finds them again to unblock them.
+    std::vector<Contact> list_blocked_contacts();
     // Inserts the contact; for a known public key updates only nickname, status,
     // status text, last seen and verified. Never writes id, avatar or folder.
     void upsert_contact(const Contact& contact);
@@ -146,6 +149,9 @@ class Storage {
     void edit_message(std::int64_t message_id, std::string_view new_content);
     void edit_message_by_ref(std::string_view sender_key, std::int64_t timestamp,
                              std::string_view new_content);
+    // The chat's preview takes the edited text when the message is the one the
+    // preview shows (the last written to its chat); any other edit leaves it.
+    void follow_edit_in_chat_preview(std::int64_t message_id, std::string_view preview);
     // Keeps the row, marked deleted, with empty content and no plaintext.
     void soft_delete_message(std::int64_t message_id);
     void set_message_status(std::int64_t message_id, DeliveryStatus status);
@@ -184,7 +190,8 @@ class Storage {
     std::int64_t enqueue_outbox(std::string_view kind, std::string_view target,
                                 std::int64_t message_id, std::string_view payload,
                                 std::string_view content_type, std::int64_t due_at);
-    // Rows with that status, most recently changed first.
+    // Rows with that status, most recently changed first, each with the file
+    // name of its message when that is a file.
     std::vector<OutboxItem> list_outbox(std::string_view status, std::int64_t limit);
     // Queued rows due by `now`, longest waiting first; "sending" rows are skipped.
     std::vector<OutboxItem> due_outbox(std::int64_t now, std::int64_t limit);

@@ -24,11 +24,11 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
         if (spec.kind == CommandKind::sync)
             ++sync;
     }
-    EXPECT_EQ(names.size(), 164u);
-    EXPECT_EQ(sync, 54u);
-    for (const char* name :
-         {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
-          "get_pinnable_messages", "get_stored_identity", "resume_stored_identity"}) {
+    EXPECT_EQ(names.size(), 165u);
+    EXPECT_EQ(sync, 55u);
+    for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
+                             "get_blocked_contacts", "get_pinnable_messages", "get_stored_identity",
+                             "resume_stored_identity"}) {
         ASSERT_NE(find_command(name), nullptr) << name;
         EXPECT_EQ(find_command(name)->kind, CommandKind::sync) << name;
     }

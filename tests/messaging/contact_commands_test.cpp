@@ -116,6 +116,23 @@ TEST_F(ContactCommands, BlockingHidesTheContactAndAcceptingKeepsItBlocked) {
     EXPECT_EQ(contacts()[0]["nickname"], "Carol C.");
 }
 
+TEST_F(ContactCommands, BlockedContactsAreListedApartByNameUntilUnblocked) {
+    for (const char* name : {"zed", "Bea", "amy", "kim"})
+        result("add_contact", {{"publicKey", std::string("key-") + name}, {"nickname", name}});
+    for (const char* name : {"zed", "Bea", "amy"})
+        result("update_contact", local_update(std::string("key-") + name, true));
+    result("update_contact", local_update("key-zed", false));
+
+    const json blocked = result("get_blocked_contacts");
+    ASSERT_EQ(blocked.size(), 2u);
+    EXPECT_EQ(blocked[0]["nickname"], "amy");
+    EXPECT_EQ(blocked[1]["nickname"], "Bea");
+    EXPECT_EQ(blocked[1]["public_key"], "key-Bea");
+    EXPECT_EQ(blocked[1]["is_blocked"], true);
+    EXPECT_EQ(blocked[1]["local_alias"], "Ally");
+    EXPECT_EQ(contacts().size(), 2u);  // kim and zed
+}
+
 TEST_F(ContactCommands, AcceptingAfterRejectingLeavesEveryRequestOfTheKeyAccepted) {
     storage()->add_contact_request("dave", "Dave", "incoming");
     storage()->add_contact_request("dave", "Dave", "outgoing");

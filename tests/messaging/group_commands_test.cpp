@@ -333,7 +333,10 @@ TEST_F(GroupCommands, AGroupOfOnlyTheUserIsSentAtOnce) {
     const std::string group_id = create({});
     go_online();
     result("send_group_message", {{"groupId", group_id}, {"text", "note to self"}});
-    EXPECT_EQ(group_message(group_id).status, "sent");
+    const StoredMessage stored = group_message(group_id);
+    EXPECT_EQ(stored.status, "sent");
+    // Told to every window, as a direct send is.
+    EXPECT_EQ(events("message-sent", {{"chat_id", stored.chat_id}, {"msg_id", stored.id}}), 1u);
     EXPECT_TRUE(rows("queued").empty());
     EXPECT_TRUE(rows("sending").empty());
 }

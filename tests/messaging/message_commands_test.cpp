@@ -43,6 +43,34 @@ TEST_F(MessageCommands, EditReplacesContentAndPlainTextAndAnnouncesIt) {
                   {"message-edited", {{"message_id", own_}, {"new_content", "new words"}}}}));
 }
 
+TEST_F(MessageCommands, TheChatPreviewFollowsAnEditOfTheMessageItShowsOnly) {
+    struct Case {
+        const char* peer;
+        bool edit_newest;  // else an older own message, under the peer's newer one
+        std::string preview;
+        std::int64_t preview_time;
+    };
+    const Case cases[] = {
+        {"newest-edited", true, "Вы: new words", 12},
+        {"older-edited", false, "their words", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peer);
+        const std::int64_t chat = storage()->get_or_create_direct_chat(c.peer);
+        const std::int64_t older = store_message(chat, own_key(), "older words", 10);
+        store_message(chat, c.peer, "their words", 11);
+        const std::int64_t target =
+            c.edit_newest ? store_message(chat, own_key(), "newest words", 12) : older;
+        result("edit_message_cmd", {{"msgId", target}, {"chatId", chat}, {"newText", "new words"}});
+        for (const Chat& stored : storage()->list_chats()) {
+            if (stored.id != chat)
+                continue;
+            EXPECT_EQ(stored.last_message, c.preview);
+            EXPECT_EQ(stored.last_message_time, c.preview_time);
+        }
+    }
+}
+
 TEST_F(MessageCommands, OnlyTextMessagesCanBeEdited) {
     const std::string record = R"({"data":"AAEC","file_name":"cat.png","mime_type":"image/png"})";
     for (const std::string kind : {"image", "file", "audio", "sticker"}) {

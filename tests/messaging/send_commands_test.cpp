@@ -386,6 +386,23 @@ TEST_F(SendCommands, FilesCarryTheirRecordAndTheirKindByMimeType) {
         EXPECT_EQ(row.kind, "file");
 }
 
+TEST_F(SendCommands, TheQueueNamesEachFileByItsRecordAndNoText) {
+    // A text that reads like a file record is still a text.
+    const std::int64_t text_id = send_text(R"({"file_name":"looks.pdf"})");
+    const std::int64_t file_id = result("send_file", {{"recipientPk", peer_key()},
+                                                      {"fileName", "отчёт.pdf"},
+                                                      {"mimeType", "application/pdf"},
+                                                      {"dataBase64", "AAEC"}})
+                                     .get<std::int64_t>();
+    const json queued = result("get_outbox", {{"status", "queued"}, {"limit", 10}});
+    ASSERT_EQ(queued.size(), 2u);
+    for (const json& row : queued) {
+        const bool is_file = row["msg_id"] == file_id;
+        EXPECT_EQ(row["msg_id"], is_file ? file_id : text_id);
+        EXPECT_EQ(row["file_name"], is_file ? json("отчёт.pdf") : json(nullptr));
+    }
+}
+
 TEST_F(SendCommands, StickersNeedAConnection) {
     const json args{
         {"recipientPk", "anyone"}, {"stickerId", "cat"}, {"stickerUrl", "https://s/cat.png"}};

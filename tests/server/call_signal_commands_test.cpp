@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -243,6 +244,24 @@ TEST_F(RelayedCallDescriptions, AnInvitationRingsVerifiedOnceForTheUserWhileFres
     EXPECT_EQ(verdict_of(*peer_socket, "call_invite",
                          peer_offer(user.public_key, new_call_id(), unix_now())),
               "verified");
+}
+
+// The page draws an incoming call in the main window alone: a call that rings
+// brings that window forward, over a chat pop-out the user may be looking at.
+TEST_F(RelayedCallDescriptions, ARingingInvitationBringsTheMainWindowForwardARefusedOneDoesNot) {
+    auto client = sign_in();
+    connect(client);
+    auto peer_socket = connect_peer();
+    const auto raised = [&] {
+        const auto calls = app.shell->window_calls();
+        return std::count(calls.begin(), calls.end(), "focus main");
+    };
+    const auto before = raised();
+    const json fresh = peer_offer(user.public_key, new_call_id(), unix_now());
+    ASSERT_EQ(verdict_of(*peer_socket, "call_invite", fresh), "verified");
+    EXPECT_EQ(raised(), before + 1);
+    ASSERT_EQ(verdict_of(*peer_socket, "call_invite", fresh), "refused");  // replayed
+    EXPECT_EQ(raised(), before + 1);
 }
 
 TEST_F(RelayedCallDescriptions, AnAnswerCountsOnceAndOnlyForTheUsersOwnOffer) {

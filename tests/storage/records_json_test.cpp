@@ -79,15 +79,16 @@ TEST(RecordsJson, WritesFieldsInDeclaredOrderWithNullsAndBooleans) {
         {"search hit", SearchHit{7, 5, "pk", "a.png", 100, "image", "group", {}, "g1"},
          R"({"msg_id":7,"chat_id":5,"sender_key":"pk","plaintext":"a.png","timestamp":100,)"
          R"("content_type":"image","chat_type":"group","peer_key":null,"group_id":"g1"})"},
-        {"outbox item", OutboxItem{1, "direct", "pk", 7, "{}", "text", "queued", 2, 20, {}, 10, 15},
+        {"outbox item",
+         OutboxItem{1, "direct", "pk", 7, "{}", "text", "queued", 2, 20, {}, 10, 15, {}},
          R"({"id":1,"kind":"direct","target":"pk","msg_id":7,"payload":"{}","content_type":"text",)"
          R"("status":"queued","attempts":2,"next_retry_at":20,"last_error":null,"created_at":10,)"
-         R"("updated_at":15})"},
-        {"outbox item with error",
-         OutboxItem{1, "file", "pk", 7, "{}", "image", "sent", 1, 20, "offline", 10, 15},
+         R"("updated_at":15,"file_name":null})"},
+        {"outbox item with error and file name",
+         OutboxItem{1, "file", "pk", 7, "{}", "image", "sent", 1, 20, "offline", 10, 15, "a.png"},
          R"({"id":1,"kind":"file","target":"pk","msg_id":7,"payload":"{}","content_type":"image",)"
          R"("status":"sent","attempts":1,"next_retry_at":20,"last_error":"offline",)"
-         R"("created_at":10,"updated_at":15})"},
+         R"("created_at":10,"updated_at":15,"file_name":"a.png"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

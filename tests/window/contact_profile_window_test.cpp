@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "devserver/dev_server.hpp"
+#include "keyboard_focus.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
@@ -156,6 +157,58 @@ TEST_F(ContactProfileWindow, SearchOpensTheChatOfAHitAndTheProfileBlocksTheConta
     EXPECT_TRUE(stored) << "the blocked contact's message is not in the store";
     EXPECT_EQ(alice_.invoke("get_chats")["value"].dump(), chats_before);
     EXPECT_FALSE(alice_.shows_text("Ты меня слышишь?", 2));
+}
+
+// Blocked, Boris is out of the list; his open chat says why nothing goes, and
+// the settings list him, by keys, for his profile to unblock him.
+TEST_F(ContactProfileWindow, ABlockedContactIsFoundInTheSettingsByKeysAndUnblockedThere) {
+    auto& a = alice_.driver();
+    boris_writes("Привет от Бориса");
+    a.click(a.element(contact_row(boris_key_), 20));
+    ASSERT_TRUE(
+        a.wait_until("return document.querySelector('.chat-title')?.textContent === 'Борис'"));
+    a.click(a.element(".chat-header button[title='Профиль']"));
+    a.element(".profile-switch-row", 10);
+    a.execute(
+        "[...document.querySelectorAll('.profile-switch-row')]"
+        ".find(row => row.textContent.includes('Заблокировать')).click(); return null");
+    a.click(a.button("Сохранить"));
+    ASSERT_TRUE(
+        a.wait_until("return !document.querySelector(\"" + contact_row(boris_key_) + "\")"));
+    a.click(a.button("←"));
+
+    // The chat stays open with its profile button; Enter keeps the text and says why.
+    alice_.replace_field_text("textarea[placeholder='Сообщение']", "Ты тут?");
+    a.type(a.element("textarea[placeholder='Сообщение']"), enter_key);
+    ASSERT_TRUE(
+        a.wait_until("return document.querySelector('.compose-refusal[role=alert]')?.textContent"
+                     ".includes('контакт заблокирован') === true"));
+    EXPECT_EQ(
+        a.execute("return document.querySelector('textarea[placeholder=\"Сообщение\"]').value"),
+        "Ты тут?");
+    EXPECT_EQ(
+        a.execute("return !!document.querySelector(\".chat-header button[title='Профиль']\")"),
+        true);
+
+    a.click(a.element(".workspace-rail [aria-label='Настройки']"));
+    a.click(a.button("⚙ Расширенные настройки ▼"));
+    const std::string entry_name = "Борис: открыть профиль, чтобы разблокировать";
+    ASSERT_TRUE(tab_to(a, named(entry_name), 80)) << focused(a);
+    a.press({keys::enter});
+    a.element(".profile-switch-row", 10);
+    a.execute(
+        "[...document.querySelectorAll('.profile-switch-row')]"
+        ".find(row => row.textContent.includes('Заблокировать')).click(); return null");
+    // The settings page has "Сохранить" buttons of its own: this is the card's.
+    a.execute(
+        "[...document.querySelectorAll('.profile-card button')]"
+        ".find(b => b.textContent === 'Сохранить').click(); return null");
+    ASSERT_TRUE(a.wait_until("return !document.querySelector('.settings-blocked-list')"));
+    EXPECT_TRUE(alice_.shows_text("Нет заблокированных контактов"));
+    EXPECT_EQ(alice_.invoke("get_blocked_contacts")["value"], nlohmann::json::array());
+    const auto contacts = alice_.invoke("get_contacts")["value"];
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0]["public_key"], boris_key_);
 }
 
 }  // namespace

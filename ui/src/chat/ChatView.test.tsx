@@ -83,13 +83,22 @@ describe('composer', () => {
     ]);
   });
 
-  it('keeps the text when the send is refused', async () => {
+  it('keeps the text when the send is refused and says why until the text changes', async () => {
     bridge.fail('send_message', 'нет связи');
     mount(chat(1, { peer_key: 'peer' }));
     type('важное');
     fireEvent.keyDown(composer(), { key: 'Enter' });
     await act(() => settle(20));
     expect(composer().value).toBe('важное');
+    expect(screen.getByRole('alert').textContent).toBe('Сообщение не отправлено: нет связи');
+    type('важное!');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('offers no disappearing-message timer, which nothing would carry out', () => {
+    mount(chat(1, { peer_key: 'peer' }));
+    expect(screen.queryByTitle('Исчезающее сообщение')).toBeNull();
+    expect(screen.queryByTitle(/Исчезнет через/)).toBeNull();
   });
 
   it('signals typing on every change and its end 3 s after the last', async () => {
@@ -555,6 +564,42 @@ describe('chat view', () => {
     cleanup();
     mount(chat(2, { chat_type: 'group', peer_key: null, group_id: 'g' }));
     expect(screen.queryByTitle('Профиль')).toBeNull();
+  });
+});
+
+describe('a chat with a blocked contact', () => {
+  const views: ShellViews = {
+    pages: {},
+    contactProfile: ({ contact: shown }) => <div>PROFILE OF {shown.nickname}</div>,
+  };
+
+  function mountBlocked() {
+    act(() => store.setState({ contacts: [], blockedContacts: [contact('peer', { nickname: 'Волк', is_blocked: true })] }));
+    show(chat(1, { peer_key: 'peer' }));
+    render(
+      <StoreProvider store={store}>
+        <ViewsProvider views={views}>
+          <ChatView />
+        </ViewsProvider>
+      </StoreProvider>,
+    );
+  }
+
+  it('sends nothing on Enter, keeps the text and says why', async () => {
+    mountBlocked();
+    type('ты тут?');
+    fireEvent.keyDown(composer(), { key: 'Enter' });
+    await act(() => settle(20));
+    expect(bridge.callsOf('send_message')).toEqual([]);
+    expect(composer().value).toBe('ты тут?');
+    expect(screen.getByRole('alert').textContent).toContain('контакт заблокирован');
+  });
+
+  it('keeps the name and the profile, where the contact is unblocked', () => {
+    mountBlocked();
+    expect(document.querySelector('.chat-title')?.textContent).toBe('Волк');
+    fireEvent.click(screen.getByTitle('Профиль'));
+    expect(screen.getByText('PROFILE OF Волк')).toBeTruthy();
   });
 });
 

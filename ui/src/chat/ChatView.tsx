@@ -66,6 +66,7 @@ function OpenChat({ chat }: { chat: Chat }) {
   const texts = useAppStore((state) => state.decryptedMessages);
   const reactions = useAppStore((state) => state.reactions);
   const contacts = useAppStore((state) => state.contacts);
+  const blockedContacts = useAppStore((state) => state.blockedContacts);
   const typingUsers = useAppStore((state) => state.typingUsers);
   const identity = useAppStore((state) => state.identity);
   const pin = useAppStore((state) => state.pins[chat.id]);
@@ -95,7 +96,9 @@ function OpenChat({ chat }: { chat: Chat }) {
   useWindowEvent('lumora:escape', () => setReplyTarget(null));
 
   const isGroup = chat.chat_type === 'group';
-  const contact = isGroup ? undefined : contacts.find((candidate) => candidate.public_key === chat.peer_key);
+  // A blocked contact keeps its name and profile here: the profile is where it is unblocked.
+  const isPeer = (candidate: Contact) => candidate.public_key === chat.peer_key;
+  const contact = isGroup ? undefined : (contacts.find(isPeer) ?? blockedContacts.find(isPeer));
   const title = chatTitle(chat, contact, members);
   const peerTyping = !isGroup && !!chat.peer_key && typingUsers[chat.peer_key] === true;
   const openProfile = contact && ContactProfile ? () => setProfileContact(contact) : undefined;
@@ -180,6 +183,7 @@ function OpenChat({ chat }: { chat: Chat }) {
         members={members}
         replyTarget={replyTarget}
         onClearReply={() => setReplyTarget(null)}
+        peerBlocked={contact?.is_blocked === true}
         onEditLast={actions.editLast}
         inputRef={composerInput}
         onCreatePoll={chat.chat_type === 'direct' && isStoredChatId(chat.id) ? pollDialog.open : undefined}

@@ -22,7 +22,8 @@ import './chat.css';
 // As the input's max-height in chat.css.
 const MAX_INPUT_HEIGHT = 120;
 const COUNTER_FROM = 800;
-const TIMER_STEPS = [0, 10, 60, 300, 3600, 86_400];
+export const BLOCKED_PEER_TEXT =
+  'Сообщение не отправлено: контакт заблокирован. Разблокируйте его в профиле (👤), чтобы написать.';
 
 export interface ReplyTarget {
   messageId: number;
@@ -34,18 +35,13 @@ export interface ComposerProps {
   members: readonly GroupMember[];
   replyTarget: ReplyTarget | null;
   onClearReply(): void;
+  // The peer of a direct chat is blocked: nothing is sent, and the field says why.
+  peerBlocked?: boolean;
   // Puts the newest own message into edit mode; false when there is none.
   onEditLast(): boolean;
   inputRef: RefObject<HTMLTextAreaElement | null>;
   // Opens the poll dialog; no button without it.
   onCreatePoll?: () => void;
-}
-
-function shortDuration(seconds: number): string {
-  if (seconds < 60) return `${seconds}с`;
-  if (seconds < 3600) return `${Math.floor(seconds / 60)}м`;
-  if (seconds < 86_400) return `${Math.floor(seconds / 3600)}ч`;
-  return `${Math.floor(seconds / 86_400)}д`;
 }
 
 const two = (value: number) => String(value).padStart(2, '0');
@@ -56,7 +52,16 @@ function fitHeight(area: HTMLTextAreaElement | null) {
   area.style.height = `${Math.min(area.scrollHeight, MAX_INPUT_HEIGHT)}px`;
 }
 
-export function Composer({ chat, members, replyTarget, onClearReply, onEditLast, inputRef, onCreatePoll }: ComposerProps) {
+export function Composer({
+  chat,
+  members,
+  replyTarget,
+  onClearReply,
+  peerBlocked = false,
+  onEditLast,
+  inputRef,
+  onCreatePoll,
+}: ComposerProps) {
   const store = useAppStoreApi();
   const identity = useAppStore((state) => state.identity);
   const draft = useDraft(chat);
@@ -65,7 +70,8 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const [emojiOpen, setEmojiOpen] = useState(false);
   const [stickersOpen, setStickersOpen] = useState(false);
   const { stickerPicker: StickerPicker } = useShellViews();
-  const [timerStep, setTimerStep] = useState(0);
+  // Why the last send did not go; cleared by typing and by a switch of chat.
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [candidates, setCandidates] = useState<MentionCandidate[]>([]);
   const [chosenMention, setChosenMention] = useState(0);
   const typing = useTypingSignal();
@@ -82,6 +88,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
     setEmojiOpen(false);
     setStickersOpen(false);
     setCandidates([]);
+    setRefusal(null);
     inputRef.current?.focus();
   }, [chat.id, inputRef]);
 
@@ -96,6 +103,7 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
 
   const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
     const value = event.target.value;
+    setRefusal(null);
     draft.change(value);
     if (!value.trim()) draft.forget();
     if (isGroup) {
@@ -108,6 +116,10 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   const send = async () => {
     const trimmed = text.trim();
     if (!trimmed || sending) return;
+    if (peerBlocked && !isGroup) {
+      setRefusal(BLOCKED_PEER_TEXT);
+      return;
+    }
     setSending(true);
     if (chat.peer_key) typing.stop(chat.peer_key);
     try {
@@ -122,8 +134,9 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
       void playIfEnabled(playSentSound);
       draft.change('');
       draft.forget();
-    } catch {
+    } catch (error) {
       // The text and the reply target stay for another try.
+      setRefusal(`Сообщение не отправлено: ${String(error)}`);
     } finally {
       setSending(false);
       inputRef.current?.focus();
@@ -196,7 +209,6 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
   };
 
   const blank = !text.trim();
-  const timer = TIMER_STEPS[timerStep];
   const counterShown = text.length > COUNTER_FROM;
 
   return (
@@ -210,6 +222,11 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           }}
         />
       ) : null}
+      {refusal ? (
+        <div className="compose-refusal" role="alert">
+          {refusal}
+        </div>
+      ) : null}
       {replyTarget ? <ReplyBar text={replyTarget.text} onCancel={onClearReply} /> : null}
       {voice.pending ? <VoiceFailure error={voice.pending.error} onRetry={voice.retry} onDiscard={voice.discard} /> : null}
       <div className="compose-bar">
@@ -217,15 +234,8 @@ export function Composer({ chat, members, replyTarget, onClearReply, onEditLast,
           <Icon name="paperclip" />
         </button>
         <input ref={fileInput} type="file" hidden onChange={(event) => void onFileChosen(event)} data-testid="attach-input" />
-        <button
-          type="button"
-          className={timer ? 'chat-icon-button timer-set' : 'chat-icon-button'}
-          title={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
-          aria-label={timer ? `Исчезнет через ${shortDuration(timer)}` : 'Исчезающее сообщение'}
-          onClick={() => setTimerStep((step) => (step + 1) % TIMER_STEPS.length)}
-        >
-          {timer ? shortDuration(timer) : <Icon name="clock" />}
-        </button>
+        {/* No disappearing-message timer is offered: the service keeps no expiry and a sent
+            copy cannot be taken back from the peer, so the button promised what nothing does. */}
         <button
           type="button"
           className="chat-icon-button"

@@ -4,12 +4,6 @@ import type { ReactNode } from 'react';
 
 const PATHS = {
   paperclip: <path d="M21 11.5 12.5 20a5 5 0 0 1-7-7L14 4.5a3.3 3.3 0 0 1 4.7 4.7L10.2 17.7a1.7 1.7 0 0 1-2.4-2.4L15.5 7.6" />,
-  clock: (
-    <>
-      <circle cx="12" cy="12" r="9" />
-      <path d="M12 7v5l3 2" />
-    </>
-  ),
   smiley: (
     <>
       <circle cx="12" cy="12" r="9" />

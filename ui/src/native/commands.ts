@@ -72,6 +72,8 @@ export const saveRememberedEmail = (email: string) => callSync<null>('save_remem
 
 // Contacts and contact requests.
 export const getContacts = () => callSync<Contact[]>('get_contacts');
+// The contacts the user blocked, which get_contacts leaves out.
+export const getBlockedContacts = () => callSync<Contact[]>('get_blocked_contacts');
 export const deleteContact = (publicKey: string) => callSync<null>('delete_contact', { publicKey });
 export interface ContactChange {
   publicKey: string;

@@ -109,6 +109,8 @@ export interface OutboxItem {
   last_error: string | null;
   created_at: number;
   updated_at: number;
+  // The file's name, for a file or picture; null for text.
+  file_name: string | null;
 }
 
 export type ThemeSetting = 'system' | 'light' | 'dark';

@@ -4,7 +4,9 @@ import { statusDotColor } from '../sidebar/presence';
 import { useAppStore } from '../store/StoreContext';
 import { chooseHighContrast, chooseScale, CONTRAST_KEY, SCALE_KEY, applySkin } from '../theme/theme';
 import { SKINS } from '../theme/skins';
+import { announceViewChoice } from '../theme/viewChoices';
 import type { SkinName, ThemeSetting } from '../native/records';
+import { BlockedContacts } from './BlockedContacts';
 import { KeyBackup } from './KeyBackup';
 import { ErrorLine, FieldLabel, ToggleRow } from './SettingsParts';
 import { chooseTheme, DEFAULT_AWAY_MESSAGE, DEFAULT_DND_MESSAGE, type SettingsForm } from './useSettingsForm';
@@ -163,6 +165,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
             onChoose={() => {
               set('theme_skin', skin.value as SkinName);
               applySkin(skin.value);
+              announceViewChoice({ skin: skin.value });
             }}
           />
         ))}
@@ -177,6 +180,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
         on={contrast}
         onToggle={() => {
           chooseHighContrast(!contrast);
+          announceViewChoice({ highContrast: !contrast });
           setContrast(!contrast);
         }}
       />
@@ -190,6 +194,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
             aria-pressed={scale === percent}
             onClick={() => {
               chooseScale(percent);
+              announceViewChoice({ scale: percent });
               setScale(percent);
             }}
           >
@@ -230,6 +235,7 @@ export function AdvancedSection({ form }: { form: SettingsForm }) {
       {PRIVACY_LISTS.map(([field, label]) => (
         <TextArea key={field} label={label} height={64} value={fields[field]} onChange={(value) => set(field, value)} />
       ))}
+      <BlockedContacts />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import type { Settings, SkinName, ThemeSetting } from '../native/records';
 import { writeLocal } from '../prefs/localPrefs';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { applySkin, applyThemeSetting, THEME_KEY } from '../theme/theme';
+import { announceViewChoice } from '../theme/viewChoices';
 import { EMPTY_NICKNAME_ERROR, shortIdError } from './settingsRules';
 
 export const DEFAULT_AWAY_MESSAGE = 'Я отошёл — отвечу позже.';
@@ -92,6 +93,7 @@ function recordOf(fields: SettingsFields, status: string, publicKey: string): Se
 
 export function chooseTheme(theme: ThemeSetting): void {
   writeLocal(THEME_KEY, applyThemeSetting(theme));
+  announceViewChoice({ theme });
 }
 
 export interface SettingsForm {
@@ -150,6 +152,7 @@ export function useSettingsForm(): SettingsForm {
     if (identity) state.setIdentity({ ...identity, nickname });
     chooseTheme(record.theme);
     applySkin(record.theme_skin);
+    announceViewChoice({ skin: record.theme_skin });
     serverUpdateProfile({
       nickname,
       avatarUrl: null,

@@ -265,12 +265,43 @@ const rows: Array<[string, Row]> = [
     },
   ],
   [
-    'message-edited',
+    'message-edited shows the new text and the chat list preview that follows it',
     {
       event: 'message-edited',
       payload: { message_id: 1, new_content: 'исправлено' },
+      arrange: async () => {
+        await selectChat(chat(1, { last_message: 'Вы: было' }));
+        bridge.answer('get_chats', [chat(1, { last_message: 'Вы: исправлено' })]);
+      },
+      then: () => {
+        expect(state().decryptedMessages[1]).toBe('исправлено');
+        expect(state().chats.map((shown) => shown.last_message)).toEqual(['Вы: исправлено']);
+      },
+    },
+  ],
+  [
+    'message-sent by another window into the open chat loads it at once',
+    {
+      event: 'message-sent',
+      payload: { chat_id: 1, msg_id: 9 },
       arrange: () => selectChat(chat(1)),
-      then: () => expect(state().decryptedMessages[1]).toBe('исправлено'),
+      then: () => {
+        expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50 }]);
+        expect(bridge.callsOf('get_chats').length).toBeGreaterThan(0);
+      },
+    },
+  ],
+  [
+    'message-sent of a message the open chat shows already, or of another chat, reloads only the chat list',
+    {
+      event: 'message-sent',
+      payload: { chat_id: 1, msg_id: 2 },
+      arrange: () => selectChat(chat(1)),
+      then: async () => {
+        await handlers['message-sent']?.({ chat_id: 7, msg_id: 70 });
+        expect(bridge.callsOf('get_messages')).toEqual([]);
+        expect(bridge.callsOf('get_chats')).toHaveLength(2);
+      },
     },
   ],
   [
@@ -634,7 +665,7 @@ describe('native events', () => {
   });
 
   it('leaves the events of views that have not landed to them', () => {
-    for (const event of ['org-message', 'org-task-update', 'update-available-tray', 'call-answer', 'message-sent']) {
+    for (const event of ['org-message', 'org-task-update', 'update-available-tray', 'call-answer']) {
       expect(handlers).not.toHaveProperty(event);
     }
   });

@@ -125,7 +125,19 @@ export function createEventHandlers(context: EventContext): EventHandlers {
 
     'reaction-update': ({ message_id, sender_pk, emoji, action }) => state().updateReaction(message_id, sender_pk, emoji, action),
 
-    'message-edited': ({ message_id, new_content }) => state().applyMessageEdit(message_id, new_content),
+    // The chat list's preview follows an edit of the message it shows.
+    'message-edited': ({ message_id, new_content }) => {
+      state().applyMessageEdit(message_id, new_content);
+      return reloadChats();
+    },
+
+    // An own message stored by this window or another (a chat pop-out and the
+    // main window show the same chat): every copy of the chat shows it at once.
+    'message-sent': ({ chat_id, msg_id }) => {
+      const { activeChat, messages } = state();
+      if (activeChat?.id === chat_id && !messages.some((message) => message.id === msg_id)) void state().loadMessages(chat_id);
+      return reloadChats();
+    },
 
     'message-deleted': ({ message_id }) => state().applyMessageDelete(message_id),
 

@@ -12,6 +12,7 @@ import { playIfEnabled } from '../notify/soundsEnabled';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
 import { applyThemeAtStart, followSystemTheme } from '../theme/theme';
+import { followViewChoices } from '../theme/viewChoices';
 import type { IncomingCall } from '../viewSlots/shellViews';
 import { documentTitle } from './documentTitle';
 import { createEventHandlers, type EventHandlers, type FeatureEventHandlers } from './eventWiring';
@@ -139,6 +140,7 @@ export function useShellStart(controls: ShellControls): void {
 
     void applyThemeAtStart();
     cleanups.push(followSystemTheme());
+    cleanups.push(followViewChoices());
     cleanups.push(installHotkeys(controls));
     // An idle pop-out never changes the user's status.
     if (popOutChatId === null) {

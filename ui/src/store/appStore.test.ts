@@ -421,6 +421,18 @@ describe('presence', () => {
     expect(state().contacts[0]).toMatchObject({ status: 'busy', status_text: 'обедаю' });
   });
 
+  it('keeps the presence a page heard before its identity was known', async () => {
+    bridge
+      .answer('get_contacts', [contact('a')])
+      .answer('get_remembered_email', null)
+      .answer('get_identity', { nickname: 'me', public_key: 'k1', has_identity: true })
+      .answer('get_settings', settings());
+    state().updateContactStatus('a', 'online');
+    await state().loadIdentity();
+    await state().loadContacts();
+    expect(state().contacts[0].status).toBe('online');
+  });
+
   it('forgets presence and delivery statuses when the identity changes', async () => {
     bridge.answer('get_contacts', [contact('a')]);
     state().setIdentity({ nickname: 'me', public_key: 'k1', has_identity: true });

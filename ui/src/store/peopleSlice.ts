@@ -34,14 +34,18 @@ function withPresence(contact: Contact, presence: Presence | undefined): Contact
   return shown;
 }
 
-// Presence and delivery statuses belong to the identity they were learnt for.
+// Presence and delivery statuses belong to the identity they were learnt for. What
+// a page heard before it knew its identity is its identity's: a pop-out is told the
+// standing presences as soon as it listens, before get_identity has answered.
 function identityFields(state: AppState, identity: StoreIdentity | null) {
-  return state.identity?.public_key === identity?.public_key ? { identity } : { identity, presence: {}, deliveryStatuses: {} };
+  const sameOwner = state.identity === null || state.identity.public_key === identity?.public_key;
+  return sameOwner ? { identity } : { identity, presence: {}, deliveryStatuses: {} };
 }
 
 export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (set, get) => ({
   identity: null,
   contacts: [],
+  blockedContacts: [],
   presence: {},
   contactRequests: [],
   typingUsers: {},
@@ -69,9 +73,10 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
   },
 
   loadContacts: async () => {
-    const answer = await native.getContacts();
+    const [answer, blocked] = await Promise.all([native.getContacts(), native.getBlockedContacts().catch(() => null)]);
     set((state) => ({
       contacts: answer.map((contact) => withPresence(contact, state.presence[contact.public_key])),
+      ...(blocked ? { blockedContacts: blocked } : {}),
     }));
   },
 

@@ -42,6 +42,8 @@ export interface Presence {
 export interface PeopleSlice {
   identity: StoreIdentity | null;
   contacts: Contact[];
+  // Left out of `contacts`, kept so that they can be found and unblocked.
+  blockedContacts: Contact[];
   presence: Readonly<Record<string, Presence>>;
   contactRequests: ContactRequest[];
   typingUsers: Readonly<Record<string, boolean>>;
@@ -49,6 +51,8 @@ export interface PeopleSlice {
   myAvatar: string | null;
   setIdentity(identity: StoreIdentity | null): void;
   loadIdentity(): Promise<void>;
+  // Loads the contacts and, beside them, the blocked ones (whose list stays as it
+  // was when only it fails).
   loadContacts(): Promise<void>;
   addContact(publicKey: string, nickname: string): Promise<void>;
   deleteContact(publicKey: string): Promise<void>;

@@ -5,12 +5,15 @@ import { Modal } from '../kit/Modal';
 import { useCallback, useEffect, useState } from 'react';
 import { cancelOutbox, getOutbox } from '../native/commands';
 import type { OutboxItem } from '../native/records';
-import { isFileTransfer, OUTBOX_LIMIT, transferLine, transferTitle } from './transferRows';
+import { useAppStore } from '../store/StoreContext';
+import { isFileTransfer, OUTBOX_LIMIT, recipientName, transferTitle } from './transferRows';
 import './transfers.css';
 
 export function FileTransferWindow({ onClose }: { onClose(): void }) {
   const [rows, setRows] = useState<OutboxItem[]>([]);
   const [loading, setLoading] = useState(false);
+  const contacts = useAppStore((state) => state.contacts);
+  const blockedContacts = useAppStore((state) => state.blockedContacts);
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -60,8 +63,18 @@ export function FileTransferWindow({ onClose }: { onClose(): void }) {
           {rows.map((row) => (
             <div key={row.id} className="transfer-row">
               <div className="transfer-text">
-                <div className="transfer-name">{transferTitle(row)}</div>
-                <div className="transfer-detail">{transferLine(row)}</div>
+                <div className="transfer-name truncate">
+                  {transferTitle(row)}
+                  {row.file_name ? (
+                    <>
+                      {' '}
+                      <bdi>{row.file_name}</bdi>
+                    </>
+                  ) : null}
+                </div>
+                <div className="transfer-detail truncate">
+                  Кому: <bdi>{recipientName(row, [...contacts, ...blockedContacts])}</bdi> · попыток: {row.attempts}
+                </div>
               </div>
               <button
                 type="button"

@@ -1,4 +1,4 @@
-import type { OutboxItem } from '../native/records';
+import type { Contact, OutboxItem } from '../native/records';
 
 export const OUTBOX_LIMIT = 200;
 
@@ -8,4 +8,9 @@ export const isFileTransfer = (row: OutboxItem) =>
 
 export const transferTitle = (row: OutboxItem) => (row.content_type === 'image' ? '🖼️ Изображение' : '📎 Файл');
 
-export const transferLine = (row: OutboxItem) => `Кому: ${[...row.target].slice(0, 16).join('')}… · попыток: ${row.attempts}`;
+// The recipient as the user knows them (a blocked contact too), else the start of the key.
+export function recipientName(row: OutboxItem, contacts: readonly Contact[]): string {
+  const contact = contacts.find((candidate) => candidate.public_key === row.target);
+  const name = contact ? contact.local_alias || contact.nickname : '';
+  return name || `${[...row.target].slice(0, 16).join('')}…`;
+}
