@@ -7,9 +7,11 @@ import type { Channel, ChannelPost } from '../native/records';
 import { useAppStore, useAppStoreApi } from '../store/StoreContext';
 import { channelInitial } from './channelFilter';
 import './channels.css';
+import { counted, type WordForms } from '../kit/plural';
 
 export const POST_LIMIT = 4096;
 const COUNTER_FROM = 3800;
+const SUBSCRIBER_WORDS: WordForms = { one: 'подписчик', few: 'подписчика', many: 'подписчиков' };
 
 export function postDate(createdAt: string): string {
   const date = new Date(createdAt);
@@ -74,7 +76,7 @@ export function ChannelView() {
           <div className="channel-header-picture">{channelInitial(channel)}</div>
           <div>
             <div className="channel-header-name">{channel.name}</div>
-            <div className="channel-header-count">{channel.subscriber_count} подписчиков</div>
+            <div className="channel-header-count">{counted(channel.subscriber_count, SUBSCRIBER_WORDS)}</div>
           </div>
         </div>
         <div className="channel-header-actions">

@@ -140,7 +140,7 @@ describe('ChannelView', () => {
       live['channel-subscribers']?.({ channel_id: 'c2', subscriber_count: 1 });
     });
     expect(screen.getByText('новая запись')).toBeTruthy();
-    expect(screen.getByText('1 подписчиков')).toBeTruthy();
+    expect(screen.getByText('1 подписчик')).toBeTruthy();
   });
 
   it('gives a visitor the subscription and nothing of the owner', async () => {
@@ -152,7 +152,7 @@ describe('ChannelView', () => {
     fireEvent.click(screen.getByText('Подписаться'));
     await flush();
     expect(screen.getByText('Отписаться')).toBeTruthy();
-    expect(screen.getByText('1 подписчиков')).toBeTruthy();
+    expect(screen.getByText('1 подписчик')).toBeTruthy();
   });
 
   it('publishes the owner’s trimmed text first in the list, and keeps the text when it fails', async () => {

@@ -413,7 +413,7 @@ describe('chat view', () => {
     act(() => store.setState({ messages: [message(0), ...page(3)] }));
     expect(screen.getByText('↓ Вниз')).toBeTruthy();
     act(() => store.setState({ messages: [message(0), ...page(4)] }));
-    expect(screen.getByText('↓ 1 новых')).toBeTruthy();
+    expect(screen.getByText('↓ 1 новое')).toBeTruthy();
     act(() => store.setState({ messages: page(7) }));
     expect(screen.getByText('↓ 2 новых')).toBeTruthy();
     // A reload of a full page drops the oldest as the newest arrives.
@@ -421,7 +421,7 @@ describe('chat view', () => {
     expect(screen.getByText('↓ 3 новых')).toBeTruthy();
     list.scrollTop = 1550;
     fireEvent.scroll(list);
-    expect(screen.queryByText(/новых|Вниз/)).toBeNull();
+    expect(screen.queryByText(/новых|новое|Вниз/)).toBeNull();
   });
 
   it('shows the reply quote with its sender and marks the replied message on a jump', () => {

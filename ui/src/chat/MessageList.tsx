@@ -7,6 +7,7 @@ import { useArrivalAnnouncement } from './useArrivalAnnouncement';
 import { groupByDay } from './dayGroups';
 import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
 import './chat.css';
+import { counted, type WordForms } from '../kit/plural';
 
 export interface MessageListProps {
   messages: readonly StoredMessage[];
@@ -37,6 +38,9 @@ export interface MessageListProps {
     togglePicker(messageId: number): void;
   };
 }
+
+// "↓ 1 новое", "↓ 3 новых": the messages that came in below the view.
+const NEW_WORDS: WordForms = { one: 'новое', few: 'новых', many: 'новых' };
 
 const spokenTime = (seconds: number) =>
   new Date(seconds * 1000).toLocaleString('ru-RU', { day: 'numeric', month: 'long', hour: '2-digit', minute: '2-digit' });
@@ -198,7 +202,7 @@ export function MessageList({
       {/* Kept above the composer whatever its height (reply bar, emoji panel). */}
       {!atEnd ? (
         <button type="button" className="jump-to-end" onClick={paging.scrollToEnd}>
-          ↓ {changes > 0 ? `${changes > 99 ? '99+' : changes} новых` : 'Вниз'}
+          ↓ {changes > 0 ? (changes > 99 ? '99+ новых' : counted(changes, NEW_WORDS)) : 'Вниз'}
         </button>
       ) : null}
     </div>

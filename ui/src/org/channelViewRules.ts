@@ -2,6 +2,7 @@
 import type { OrgMessage } from '../native/orgRecords';
 import { isolateName } from '../kit/bidi';
 import type { TypingMember } from './orgSlice';
+import { counted } from '../kit/plural';
 
 // While the trimmed search is not empty: the messages not deleted whose text
 // contains it, without regard to case.
@@ -20,8 +21,5 @@ export function typingLine(typing: Readonly<Record<string, TypingMember>>, chann
 
 // The sign under a message with a thread: "1 ответ", "3 ответа", "11 ответов", "21 ответ".
 export function replyCountText(count: number): string {
-  const lastTwo = count % 100;
-  const last = count % 10;
-  const word = lastTwo >= 11 && lastTwo <= 14 ? 'ответов' : last === 1 ? 'ответ' : last >= 2 && last <= 4 ? 'ответа' : 'ответов';
-  return `${count} ${word}`;
+  return counted(count, { one: 'ответ', few: 'ответа', many: 'ответов' });
 }

@@ -24,11 +24,13 @@ describe('message forms', () => {
   });
 
   it.each([
-    [0, 'голоса'],
+    [0, 'голосов'],
     [1, 'голос'],
     [3, 'голоса'],
     [5, 'голосов'],
     [7, 'голосов'],
+    [21, 'голос'],
+    [13, 'голосов'],
   ])('%i votes are counted in "%s"', (total, word) => {
     expect(voteWord(total)).toBe(word);
   });

@@ -1,3 +1,5 @@
+import { VOTE_WORDS, wordFor } from '../kit/plural';
+
 // The forms an organisation message's plain text may take: an announcement, a
 // kudos card or a poll whose votes are reactions. Tested in this order; anything
 // else is rich text.
@@ -41,8 +43,7 @@ export function pollContent(question: string, options: readonly string[]): strin
 }
 
 export function voteWord(total: number): string {
-  if (total === 1) return 'голос';
-  return total < 5 ? 'голоса' : 'голосов';
+  return wordFor(total, VOTE_WORDS);
 }
 
 export const votePercent = (count: number, total: number) => (total === 0 ? 0 : Math.round((count / total) * 100));

@@ -1,6 +1,7 @@
 // The poll record the service answers and a poll message's text holds. It comes
 // from the service, so every member is checked before use.
 import { parseJsonObject } from '../kit/fileRecord';
+import { counted, VOTE_WORDS } from '../kit/plural';
 
 export interface PollOption {
   text: string;
@@ -52,10 +53,9 @@ export function optionShare(voteCount: number, totalVotes: number): number {
   return Math.round((voteCount / totalVotes) * 100);
 }
 
-// "1 голос", "3 голоса", "0 голоса", "21 голосов".
+// "1 голос", "3 голоса", "0 голосов", "21 голос".
 export function votesLabel(totalVotes: number): string {
-  const word = totalVotes === 1 ? 'голос' : totalVotes < 5 ? 'голоса' : 'голосов';
-  return `${totalVotes} ${word}`;
+  return counted(totalVotes, VOTE_WORDS);
 }
 
 // The selection after a click on an option.

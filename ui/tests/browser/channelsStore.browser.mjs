@@ -107,7 +107,7 @@ export default function registerChannelsStoreSuites({ openPage, calls, expectHea
       assert.equal(await page.locator('.channel-composer').count(), 0);
       await page.getByRole('button', { name: 'Подписаться' }).click();
       await page.getByRole('button', { name: 'Отписаться' }).waitFor();
-      assert.equal(await page.locator('.channel-header-count').textContent(), '1 подписчиков');
+      assert.equal(await page.locator('.channel-header-count').textContent(), '1 подписчик');
       assert.equal(await page.locator('.channel-row.active .channel-row-meta').textContent(), '1 подп.');
       assert.deepEqual(
         (await calls(page, 'server_subscribe_channel')).map((c) => c.args),
