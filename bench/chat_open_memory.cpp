@@ -8,9 +8,10 @@
 // has settled its PSS (summed with its WebKit processes) is the idle figure;
 // then Bob types and sends the texts key by key, each key a typing signal, and
 // Alice's PSS is sampled every ten texts, at the last and again `after` seconds
-// later. The bare page runs in a desktop session of the same kind, in turns
-// with the program, and is summed the same way. Run inside a private desktop
-// session, which keeps the service's port to itself:
+// later. The bare page runs in a desktop session of the same kind beside the
+// program through the whole run and is summed the same way at the idle sample
+// and the last one. Run inside a private desktop session, which keeps the
+// service's port to itself:
 //
 //     tests/shell/run_in_desktop_session.sh build-perf/bench/lumora_chat_memory
 //         [repeats] [settle s] [texts] [after s]
@@ -53,6 +54,8 @@ struct Options {
 // One run's figures for Alice, in MiB; `web_anonymous` is her web process's
 // anonymous memory (its heaps), where the growth shows.
 struct ChatRun {
+    ProcessMemory bare_idle;
+    ProcessMemory bare_after;
     ProcessMemory idle;
     double largest_while_texts = 0;
     ProcessMemory at_last_text;
@@ -68,37 +71,47 @@ double web_process_anonymous(pid_t program) {
     return total;
 }
 
-// The bare page in a desktop session of its own, settled, then ended.
-double bare_page_pss_mib(const std::filesystem::path& bare_page, int settle_seconds) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
-            variables.emplace_back(*entry);  // unset: the script makes a session of its own
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
-    std::string page = bare_page.string();
-    char* argv[] = {script.data(), page.data(), nullptr};
+// The bare page in a desktop session of its own, beside the program for the
+// whole run: the libraries both map are shared alike at every sample, where a
+// page measured alone shares them with whatever else the machine runs then.
+class BarePageSession {
+  public:
+    explicit BarePageSession(const std::filesystem::path& bare_page) {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
+                variables.emplace_back(*entry);  // unset: the script makes a session of its own
+        }
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
+        std::string page = bare_page.string();
+        char* argv[] = {script.data(), page.data(), nullptr};
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t session = -1;
-    const int failed =
-        posix_spawn(&session, script.c_str(), nullptr, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-    const double pss = tree_memory(session).pss;
-    kill(-session, SIGTERM);
-    waitpid(session, nullptr, 0);
-    return pss;
-}
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&session_, script.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
+            session_ = -1;
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~BarePageSession() {
+        if (session_ <= 0)
+            return;
+        kill(-session_, SIGTERM);
+        waitpid(session_, nullptr, 0);
+    }
+    BarePageSession(const BarePageSession&) = delete;
+    BarePageSession& operator=(const BarePageSession&) = delete;
+
+    ProcessMemory memory() const { return session_ > 0 ? tree_memory(session_) : ProcessMemory{}; }
+
+  private:
+    pid_t session_ = -1;
+};
 
 // ASCII, so that typing key by key through the driver loses no character.
 std::string text_number(int number) {
@@ -113,11 +126,12 @@ bool shows_bubble_text(ProgramWindow& window, const std::string& text) {
         30);
 }
 
-std::optional<ChatRun> chat_run(const Options& options) {
+std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::path& bare_page) {
     const auto failed = [](const char* step) {
         std::fprintf(stderr, "failed: %s\n", step);
         return std::nullopt;
     };
+    const BarePageSession bare(bare_page);
     testing::TempDir scratch_a, scratch_b;
     ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
     ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
@@ -140,8 +154,11 @@ std::optional<ChatRun> chat_run(const Options& options) {
         return failed("finding the program's process");
 
     ChatRun run;
+    if (bare.memory().pss <= 0)
+        return failed("starting the bare page");
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
     run.idle = tree_memory(program);
+    run.bare_idle = bare.memory();
     run.web_anonymous_idle = web_process_anonymous(program);
     for (int text = 1; text <= options.texts; ++text) {
         bob.send_text(text_number(text));
@@ -154,6 +171,7 @@ std::optional<ChatRun> chat_run(const Options& options) {
     run.largest_while_texts = std::max(run.largest_while_texts, run.at_last_text.pss);
     std::this_thread::sleep_for(std::chrono::seconds(options.after_seconds));
     run.after = tree_memory(program);
+    run.bare_after = bare.memory();
     run.web_anonymous_after = web_process_anonymous(program);
     return run;
 }
@@ -183,36 +201,44 @@ int main(int argc, char** argv) {
         std::filesystem::canonical("/proc/self/exe").parent_path() / "bare_webkit_page";
     devserver::DevServer service(testing::service_on_build_port());
 
-    std::vector<double> idles, largests, lasts, afters, bares;
+    std::vector<bench::ChatRun> runs;
     for (int repeat = 1; repeat <= options.repeats; ++repeat) {
-        // In turns, so a change of the machine's load falls on both alike.
-        const auto run = bench::chat_run(options);
-        const double bare = bench::bare_page_pss_mib(bare_page, options.settle_seconds);
-        if (!run || bare <= 0) {
+        const auto run = bench::chat_run(options, bare_page);
+        if (!run) {
             std::printf("run %d: a step failed\n", repeat);
             return 1;
         }
         std::printf(
-            "run %d: idle %.0f MiB, while %d texts at most %.0f, at the last %.0f, %d s after "
-            "%.0f MiB (%.2fx idle); web process anonymous %.0f -> %.0f MiB; bare page %.0f MiB\n",
-            repeat, run->idle.pss, options.texts, run->largest_while_texts, run->at_last_text.pss,
-            options.after_seconds, run->after.pss, run->after.pss / run->idle.pss,
-            run->web_anonymous_idle, run->web_anonymous_after, bare);
+            "run %d: PSS idle %.0f MiB (bare page %.0f), while %d texts at most %.0f, at the "
+            "last %.0f, %d s after %.0f (bare page %.0f); resident idle %.0f (bare page %.0f), "
+            "after %.0f (bare page %.0f); web process anonymous %.0f -> %.0f MiB\n",
+            repeat, run->idle.pss, run->bare_idle.pss, options.texts, run->largest_while_texts,
+            run->at_last_text.pss, options.after_seconds, run->after.pss, run->bare_after.pss,
+            run->idle.resident, run->bare_idle.resident, run->after.resident,
+            run->bare_after.resident, run->web_anonymous_idle, run->web_anonymous_after);
         std::fflush(stdout);
-        idles.push_back(run->idle.pss);
-        largests.push_back(run->largest_while_texts);
-        lasts.push_back(run->at_last_text.pss);
-        afters.push_back(run->after.pss);
-        bares.push_back(bare);
+        runs.push_back(*run);
     }
-    const double bare = bench::median(bares);
-    const double idle = bench::median(idles);
-    const double largest = bench::median(largests);
-    const double after = bench::median(afters);
+    const auto median_of = [&runs](auto field) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(field(run));
+        return bench::median(values);
+    };
+    const double idle = median_of([](const auto& run) { return run.idle.pss; });
+    const double largest = median_of([](const auto& run) { return run.largest_while_texts; });
+    const double after = median_of([](const auto& run) { return run.after.pss; });
+    const double bare_idle = median_of([](const auto& run) { return run.bare_idle.pss; });
+    const double bare_after = median_of([](const auto& run) { return run.bare_after.pss; });
+    const double resident_after = median_of([](const auto& run) { return run.after.resident; });
+    const double bare_resident_after =
+        median_of([](const auto& run) { return run.bare_after.resident; });
     std::printf(
-        "median: idle %.0f MiB (%.2fx bare), while texts at most %.0f MiB (%.2fx), at the last "
-        "%.0f MiB, %d s after %.0f MiB (%.2fx bare, %.2fx idle); bare page %.0f MiB\n",
-        idle, idle / bare, largest, largest / bare, bench::median(lasts), options.after_seconds,
-        after, after / bare, after / idle, bare);
+        "median: PSS idle %.0f MiB (%.2fx the bare page's %.0f), while texts at most %.0f "
+        "(%.2fx), %d s after %.0f (%.2fx the bare page's %.0f, %.2fx idle); resident %d s after "
+        "%.0f MiB (%.2fx the bare page's %.0f)\n",
+        idle, idle / bare_idle, bare_idle, largest, largest / bare_after, options.after_seconds,
+        after, after / bare_after, bare_after, after / idle, options.after_seconds, resident_after,
+        resident_after / bare_resident_after, bare_resident_after);
     return 0;
 }

@@ -80,6 +80,8 @@ ProcessMemory process_memory(pid_t pid) {
     while (rollup >> key) {
         if (key == "Pss:" && rollup >> kib)
             memory.pss = static_cast<double>(kib) / 1024;
+        else if (key == "Rss:" && rollup >> kib)
+            memory.resident = static_cast<double>(kib) / 1024;
         else if (key == "Anonymous:" && rollup >> kib)
             memory.anonymous = static_cast<double>(kib) / 1024;
         rollup.ignore(4096, '\n');
@@ -92,6 +94,7 @@ ProcessMemory tree_memory(pid_t root) {
     for (const pid_t pid : measured_processes(root)) {
         const auto memory = process_memory(pid);
         total.pss += memory.pss;
+        total.resident += memory.resident;
         total.anonymous += memory.anonymous;
     }
     return total;

@@ -21,8 +21,11 @@ std::vector<pid_t> measured_processes(
     pid_t root, const std::vector<std::string>& names = measured_process_names);
 
 // From /proc/<pid>/smaps_rollup, in MiB; 0 when the process is gone.
+// Resident counts every page the process maps, however many others share it:
+// unlike PSS it does not change with what else runs on the machine.
 struct ProcessMemory {
     double pss = 0;
+    double resident = 0;
     double anonymous = 0;
 };
 ProcessMemory process_memory(pid_t pid);
