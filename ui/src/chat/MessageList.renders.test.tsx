@@ -1,7 +1,12 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StoredMessage } from '../native/records';
-import { contact, message } from '../test/fixtures';
+import { createAppStore } from '../store/appStore';
+import { StoreProvider } from '../store/StoreContext';
+import { answerDrafts } from '../test/draftStore';
+import { installFakeBridge } from '../test/fakeBridge';
+import { chat, contact, message, settings } from '../test/fixtures';
+import { ChatView } from './ChatView';
 import type { MessageBubbleProps } from './MessageBubble';
 import { MessageList, type MessageListProps } from './MessageList';
 
@@ -113,5 +118,43 @@ describe('what renders the message rows again', () => {
     view.rerender(<MessageList {...editing('аб')} />);
     expect([...renders.keys()]).toEqual([6]);
     expect((screen.getByRole('textbox') as HTMLTextAreaElement).value).toBe('аб');
+  });
+});
+
+describe('the open chat while the peer types', () => {
+  it('renders no message row again for the peer’s keys, and only the new row for a new text', () => {
+    const bridge = installFakeBridge()
+      .answer('get_settings', settings({ notify_sounds: false }))
+      .answer('send_typing', null)
+      .answer('get_reactions', []);
+    answerDrafts(bridge);
+    const store = createAppStore();
+    act(() =>
+      store.setState({
+        identity: { nickname: 'Я', public_key: 'my-key', has_identity: true },
+        contacts: [fox],
+        activeChat: chat(1, { peer_key: 'fox-key' }),
+        messages: history,
+        decryptedMessages: Object.fromEntries(history.map((entry) => [entry.id, entry.plaintext ?? ''])),
+      }),
+    );
+    render(
+      <StoreProvider store={store}>
+        <ChatView />
+      </StoreProvider>,
+    );
+    renders.clear();
+    for (let key = 0; key < 5; key += 1) act(() => store.getState().setTyping('fox-key', true));
+    expect(document.querySelector('.typing-indicator')).not.toBeNull();
+    expect(renders.size).toBe(0);
+
+    const next = [...reloaded(history), fromFox(7)];
+    act(() =>
+      store.setState({
+        messages: next,
+        decryptedMessages: Object.fromEntries(next.map((entry) => [entry.id, entry.plaintext ?? ''])),
+      }),
+    );
+    expect([...renders.keys()]).toEqual([7]);
   });
 });
