@@ -13,7 +13,7 @@
 // and the last one. Run inside a private desktop session, which keeps the
 // service's port to itself:
 //
-//     tests/shell/run_in_desktop_session.sh build-perf/bench/lumora_chat_memory
+//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory
 //         [repeats] [settle s] [texts] [after s]
 #include <signal.h>
 #include <spawn.h>

@@ -10,7 +10,7 @@
 // bare page runs in a desktop session of the same kind and hides its window
 // once its page has loaded. Run inside a private desktop session:
 //
-//     tests/shell/run_in_desktop_session.sh build-perf/bench/lumora_idle_activity
+//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_idle_activity
 //         [span s] [settle s]
 #include <signal.h>
 #include <spawn.h>
@@ -85,6 +85,9 @@ std::map<ThreadKey, ProcessActivity> used_in(const Span& span) {
 Span measure(pid_t root, int span_seconds) {
     Span span;
     const auto processes = measured_processes(root);
+    for (const pid_t pid : processes)
+        std::printf("measuring %d (%s)\n", pid, command_name(pid).c_str());
+    std::fflush(stdout);
     span.before = thread_activity(processes);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(span_seconds));
@@ -130,6 +133,32 @@ void report(const char* who, const Span& span) {
     std::fflush(stdout);
 }
 
+// Counts, from now on, what the page is asked to run: timers and frames by
+// their delay and the line that asked, native events by name, and commands it
+// invokes by name. Read back from window.__idleWork.
+constexpr const char* count_page_work = R"(
+    const work = (window.__idleWork = {});
+    const count = (key) => { work[key] = (work[key] ?? 0) + 1; };
+    const caller = () => (new Error().stack ?? '').split('\n')[2]?.trim() ?? '?';
+    for (const name of ['setTimeout', 'setInterval']) {
+        const original = window[name];
+        window[name] = function (callback, delay, ...rest) {
+            count(`${name} ${delay ?? 0} ms ${caller()}`);
+            return original.call(this, callback, delay, ...rest);
+        };
+    }
+    const frame = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => { count(`frame ${caller()}`); return frame(callback); };
+    const dispatch = window.__lumoraDispatchEvent;
+    if (dispatch) window.__lumoraDispatchEvent = (name, payload) => { count(`event ${name}`); return dispatch(name, payload); };
+    const post = window.postMessage.bind(window);
+    window.postMessage = (message, ...rest) => {
+        if (message?.lumoraBridgeCall) count(`command ${message.lumoraBridgeCall.cmd}`);
+        return post(message, ...rest);
+    };
+    return null;
+)";
+
 std::optional<Span> program_span(int span_seconds, int settle_seconds) {
     const auto failed = [](const char* step) {
         std::fprintf(stderr, "failed: %s\n", step);
@@ -158,7 +187,11 @@ std::optional<Span> program_span(int span_seconds, int settle_seconds) {
     if (program <= 0)
         return failed("finding the program's process");
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-    return measure(program, span_seconds);
+    alice.driver().execute(count_page_work);
+    auto span = measure(program, span_seconds);
+    std::printf("the page's work in the span: %s\n",
+                alice.driver().execute("return window.__idleWork").dump().c_str());
+    return span;
 }
 
 // The bare page, hidden once loaded, in a desktop session of its own.
