@@ -2,7 +2,10 @@
 // GTK window with one WebKit view showing a small page from a custom scheme,
 // built from the same libraries as the program and nothing else.
 //
-//   bare_webkit_page [--acceleration=always|never]
+//   bare_webkit_page [--acceleration=always|never] [--hide-after-load]
+//
+// With --hide-after-load the window is hidden once the page has loaded, as the
+// program's window is when it is closed into the tray.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -20,14 +23,22 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+void hide_when_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
+    if (event == WEBKIT_LOAD_FINISHED)
+        gtk_widget_hide(GTK_WIDGET(window));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     auto policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    bool hide_after_load = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--acceleration=never") == 0)
             policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+        if (std::strcmp(argv[i], "--hide-after-load") == 0)
+            hide_after_load = true;
     }
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
@@ -41,6 +52,8 @@ int main(int argc, char** argv) {
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
+    if (hide_after_load)
+        g_signal_connect(view, "load-changed", G_CALLBACK(hide_when_loaded), window);
     gtk_widget_show_all(window);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://page/");
     gtk_main();

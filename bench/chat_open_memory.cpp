@@ -1,34 +1,38 @@
-// The program's idle memory with a chat open, beside the bare WebKitGTK page.
+// The program's memory with a chat open while the peer types and sends texts
+// into it, beside the bare WebKitGTK page.
 //
-// Two people onboard, become contacts through the local service and exchange a
-// few texts, each with the program in a desktop session of their own, driven as
-// the real-window tests drive it; once both chats have settled, the PSS of each
-// program and its WebKit processes is summed. The bare page runs in a desktop
-// session of the same kind, in turns with the program, and is summed the same
-// way. Run inside a private desktop session, whose network the service's port is
-// kept in:
+// Two people onboard and become contacts through the local service, each with
+// the program in a desktop session of their own, driven as the real-window tests
+// drive it. Both open their chat, and Bob's first text tells his program the
+// service's chat (typing reaches Alice only after that). Once Alice's program
+// has settled its PSS (summed with its WebKit processes) is the idle figure;
+// then Bob types and sends the texts key by key, each key a typing signal, and
+// Alice's PSS is sampled every ten texts, at the last and again `after` seconds
+// later. The bare page runs in a desktop session of the same kind beside the
+// program through the whole run and is summed the same way at the idle sample
+// and the last one. Run inside a private desktop session, which keeps the
+// service's port to itself:
 //
-//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory [repeats]
-//     [settle s]
+//     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory
+//         [repeats] [settle s] [texts] [after s]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "devserver/dev_server.hpp"
+#include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
@@ -40,143 +44,94 @@ namespace {
 
 using testing::ProgramWindow;
 
-// As /proc/<pid>/comm names them: cut to 15 characters.
-const std::vector<std::string> measured_names = {"lumora", "bare_webkit_pag", "WebKitWebProces",
-                                                 "WebKitNetworkPr"};
-constexpr int texts_each = 10;
+struct Options {
+    int repeats = 3;
+    int settle_seconds = 12;
+    int texts = 100;
+    int after_seconds = 60;
+};
 
-std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// One run's figures for Alice, in MiB; `web_anonymous` is her web process's
+// anonymous memory (its heaps), where the growth shows.
+struct ChatRun {
+    ProcessMemory bare_idle;
+    ProcessMemory bare_after;
+    ProcessMemory idle;
+    double largest_while_texts = 0;
+    ProcessMemory at_last_text;
+    ProcessMemory after;
+    double web_anonymous_idle = 0;
+    double web_anonymous_after = 0;
+};
 
-std::string command_name(pid_t pid) {
-    std::string name = read_text("/proc/" + std::to_string(pid) + "/comm");
-    if (!name.empty() && name.back() == '\n')
-        name.pop_back();
-    return name;
-}
-
-std::map<pid_t, std::vector<pid_t>> children_by_parent() {
-    std::map<pid_t, std::vector<pid_t>> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
-            continue;
-        // The parent is the second field after the command's closing parenthesis.
-        const std::string stat = read_text(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1)
-            children[parent].push_back(std::stoi(name));
-    }
-    return children;
-}
-
-double pss_mib(pid_t pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long kib = 0;
-    while (rollup >> key) {
-        if (key == "Pss:" && rollup >> kib)
-            return static_cast<double>(kib) / 1024;
-        rollup.ignore(4096, '\n');
-    }
-    return 0;
-}
-
-// The PSS of the measured processes among `root` and its descendants.
-double tree_pss_mib(pid_t root) {
-    const auto children = children_by_parent();
+double web_process_anonymous(pid_t program) {
     double total = 0;
-    std::vector<pid_t> stack{root};
-    while (!stack.empty()) {
-        const pid_t pid = stack.back();
-        stack.pop_back();
-        const std::string name = command_name(pid);
-        if (std::find(measured_names.begin(), measured_names.end(), name) != measured_names.end())
-            total += pss_mib(pid);
-        if (const auto found = children.find(pid); found != children.end())
-            stack.insert(stack.end(), found->second.begin(), found->second.end());
-    }
+    for (const pid_t pid : measured_processes(program, {"WebKitWebProces"}))
+        total += process_memory(pid).anonymous;
     return total;
 }
 
-// The program whose window is on `display`: the driver starts it there.
-pid_t program_on_display(const std::string& display) {
-    const std::string wanted = "DISPLAY=" + display;
-    for (const auto& [parent, pids] : children_by_parent()) {
-        for (const pid_t pid : pids) {
-            if (command_name(pid) != "lumora")
-                continue;
-            const std::string variables = read_text("/proc/" + std::to_string(pid) + "/environ");
-            std::size_t start = 0;
-            while (start < variables.size()) {
-                const std::size_t end = variables.find('\0', start);
-                if (variables.compare(start, end - start, wanted) == 0)
-                    return pid;
-                start = end == std::string::npos ? variables.size() : end + 1;
-            }
+// The bare page in a desktop session of its own, beside the program for the
+// whole run: the libraries both map are shared alike at every sample, where a
+// page measured alone shares them with whatever else the machine runs then.
+class BarePageSession {
+  public:
+    explicit BarePageSession(const std::filesystem::path& bare_page) {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
+                variables.emplace_back(*entry);  // unset: the script makes a session of its own
         }
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
+        std::string page = bare_page.string();
+        char* argv[] = {script.data(), page.data(), nullptr};
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&session_, script.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
+            session_ = -1;
+        posix_spawnattr_destroy(&attributes);
     }
-    return -1;
-}
-
-// The bare page in a desktop session of its own, settled, then ended.
-double bare_page_pss_mib(const std::filesystem::path& bare_page, int settle_seconds) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
-            variables.emplace_back(*entry);  // unset: the script makes a session of its own
+    ~BarePageSession() {
+        if (session_ <= 0)
+            return;
+        kill(-session_, SIGTERM);
+        waitpid(session_, nullptr, 0);
     }
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
-    std::string page = bare_page.string();
-    char* argv[] = {script.data(), page.data(), nullptr};
+    BarePageSession(const BarePageSession&) = delete;
+    BarePageSession& operator=(const BarePageSession&) = delete;
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t session = -1;
-    const int failed =
-        posix_spawn(&session, script.c_str(), nullptr, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-    const double pss = tree_pss_mib(session);
-    kill(-session, SIGTERM);
-    waitpid(session, nullptr, 0);
-    return pss;
+    ProcessMemory memory() const { return session_ > 0 ? tree_memory(session_) : ProcessMemory{}; }
+
+  private:
+    pid_t session_ = -1;
+};
+
+// ASCII, so that typing key by key through the driver loses no character.
+std::string text_number(int number) {
+    return "Boris: text number " + std::to_string(number);
 }
 
-void exchange_texts(ProgramWindow& window, const std::string& peer_key, const std::string& from) {
-    auto& driver = window.driver();
-    driver.click(driver.element("[data-contact='" + peer_key + "']", 20));
-    for (int text = 1; text <= texts_each; ++text)
-        window.send_text(from + ": текст номер " + std::to_string(text));
-}
-
-bool shows_bubbles(ProgramWindow& window, int count) {
+bool shows_bubble_text(ProgramWindow& window, const std::string& text) {
     return window.driver().wait_until(
-        "return document.querySelectorAll('.chat-bubble .bubble-text').length >= " +
-            std::to_string(count),
+        "return [...document.querySelectorAll('.chat-bubble .bubble-text')].some("
+        "(bubble) => bubble.textContent === " +
+            nlohmann::json(text).dump() + ")",
         30);
 }
 
-// Alice's and Bob's programs, each with their chat open, settled; empty when a
-// step failed.
-std::vector<double> chat_open_pss_mib(int settle_seconds) {
+std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::path& bare_page) {
     const auto failed = [](const char* step) {
         std::fprintf(stderr, "failed: %s\n", step);
-        return std::vector<double>{};
+        return std::nullopt;
     };
+    const BarePageSession bare(bare_page);
     testing::TempDir scratch_a, scratch_b;
     ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
     ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
@@ -189,20 +144,36 @@ std::vector<double> chat_open_pss_mib(int settle_seconds) {
         return failed("onboarding");
     if (!add_contact_by_invitation(alice, bob))
         return failed("becoming contacts");
-    alice.driver().element("[data-contact='" + bob_key + "']", 20);
-    exchange_texts(alice, bob_key, "Алиса");
-    exchange_texts(bob, alice_key, "Борис");
-    if (!shows_bubbles(alice, 2 * texts_each) || !shows_bubbles(bob, 2 * texts_each))
-        return failed("exchanging texts");
-    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-    std::vector<double> found;
-    for (ProgramWindow* window : {&alice, &bob}) {
-        const pid_t program = program_on_display(window->screen().display);
-        if (program <= 0)
-            return failed("finding the program's process");
-        found.push_back(tree_pss_mib(program));
+    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
+    bob.driver().click(bob.driver().element("[data-contact='" + alice_key + "']", 20));
+    bob.send_text(text_number(0));
+    if (!shows_bubble_text(alice, text_number(0)))
+        return failed("the first text");
+    const pid_t program = program_on_display(alice.screen().display);
+    if (program <= 0)
+        return failed("finding the program's process");
+
+    ChatRun run;
+    if (bare.memory().pss <= 0)
+        return failed("starting the bare page");
+    std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
+    run.idle = tree_memory(program);
+    run.bare_idle = bare.memory();
+    run.web_anonymous_idle = web_process_anonymous(program);
+    for (int text = 1; text <= options.texts; ++text) {
+        bob.send_text(text_number(text));
+        if (text % 10 == 0)
+            run.largest_while_texts = std::max(run.largest_while_texts, tree_memory(program).pss);
     }
-    return found;
+    if (!shows_bubble_text(alice, text_number(options.texts)))
+        return failed("the last text");
+    run.at_last_text = tree_memory(program);
+    run.largest_while_texts = std::max(run.largest_while_texts, run.at_last_text.pss);
+    std::this_thread::sleep_for(std::chrono::seconds(options.after_seconds));
+    run.after = tree_memory(program);
+    run.bare_after = bare.memory();
+    run.web_anonymous_after = web_process_anonymous(program);
+    return run;
 }
 
 double median(std::vector<double> values) {
@@ -211,40 +182,63 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+Options options_from(int argc, char** argv) {
+    Options options;
+    int* const fields[] = {&options.repeats, &options.settle_seconds, &options.texts,
+                           &options.after_seconds};
+    for (int index = 1; index < argc && index <= 4; ++index)
+        *fields[index - 1] = std::atoi(argv[index]);
+    return options;
+}
+
 }  // namespace
 }  // namespace lumora::bench
 
 int main(int argc, char** argv) {
     using namespace lumora;
-    const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    const int settle_seconds = argc > 2 ? std::atoi(argv[2]) : 12;
+    const auto options = bench::options_from(argc, argv);
     const auto bare_page =
         std::filesystem::canonical("/proc/self/exe").parent_path() / "bare_webkit_page";
     devserver::DevServer service(testing::service_on_build_port());
 
-    // Alice's texts were answered while her chat was open; Bob's came in while
-    // he was still on the list.
-    std::vector<double> alices, bobs, bares;
-    for (int repeat = 1; repeat <= repeats; ++repeat) {
-        // In turns, so a change of the machine's load falls on both alike.
-        const auto chat = bench::chat_open_pss_mib(settle_seconds);
-        const double bare = bench::bare_page_pss_mib(bare_page, settle_seconds);
-        if (chat.empty() || bare <= 0) {
+    std::vector<bench::ChatRun> runs;
+    for (int repeat = 1; repeat <= options.repeats; ++repeat) {
+        const auto run = bench::chat_run(options, bare_page);
+        if (!run) {
             std::printf("run %d: a step failed\n", repeat);
             return 1;
         }
-        std::printf("run %d: chat open %.0f MiB (Alice), %.0f MiB (Bob), bare page %.0f MiB\n",
-                    repeat, chat[0], chat[1], bare);
+        std::printf(
+            "run %d: PSS idle %.0f MiB (bare page %.0f), while %d texts at most %.0f, at the "
+            "last %.0f, %d s after %.0f (bare page %.0f); resident idle %.0f (bare page %.0f), "
+            "after %.0f (bare page %.0f); web process anonymous %.0f -> %.0f MiB\n",
+            repeat, run->idle.pss, run->bare_idle.pss, options.texts, run->largest_while_texts,
+            run->at_last_text.pss, options.after_seconds, run->after.pss, run->bare_after.pss,
+            run->idle.resident, run->bare_idle.resident, run->after.resident,
+            run->bare_after.resident, run->web_anonymous_idle, run->web_anonymous_after);
         std::fflush(stdout);
-        alices.push_back(chat[0]);
-        bobs.push_back(chat[1]);
-        bares.push_back(bare);
+        runs.push_back(*run);
     }
-    const double alice = bench::median(alices);
-    const double bob = bench::median(bobs);
-    const double bare = bench::median(bares);
+    const auto median_of = [&runs](auto field) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(field(run));
+        return bench::median(values);
+    };
+    const double idle = median_of([](const auto& run) { return run.idle.pss; });
+    const double largest = median_of([](const auto& run) { return run.largest_while_texts; });
+    const double after = median_of([](const auto& run) { return run.after.pss; });
+    const double bare_idle = median_of([](const auto& run) { return run.bare_idle.pss; });
+    const double bare_after = median_of([](const auto& run) { return run.bare_after.pss; });
+    const double resident_after = median_of([](const auto& run) { return run.after.resident; });
+    const double bare_resident_after =
+        median_of([](const auto& run) { return run.bare_after.resident; });
     std::printf(
-        "median: chat open %.0f MiB (Alice, %.2fx), %.0f MiB (Bob, %.2fx), bare page %.0f MiB\n",
-        alice, alice / bare, bob, bob / bare, bare);
+        "median: PSS idle %.0f MiB (%.2fx the bare page's %.0f), while texts at most %.0f "
+        "(%.2fx), %d s after %.0f (%.2fx the bare page's %.0f, %.2fx idle); resident %d s after "
+        "%.0f MiB (%.2fx the bare page's %.0f)\n",
+        idle, idle / bare_idle, bare_idle, largest, largest / bare_after, options.after_seconds,
+        after, after / bare_after, bare_after, after / idle, options.after_seconds, resident_after,
+        resident_after / bare_resident_after, bare_resident_after);
     return 0;
 }

@@ -22,6 +22,22 @@ void SendMessageWhileOffline(benchmark::State& state) {
 }
 BENCHMARK(SendMessageWhileOffline)->Arg(20)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// A file of the given size in MiB, as the page sends it (base64 text), while
+// offline. The command is synchronous: its whole time is a turn of the main
+// loop in the program.
+void SendFileWhileOffline(benchmark::State& state) {
+    BenchApp app;
+    const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+    const nlohmann::json args = {{"recipientPk", app.peer_key},
+                                 {"fileName", "file.bin"},
+                                 {"mimeType", "application/octet-stream"},
+                                 {"dataBase64", std::string(size / 3 * 4, 'A')}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.call("send_file", args));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(SendFileWhileOffline)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
 // The newest page of 50 of a chat holding the given number of messages.
 void GetMessagesNewestPage(benchmark::State& state) {
     BenchApp app;

@@ -16,6 +16,7 @@ import { plainText } from '../markup/plainText';
 import { splitHighlight } from './searchMatches';
 import { firstWebAddress, isStoreStickerAddress } from './stickerAddress';
 import { ZoomableImage } from '../kit/ZoomableImage';
+import { clockTime } from '../kit/dateFormats';
 import './chat.css';
 
 export interface EditState {
@@ -77,9 +78,6 @@ export function contentKind(message: StoredMessage, text: string, editing: boole
   }
   return { kind: 'text' };
 }
-
-const formatTime = (timestampSeconds: number) =>
-  new Date(timestampSeconds * 1000).toLocaleTimeString('ru-RU', { hour: '2-digit', minute: '2-digit' });
 
 function Highlighted({ text, query }: { text: string; query: string }) {
   return (
@@ -167,7 +165,7 @@ export function MessageBubble(props: MessageBubbleProps) {
   const { linkPreviewCard: LinkPreviewCard } = useShellViews();
   const deleted = isDeleted(message);
   const kind = contentKind(message, text, edit !== null);
-  const time = formatTime(message.timestamp);
+  const time = clockTime(new Date(message.timestamp * 1000));
   const mark = isMine ? <DeliveryMark status={message.status} /> : null;
   const pictureMeta = (
     <div className="bubble-footer">

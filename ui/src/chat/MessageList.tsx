@@ -1,13 +1,14 @@
 // The open chat's messages grouped by day, with the button for an older page,
 // the peer's typing and the way back to the end.
-import { useMemo, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { useLayoutEffect, useMemo, useRef, type MouseEvent, type RefObject } from 'react';
+import { counted, type WordForms } from '../kit/plural';
 import { useRovingFocus } from '../kit/useRovingFocus';
 import type { Contact, Reaction, StoredMessage } from '../native/records';
 import { useArrivalAnnouncement } from './useArrivalAnnouncement';
 import { groupByDay } from './dayGroups';
-import { MessageBubble, type MessageBubbleProps } from './MessageBubble';
+import type { MessageBubbleProps } from './MessageBubble';
+import { MessageRow, type MessageRowHandlers } from './MessageRow';
 import './chat.css';
-import { counted, type WordForms } from '../kit/plural';
 
 export interface MessageListProps {
   messages: readonly StoredMessage[];
@@ -42,8 +43,7 @@ export interface MessageListProps {
 // "↓ 1 новое", "↓ 3 новых": the messages that came in below the view.
 const NEW_WORDS: WordForms = { one: 'новое', few: 'новых', many: 'новых' };
 
-const spokenTime = (seconds: number) =>
-  new Date(seconds * 1000).toLocaleString('ru-RU', { day: 'numeric', month: 'long', hour: '2-digit', minute: '2-digit' });
+const NO_REACTIONS: readonly Reaction[] = [];
 
 export function MessageList({
   messages,
@@ -73,17 +73,22 @@ export function MessageList({
     const text = message.content_type === 'text' ? texts[message.id] : message.content_type;
     return text === undefined ? null : `Новое сообщение от ${senderOf(message.sender_key)}: ${text}`;
   });
-  // Shift+F10 and the menu key open a focused message's menu beside it.
-  const openMenuBeside = (message: StoredMessage, item: HTMLElement) => {
-    const box = item.getBoundingClientRect();
-    actions.openMenu(message, { clientX: box.left + 24, clientY: box.top + 24 });
-  };
-  const menuKeys = (message: StoredMessage) => (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.target !== event.currentTarget) return;
-    if (event.key !== 'ContextMenu' && !(event.key === 'F10' && event.shiftKey)) return;
-    event.preventDefault();
-    openMenuBeside(message, event.currentTarget);
-  };
+  // The rows' handlers stay the same object, reaching the newest props: a row
+  // that shows nothing new need not render again for a new handler.
+  const latest = useRef({ register, jumpTo, actions });
+  useLayoutEffect(() => {
+    latest.current = { register, jumpTo, actions };
+  });
+  const handlers = useMemo<MessageRowHandlers>(
+    () => ({
+      register: (id) => latest.current.register(id),
+      openMenu: (message, event) => latest.current.actions.openMenu(message, event),
+      toggleReaction: (messageId, emoji) => latest.current.actions.toggleReaction(messageId, emoji),
+      togglePicker: (messageId) => latest.current.actions.togglePicker(messageId),
+      jumpTo: (messageId) => latest.current.jumpTo(messageId),
+    }),
+    [],
+  );
 
   const replyOf = (message: StoredMessage) => {
     if (message.reply_to === null || message.reply_to === undefined) return { quote: null, sender: null };
@@ -150,40 +155,23 @@ export function MessageList({
                 );
               }
               const { quote, sender } = replyOf(message);
-              const replyTo = message.reply_to;
               return (
-                <div
+                <MessageRow
                   key={message.id}
-                  ref={register(message.id)}
-                  className="message-item"
-                  role="article"
-                  aria-label={`${senderOf(message.sender_key)}, ${spokenTime(message.timestamp)}`}
-                  onKeyDown={menuKeys(message)}
-                  onContextMenu={(event) => {
-                    // The menu key on the focused item itself; a click on the bubble has its own handler.
-                    if (event.target !== event.currentTarget) return;
-                    event.preventDefault();
-                    openMenuBeside(message, event.currentTarget);
-                  }}
-                >
-                  <MessageBubble
-                    message={message}
-                    isMine={message.sender_key === ownKey}
-                    text={texts[message.id] ?? ''}
-                    reactions={reactions[message.id] ?? []}
-                    ownKey={ownKey}
-                    edit={actions.editorOf(message.id)}
-                    onContextMenu={(event) => actions.openMenu(message, event)}
-                    onToggleReaction={(emoji) => actions.toggleReaction(message.id, emoji)}
-                    pickerOpen={actions.pickerFor === message.id}
-                    onTogglePicker={() => actions.togglePicker(message.id)}
-                    replyQuote={quote}
-                    replySender={sender}
-                    onJumpToReply={replyTo ? () => jumpTo(replyTo) : undefined}
-                    searchQuery={search.isMatch(message.id) ? search.query : undefined}
-                    searchCurrent={search.currentId === message.id}
-                  />
-                </div>
+                  message={message}
+                  senderName={senderOf(message.sender_key)}
+                  isMine={message.sender_key === ownKey}
+                  text={texts[message.id] ?? ''}
+                  reactions={reactions[message.id] ?? NO_REACTIONS}
+                  ownKey={ownKey}
+                  edit={actions.editorOf(message.id)}
+                  pickerOpen={actions.pickerFor === message.id}
+                  replyQuote={quote}
+                  replySender={sender}
+                  searchQuery={search.isMatch(message.id) ? search.query : undefined}
+                  searchCurrent={search.currentId === message.id}
+                  handlers={handlers}
+                />
               );
             })}
           </div>

@@ -1,4 +1,6 @@
 // Messages are grouped by the calendar date of the user's own time zone.
+import { dateFormat } from '../kit/dateFormats';
+
 export interface DayGroup<T> {
   key: string;
   label: string;
@@ -20,10 +22,10 @@ export function dayLabel(timestampSeconds: number, now: Date): string {
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
   if (key === localDate(yesterday)) return 'Вчера';
   const withYear = day.getFullYear() !== now.getFullYear();
-  return day.toLocaleDateString(
+  return dateFormat(
     'ru-RU',
     withYear ? { day: 'numeric', month: 'long', year: 'numeric' } : { day: 'numeric', month: 'long' },
-  );
+  ).format(day);
 }
 
 // Groups in the order their date first occurs; every item of a date joins its group.

@@ -524,6 +524,22 @@ describe('typing', () => {
     vi.advanceTimersByTime(1);
     expect(state().typingUsers).toEqual({});
   });
+
+  it('tells the views of a change of the flag only, not of every signal', () => {
+    vi.useFakeTimers();
+    const heard = vi.fn();
+    const stop = store.subscribe(heard);
+    state().setTyping('a', true);
+    const held = state().typingUsers;
+    for (let key = 0; key < 5; key += 1) state().setTyping('a', true);
+    expect(state().typingUsers).toBe(held);
+    expect(heard).toHaveBeenCalledTimes(1);
+    state().setTyping('a', false);
+    state().setTyping('a', false);
+    expect(state().typingUsers).toEqual({ a: false });
+    expect(heard).toHaveBeenCalledTimes(2);
+    stop();
+  });
 });
 
 describe('search', () => {

@@ -110,7 +110,11 @@ export const createPeopleSlice: StateCreator<AppState, [], [], PeopleSlice> = (s
   },
 
   setTyping: (publicKey, isTyping) => {
-    set((state) => ({ typingUsers: { ...state.typingUsers, [publicKey]: isTyping } }));
+    // Every key the peer presses sends a signal: a flag already held changes
+    // nothing, so the views reading `typingUsers` do not render again for it.
+    set((state) =>
+      state.typingUsers[publicKey] === isTyping ? state : { typingUsers: { ...state.typingUsers, [publicKey]: isTyping } },
+    );
     if (!isTyping) return;
     setTimeout(() => {
       set((state) => {
