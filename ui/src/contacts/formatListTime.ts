@@ -1,3 +1,5 @@
+import { clockTime, dateFormat } from '../kit/dateFormats';
+
 const DAY_MS = 86_400_000;
 
 // The time at the right of a list row: the hour today (24-hour, as in the
@@ -5,10 +7,10 @@ const DAY_MS = 86_400_000;
 export function formatListTime(seconds: number, now: Date = new Date()): string {
   const time = new Date(seconds * 1000);
   if (time.toDateString() === now.toDateString()) {
-    return time.toLocaleTimeString('ru-RU', { hour: '2-digit', minute: '2-digit' });
+    return clockTime(time);
   }
   if (Math.floor((now.getTime() - time.getTime()) / DAY_MS) < 7) {
-    return time.toLocaleDateString('ru', { weekday: 'short' });
+    return dateFormat('ru', { weekday: 'short' }).format(time);
   }
-  return time.toLocaleDateString('ru', { day: 'numeric', month: 'short' });
+  return dateFormat('ru', { day: 'numeric', month: 'short' }).format(time);
 }
