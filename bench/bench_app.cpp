@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -59,6 +60,23 @@ nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json
         std::exit(EXIT_FAILURE);
     }
     return std::move(answer->value);
+}
+
+nlohmann::ordered_json BenchApp::call_and_wait(const std::string& command, nlohmann::json args,
+                                               std::chrono::nanoseconds& held) {
+    std::promise<testing::Answer> answered;
+    Reply reply([&answered](bool resolved, nlohmann::ordered_json value) {
+        answered.set_value(testing::Answer{resolved, std::move(value)});
+    });
+    const auto start = std::chrono::steady_clock::now();
+    app_.app->handle_invocation(Invocation{command, std::move(args), "main", std::move(reply)});
+    held += std::chrono::steady_clock::now() - start;
+    testing::Answer answer = answered.get_future().get();
+    if (!answer.resolved) {
+        std::cerr << command << " was refused: " << answer.value.dump() << '\n';
+        std::exit(EXIT_FAILURE);
+    }
+    return std::move(answer.value);
 }
 
 std::string BenchApp::peer_key_of(int index) {

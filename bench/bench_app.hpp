@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,11 @@ class BenchApp {
     // result; a rejection ends the run, since the numbers would measure an
     // error path.
     nlohmann::ordered_json call(const std::string& command, nlohmann::json args);
+
+    // The same for an asynchronous command: waits for its answer, and adds how
+    // long the invocation held the calling thread (the window's loop) to `held`.
+    nlohmann::ordered_json call_and_wait(const std::string& command, nlohmann::json args,
+                                         std::chrono::nanoseconds& held);
 
     // Stores count text messages in the chat in one transaction, alternating
     // between the user and the peer, one second apart from history_start,

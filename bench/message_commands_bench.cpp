@@ -1,7 +1,9 @@
-// The synchronous message commands as the page invokes them: each does its
-// storage work (and, for a send, the sealing) on the calling thread.
+// The message commands as the page invokes them: a text's send and the reads do
+// their storage work (and, for a send, the sealing) on the calling thread; a
+// file's send does it on the runtime.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "bench_app.hpp"
@@ -23,8 +25,8 @@ void SendMessageWhileOffline(benchmark::State& state) {
 BENCHMARK(SendMessageWhileOffline)->Arg(20)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // A file of the given size in MiB, as the page sends it (base64 text), while
-// offline. The command is synchronous: its whole time is a turn of the main
-// loop in the program.
+// offline, until its answer. The command runs on the runtime: `held_ms` is the
+// mean time the invocation held the calling thread, the window's loop.
 void SendFileWhileOffline(benchmark::State& state) {
     BenchApp app;
     const auto size = static_cast<std::size_t>(state.range(0)) << 20;
@@ -32,9 +34,13 @@ void SendFileWhileOffline(benchmark::State& state) {
                                  {"fileName", "file.bin"},
                                  {"mimeType", "application/octet-stream"},
                                  {"dataBase64", std::string(size / 3 * 4, 'A')}};
+    std::chrono::nanoseconds held{0};
     for (auto _ : state)
-        benchmark::DoNotOptimize(app.call("send_file", args));
+        benchmark::DoNotOptimize(app.call_and_wait("send_file", args, held));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["held_ms"] =
+        benchmark::Counter(std::chrono::duration<double, std::milli>(held).count() /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(SendFileWhileOffline)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 

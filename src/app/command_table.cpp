@@ -75,7 +75,8 @@ constexpr std::array commands = std::to_array<CommandSpec>({
     {"send_call_ice", CommandKind::async},
     {"send_call_invite", CommandKind::async},
     {"send_contact_request", CommandKind::async},
-    {"send_file", CommandKind::sync},
+    // A file of megabytes takes seconds to seal and store: never on the window's loop.
+    {"send_file", CommandKind::async},
     {"send_group_message", CommandKind::sync},
     {"send_message", CommandKind::sync},
     {"send_nudge", CommandKind::async},

@@ -168,6 +168,14 @@ json send_file(const std::shared_ptr<App>& app, const CommandArgs& args) {
     return store_sealed_send(app, state, send);
 }
 
+// On the runtime: the file object's JSON, the seal and the store of a file of
+// megabytes take seconds, which on the main thread would hold every window still.
+// Sealing and storage take their own locks, as on the main thread.
+boost::asio::awaitable<nlohmann::ordered_json> send_file_task(std::shared_ptr<App> app,
+                                                              CommandArgs args) {
+    co_return send_file(app, args);
+}
+
 boost::asio::awaitable<void> deliver_sticker_task(std::shared_ptr<ServerClient> client,
                                                   std::string peer_pk, std::string url) {
     try {
@@ -209,7 +217,7 @@ json send_sticker(const std::shared_ptr<App>& app, const CommandArgs& args) {
 
 void add_send_commands(CommandHandlers& handlers) {
     handlers.add_sync("send_message", send_message);
-    handlers.add_sync("send_file", send_file);
+    handlers.add_async("send_file", send_file_task);
     handlers.add_sync("send_sticker", send_sticker);
 }
 

@@ -25,7 +25,7 @@ TEST(CommandTable, HoldsEachCommandOnceWithItsKind) {
             ++sync;
     }
     EXPECT_EQ(names.size(), 165u);
-    EXPECT_EQ(sync, 55u);
+    EXPECT_EQ(sync, 54u);
     for (const char* name : {"get_identity", "send_message", "server_disconnect", "cancel_outbox",
                              "get_blocked_contacts", "get_pinnable_messages", "get_stored_identity",
                              "resume_stored_identity"}) {

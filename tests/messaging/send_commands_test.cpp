@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <optional>
 
 #include "messaging/message_cipher.hpp"
 #include "messaging/outbox_delivery.hpp"
@@ -384,6 +386,25 @@ TEST_F(SendCommands, FilesCarryTheirRecordAndTheirKindByMimeType) {
     EXPECT_EQ(storage()->list_chats().at(0).last_message, "Вы: 📎 f.bin");
     for (const auto& row : rows("queued"))
         EXPECT_EQ(row.kind, "file");
+}
+
+TEST_F(SendCommands, AFileIsSealedAndStoredWithoutHoldingTheCallersThread) {
+    // The caller is the window's loop: while storage is taken elsewhere, a send that
+    // stored on it would hold every window until storage came free.
+    std::future<std::size_t> invoked;
+    std::optional<Guarded<Storage>::Locked> taken(storage());
+    invoked = std::async(std::launch::async, [&] {
+        return invoke("send_file", {{"recipientPk", peer_key()},
+                                    {"fileName", "big.bin"},
+                                    {"mimeType", "application/octet-stream"},
+                                    {"dataBase64", "AAEC"}});
+    });
+    ASSERT_EQ(invoked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const std::size_t index = invoked.get();
+    taken.reset();
+    const testing::Answer answer = answer_of(index);
+    ASSERT_TRUE(answer.resolved) << answer.value;
+    EXPECT_EQ(message(answer.value.get<std::int64_t>()).content_type, "file");
 }
 
 TEST_F(SendCommands, TheQueueNamesEachFileByItsRecordAndNoText) {

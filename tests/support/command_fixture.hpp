@@ -51,11 +51,19 @@ class MessagingCommandTest : public ::testing::Test {
     void start_with_profile_only(Profile profile) { start(std::nullopt, std::move(profile)); }
 
     Answer call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+        return answer_of(invoke(command, std::move(args)));
+    }
+    // Invokes the command as the page does, without waiting: answers the index
+    // whose answer answer_of() waits for.
+    std::size_t invoke(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
         const std::size_t index = probe_.invocation_count();
         app_->handle_invocation(probe_.invocation(command, std::move(args)));
+        return index;
+    }
+    Answer answer_of(std::size_t index) {
         auto answer = probe_.wait(index);
         if (!answer)
-            throw std::runtime_error(command + " was never answered");
+            throw std::runtime_error("invocation " + std::to_string(index) + " was never answered");
         return *answer;
     }
     // The resolved value; a rejection fails the test.

@@ -114,7 +114,7 @@ export interface OutgoingFile {
   mimeType: string;
   dataBase64: string;
 }
-export const sendFile = (file: OutgoingFile) => callSync<number>('send_file', { ...file });
+export const sendFile = (file: OutgoingFile) => callAsync<number>('send_file', { ...file });
 export const sendSticker = (recipientPk: string, stickerId: string, stickerUrl: string) =>
   callSync<number>('send_sticker', { recipientPk, stickerId, stickerUrl });
 export const editMessage = (msgId: number, chatId: number, newText: string) =>
