@@ -4,6 +4,7 @@
 // (viewSlots/shellViews.ts), the store only the slice type (AppSlice).
 // The pages and views load on demand, as chunks of their own; the tab bar, part
 // of the main page's first screen, comes with the entry.
+import { heldCallCandidateEvents } from './calls/heldCallCandidates';
 import { channelEventHandlers } from './channels/channelEvents';
 import { createChannelSlice } from './channels/channelSlice';
 import { createInvitationLinkSlice, invitationLinkEvents } from './contacts/invitationLinkSlice';
@@ -68,4 +69,9 @@ export const featureSlices: readonly AppSlice[] = [
   createCalendarSlice,
 ];
 
-export const featureEvents: readonly FeatureEventHandlers[] = [channelEventHandlers, orgEventHandlers, invitationLinkEvents];
+export const featureEvents: readonly FeatureEventHandlers[] = [
+  channelEventHandlers,
+  orgEventHandlers,
+  invitationLinkEvents,
+  heldCallCandidateEvents,
+];

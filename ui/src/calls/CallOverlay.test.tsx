@@ -4,6 +4,7 @@ import { installMediaEngine } from '../media/currentEngine';
 import type { MediaEngine, PeerLink } from '../media/mediaEngine';
 import { installFakeBridge, settle, type FakeBridge } from '../test/fakeBridge';
 import { CallOverlay } from './CallOverlay';
+import { heldCallCandidateEvents } from './heldCallCandidates';
 
 // Tracks the overlay switches; the link only answers.
 function fakeStream() {
@@ -82,6 +83,23 @@ describe('CallOverlay', () => {
     await act(() => vi.advanceTimersByTimeAsync(75_000));
     expect(status()).toBe('01:15');
     expect(document.querySelector('.call-warning')).toBeNull();
+  });
+
+  it('takes the candidates the caller sent between its invite and the call window', async () => {
+    const held = heldCallCandidateEvents();
+    void held['call-invite']?.({ from_pk: 'fox' });
+    void held['call-ice']?.({ from_pk: 'fox', data: { candidate: 'before the window' } });
+    render(
+      <CallOverlay
+        call={{ fromPk: 'fox', fromName: 'Лиса', callType: 'audio', offer: { type: 'offer', sdp: 'o' }, verdict: 'verified' }}
+        onClose={() => {}}
+      />,
+    );
+    await act(() => settle());
+    await act(async () => bridge.emit('call-ice', { from_pk: 'fox', data: { candidate: 'in the window' } }));
+    fireEvent.click(screen.getByTitle('Принять'));
+    await vi.waitFor(() => expect(bridge.callsOf('send_call_answer')).toHaveLength(1));
+    expect(link.remoteCandidates).toEqual([{ candidate: 'before the window' }, { candidate: 'in the window' }]);
   });
 
   it('keeps the caller’s early candidates for the callee’s link and answers on accept', async () => {

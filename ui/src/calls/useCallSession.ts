@@ -16,6 +16,7 @@ import { listenNative } from '../native/events';
 import type { SignedDescription } from '../native/records';
 import type { CallOutcome } from '../viewSlots/shellViews';
 import { REFUSED_TEXT, signatureVerdict, UNSIGNED_WARNING } from './callSignature';
+import { takeHeldCandidates } from './heldCallCandidates';
 
 export type CallPhase = 'incoming' | 'outgoing' | 'active' | 'ended';
 
@@ -213,6 +214,7 @@ export function useCallSession({ peerKey, video, incoming, onEnd }: CallRequest)
       finish(HANG_UP_DELAY_MS, 'unanswered');
     }, RING_TIMEOUT_MS);
     if (incoming) {
+      r.earlyCandidates.push(...takeHeldCandidates(peerKey));
       const signature = signatureVerdict(incoming.verdict);
       if (signature === 'refused') refuse();
       else if (signature === 'unsigned') setWarning(UNSIGNED_WARNING);

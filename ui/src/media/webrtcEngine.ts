@@ -24,8 +24,14 @@ class WebRtcPeerLink implements PeerLink {
     this.connection.onicecandidate = (event) => {
       if (event.candidate) handlers.onLocalCandidate(event.candidate.toJSON() as IceCandidateJson);
     };
+    // Every track of the peer joins its one stream, whatever streams its
+    // description names: the native engine at times names none for its video,
+    // and a track of a stream but the first would never play.
     this.connection.ontrack = (event) => {
-      if (this.remoteStream) return;
+      if (this.remoteStream) {
+        if (!this.remoteStream.getTrackById(event.track.id)) this.remoteStream.addTrack(event.track);
+        return;
+      }
       this.remoteStream = event.streams[0] ?? new MediaStream([event.track]);
       handlers.onRemoteStream(this.remoteStream);
     };

@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MediaEngine, PeerLink, PeerLinkHandlers } from '../media/mediaEngine';
 import { MeetingMesh, UNLISTED_HOLD_MS, type MeetingSignal } from './meetingMesh';
 
+// What a link's offer waits for before it is made; a test holds it to ask in between.
+let offerGate: Promise<void>;
+
 // A link that records what the mesh asked of it; an offer stays pending until
 // an answer is accepted.
 class FakeLink implements PeerLink {
@@ -15,6 +18,7 @@ class FakeLink implements PeerLink {
   ) {}
   addLocalStream() {}
   async createOffer() {
+    await offerGate;
     this.pendingOffer = true;
     this.asked.push('offer');
     return { type: 'offer', sdp: `offer-to-${this.peer}` };
@@ -76,6 +80,7 @@ const newMesh = (onStreams: (streams: ReadonlyMap<string, MediaStream>) => void 
   });
 
 beforeEach(() => {
+  offerGate = Promise.resolve();
   links = [];
   sent = [];
   mesh = newMesh();
@@ -121,16 +126,78 @@ describe('the meeting mesh', () => {
     watched.close();
   });
 
-  it('settles crossing offers: the smaller key rolls back and answers, the larger ignores', async () => {
+  it('settles crossing offers: the smaller key answers on a fresh link, the larger ignores', async () => {
     mesh.setParticipants([ME, 'KeyA', 'KeyZ']);
     mesh.start(null);
     await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyA', 'KeyZ']));
     mesh.receive(signal('offer', 'KeyA', { type: 'offer', sdp: 'from-A' }));
     mesh.receive(signal('offer', 'KeyZ', { type: 'offer', sdp: 'from-Z' }));
+    mesh.receive(signal('ice', 'KeyZ', { n: 1 }));
     await vi.waitFor(() => expect(sentOf('answer')).toEqual(['KeyZ']));
-    // KeyA < KeyM: this side keeps its offer; KeyM < KeyZ: this side yields.
-    expect(links[0].asked).toEqual(['offer', 'ignored from-A']);
-    expect(links[1].asked).toEqual(['offer', 'rolled back for from-Z']);
+    // KeyA < KeyM: this side keeps its offer; KeyM < KeyZ: this side yields,
+    // without rolling its offer back on the link that holds it.
+    expect(links.map((link) => [link.peer, link.asked, link.closed])).toEqual([
+      ['#0', ['offer', 'ignored from-A'], false],
+      ['#1', ['offer'], true],
+      ['#2', ['took from-Z', 'ice 1'], false],
+    ]);
+    expect(sent.find(([type]) => type === 'answer')?.[2]).toEqual({ type: 'answer', sdp: 'answer-to-#2' });
+  });
+
+  // The order that left a rejoining pair without ICE: the list names the
+  // rejoiner again, this side's new offer goes out, and the rejoiner's own
+  // offer and candidates follow at once; then the same list comes again.
+  it('answers a rejoiner’s crossing offer on a fresh link and keeps it through a repeated list', async () => {
+    mesh.setParticipants([ME, 'KeyZ']);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyZ']));
+    mesh.receive(signal('answer', 'KeyZ', { type: 'answer', sdp: 'first' }));
+    mesh.setParticipants([ME]);
+    mesh.setParticipants([ME, 'KeyZ']);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual(['KeyZ', 'KeyZ']));
+    mesh.receive(signal('offer', 'KeyZ', { type: 'offer', sdp: 'again' }));
+    mesh.receive(signal('ice', 'KeyZ', { n: 7 }));
+    mesh.setParticipants([ME, 'KeyZ']);
+    await vi.waitFor(() => expect(sentOf('answer')).toEqual(['KeyZ']));
+    await settle();
+    expect(links.map((link) => [link.asked, link.closed])).toEqual([
+      [['offer', 'answer first'], true],
+      [['offer'], true],
+      [['took again', 'ice 7'], false],
+    ]);
+  });
+
+  it('does not send its own offer once it has yielded to the peer’s while making it', async () => {
+    let release = () => {};
+    offerGate = new Promise((resolve) => (release = resolve));
+    mesh.setParticipants([ME, 'KeyZ']);
+    mesh.start(null);
+    await settle();
+    expect(links).toHaveLength(1);
+    mesh.receive(signal('offer', 'KeyZ', { type: 'offer', sdp: 'first-come' }));
+    release();
+    await vi.waitFor(() => expect(sentOf('answer')).toEqual(['KeyZ']));
+    await settle();
+    expect(sentOf('offer')).toEqual([]);
+    expect(links.map((link) => [link.asked, link.closed])).toEqual([
+      [['offer'], true],
+      [['took first-come'], false],
+    ]);
+  });
+
+  // Once this side's offer is answered the link is settled: a later offer of
+  // that peer is taken on it, whichever key is smaller.
+  it.each([
+    ['a larger key', 'KeyZ'],
+    ['a smaller key', 'KeyA'],
+  ])('takes a later offer of %s on the link its answer settled', async (_case, peer) => {
+    mesh.setParticipants([ME, peer]);
+    mesh.start(null);
+    await vi.waitFor(() => expect(sentOf('offer')).toEqual([peer]));
+    mesh.receive(signal('answer', peer, { type: 'answer', sdp: 'settled' }));
+    mesh.receive(signal('offer', peer, { type: 'offer', sdp: 'later' }));
+    await vi.waitFor(() => expect(sentOf('answer')).toEqual([peer]));
+    expect(links.map((link) => [link.asked, link.closed])).toEqual([[['offer', 'answer settled', 'took later'], false]]);
   });
 
   it('buffers what arrives before start and answers it then, without offering to that peer', async () => {

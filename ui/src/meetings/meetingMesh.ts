@@ -31,6 +31,8 @@ const HELD_LIMIT = 200;
 interface Connection {
   link: PeerLink;
   stream: MediaStream | null;
+  // This side's offer is made or on its way and no answer has come.
+  offerOutstanding: boolean;
 }
 
 interface HeldSignal {
@@ -125,12 +127,13 @@ export class MeetingMesh {
       case 'org_meeting_offer':
         void this.answerOffer(from, data as SessionDescription).catch(ignore);
         break;
-      case 'org_meeting_answer':
-        void this.connections
-          .get(from)
-          ?.link.acceptAnswer(data as SessionDescription)
-          .catch(ignore);
+      case 'org_meeting_answer': {
+        const connection = this.connections.get(from);
+        if (!connection) break;
+        connection.offerOutstanding = false;
+        void connection.link.acceptAnswer(data as SessionDescription).catch(ignore);
         break;
+      }
       case 'org_meeting_ice':
         void this.connections
           .get(from)
@@ -140,11 +143,16 @@ export class MeetingMesh {
     }
   }
 
-  // Crossing offers: the side with the smaller key yields, rolls its own offer
-  // back and answers; the other ignores the offer and waits for the answer.
+  // Crossing offers: the side with the smaller key yields and answers on a
+  // fresh link in place of the one that holds its own offer; the other ignores
+  // the offer and waits for the answer. Yielding does not roll the offer back:
+  // Chromium, rolling back an offer set a moment before, can leave the link
+  // without a single local candidate for its answer, and the pair never connects.
   private async answerOffer(from: string, offer: SessionDescription): Promise<void> {
-    const link = this.connections.get(from)?.link ?? this.open(from);
-    const answer = await link.acceptOffer(offer, { polite: this.options.myKey < from });
+    const polite = this.options.myKey < from;
+    if (this.connections.get(from)?.offerOutstanding && polite) this.drop(from);
+    const { link } = this.connections.get(from) ?? this.open(from);
+    const answer = await link.acceptOffer(offer, { polite });
     if (!answer || this.connections.get(from)?.link !== link) return;
     await this.options.send('answer', from, answer);
   }
@@ -155,7 +163,9 @@ export class MeetingMesh {
       for (const key of keys) {
         if (this.closed) return;
         if (key === this.options.myKey || this.connections.has(key) || !this.participants.has(key)) continue;
-        const link = this.open(key);
+        const connection = this.open(key);
+        connection.offerOutstanding = true;
+        const { link } = connection;
         try {
           const offer = await link.createOffer();
           if (this.connections.get(key)?.link === link) await this.options.send('offer', key, offer);
@@ -166,7 +176,7 @@ export class MeetingMesh {
     });
   }
 
-  private open(key: string): PeerLink {
+  private open(key: string): Connection {
     const link = this.options.engine.createPeerLink(this.options.iceServers, {
       onLocalCandidate: (candidate) => void this.options.send('ice', key, candidate).catch(ignore),
       onRemoteStream: (stream) => {
@@ -184,8 +194,9 @@ export class MeetingMesh {
       },
     });
     if (this.local) link.addLocalStream(this.local);
-    this.connections.set(key, { link, stream: null });
-    return link;
+    const connection: Connection = { link, stream: null, offerOutstanding: false };
+    this.connections.set(key, connection);
+    return connection;
   }
 
   private drop(key: string): void {

@@ -267,8 +267,13 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
             if (cmd === 'send_call_hangup') native.send({ hangup: true });
             return [];
           });
+          // The service relays the caller's frames in the order it sent them: its
+          // candidates, which its engine tells beside the offer, follow the invite.
+          let inviteDelivered;
+          const invited = new Promise((resolve) => (inviteDelivered = resolve));
           native.onLine((line) => {
-            if (line.candidate) void dispatchTo(callee.page, 'call-ice', { from_pk: BEAR, data: line.candidate }).catch(() => {});
+            if (!line.candidate) return;
+            void invited.then(() => dispatchTo(callee.page, 'call-ice', { from_pk: BEAR, data: line.candidate })).catch(() => {});
           });
           const offer = await native.next('offer');
           await dispatchTo(callee.page, 'call-invite', {
@@ -277,6 +282,7 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
             data: { ...offer, signature: STAND_IN_SIGNATURE },
             verdict: 'verified',
           });
+          inviteDelivered();
           await button(callee.page, 'Принять').click();
 
           // The native peer is a sanitized build: on a machine whose cores are all
@@ -296,6 +302,17 @@ export default function registerCallSuites({ openPage, calls, expectHealthy }) {
             'no picture from the native engine',
             nativeLimit,
           );
+          // The candidates the engine trickled behind its invite reached the link, which did not
+          // have to learn the engine's addresses from its checks alone.
+          const remoteCandidates = await callee.page.evaluate(async () => {
+            const types = [];
+            for (const connection of window.__peerConnections)
+              (await connection.getStats()).forEach(
+                (entry) => entry.type === 'remote-candidate' && types.push(entry.candidateType),
+              );
+            return types;
+          });
+          assert.ok(remoteCandidates.includes('host'), `the engine's candidates were lost: ${JSON.stringify(remoteCandidates)}`);
           await callee.page.waitForFunction(() => document.querySelector('.call-remote-video')?.videoWidth === 640);
           // Chromium's fake devices: a beep and a 640x480 picture.
           const deadline = Date.now() + 30_000;

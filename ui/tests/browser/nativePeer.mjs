@@ -45,7 +45,12 @@ export function startNativePeer() {
   return {
     send: (line) => child.stdin.write(`${JSON.stringify(line)}\n`),
     next,
-    onLine: (listener) => listeners.push(listener),
+    // Every line from the first on: the engine tells its candidates as soon as it
+    // has made its offer, before a test may have started to listen.
+    onLine: (listener) => {
+      for (const line of lines) listener(line);
+      listeners.push(listener);
+    },
     // What its engine received so far.
     stats: async () => {
       const from = lines.length;
