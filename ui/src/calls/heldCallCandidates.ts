@@ -3,7 +3,7 @@
 // the call window's code is still loading and no session listens: lost, they
 // leave the callee's link to learn the caller's addresses from its checks alone.
 import type { IceCandidateJson } from '../media/mediaEngine';
-import type { EventHandlers } from '../shell/eventWiring';
+import type { EventHandlers } from '../native/events';
 
 // Beyond what one caller's gathering makes, and beyond a few callers ringing at once, nothing more is kept.
 export const HELD_CANDIDATES_PER_CALLER = 100;

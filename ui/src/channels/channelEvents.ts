@@ -1,5 +1,5 @@
 // The public channels' native events, handed to the live updates of the channel slice.
-import type { EventHandlers } from '../shell/eventWiring';
+import type { EventHandlers } from '../native/events';
 import type { AppStore } from '../store/appStore';
 
 export function channelEventHandlers(store: AppStore): EventHandlers {

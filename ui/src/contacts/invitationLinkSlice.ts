@@ -2,7 +2,7 @@
 // "lumoraim:" link elsewhere). It waits here until the main page shows, which
 // at a first start is after the identity was made, and the page then opens the
 // add-contact dialog filled with it.
-import type { EventHandlers } from '../shell/eventWiring';
+import type { EventHandlers } from '../native/events';
 import type { AppSlice, AppStore } from '../store/appStore';
 import { parseInvitation, type Invitation } from './invitation';
 

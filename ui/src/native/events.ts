@@ -92,6 +92,9 @@ export interface NativeEventMap {
 
 export type NativeEventName = keyof NativeEventMap;
 
+// A handler for each event a view or feature listens to.
+export type EventHandlers = { [E in NativeEventName]?: (payload: NativeEventMap[E]) => void | Promise<void> };
+
 export function listenNative<E extends NativeEventName>(
   event: E,
   handler: (payload: NativeEventMap[E]) => void | Promise<void>,

@@ -2,7 +2,7 @@
 // store slice. The rail's list is loaded again once the session is signed in, so
 // it is there after a restart.
 import type { AppStore } from '../store/appStore';
-import type { EventHandlers } from '../shell/eventWiring';
+import type { EventHandlers } from '../native/events';
 
 export function orgEventHandlers(store: AppStore): EventHandlers {
   const state = () => store.getState();

@@ -4,7 +4,7 @@ import { UNSEALED_MARK } from '../chat/unsealedMark';
 import { currentMediaEngine, NO_ENGINE_TEXT } from '../media/currentEngine';
 import { isolateName } from '../kit/bidi';
 import { plainPreview } from '../markup/plainText';
-import type { NativeEventMap, NativeEventName } from '../native/events';
+import type { EventHandlers } from '../native/events';
 import type { Contact, MessageStatus } from '../native/records';
 import type { AppStore } from '../store/appStore';
 import type { Page } from '../store/types';
@@ -32,7 +32,7 @@ export interface EventContext {
   shakeWindow(): void;
 }
 
-export type EventHandlers = { [E in NativeEventName]?: (payload: NativeEventMap[E]) => void | Promise<void> };
+export type { EventHandlers };
 
 // The events a feature folder handles itself, beside the shell's own; features.ts
 // lists them as it lists the folders' store slices.
