@@ -1,37 +1,15 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { StoredMessage } from '../native/records';
-import { contact, message } from '../test/fixtures';
+import { message } from '../test/fixtures';
+import { messageListProps } from '../test/messageListProps';
 import { MessageList, type MessageListProps } from './MessageList';
 
 afterEach(cleanup);
 
-const fox = contact('fox-key', { nickname: 'Лиса' });
-
 function props(messages: StoredMessage[], openMenu = vi.fn()): MessageListProps {
-  return {
-    messages,
-    texts: Object.fromEntries(messages.map((entry) => [entry.id, entry.plaintext ?? ''])),
-    reactions: {},
-    contacts: [fox],
-    ownKey: 'my-key',
-    peerTyping: false,
-    paging: {
-      listRef: { current: null },
-      endRef: { current: null },
-      hasMore: false,
-      loadingOlder: false,
-      atEnd: true,
-      changes: 0,
-      loadOlder: async () => {},
-      onScroll: () => {},
-      scrollToEnd: () => {},
-    },
-    register: () => () => {},
-    jumpTo: () => {},
-    search: { query: '', currentId: undefined, isMatch: () => false },
-    actions: { editorOf: () => null, openMenu, toggleReaction: () => {}, pickerFor: null, togglePicker: () => {} },
-  };
+  const base = messageListProps(messages);
+  return { ...base, actions: { ...base.actions, openMenu } };
 }
 
 const fromFox = (id: number, text: string) => message(id, { sender_key: 'fox-key', plaintext: text });

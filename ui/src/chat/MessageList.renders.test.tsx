@@ -5,10 +5,11 @@ import { createAppStore } from '../store/appStore';
 import { StoreProvider } from '../store/StoreContext';
 import { answerDrafts } from '../test/draftStore';
 import { installFakeBridge } from '../test/fakeBridge';
-import { chat, contact, message, settings } from '../test/fixtures';
+import { chat, message, settings } from '../test/fixtures';
+import { fox, messageListProps } from '../test/messageListProps';
 import { ChatView } from './ChatView';
 import type { MessageBubbleProps } from './MessageBubble';
-import { MessageList, type MessageListProps } from './MessageList';
+import { MessageList } from './MessageList';
 
 // How often each message's bubble rendered, by message id.
 const renders = vi.hoisted(() => new Map<number, number>());
@@ -27,37 +28,11 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-const fox = contact('fox-key', { nickname: 'Лиса' });
 const fromFox = (id: number) => message(id, { sender_key: 'fox-key', plaintext: `текст ${id}` });
 // Every load of the page brings new records with the same fields.
 const reloaded = (messages: StoredMessage[]) => messages.map((entry) => ({ ...entry }));
 
-function props(messages: StoredMessage[], changes: Partial<MessageListProps> = {}): MessageListProps {
-  return {
-    messages,
-    texts: Object.fromEntries(messages.map((entry) => [entry.id, entry.plaintext ?? ''])),
-    reactions: {},
-    contacts: [fox],
-    ownKey: 'my-key',
-    peerTyping: false,
-    paging: {
-      listRef: { current: null },
-      endRef: { current: null },
-      hasMore: false,
-      loadingOlder: false,
-      atEnd: true,
-      changes: 0,
-      loadOlder: async () => {},
-      onScroll: () => {},
-      scrollToEnd: () => {},
-    },
-    register: () => () => {},
-    jumpTo: () => {},
-    search: { query: '', currentId: undefined, isMatch: () => false },
-    actions: { editorOf: () => null, openMenu: vi.fn(), toggleReaction: () => {}, pickerFor: null, togglePicker: () => {} },
-    ...changes,
-  };
-}
+const props = messageListProps;
 
 const history = [1, 2, 3, 4, 5, 6].map(fromFox);
 const reaction = { id: 9, message_id: 3, sender_key: 'fox-key', emoji: '👍', created_at: 1 };
