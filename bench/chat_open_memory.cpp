@@ -15,9 +15,6 @@
 //
 //     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_chat_memory
 //         [repeats] [settle s] [texts] [after s]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,13 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "bare_page_session.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace lumora::bench {
 namespace {
@@ -71,48 +67,6 @@ double web_process_anonymous(pid_t program) {
     return total;
 }
 
-// The bare page in a desktop session of its own, beside the program for the
-// whole run: the libraries both map are shared alike at every sample, where a
-// page measured alone shares them with whatever else the machine runs then.
-class BarePageSession {
-  public:
-    explicit BarePageSession(const std::filesystem::path& bare_page) {
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
-                variables.emplace_back(*entry);  // unset: the script makes a session of its own
-        }
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
-        std::string page = bare_page.string();
-        char* argv[] = {script.data(), page.data(), nullptr};
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&session_, script.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
-            session_ = -1;
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~BarePageSession() {
-        if (session_ <= 0)
-            return;
-        kill(-session_, SIGTERM);
-        waitpid(session_, nullptr, 0);
-    }
-    BarePageSession(const BarePageSession&) = delete;
-    BarePageSession& operator=(const BarePageSession&) = delete;
-
-    ProcessMemory memory() const { return session_ > 0 ? tree_memory(session_) : ProcessMemory{}; }
-
-  private:
-    pid_t session_ = -1;
-};
-
 // ASCII, so that typing key by key through the driver loses no character.
 std::string text_number(int number) {
     return "Boris: text number " + std::to_string(number);
@@ -131,7 +85,13 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
         std::fprintf(stderr, "failed: %s\n", step);
         return std::nullopt;
     };
+    // The bare page beside the program for the whole run: the libraries both map
+    // are shared alike at every sample, where a page measured alone shares them
+    // with whatever else the machine runs then.
     const BarePageSession bare(bare_page);
+    const auto bare_memory = [&bare] {
+        return bare.pid() > 0 ? tree_memory(bare.pid()) : ProcessMemory{};
+    };
     testing::TempDir scratch_a, scratch_b;
     ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
     ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
@@ -154,11 +114,11 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
         return failed("finding the program's process");
 
     ChatRun run;
-    if (bare.memory().pss <= 0)
+    if (bare_memory().pss <= 0)
         return failed("starting the bare page");
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
     run.idle = tree_memory(program);
-    run.bare_idle = bare.memory();
+    run.bare_idle = bare_memory();
     run.web_anonymous_idle = web_process_anonymous(program);
     for (int text = 1; text <= options.texts; ++text) {
         bob.send_text(text_number(text));
@@ -171,7 +131,7 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
     run.largest_while_texts = std::max(run.largest_while_texts, run.at_last_text.pss);
     std::this_thread::sleep_for(std::chrono::seconds(options.after_seconds));
     run.after = tree_memory(program);
-    run.bare_after = bare.memory();
+    run.bare_after = bare_memory();
     run.web_anonymous_after = web_process_anonymous(program);
     return run;
 }

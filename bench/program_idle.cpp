@@ -12,9 +12,6 @@
 //
 //     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_idle_activity
 //         [span s] [settle s]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +27,12 @@
 #include <tuple>
 #include <vector>
 
+#include "bare_page_session.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace lumora::bench {
 namespace {
@@ -197,35 +193,11 @@ std::optional<Span> program_span(int span_seconds, int settle_seconds) {
 // The bare page, hidden once loaded, in a desktop session of its own.
 std::optional<Span> bare_page_span(const std::filesystem::path& bare_page, int span_seconds,
                                    int settle_seconds) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("LUMORA_DESKTOP_SESSION="))
-            variables.emplace_back(*entry);  // unset: the script makes a session of its own
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string script = LUMORA_DESKTOP_SESSION_SCRIPT;
-    std::string page = bare_page.string();
-    std::string hide = "--hide-after-load";
-    char* argv[] = {script.data(), page.data(), hide.data(), nullptr};
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t session = -1;
-    const int failed =
-        posix_spawn(&session, script.c_str(), nullptr, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
+    const BarePageSession session(bare_page, {"--hide-after-load"});
+    if (session.pid() <= 0)
         return std::nullopt;
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds + 5));
-    auto span = measure(session, span_seconds);
-    kill(-session, SIGTERM);
-    waitpid(session, nullptr, 0);
-    return span;
+    return measure(session.pid(), span_seconds);
 }
 
 }  // namespace
