@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -69,13 +70,6 @@ std::size_t on_body(char* data, std::size_t, std::size_t size, void* user) {
     }
 }
 
-// A time-out is the overall deadline's, not the stall floor's, once the whole time passed.
-bool took_until_deadline(CURL* easy, std::chrono::milliseconds deadline) {
-    curl_off_t taken_us = 0;
-    curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &taken_us);
-    return taken_us / 1000 >= deadline.count();
-}
-
 void check_url(const std::string& url) {
     auto parsed = parse_service_url(url);  // https, or http to loopback only
     if (parsed.scheme != "https" && parsed.scheme != "http") {
@@ -107,14 +101,20 @@ void fetch_update_url(const std::string& url, const FetchLimits& limits,
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadline.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    // Timed here, around the whole transfer: libcurl's own total time can read a
+    // little short of the deadline that ended it on a busy machine.
+    const auto started = std::chrono::steady_clock::now();
     CURLcode result = curl_easy_perform(e);
+    const auto taken = std::chrono::steady_clock::now() - started;
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
     }
     if (auto status = status_of(e); status != 200 && status != 0) {
         throw Error("The update server answered HTTP " + std::to_string(status));
     }
-    if (result == CURLE_OPERATION_TIMEDOUT && took_until_deadline(e, limits.deadline)) {
+    // A time-out is the overall deadline's, not the stall floor's or the
+    // connection's, once the whole time passed.
+    if (result == CURLE_OPERATION_TIMEDOUT && taken >= limits.deadline) {
         throw Error("The update was not fetched within " +
                     std::to_string(limits.deadline.count() / 1000) + " s");
     }
