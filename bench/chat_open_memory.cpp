@@ -77,7 +77,7 @@ bool shows_bubble_text(ProgramWindow& window, const std::string& text) {
         "return [...document.querySelectorAll('.chat-bubble .bubble-text')].some("
         "(bubble) => bubble.textContent === " +
             nlohmann::json(text).dump() + ")",
-        30);
+        120);
 }
 
 std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::path& bare_page) {

@@ -27,5 +27,6 @@ target_compile_definitions(${program} PRIVATE
   LUMORA_VERSION="${PROJECT_VERSION}")
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
-# A test of three programs at once may pass two minutes on a busy machine.
-set(test_properties RESOURCE_LOCK desktop_session TIMEOUT 300)
+# A test of three programs at once may pass four minutes on a machine whose
+# every core is busy.
+set(test_properties RESOURCE_LOCK desktop_session TIMEOUT 600)

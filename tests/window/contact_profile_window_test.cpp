@@ -174,7 +174,7 @@ TEST_F(ContactProfileWindow, ABlockedContactIsFoundInTheSettingsByKeysAndUnblock
         ".find(row => row.textContent.includes('Заблокировать')).click(); return null");
     a.click(a.button("Сохранить"));
     ASSERT_TRUE(
-        a.wait_until("return !document.querySelector(\"" + contact_row(boris_key_) + "\")"));
+        a.wait_until("return !document.querySelector(\"" + contact_row(boris_key_) + "\")", 30));
     a.click(a.button("←"));
 
     // The chat stays open with its profile button; Enter keeps the text and says why.

@@ -20,8 +20,9 @@ namespace lumora::testing {
 
 // Three sanitized programs, each encoding for the others and drawing what they
 // receive, may share two cores on CI beside another suite: connecting every pair
-// may take far longer there than the seconds it takes on a quiet machine.
-inline constexpr double connecting_seconds = 120;
+// may take far longer there than the seconds it takes on a quiet machine (beside a
+// load on every core, once more than two minutes).
+inline constexpr double connecting_seconds = 240;
 
 // A small picture of one colour, as the base64 text of its PNG file.
 inline std::string picture_png_base64(int size) {
