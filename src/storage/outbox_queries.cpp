@@ -7,10 +7,13 @@
 namespace lumora {
 namespace {
 
+// An outbox row's columns in map_outbox_row's order, of the table named `o`.
+constexpr std::string_view outbox_columns =
+    "o.id, o.kind, o.target, o.msg_id, o.payload, o.content_type, o.status, o.attempts, "
+    "o.next_retry_at, o.last_error, o.created_at, o.updated_at";
+
 std::string select_outbox(std::string_view condition) {
-    return "SELECT id, kind, target, msg_id, payload, content_type, status, attempts, "
-           "next_retry_at, last_error, created_at, updated_at FROM outbox " +
-           std::string(condition);
+    return "SELECT " + std::string(outbox_columns) + " FROM outbox o " + std::string(condition);
 }
 
 OutboxItem map_outbox_row(RowReader& row) {
@@ -55,9 +58,8 @@ std::vector<OutboxItem> Storage::list_outbox(std::string_view status, std::int64
     // The file name is read from the message's file record, which only the
     // sender's copy holds in the clear (the row's payload is sealed for the peer).
     auto statement = database_.prepare(
-        "SELECT o.id, o.kind, o.target, o.msg_id, o.payload, o.content_type, o.status, "
-        "o.attempts, o.next_retry_at, o.last_error, o.created_at, o.updated_at, "
-        "CASE WHEN o.content_type IN ('file', 'image') AND json_valid(m.plaintext) "
+        "SELECT " + std::string(outbox_columns) +
+        ", CASE WHEN o.content_type IN ('file', 'image') AND json_valid(m.plaintext) "
         "AND json_type(m.plaintext, '$.file_name') = 'text' "
         "THEN json_extract(m.plaintext, '$.file_name') END "
         "FROM outbox o LEFT JOIN messages m ON m.id = o.msg_id "
