@@ -47,10 +47,13 @@ TEST_F(ChannelsAndSupport, AChannelReachesItsSubscriberAndTheDeskAnswers) {
     ASSERT_TRUE(b.wait_until(shows_selector_with(".channel-post", "Первая запись"), 20));
     b.click(b.button("Подписаться"));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".channel-header-actions", "Отписаться")));
-    EXPECT_TRUE(b.wait_until(shows_selector_with(".channel-header-count", "1 подписчик")));
+    // The whole count, so that a word in another plural form does not pass.
+    const std::string one_subscriber =
+        "return document.querySelector('.channel-header-count')?.textContent === '1 подписчик'";
+    EXPECT_TRUE(b.wait_until(one_subscriber));
 
     // Alice's open channel counts him at once, and her next post reaches his open channel.
-    EXPECT_TRUE(a.wait_until(shows_selector_with(".channel-header-count", "1 подписчик"), 20));
+    EXPECT_TRUE(a.wait_until(one_subscriber, 20));
     alice_.replace_field_text(".channel-composer textarea", "Вторая запись");
     a.click(a.button("Опубликовать"));
     EXPECT_TRUE(b.wait_until(shows_selector_with(".channel-post", "Вторая запись"), 20));
