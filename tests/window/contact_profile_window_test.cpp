@@ -192,7 +192,8 @@ TEST_F(ContactProfileWindow, ABlockedContactIsFoundInTheSettingsByKeysAndUnblock
 
     a.click(a.element(".workspace-rail [aria-label='Настройки']"));
     a.click(a.button("⚙ Расширенные настройки ▼"));
-    const std::string entry_name = "Борис: открыть профиль, чтобы разблокировать";
+    // The name is isolated from the words around it (FSI … PDI).
+    const std::string entry_name = "\u2068Борис\u2069: открыть профиль, чтобы разблокировать";
     ASSERT_TRUE(tab_to(a, named(entry_name), 80)) << focused(a);
     a.press({keys::enter});
     a.element(".profile-switch-row", 10);

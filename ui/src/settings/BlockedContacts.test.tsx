@@ -53,8 +53,8 @@ describe('BlockedContacts', () => {
     await mount();
     const entries = within(blockedList()).getAllByRole('button');
     expect(entries.map((entry) => entry.getAttribute('aria-label'))).toEqual([
-      'Волк: открыть профиль, чтобы разблокировать',
-      '\u202Eвос: открыть профиль, чтобы разблокировать',
+      '\u2068Волк\u2069: открыть профиль, чтобы разблокировать',
+      '\u2068\u202Eвос\u2069: открыть профиль, чтобы разблокировать',
     ]);
     expect(entries[1].querySelector('bdi')?.textContent).toBe('\u202Eвос');
     expect(screen.queryByText('Лиса')).toBeNull();
@@ -62,7 +62,7 @@ describe('BlockedContacts', () => {
 
   it('opens the profile, whose switch unblocks the contact back into the contact list', async () => {
     await mount();
-    fireEvent.click(within(blockedList()).getByRole('button', { name: /^Волк/ }));
+    fireEvent.click(within(blockedList()).getByRole('button', { name: /^\u2068Волк\u2069:/ }));
     await flush();
     const blockRow = [...document.querySelectorAll('.profile-switch-row')].find((row) =>
       row.textContent?.includes('Заблокировать'),

@@ -1,6 +1,7 @@
 // The blocked contacts, which the contact list and its search leave out: each
 // opens the contact's profile, whose switch unblocks it.
 import { useEffect, useState } from 'react';
+import { isolateName } from '../kit/bidi';
 import type { Contact } from '../native/records';
 import { useAppStore } from '../store/StoreContext';
 import { useShellViews } from '../viewSlots/ViewsContext';
@@ -35,7 +36,7 @@ export function BlockedContacts() {
               <button
                 type="button"
                 className="settings-blocked-entry"
-                aria-label={`${shownName(contact)}: открыть профиль, чтобы разблокировать`}
+                aria-label={`${isolateName(shownName(contact))}: открыть профиль, чтобы разблокировать`}
                 disabled={!ContactProfile}
                 onClick={() => setOpened(contact)}
               >
