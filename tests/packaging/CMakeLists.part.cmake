@@ -54,4 +54,6 @@ target_compile_definitions(${program} PRIVATE
 add_dependencies(${program} lumora-appimage-runtime)
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
-set(test_properties RESOURCE_LOCK desktop_session TIMEOUT 300 FIXTURES_REQUIRED lumora_appimages)
+# Programs in windows, as the window suite's tests: two processors each.
+set(test_properties RESOURCE_LOCK desktop_session PROCESSORS 2 TIMEOUT 300
+                    FIXTURES_REQUIRED lumora_appimages)

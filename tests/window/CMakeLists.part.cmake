@@ -28,5 +28,7 @@ target_compile_definitions(${program} PRIVATE
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
 # A test of three programs at once may pass four minutes on a machine whose
-# every core is busy.
-set(test_properties RESOURCE_LOCK desktop_session TIMEOUT 600)
+# every core is busy. Each program brings its web and network processes, so a
+# window test asks for two processors: on a two-core machine it then runs with
+# no other suite beside it (seen there: pages starved into their time limits).
+set(test_properties RESOURCE_LOCK desktop_session PROCESSORS 2 TIMEOUT 600)
