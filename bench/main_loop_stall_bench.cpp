@@ -119,17 +119,22 @@ BENCHMARK(MainLoopStallSendFile)
     ->UseRealTime();
 
 // The given number of texts arriving at once from an accepted contact, handled
-// one after another on the runtime as the connection's reader hands them over
-// (opened, stored, announced), until every "new-message" event reached the loop
-// and the page's reload of the chat list that each one asks for was answered.
+// one after another off the loop as the connection's reader hands them over
+// (opened, stored, announced), until every "new-message" event reached the loop.
+// With the second argument 1 the page reloads the chat list on each event, as
+// its event wiring does: a synchronous command, which waits on the loop for
+// storage whenever an arrival holds it.
 void MainLoopStallArrivals(benchmark::State& state) {
     BenchApp app;
     MainLoopWatchdog loop(g_main_context_default(), tick);
     PageBridgeRoad road(app.app());
     const auto get_chats = road.posted("get_chats", nlohmann::json::object());
+    const bool page_reloads = state.range(1) == 1;
     std::size_t reloads = 0;
-    deliver_events_on_loop(
-        app, [&] { road.post(get_chats.get(), [&reloads](std::string) { ++reloads; }); });
+    deliver_events_on_loop(app, [&] {
+        if (page_reloads)
+            road.post(get_chats.get(), [&reloads](std::string) { ++reloads; });
+    });
     const testing::SecretKey peer = testing::secret_key_from_seed(testing::seed_two);
     const auto count = static_cast<int>(state.range(0));
     int sent = 0;
@@ -147,7 +152,7 @@ void MainLoopStallArrivals(benchmark::State& state) {
                                           .message_id = "message-" + std::to_string(sent)}});
         }
         const std::size_t expected = event_count(app) + frames->size();
-        const std::size_t reloads_expected = reloads + frames->size();
+        const std::size_t reloads_expected = reloads + (page_reloads ? frames->size() : 0);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         loop.restart();
@@ -167,7 +172,12 @@ void MainLoopStallArrivals(benchmark::State& state) {
     state.counters["stall_ms"] = in_ms(longest);
     state.counters["idle_stall_ms"] = in_ms(idle_longest);
 }
-BENCHMARK(MainLoopStallArrivals)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MainLoopStallArrivals)
+    ->Args({1, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lumora::bench
