@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -28,10 +27,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds tick{2};
 
-double in_ms(std::chrono::microseconds stall) {
-    return static_cast<double>(stall.count()) / 1000.0;
-}
-
 // Posts each event the App emits to the loop, as the desktop's shell does;
 // `page` runs after each, as the page's handler of it.
 void deliver_events_on_loop(
@@ -49,14 +44,6 @@ void deliver_events_on_loop(
             }),
             [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     });
-}
-
-// The longest stall of the loop left alone for `span`.
-std::chrono::microseconds idle_stall(MainLoopWatchdog& loop, milliseconds span) {
-    loop.restart();
-    const auto end = std::chrono::steady_clock::now() + span;
-    loop.run_until([end] { return std::chrono::steady_clock::now() >= end; });
-    return loop.longest_stall();
 }
 
 std::size_t event_count(BenchApp& app) {
@@ -104,7 +91,7 @@ void MainLoopStallSendFile(benchmark::State& state) {
         const auto span =
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
-        idle_longest = std::max(idle_longest, idle_stall(loop, span));
+        idle_longest = std::max(idle_longest, loop.idle_stall(span));
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = in_ms(longest);
@@ -166,7 +153,7 @@ void MainLoopStallArrivals(benchmark::State& state) {
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
         reader.join();
-        idle_longest = std::max(idle_longest, idle_stall(loop, span));
+        idle_longest = std::max(idle_longest, loop.idle_stall(span));
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = in_ms(longest);

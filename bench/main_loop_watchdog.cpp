@@ -40,4 +40,11 @@ void MainLoopWatchdog::run_until(const std::function<bool()>& done) {
         g_main_context_iteration(context_, TRUE);
 }
 
+std::chrono::microseconds MainLoopWatchdog::idle_stall(std::chrono::milliseconds span) {
+    restart();
+    const auto end = Clock::now() + span;
+    run_until([end] { return Clock::now() >= end; });
+    return longest_stall();
+}
+
 }  // namespace lumora::bench

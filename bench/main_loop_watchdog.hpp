@@ -28,6 +28,10 @@ class MainLoopWatchdog {
     // (the ticks wake the loop, so no other source has to).
     void run_until(const std::function<bool()>& done);
 
+    // The reference of a measurement: the longest stall of the loop left alone
+    // for `span` (what the machine's scheduler alone costs). Begins a new span.
+    std::chrono::microseconds idle_stall(std::chrono::milliseconds span);
+
   private:
     struct SourceRelease {
         void operator()(GSource* source) const {
@@ -46,5 +50,10 @@ class MainLoopWatchdog {
     Clock::duration longest_gap_{};
     std::unique_ptr<GSource, SourceRelease> source_;
 };
+
+// A stall as the benchmarks' counters give it.
+inline double in_ms(std::chrono::microseconds stall) {
+    return static_cast<double>(stall.count()) / 1000.0;
+}
 
 }  // namespace lumora::bench

@@ -70,13 +70,6 @@ struct ChannelOnService {
     std::string org_id, channel_id;
 };
 
-std::chrono::microseconds idle_stall(MainLoopWatchdog& loop, milliseconds span) {
-    loop.restart();
-    const auto end = std::chrono::steady_clock::now() + span;
-    loop.run_until([end] { return std::chrono::steady_clock::now() >= end; });
-    return loop.longest_stall();
-}
-
 // Arguments: the channel's messages, the page the page asks for.
 void MainLoopStallOrgChannel(benchmark::State& state) {
     ChannelOnService channel(static_cast<int>(state.range(0)));
@@ -100,11 +93,11 @@ void MainLoopStallOrgChannel(benchmark::State& state) {
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
         answer_bytes = answer.size();
-        idle_longest = std::max(idle_longest, idle_stall(loop, span));
+        idle_longest = std::max(idle_longest, loop.idle_stall(span));
         state.ResumeTiming();
     }
-    state.counters["stall_ms"] = static_cast<double>(longest.count()) / 1000.0;
-    state.counters["idle_stall_ms"] = static_cast<double>(idle_longest.count()) / 1000.0;
+    state.counters["stall_ms"] = in_ms(longest);
+    state.counters["idle_stall_ms"] = in_ms(idle_longest);
     state.counters["answer_kB"] = static_cast<double>(answer_bytes) / 1000.0;
 }
 BENCHMARK(MainLoopStallOrgChannel)

@@ -57,11 +57,21 @@ nlohmann::json parsed(const std::string& text) {
 
 }  // namespace
 
+const BridgeMessageReader::ContextFunctions& BridgeMessageReader::functions_of(
+    JSCContext* context) {
+    if (functions_.context.get() != context) {
+        functions_.context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)));
+        functions_.split = evaluated(context, split_source);
+        functions_.slice = evaluated(context, slice_source);
+    }
+    return functions_;
+}
+
 void BridgeMessageReader::read(JSCValue* message, Deliver deliver) {
     JSCContext* context = jsc_value_get_context(message);
-    const auto split = evaluated(context, split_source);
+    const ContextFunctions& functions = functions_of(context);
     GObjectPtr<JSCValue> parts(
-        jsc_value_function_call(split.get(), JSC_TYPE_VALUE, message, G_TYPE_UINT,
+        jsc_value_function_call(functions.split.get(), JSC_TYPE_VALUE, message, G_TYPE_UINT,
                                 static_cast<guint>(long_text_characters), G_TYPE_NONE));
     if (!parts || !jsc_value_is_array(parts.get())) {
         jsc_context_clear_exception(context);
@@ -86,7 +96,8 @@ void BridgeMessageReader::read(JSCValue* message, Deliver deliver) {
                     .get()));
             waiting.long_texts.push_back(std::move(text));
         }
-        waiting.slice_function = evaluated(context, slice_source);
+        waiting.slice_function =
+            GObjectPtr<JSCValue>(JSC_VALUE(g_object_ref(functions.slice.get())));
     }
     if (waiting.long_texts.empty() && waiting_.empty()) {
         waiting.deliver(std::move(waiting.message));

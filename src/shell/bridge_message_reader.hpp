@@ -56,7 +56,7 @@ class BridgeMessageReader {
         std::size_t next_text = 0;    // the long text being copied
         std::size_t next_offset = 0;  // in characters of that text
         std::string copied;
-        GObjectPtr<JSCValue> slice_function;
+        GObjectPtr<JSCValue> slice_function;  // of the message's context
         Deliver deliver;
     };
 
@@ -67,11 +67,21 @@ class BridgeMessageReader {
         }
     };
 
+    // The two functions the reader calls, compiled once per context WebKit
+    // hands messages in.
+    struct ContextFunctions {
+        GObjectPtr<JSCContext> context;
+        GObjectPtr<JSCValue> split;
+        GObjectPtr<JSCValue> slice;
+    };
+    const ContextFunctions& functions_of(JSCContext* context);
+
     static gboolean on_turn(gpointer self);
     // Copies one slice of the first waiting message; true when it is complete.
     bool copy_slice(Waiting& waiting);
     void schedule();
 
+    ContextFunctions functions_;
     std::deque<Waiting> waiting_;
     // The idle source that copies the slices, on the default main context.
     std::unique_ptr<GSource, SourceRelease> turn_;
