@@ -119,8 +119,13 @@ bool BridgeMessageReader::copy_slice(Waiting& waiting) {
                                 G_TYPE_DOUBLE, static_cast<double>(slice_characters), G_TYPE_NONE));
     waiting.next_offset =
         static_cast<std::size_t>(jsc_value_to_double(element(slice.get(), 0).get()));
-    GCharPtr part(jsc_value_to_string(element(slice.get(), 1).get()));
-    waiting.copied += part ? part.get() : "";
+    // As bytes, with their length: a NUL in the text stays in it.
+    GBytesPtr part(jsc_value_to_string_as_bytes(element(slice.get(), 1).get()));
+    if (part) {
+        gsize size = 0;
+        const auto* bytes = static_cast<const char*>(g_bytes_get_data(part.get(), &size));
+        waiting.copied.append(bytes, size);
+    }
     if (waiting.next_offset < text.length)
         return false;
     waiting.message["args"][text.key] = std::exchange(waiting.copied, {});

@@ -96,6 +96,16 @@ TEST_F(BridgeMessageReaderTest, ALongTextIsCopiedASliceAPerTurnAndKeepsEveryChar
     EXPECT_EQ(reader.waiting(), 0u);
 }
 
+TEST_F(BridgeMessageReaderTest, ALongTextKeepsANulCharacter) {
+    BridgeMessageReader reader;
+    read(reader, "({cmd: 'send_file', args: {dataBase64: 'A'.repeat(" + std::to_string(slice) +
+                     ") + '\\0B'}})");
+    turns_until_delivered(1);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].at("args").at("dataBase64").get<std::string>(),
+              std::string(slice, 'A') + std::string("\0B", 2));
+}
+
 TEST_F(BridgeMessageReaderTest, ALongTextWithALoneSurrogateHalfIsRefusedAsJsonWouldBe) {
     BridgeMessageReader reader;
     read(reader, "({cmd: 'send_file', args: {dataBase64: 'A'.repeat(" + std::to_string(slice) +
