@@ -53,6 +53,7 @@ class BenchApp {
     // Adds count accepted contacts besides the peer.
     void add_contacts(int count);
 
+    testing::RecordingShell& shell() { return *app_.shell; }
     Guarded<Storage>::Locked storage() { return app_.app->app_state().storage.lock(); }
     const std::shared_ptr<App>& app() const { return app_.app; }
 

@@ -1,7 +1,6 @@
 #include "shell/page_bridge.hpp"
 
 #include "common/error.hpp"
-#include "common/json_byte_arrays.hpp"
 #include "common/log.hpp"
 #include "config/app_scheme.hpp"
 #include "shell/bridge_door.hpp"
@@ -22,9 +21,6 @@ struct BridgeReply::Pending {
 namespace {
 
 constexpr const char* handler_name = "lumora";
-// Where a command's arguments sit in a message {cmd, args: {key: value}}: a file
-// sent as an array of numbers is packed into bytes there while it is read.
-constexpr int argument_value_depth = 2;
 
 // Always on a later turn of the loop: an error given while WebKit still delivers
 // the message would surface in the page as an exception of postMessage itself
@@ -118,31 +114,32 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     auto answer = std::make_shared<BridgeReply>(
         std::make_unique<BridgeReply::Pending>(reply, jsc_value_get_context(message)));
 
-    GCharPtr json_text(jsc_value_to_json(message, 0));
-    nlohmann::json parsed;
-    try {
-        // The page shows what peers send: its messages are bounded like the network's.
-        parsed = parse_untrusted_json_with_byte_arrays(json_text ? json_text.get() : "",
-                                                       argument_value_depth);
-    } catch (const Error&) {
-        parsed = nullptr;
-    }
+    // The page the message came from, as it is now: a long message is handed
+    // on a few turns later.
+    const char* uri = webkit_web_view_get_uri(bridge.view_);
+    bridge.reader_.read(
+        message, [&bridge, answer, page = std::string(uri ? uri : "")](nlohmann::json parsed) {
+            bridge.deliver(std::move(parsed), page, answer);
+        });
+    return TRUE;
+}
+
+void PageBridge::deliver(nlohmann::json parsed, const std::string& page,
+                         const std::shared_ptr<BridgeReply>& answer) {
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         answer->reject("invalid bridge message");
-        return TRUE;
+        return;
     }
     std::string name = parsed["cmd"];
-    const char* uri = webkit_web_view_get_uri(bridge.view_);
-    if (auto refusal = refusal_of(bridge.grant_, name, origin_of_page(uri ? uri : ""))) {
-        log::lib()->warn("bridge: refused {} from {}", name, uri ? uri : "(no page)");
+    if (auto refusal = refusal_of(grant_, name, origin_of_page(page))) {
+        log::lib()->warn("bridge: refused {} from {}", name, page.empty() ? "(no page)" : page);
         answer->reject(*refusal);
-        return TRUE;
+        return;
     }
     // Moved, not copied: the arguments may hold a whole file.
     auto args = parsed.contains("args") && !parsed["args"].is_null() ? std::move(parsed["args"])
                                                                      : nlohmann::json::object();
-    bridge.handler_(BridgeInvocation{std::move(name), std::move(args), std::move(answer)});
-    return TRUE;
+    handler_(BridgeInvocation{std::move(name), std::move(args), answer});
 }
 
 }  // namespace lumora

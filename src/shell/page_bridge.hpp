@@ -10,6 +10,7 @@
 
 #include "app/glib_handles.hpp"
 #include "config/shell_grant.hpp"
+#include "shell/bridge_message_reader.hpp"
 
 namespace lumora {
 
@@ -56,11 +57,15 @@ class PageBridge {
   private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
+    // Checks the message read from `page` and hands it to the handler.
+    void deliver(nlohmann::json parsed, const std::string& page,
+                 const std::shared_ptr<BridgeReply>& answer);
 
     WebKitWebView* view_;
     GObjectPtr<WebKitUserContentManager> manager_;  // kept alive past the view's disposal
     ShellGrant grant_;
     Handler handler_;
+    BridgeMessageReader reader_;  // after the handler: it goes first
     GOwned<WebKitUserScript, webkit_user_script_unref> relay_;
     GOwned<WebKitUserScript, webkit_user_script_unref> door_;
     GSignalConnection message_signal_;  // after the manager: it goes first

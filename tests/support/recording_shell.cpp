@@ -12,8 +12,22 @@ RecordingShell::RecordingShell(std::vector<std::string> configured_windows) {
 }
 
 void RecordingShell::emit(const std::string& event, const nlohmann::json& payload) {
+    std::unique_lock lock(mutex_);
+    if (!post_event_) {
+        events_.push_back({event, payload});
+        return;
+    }
+    auto post = post_event_;
+    lock.unlock();
+    post([this, event, payload] {
+        std::lock_guard delivered(mutex_);
+        events_.push_back({event, payload});
+    });
+}
+
+void RecordingShell::deliver_events_through(std::function<void(std::function<void()>)> post) {
     std::lock_guard lock(mutex_);
-    events_.push_back({event, payload});
+    post_event_ = std::move(post);
 }
 
 void RecordingShell::eval_script(const std::string& window_label, const std::string& script) {

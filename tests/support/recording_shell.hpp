@@ -54,6 +54,9 @@ class RecordingShell final : public Shell {
     // has ended, on the calling thread.
     void run_off_main_loop(std::function<void()> work, std::function<void()> done) override;
 
+    // From now on each event is recorded where `post` runs it (a benchmark's
+    // main loop), as the desktop's shell delivers events on its loop.
+    void deliver_events_through(std::function<void(std::function<void()>)> post);
     // Makes run_event_loop fail to create the windows with this text.
     void fail_window_creation(std::string text);
     // What the event loop does after setup, before it ends: the test's session.
@@ -102,6 +105,7 @@ class RecordingShell final : public Shell {
     std::vector<std::string> startup_failures_;
     std::function<void(Invocation)> dispatch_;
     std::function<void()> session_;
+    std::function<void(std::function<void()>)> post_event_;
 };
 
 }  // namespace lumora::testing

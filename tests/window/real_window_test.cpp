@@ -101,6 +101,26 @@ TEST_F(RealWindow, OnlyTheMainFrameReachesTheBridge) {
     EXPECT_EQ(identity["value"]["has_identity"], false);
 }
 
+// A text of megabytes (a file as base64) is read apart from the rest of its
+// message, over several turns of the window's loop, in the context WebKit hands
+// the message in; the command receives it as a text, and a command posted while
+// it is read is answered too. (WebKit may resolve the two promises in either
+// order: the commands' own order is the reader's test.)
+TEST_F(RealWindow, ACommandWithAMegabyteTextArgumentReceivesItAndTheNextCommandIsAnswered) {
+    driver_.execute(R"(
+        window.__answered = [];
+        const post = (message, name) => window.webkit.messageHandlers.lumora.postMessage(message).then(
+            () => window.__answered.push(name + ': ok'),
+            (error) => window.__answered.push(name + ': ' + (error instanceof Error ? error.message : String(error))));
+        post({cmd: 'decrypt_message_text', args: {encryptedJson: 'я'.repeat(3 * 1024 * 1024) + '😀'}}, 'long');
+        post({cmd: 'get_identity', args: {}}, 'short');
+        return null;)");
+    ASSERT_TRUE(driver_.wait_until("return window.__answered.length === 2"));
+    // Without an identity nothing is opened: the refusal shows the text was read as a text.
+    EXPECT_EQ(driver_.execute("return window.__answered.sort()"),
+              nlohmann::json({"long: No keypair", "short: ok"}));
+}
+
 TEST_F(RealWindow, EventsReachThePage) {
     driver_.execute(R"(
         window.__events = [];
