@@ -2,6 +2,6 @@
 # desktop session (a virtual X display of its own). Programs that link the GTK
 # shell keep their symbols to themselves, as the shell's tests do.
 target_link_libraries(${program} PRIVATE lumora_shell)
-set_target_properties(${program} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+lumora_keep_symbols_from_webkit(${program})
 set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/tests/shell/run_in_desktop_session.sh)
