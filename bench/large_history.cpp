@@ -111,10 +111,9 @@ std::vector<Peer> make_peers(int count) {
 }
 
 std::string contact_name(int index) {
-    static constexpr const char* names[] = {"Анна",  "Борис", "Вера",   "Глеб",  "Дарья",
-                                            "Егор",  "Жанна", "Захар",  "Ирина", "Кирилл",
-                                            "Лидия", "Марк",  "Нина",   "Олег",  "Полина",
-                                            "Роман", "Софья", "Тимур",  "Ульяна", "Фёдор"};
+    static constexpr const char* names[] = {
+        "Анна",  "Борис", "Вера", "Глеб", "Дарья",  "Егор",  "Жанна", "Захар", "Ирина",  "Кирилл",
+        "Лидия", "Марк",  "Нина", "Олег", "Полина", "Роман", "Софья", "Тимур", "Ульяна", "Фёдор"};
     return std::string(names[index % std::size(names)]) + " " + std::to_string(index + 1);
 }
 
@@ -148,10 +147,10 @@ std::vector<HistoryChat> store_people(Storage& storage, const std::vector<Peer>&
     std::uniform_int_distribution<int> member(0, sizes.contacts - 1);
     for (int g = 0; g < sizes.chats - sizes.contacts; ++g) {
         const std::string group_id = "history-group-" + std::to_string(g + 1);
-        HistoryChat chat{storage.get_or_create_group_chat(group_id, "Группа " +
-                                                                        std::to_string(g + 1)),
-                         true,
-                         {}};
+        HistoryChat chat{
+            storage.get_or_create_group_chat(group_id, "Группа " + std::to_string(g + 1)),
+            true,
+            {}};
         for (int m = 0, n = 3 + g % 8; m < n; ++m) {
             const int peer = member(random);
             if (std::find(chat.members.begin(), chat.members.end(), peer) != chat.members.end())
@@ -185,9 +184,8 @@ std::vector<PlannedMessage> plan_batch(std::mt19937& random, std::discrete_distr
         message.chat = pick(random);
         const HistoryChat& chat = chats[message.chat];
         if (!own(random))
-            message.sender = chat.members.empty()
-                                 ? -1
-                                 : chat.members[random() % chat.members.size()];
+            message.sender =
+                chat.members.empty() ? -1 : chat.members[random() % chat.members.size()];
         message.timestamp = history_start + index;
         message.unread = message.sender >= 0 && index >= total - total / unread_tail_share;
         message.text = everyday_text(random);
@@ -247,8 +245,7 @@ void store_batch(Storage& storage, const std::vector<PlannedMessage>& batch,
         message.content_type = "text";
         message.timestamp = planned.timestamp;
         message.status = planned.unread ? "delivered" : "read";
-        const std::string preview =
-            planned.sender < 0 ? "Вы: " + planned.text : planned.text;
+        const std::string preview = planned.sender < 0 ? "Вы: " + planned.text : planned.text;
         const std::int64_t id = storage.insert_message(message, preview, planned.text);
         if (planned.seal)
             storage.set_message_seal(id, *planned.seal);
@@ -261,8 +258,7 @@ void store_batch(Storage& storage, const std::vector<PlannedMessage>& batch,
 int generate(const Sizes& sizes) {
     ProcessEnvironment environment;
     SecretServiceKeyRing key_ring;
-    const std::string folder =
-        resolve_data_folder(environment, generate_context().identifier());
+    const std::string folder = resolve_data_folder(environment, generate_context().identifier());
     const std::string path = database_path(folder);
     if (path_exists(path)) {
         std::fprintf(stderr, "%s exists: the history is written into a fresh home only\n",
