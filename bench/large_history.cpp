@@ -5,6 +5,11 @@
 // (a few chats hold most of them, as in a real history), one second apart.
 //
 //   lumora_large_history <messages> <chats> <contacts>
+//   lumora_large_history --drop-search-index
+//
+// The second form turns the home's history into one an older program wrote,
+// before messages had a search index: the program's next start finds the
+// index missing and fills it from the stored messages.
 //
 // Run it inside the desktop session whose unlocked key ring the program will
 // use, with HOME (and XDG_DATA_HOME) naming the profile's home: the database
@@ -25,6 +30,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +40,7 @@
 #include "app/identity.hpp"
 #include "app/key_store.hpp"
 #include "app/secret_service_key_ring.hpp"
+#include "common/error.hpp"
 #include "common/file_system.hpp"
 #include "common/secret.hpp"
 #include "config/app_config.hpp"
@@ -77,6 +84,37 @@ struct PlannedMessage {
     std::string content;
     std::optional<std::string> seal;
 };
+
+Storage open_home_database(bool must_be_new) {
+    ProcessEnvironment environment;
+    SecretServiceKeyRing key_ring;
+    const std::string folder = resolve_data_folder(environment, generate_context().identifier());
+    const std::string path = database_path(folder);
+    if (path_exists(path) == must_be_new) {
+        throw Error(path + (must_be_new ? " exists: the history is written into a fresh home only"
+                                        : " is missing: write the history first"));
+    }
+    if (must_be_new)
+        save_identity_key(key_ring, environment, Identity::generate());
+    DatabaseKey key = load_database_key(key_ring, path);
+    Storage storage = Storage::open(path, key);
+    secure_wipe(key.data(), key.size());
+    return storage;
+}
+
+// What an older program's database lacks: the index, its content view, its
+// triggers and its fill's range.
+int drop_search_index() {
+    Storage storage = open_home_database(false);
+    Transaction transaction(storage.database());
+    storage.database().execute(
+        "DROP TRIGGER message_search_insert; DROP TRIGGER message_search_delete;"
+        "DROP TRIGGER message_search_update; DROP TABLE message_search;"
+        "DROP VIEW message_search_text; DROP TABLE message_search_backfill;");
+    transaction.commit();
+    std::printf("search index dropped\n");
+    return 0;
+}
 
 Sizes read_sizes(int argc, char** argv) {
     Sizes sizes;
@@ -256,20 +294,10 @@ void store_batch(Storage& storage, const std::vector<PlannedMessage>& batch,
 }
 
 int generate(const Sizes& sizes) {
+    Storage storage = open_home_database(true);
     ProcessEnvironment environment;
     SecretServiceKeyRing key_ring;
-    const std::string folder = resolve_data_folder(environment, generate_context().identifier());
-    const std::string path = database_path(folder);
-    if (path_exists(path)) {
-        std::fprintf(stderr, "%s exists: the history is written into a fresh home only\n",
-                     path.c_str());
-        return 1;
-    }
-    const Identity user = Identity::generate();
-    save_identity_key(key_ring, environment, user);
-    DatabaseKey key = load_database_key(key_ring, path);
-    Storage storage = Storage::open(path, key);
-    secure_wipe(key.data(), key.size());
+    const Identity user = load_stored_identity(key_ring, environment).value();
     storage.set_setting("nickname", "Измеритель");
     // A cache that holds the indexes' pages while they grow, so that no page is
     // decrypted again for every few rows; the connection's alone, not stored.
@@ -301,8 +329,8 @@ int generate(const Sizes& sizes) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d messages in %zu chats with %d contacts written to %s in %.1f s\n",
-                sizes.messages, chats.size(), sizes.contacts, path.c_str(), seconds);
+    std::printf("%d messages in %zu chats with %d contacts written in %.1f s\n", sizes.messages,
+                chats.size(), sizes.contacts, seconds);
     return 0;
 }
 
@@ -310,9 +338,10 @@ int generate(const Sizes& sizes) {
 }  // namespace lumora
 
 int main(int argc, char** argv) {
-    const lumora::Sizes sizes = lumora::read_sizes(argc, argv);
+    const bool drop = argc == 2 && std::string_view(argv[1]) == "--drop-search-index";
+    const lumora::Sizes sizes = drop ? lumora::Sizes{} : lumora::read_sizes(argc, argv);
     try {
-        return lumora::generate(sizes);
+        return drop ? lumora::drop_search_index() : lumora::generate(sizes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lumora_large_history: %s\n", error.what());
         return 1;
