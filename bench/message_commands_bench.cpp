@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_app.hpp"
+#include "storage/database.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -78,6 +79,38 @@ void GetChats(benchmark::State& state) {
         benchmark::DoNotOptimize(app.call("get_chats", nlohmann::json::object()));
 }
 BENCHMARK(GetChats)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// What the main page asks for first: the contact list and the chat list, with
+// as many contacts (each with its direct chat) and twice as many chats (the rest
+// groups), every chat with a preview.
+void FirstScreenLists(benchmark::State& state) {
+    BenchApp app;
+    const int contacts = static_cast<int>(state.range(0));
+    app.add_contacts(contacts);
+    {
+        auto storage = app.storage();
+        Transaction transaction(storage->database());
+        StoredMessage message;
+        message.sender_key = app.peer_key;
+        message.content = "envelope";
+        message.content_type = "text";
+        message.status = "read";
+        for (int i = 0; i < 2 * contacts; ++i) {
+            message.chat_id =
+                i < contacts
+                    ? storage->get_or_create_direct_chat("contact-" + std::to_string(i))
+                    : storage->get_or_create_group_chat("group-" + std::to_string(i), "Группа");
+            message.timestamp = BenchApp::history_start + i;
+            storage->insert_message(message, "Хорошо, созвонимся завтра вечером", "text");
+        }
+        transaction.commit();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(app.call("get_contacts", nlohmann::json::object()));
+        benchmark::DoNotOptimize(app.call("get_chats", nlohmann::json::object()));
+    }
+}
+BENCHMARK(FirstScreenLists)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumora::bench

@@ -7,6 +7,7 @@ import { contactSections, type FolderSection } from './contactSections';
 import { ContactRow } from './ContactRow';
 import { FolderHeader } from './FolderHeader';
 import { GroupRow } from './GroupRow';
+import { rowTaker, useRowBudget } from './rowBudget';
 import { searchHitPreview, searchHitTitle } from './searchHitText';
 import { SearchHitRow } from './SearchHitRow';
 import './contacts.css';
@@ -46,6 +47,8 @@ export function ContactList(props: ContactListProps) {
   }, [chats]);
   const groups = useMemo(() => chats.filter((chat) => chat.chat_type === 'group'), [chats]);
   const showHits = search.trim().length >= 2;
+  // In the order drawn: favourites, the other contacts, groups.
+  const take = rowTaker(useRowBudget(contacts.length + groups.length));
 
   const row = (contact: Contact) => {
     const chat = directChats.get(contact.public_key);
@@ -75,7 +78,7 @@ export function ContactList(props: ContactListProps) {
           onToggle={() => props.onToggleFolder(section.collapseId)}
           onDropContact={(publicKey) => props.onDropContact(publicKey, section.folder)}
         />
-        {collapsed ? null : section.contacts.map(row)}
+        {collapsed ? null : take(section.contacts).map(row)}
       </div>
     );
   };
@@ -92,13 +95,13 @@ export function ContactList(props: ContactListProps) {
       {sections.favourites.length > 0 ? (
         <>
           <SectionHeader title="Избранные" />
-          {sections.favourites.map(row)}
+          {take(sections.favourites).map(row)}
         </>
       ) : null}
       {sections.flat ? (
         <>
           {sections.favourites.length > 0 ? <SectionHeader title="Контакты" /> : null}
-          {sections.flat.map(row)}
+          {take(sections.flat).map(row)}
         </>
       ) : (
         sections.folders.map(folder)
@@ -106,7 +109,7 @@ export function ContactList(props: ContactListProps) {
       {groups.length > 0 ? (
         <>
           <SectionHeader title="Группы" />
-          {groups.map((chat) => (
+          {take(groups).map((chat) => (
             <GroupRow
               key={chat.id}
               chat={chat}
