@@ -10,7 +10,6 @@ MemoryPressureSettingsPtr web_memory_pressure_settings() {
 
 GObjectPtr<WebKitWebContext> create_web_context(const WebDataFolders& folders) {
     const MemoryPressureSettingsPtr settings = web_memory_pressure_settings();
-    webkit_website_data_manager_set_memory_pressure_settings(settings.get());
     const GObjectPtr<WebKitWebsiteDataManager> data_manager(
         webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
                                         "base-cache-directory", folders.cache.c_str(), nullptr));
