@@ -2,10 +2,12 @@
 // GTK window with one WebKit view showing a small page from a custom scheme,
 // built from the same libraries as the program and nothing else.
 //
-//   bare_webkit_page [--acceleration=always|never] [--hide-after-load]
+//   bare_webkit_page [--acceleration=always|never] [--hide-after-load] [--automation]
 //
 // With --hide-after-load the window is hidden once the page has loaded, as the
-// program's window is when it is closed into the tray.
+// program's window is when it is closed into the tray. With --automation a
+// WebDriver session may drive its view, as the program allows with the same
+// switch, so that what a driver's session itself costs can be measured.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -28,17 +30,29 @@ void hide_when_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
         gtk_widget_hide(GTK_WIDGET(window));
 }
 
+// The driver's browsing context is the one view.
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) {
+                         return static_cast<WebKitWebView*>(view);
+                     }),
+                     view);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     auto policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     bool hide_after_load = false;
+    bool automation = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--acceleration=never") == 0)
             policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
         if (std::strcmp(argv[i], "--hide-after-load") == 0)
             hide_after_load = true;
+        if (std::strcmp(argv[i], "--automation") == 0)
+            automation = true;
     }
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
@@ -47,7 +61,12 @@ int main(int argc, char** argv) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "is-controlled-by-automation", automation, nullptr));
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+    }
     webkit_settings_set_hardware_acceleration_policy(
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

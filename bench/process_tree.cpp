@@ -122,18 +122,18 @@ std::vector<ThreadActivity> thread_activity(const std::vector<pid_t>& processes)
     return threads;
 }
 
-pid_t program_on_display(const std::string& display) {
+pid_t program_on_display(const std::string& display, const std::string& name) {
     const std::string wanted = "DISPLAY=" + display;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (!is_number(name) || command_name(std::stoi(name)) != "lumora")
+        const std::string pid = entry.path().filename();
+        if (!is_number(pid) || command_name(std::stoi(pid)) != name)
             continue;
         const std::string variables = read_text(entry.path() / "environ");
         std::size_t start = 0;
         while (start < variables.size()) {
             const std::size_t end = variables.find('\0', start);
             if (variables.compare(start, end - start, wanted) == 0)
-                return std::stoi(name);
+                return std::stoi(pid);
             start = end == std::string::npos ? variables.size() : end + 1;
         }
     }

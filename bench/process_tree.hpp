@@ -49,7 +49,8 @@ struct ThreadActivity {
 };
 std::vector<ThreadActivity> thread_activity(const std::vector<pid_t>& processes);
 
-// The program whose window the driver started on `display`; -1 when none.
-pid_t program_on_display(const std::string& display);
+// The program (by its command name) whose window the driver started on
+// `display`; -1 when none.
+pid_t program_on_display(const std::string& display, const std::string& name = "lumora");
 
 }  // namespace lumora::bench

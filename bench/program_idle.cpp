@@ -8,17 +8,22 @@
 // opens a chat with a contact, and then closes its window into the tray as the
 // title bar's close button does. After `settle` seconds the span begins. The
 // bare page runs in a desktop session of the same kind and hides its window
-// once its page has loaded. Run inside a private desktop session:
+// once its page has loaded; with --driven-bare-page, then once more under a
+// WebDriver session of its own, as the program runs while measured, which
+// shows what the driver's session itself costs. Run inside a private desktop
+// session:
 //
 //     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_idle_activity
-//         [span s] [settle s]
+//         [span s] [settle s] [--driven-bare-page]
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -200,6 +205,35 @@ std::optional<Span> bare_page_span(const std::filesystem::path& bare_page, int s
     return measure(session.pid(), span_seconds);
 }
 
+// The same page driven by a WebDriver session, as the program is while it is
+// measured: what the driver's session costs beside what the page does.
+std::optional<Span> driven_bare_page_span(const std::filesystem::path& bare_page, int span_seconds,
+                                          int settle_seconds) {
+    testing::TempDir scratch;
+    const auto display_file = scratch.path() / "display";
+    const testing::DriverLaunch launch{
+        .wrapper = {LUMORA_DESKTOP_SESSION_SCRIPT},
+        .environment = {{"LUMORA_DESKTOP_SESSION", std::nullopt},
+                        {"LUMORA_SESSION_DISPLAY_FILE", display_file.string()}},
+        .target = std::nullopt,
+    };
+    try {
+        const testing::WebDriverSession driver(bare_page.string(),
+                                               {"--automation", "--hide-after-load"}, launch);
+        std::ifstream screen(display_file);
+        std::string display;
+        std::getline(screen, display);
+        const pid_t page = program_on_display(display, "bare_webkit_pag");
+        if (page <= 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::seconds(settle_seconds + 5));
+        return measure(page, span_seconds);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "failed: the driven bare page: %s\n", error.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 }  // namespace lumora::bench
 
@@ -207,6 +241,7 @@ int main(int argc, char** argv) {
     using namespace lumora;
     const int span_seconds = argc > 1 ? std::atoi(argv[1]) : 180;
     const int settle_seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+    const bool also_driven = argc > 3 && std::string_view(argv[3]) == "--driven-bare-page";
     const auto bare_page =
         std::filesystem::canonical("/proc/self/exe").parent_path() / "bare_webkit_page";
     devserver::DevServer service(testing::service_on_build_port());
@@ -219,5 +254,11 @@ int main(int argc, char** argv) {
     if (!bare)
         return 1;
     bench::report("bare page, window hidden", *bare);
+    if (!also_driven)
+        return 0;
+    const auto driven = bench::driven_bare_page_span(bare_page, span_seconds, settle_seconds);
+    if (!driven)
+        return 1;
+    bench::report("bare page, window hidden, driven by WebDriver", *driven);
     return 0;
 }

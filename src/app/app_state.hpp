@@ -9,6 +9,7 @@
 
 #include "app/guarded.hpp"
 #include "app/identity.hpp"
+#include "common/wake_signal.hpp"
 #include "storage/storage.hpp"
 
 namespace lumora {
@@ -44,6 +45,10 @@ class AppState {
     // Set once the user was told that incoming messages cannot be stored; cleared
     // by the next message that is, so a later failure is told again.
     std::atomic<bool> unstored_message_told{false};
+    // Ends the outbox worker's wait early: notified whenever a row may be due
+    // sooner than the worker last read (a row queued, a failed delivery put off,
+    // a connection opened).
+    WakeSignal outbox_wake;
 };
 
 }  // namespace lumora

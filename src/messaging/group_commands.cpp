@@ -174,6 +174,9 @@ json send_group_message(const std::shared_ptr<App>& app, const CommandArgs& args
         }
         transaction.commit();
     }
+    // Unclaimed, the rows wait for the worker: it is told at once.
+    if (!client && !rows.empty())
+        state.outbox_wake.notify();
     if (client) {
         for (OutboxItem& row : rows) {
             std::string log_prefix = "Group msg send error to " + row.target + ": ";

@@ -112,6 +112,9 @@ boost::asio::awaitable<void> deliver(std::shared_ptr<App> app, std::shared_ptr<S
     } catch (const Error& error) {
         log::lib()->warn("Outbox row {} not updated: {}", row.id, error.what());
     }
+    // The row put off is due again at a time the worker has not read yet.
+    if (failure && failure->retryable())
+        app->app_state().outbox_wake.notify();
     if (change)
         announce_message_status(*app, row.msg_id, change->chat_id, change->status);
 }

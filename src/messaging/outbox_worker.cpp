@@ -1,7 +1,9 @@
 #include "messaging/outbox_worker.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/app.hpp"
@@ -14,7 +16,13 @@
 namespace lumora {
 namespace {
 
+// The least time between two passes that no notify asked for: the pace of a
+// backlog larger than one pass, and of rows a pass could not write.
 constexpr std::chrono::seconds outbox_tick{2};
+// The longest wait, with nothing queued or the next row due later: a bound on
+// how late a change of the wall clock can make a retry.
+constexpr std::chrono::seconds outbox_longest_wait{600};
+static_assert(outbox_tick <= outbox_longest_wait);
 
 bool deliverable_kind(const std::string& kind) {
     return kind == "direct" || kind == "file";
@@ -54,6 +62,22 @@ void settle_row(App& app, Storage& storage, const OutboxItem& row,
     } catch (const Error& error) {
         log::lib()->warn("Outbox update failed: {}", error.what());
     }
+}
+
+// How long the worker sleeps after a pass unless a notify wakes it: until the
+// earliest queued row is due, at least the tick and at most the longest wait.
+std::chrono::seconds outbox_wait(App& app) {
+    std::optional<std::int64_t> next_due;
+    try {
+        next_due = app.app_state().storage.lock()->next_outbox_due();
+    } catch (const Error& error) {
+        log::lib()->warn("Outbox read failed: {}", error.what());
+        return outbox_tick;
+    }
+    if (!next_due)
+        return outbox_longest_wait;
+    const std::chrono::seconds until_due{*next_due - app.sleeper().unix_now()};
+    return std::clamp(until_due, outbox_tick, outbox_longest_wait);
 }
 
 }  // namespace
@@ -105,11 +129,15 @@ void outbox_worker(App& app, std::stop_token stop) {
     // The stop is checked before the App is touched again: a pass may have held
     // the last handle, and the App then went with it.
     std::uint64_t connections_seen = 0;
-    while (!stop.stop_requested() && app.sleeper().sleep_for(outbox_tick, stop)) {
-        if (const std::shared_ptr<App> held = app.weak_from_this().lock()) {
-            bring_outbox_forward_on_connect(*held, connections_seen);
-            run_outbox_pass(held);
-        }
+    std::chrono::seconds wait = outbox_tick;
+    while (!stop.stop_requested() &&
+           app.app_state().outbox_wake.wait_for(app.sleeper(), wait, stop)) {
+        const std::shared_ptr<App> held = app.weak_from_this().lock();
+        if (!held)
+            continue;
+        bring_outbox_forward_on_connect(*held, connections_seen);
+        run_outbox_pass(held);
+        wait = outbox_wait(*held);
     }
 }
 

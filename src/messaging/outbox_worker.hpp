@@ -23,11 +23,13 @@ void run_outbox_pass(const std::shared_ptr<App>& app);
 void bring_outbox_forward_on_connect(App& app, std::uint64_t& connections_seen);
 
 // The worker thread's body, run through App::run_in_background: puts rows a
-// previous run left "sending" back in the queue, then runs a pass every 2 s
-// through the App's sleeper, each after bringing the queue forward on a new
-// connection. Returns once `stop` is requested; the wait between
-// passes ends at the request. Each pass holds the App only while it runs, so the
-// App can close while the worker waits.
+// previous run left "sending" back in the queue, runs its first pass 2 s later
+// and then sleeps, through the App's sleeper, until the earliest queued row is
+// due (at least 2 s after the pass, at most 10 minutes) or the AppState's
+// `outbox_wake` is notified; each pass first brings the queue forward on a new
+// connection. Returns once `stop` is requested; the wait between passes ends at
+// the request. Each pass holds the App only while it runs, so the App can close
+// while the worker waits.
 void outbox_worker(App& app, std::stop_token stop);
 
 }  // namespace lumora

@@ -85,6 +85,8 @@ std::int64_t store_and_deliver(const std::shared_ptr<App>& app, Storage& storage
 
     if (client)
         spawn_outbox_delivery(app, std::move(client), row, send.failure_log);
+    else
+        state.outbox_wake.notify();  // the worker takes the row at once
     return row.msg_id;
 }
 

@@ -1,6 +1,7 @@
 #include "net/http_client.hpp"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <string>
@@ -287,6 +289,12 @@ void configure(Transfer& transfer, const HttpClientOptions& options) {
 
 }  // namespace
 
+// The longest wait for the transfers' sockets: with none running, until a
+// request or the stop wakes the thread; while they run, a second at most
+// between two turns of curl_multi_perform.
+constexpr int idle_poll_ms = std::numeric_limits<int>::max();
+constexpr int busy_poll_ms = 1000;
+
 class HttpClient::Driver {
   public:
     explicit Driver(HttpClientOptions options) : options_(std::move(options)) {
@@ -295,6 +303,7 @@ class HttpClient::Driver {
         if (!multi_)
             throw HttpTransportError("Cannot create the HTTP client");
         thread_ = std::thread([this] { run(); });
+        pthread_setname_np(thread_.native_handle(), "http-client");
     }
 
     ~Driver() {
@@ -359,7 +368,10 @@ class HttpClient::Driver {
             int still_running = 0;
             curl_multi_perform(multi_.get(), &still_running);
             finish_done(running);
-            curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+            // libcurl shortens the wait to its own next timer; curl_multi_wakeup
+            // (a request, the stop) ends it, also when it comes before the wait.
+            curl_multi_poll(multi_.get(), nullptr, 0, running.empty() ? idle_poll_ms : busy_poll_ms,
+                            nullptr);
         }
         for (auto& transfer : running) {
             curl_multi_remove_handle(multi_.get(), transfer->easy.get());

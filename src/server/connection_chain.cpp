@@ -173,6 +173,8 @@ boost::asio::awaitable<void> run_server_ws(std::shared_ptr<App> app,
         co_return;
     }
     log::server()->info("Server WS connected");
+    // What waited in the outbox goes out with this connection.
+    app->app_state().outbox_wake.notify();
     boost::asio::co_spawn(connection->executor(), ws_writer_task(queue, connection, client, chain),
                           boost::asio::detached);
     co_await boost::asio::co_spawn(connection->executor(),

@@ -22,6 +22,7 @@
 #include "shell/message_dialogs.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/url_launcher.hpp"
+#include "shell/web_context.hpp"
 #include "shell/web_data_folders.hpp"
 
 namespace lumora {
@@ -240,11 +241,7 @@ void GtkShell::run_off_main_loop(std::function<void()> work, std::function<void(
 }
 
 void GtkShell::start() {
-    const auto folders = web_data_folders(config_.app.identifier);
-    const GObjectPtr<WebKitWebsiteDataManager> data_manager(
-        webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
-                                        "base-cache-directory", folders.cache.c_str(), nullptr));
-    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    context_ = create_web_context(web_data_folders(config_.app.identifier));
     register_asset_scheme(context_.get(), config_.assets, config_.content_security_policy,
                           page_streams_);
     route_downloads(context_.get(), &download_report_);

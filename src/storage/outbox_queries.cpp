@@ -79,6 +79,12 @@ std::vector<OutboxItem> Storage::due_outbox(std::int64_t now, std::int64_t limit
     return read_rows(statement, map_outbox_row);
 }
 
+std::optional<std::int64_t> Storage::next_outbox_due() {
+    auto statement = database_.prepare(
+        "SELECT next_retry_at FROM outbox WHERE status = 'queued' ORDER BY next_retry_at LIMIT 1");
+    return read_first_integer(statement);
+}
+
 std::int64_t Storage::bring_outbox_forward(std::int64_t now) {
     database_
         .prepare(

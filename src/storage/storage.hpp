@@ -195,6 +195,8 @@ class Storage {
     std::vector<OutboxItem> list_outbox(std::string_view status, std::int64_t limit);
     // Queued rows due by `now`, longest waiting first; "sending" rows are skipped.
     std::vector<OutboxItem> due_outbox(std::int64_t now, std::int64_t limit);
+    // The earliest time a queued row is due; none while nothing is queued.
+    std::optional<std::int64_t> next_outbox_due();
     // Makes every queued row due later than `now` due at `now` (the service is back:
     // no retry waits out its back-off); answers how many.
     std::int64_t bring_outbox_forward(std::int64_t now);

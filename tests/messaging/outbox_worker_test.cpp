@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/memory_key_ring.hpp"
@@ -69,6 +70,15 @@ class OutboxWorkerThread : public ::testing::Test {
         clock_->advance(by);
         ASSERT_TRUE(clock_->wait_for_pending(1));
     }
+    // Wakes the worker as a new row or connection does, without moving the clock,
+    // and waits until it has made its pass and sleeps again.
+    void wake_worker() {
+        const std::size_t waits = clock_->requested().size();
+        app_->app_state().outbox_wake.notify();
+        ASSERT_TRUE(testing::eventually(
+            [&] { return clock_->requested().size() > waits && clock_->pending() == 1; }));
+    }
+    std::chrono::milliseconds last_wait() { return clock_->requested().back(); }
 
     testing::TempDir dir_;
     std::shared_ptr<testing::VirtualSleeper> clock_ =
@@ -140,11 +150,40 @@ TEST_F(OutboxWorkerThread, RowsPutOffWhileOfflineAreDueOnceAConnectionOpens) {
     EXPECT_EQ(tried.next_retry_at, start_time + 2 + 600);
 
     // The same connection brings nothing forward again: a refusal while online
-    // keeps its back-off.
-    next_pass(2s);
-    next_pass(2s);
+    // keeps its back-off, and the worker sleeps until it runs out.
+    wake_worker();
+    wake_worker();
+    EXPECT_EQ(last_wait(), 600s);
     EXPECT_EQ(row(row_id).attempts, 7);
     EXPECT_EQ(row(row_id).next_retry_at, start_time + 2 + 600);
+}
+
+TEST_F(OutboxWorkerThread, SleepsUntilARowIsQueuedAndThenUntilEachRetryIsDue) {
+    start_worker();
+    ASSERT_TRUE(clock_->wait_for_pending(1));
+    next_pass(2s);
+    // Nothing queued: no pass until something changes, for as long as it may.
+    EXPECT_EQ(last_wait(), 600s);
+
+    // A row queued while it sleeps is taken at once, the clock standing still.
+    const std::int64_t now = start_time + 2;
+    const std::int64_t row_id = enqueue(now);
+    wake_worker();
+    EXPECT_EQ(row(row_id).attempts, 1);
+    EXPECT_EQ(row(row_id).next_retry_at, now + 2);
+
+    // Offline, each retry comes exactly at its back-off's end, with no pass between.
+    const std::vector<std::int64_t> back_off{2, 5, 15, 45, 120, 300, 600, 600, 600};
+    std::int64_t at = now;
+    for (std::size_t retry = 1; retry < back_off.size(); ++retry) {
+        EXPECT_EQ(last_wait(), std::chrono::seconds(back_off[retry - 1]));
+        EXPECT_EQ(clock_->advance_to_next(), std::chrono::seconds(back_off[retry - 1]));
+        ASSERT_TRUE(clock_->wait_for_pending(1));
+        at += back_off[retry - 1];
+        const OutboxItem tried = row(row_id);
+        EXPECT_EQ(tried.attempts, static_cast<std::int64_t>(retry) + 1);
+        EXPECT_EQ(tried.next_retry_at, at + back_off[retry]);
+    }
 }
 
 }  // namespace

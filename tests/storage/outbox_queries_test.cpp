@@ -73,6 +73,21 @@ TEST_F(OutboxQueries, ARescheduledRowWaitsUntilItsTime) {
     EXPECT_EQ(json_record::write(row)["last_error"], nullptr);
 }
 
+TEST_F(OutboxQueries, TheNextDueTimeIsTheEarliestQueuedRows) {
+    EXPECT_EQ(storage_.next_outbox_due(), std::nullopt);
+    const auto later = enqueue(message_);
+    const auto earlier = enqueue(message_);
+    const auto claimed = enqueue(message_);
+    storage_.reschedule_outbox(later, 1, t0 + 300, std::string("offline"));
+    storage_.reschedule_outbox(earlier, 1, t0 + 5, std::string("offline"));
+    storage_.reschedule_outbox(claimed, 1, t0 + 1, std::string("offline"));
+    // A row being sent is not waiting for the queue.
+    ASSERT_TRUE(storage_.mark_outbox_sending(claimed));
+    EXPECT_EQ(storage_.next_outbox_due(), t0 + 5);
+    storage_.mark_outbox_sent(earlier);
+    EXPECT_EQ(storage_.next_outbox_due(), t0 + 300);
+}
+
 TEST_F(OutboxQueries, DueRowsAreTheEarliestQueuedOnesWithinTheLimit) {
     // 30 due queued rows with next_retry_at 1..30 inserted out of order, plus
     // rows that are sent, being sent or not yet due.

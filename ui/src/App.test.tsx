@@ -89,6 +89,27 @@ describe('main window', () => {
     expect(bridge.callsOf('get_contact_requests')).toHaveLength(1);
   });
 
+  it('stops the 30-s reload while the window is hidden and reloads once when it is shown', async () => {
+    withIdentity();
+    await mount();
+    const reloads = () => [bridge.callsOf('get_contacts').length, bridge.callsOf('get_chats').length];
+    const before = reloads();
+    await act(async () => setPageVisibility('hidden'));
+    await act(async () => {
+      vi.advanceTimersByTime(10 * 30_000);
+      await settle();
+    });
+    expect(reloads()).toEqual(before);
+    await act(async () => setPageVisibility('visible'));
+    await flush();
+    expect(reloads()).toEqual([before[0] + 1, before[1] + 1]);
+    await act(async () => {
+      vi.advanceTimersByTime(30_000);
+      await settle();
+    });
+    expect(reloads()).toEqual([before[0] + 2, before[1] + 2]);
+  });
+
   it('titles the document with the unread total', async () => {
     withIdentity();
     await mount();

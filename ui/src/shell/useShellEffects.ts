@@ -18,6 +18,7 @@ import { documentTitle } from './documentTitle';
 import { createEventHandlers, type EventHandlers, type FeatureEventHandlers } from './eventWiring';
 import { hotkeyAction, type HotkeyCommand } from './hotkeys';
 import { startIdleTimer } from './idleTimer';
+import { repeatWhileVisible } from './repeatWhileVisible';
 
 export const POLL_INTERVAL_MS = 30_000;
 
@@ -168,7 +169,10 @@ export function useShellStart(controls: ShellControls): void {
   }, []);
 }
 
-// The main page's loads when it opens, then its reload every 30 s while it stays.
+// The main page's loads when it opens, then its reload every 30 s while it stays
+// and the window can be seen. The native events keep the lists current while the
+// window is hidden; the reload brings back what no event says (a contact's
+// stored status after a "contact-status"), once when the window is shown again.
 export function useMainPagePolling(store: AppStore, active: boolean): void {
   useEffect(() => {
     if (!active) return;
@@ -181,11 +185,10 @@ export function useMainPagePolling(store: AppStore, active: boolean): void {
         if (status?.connected) store.getState().setServerConnected(true);
       })
       .catch(ignore);
-    const interval = setInterval(() => {
+    return repeatWhileVisible(() => {
       store.getState().loadContacts().catch(ignore);
       store.getState().loadChats().catch(ignore);
     }, POLL_INTERVAL_MS);
-    return () => clearInterval(interval);
   }, [store, active]);
 }
 
