@@ -269,8 +269,16 @@ static struct fuse_lowlevel_ops image_operations = {
 // The mount's server: serves requests until `keep_alive` reports end of file,
 // which it does once every process that inherited its other end has ended.
 static void serve_mount(sqfs_ll_chan* channel, int keep_alive) {
+    // The session's own descriptor (squashfuse leaves the channel's unset with
+    // FUSE 3), without blocking: a request can be taken back after poll told of
+    // it (its process was killed while it waited), and a blocking read would then
+    // wait for a request that never comes, keeping the mount after its last user.
+    int fuse_fd = fuse_session_fd(channel->session);
+    int flags = fcntl(fuse_fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fuse_fd, F_SETFL, flags | O_NONBLOCK);
     struct fuse_buf buffer = {0};
-    struct pollfd watched[2] = {{.fd = channel->fd, .events = POLLIN},
+    struct pollfd watched[2] = {{.fd = fuse_fd, .events = POLLIN},
                                 {.fd = keep_alive, .events = POLLIN}};
     while (!fuse_session_exited(channel->session)) {
         if (poll(watched, 2, -1) < 0) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/eventually.hpp"
 #include "support/file_text.hpp"
@@ -48,15 +53,9 @@ std::string reported(const std::string& output, const std::string& name) {
     return "<not reported>";
 }
 
-// A bundle of a small application folder: AppRun prints its arguments, the
-// runtime's variables and its folder's note, and ends with status 7.
-class SmallBundle {
-  public:
-    SmallBundle() {
-        auto app = folder_.path() / "AppDir";
-        fs::create_directories(app / "usr/share");
-        std::ofstream(app / "usr/share/note.txt") << "from the image\n";
-        std::ofstream(app / "AppRun") << R"sh(#!/bin/sh
+// AppRun prints its arguments, the runtime's variables and its folder's note,
+// and ends with status 7.
+constexpr const char* reporting_app_run = R"sh(#!/bin/sh
 for argument in "$@"; do echo "ARG=$argument"; done
 echo "APPIMAGE=$APPIMAGE"
 echo "APPDIR=$APPDIR"
@@ -65,6 +64,23 @@ echo "OWD=$OWD"
 echo "NOTE=$(cat "$APPDIR/usr/share/note.txt")"
 exit 7
 )sh";
+
+// A bundle of a small application folder with a note and the given AppRun.
+class SmallBundle {
+  public:
+    explicit SmallBundle(const std::string& app_run = reporting_app_run) {
+        auto app = folder_.path() / "AppDir";
+        fs::create_directories(app / "usr/share");
+        std::ofstream(app / "usr/share/note.txt") << "from the image\n";
+        // Bytes that do not compress, so that reading them asks the mount again and again.
+        std::ofstream data(app / "usr/share/data.bin", std::ios::binary);
+        std::mt19937 bytes(7);
+        for (int i = 0; i < (32 << 20) / 4; ++i) {
+            const auto word = static_cast<std::uint32_t>(bytes());
+            data.write(reinterpret_cast<const char*>(&word), sizeof word);
+        }
+        data.close();
+        std::ofstream(app / "AppRun") << app_run;
         fs::permissions(app / "AppRun", fs::perms(0755));
         fs::create_symlink("usr/share/note.txt", app / "note-link");
         image_ = folder_.path() / "Small.AppImage";
@@ -127,6 +143,45 @@ INSTANTIATE_TEST_SUITE_P(
         RunMode{"ExtractedByOption", "sh -c '\"$0\" --appimage-extract-and-run \"$@\"'",
                 "/appimage_extracted_", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The mount's server ends with the application also when the application is
+// killed in the middle of reading from it: a read it had asked for is then taken
+// back, which left the server waiting for the next request for ever.
+TEST(AppImageRuntimeMount, GoesWithAnApplicationKilledWhileItReads) {
+    if (!fuse_usable()) {
+        GTEST_SKIP() << "no usable FUSE on this machine";
+    }
+    SmallBundle bundle(R"sh(#!/bin/sh
+echo "$APPDIR" > "$OWD/folder.new" && mv "$OWD/folder.new" "$OWD/folder"
+while :; do cat "$APPDIR/usr/share/data.bin" > /dev/null; done
+)sh");
+    const auto told = bundle.folder() / "folder";
+    // The kill meets a read in flight only now and then: several tries.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const pid_t application = ::fork();
+        ASSERT_GE(application, 0);
+        if (application == 0) {
+            ::setsid();
+            if (::chdir(bundle.folder().c_str()) == 0) {
+                ::execl(bundle.image().c_str(), bundle.image().c_str(), nullptr);
+            }
+            ::_exit(127);
+        }
+        ASSERT_TRUE(eventually([&] { return fs::exists(told); })) << attempt;
+        auto folder = read_file(told);
+        fs::remove(told);
+        folder.erase(folder.find_last_not_of('\n') + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 17 * attempt));
+        ::kill(-application, SIGKILL);
+        ::waitpid(application, nullptr, 0);
+        // While the mount is being taken down, a look at it may fail: not gone yet.
+        EXPECT_TRUE(eventually([&] {
+            std::error_code unreadable;
+            return !fs::exists(folder, unreadable) && !unreadable;
+        }))
+            << "the mount on " << folder << " stayed after try " << attempt;
+    }
+}
 
 TEST(AppImageRuntimeOptions, ExtractsTheTreeWithItsModesAndLinks) {
     SmallBundle bundle;
