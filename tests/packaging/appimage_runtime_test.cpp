@@ -175,11 +175,11 @@ while :; do cat "$APPDIR/usr/share/data.bin" > /dev/null; done
         ::kill(-application, SIGKILL);
         ::waitpid(application, nullptr, 0);
         // While the mount is being taken down, a look at it may fail: not gone yet.
-        EXPECT_TRUE(eventually([&] {
+        const bool gone = eventually([&] {
             std::error_code unreadable;
             return !fs::exists(folder, unreadable) && !unreadable;
-        }))
-            << "the mount on " << folder << " stayed after try " << attempt;
+        });
+        EXPECT_TRUE(gone) << "the mount on " << folder << " stayed after try " << attempt;
     }
 }
 
