@@ -165,10 +165,12 @@ constexpr const char* observe_script = R"(
 )";
 
 // Scrolls the list `step` pixels a frame up (`direction` -1) until its first
-// text shows at the top with no older page left, or down (+1) to its end; each
-// frame's distance from the one before is timed by the page's own clock.
+// text shows at the top with no older page left, or down (+1) to its end, or
+// stands still (0) for 120 frames; each frame's distance from the one before is
+// timed by the page's own clock.
 constexpr const char* scroll_script = R"(
     const [direction, step, firstText, limitMs] = arguments;
+    const stillFrames = 120;
     const list = document.querySelector('.message-list');
     const state = window.__scroll = {done: false, reached: false, frames: 0, longest: 0, over50: 0};
     const atTop = () => list.scrollTop <= 0 && !document.querySelector('.older-page') &&
@@ -186,7 +188,8 @@ constexpr const char* scroll_script = R"(
             started = now;
         }
         last = now;
-        if (direction < 0 ? atTop() : atEnd()) {
+        const arrived = direction === 0 ? state.frames >= stillFrames : direction < 0 ? atTop() : atEnd();
+        if (arrived) {
             state.reached = true;
             state.done = true;
             return;
@@ -229,6 +232,7 @@ struct LongChatRun {
     ProcessMemory scrolled_back;
     double web_anonymous_first_page = 0;
     double web_anonymous_scrolled_back = 0;
+    ScrollFigures still;
     ScrollFigures up;
     ScrollFigures down;
     nlohmann::json long_entries;
@@ -269,15 +273,23 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     if (!seed_in_session(alice.screen().bus, *database, alice_key, bob_key, options.messages))
         return failed("storing the history");
 
-    // The chat list learns of the history when it is loaded again (a poll or an event).
-    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
+    // The chat list learns of the history when it is loaded again (its poll), and
+    // shows the newest text as the chat's preview.
     const std::string newest = text_of(options.messages);
+    if (!alice.shows_text(newest, 90))
+        return failed("the chat list showing the history");
+    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
     if (!alice.driver().wait_until(
             "return [...document.querySelectorAll('.bubble-text')].some((bubble) => "
             "bubble.textContent === " +
                 testing::quoted(newest) + ")",
-            60))
+            60)) {
+        const auto shown = alice.driver().execute(
+            "return [...document.querySelectorAll('.bubble-text')].slice(-3).map((b) => "
+            "b.textContent)");
+        std::fprintf(stderr, "the chat shows %s\n", shown.dump().c_str());
         return failed("opening the chat");
+    }
     const auto supported = alice.driver().execute(observe_script);
     if (first_run)
         std::printf("entry types the page can observe: %s\n",
@@ -287,6 +299,11 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
     run.first_page = tree_memory(program);
     run.web_anonymous_first_page = web_process_anonymous(program);
+    // The frames of the page standing still: what a frame takes on this display at all.
+    const auto still = scroll(alice, 0, 0, text_of(1));
+    if (!still)
+        return failed("standing still");
+    run.still = *still;
     const auto up = scroll(alice, -1, options.step_px, text_of(1));
     if (!up || !up->reached)
         return failed("scrolling back to the first text");
@@ -337,13 +354,14 @@ int main(int argc, char** argv) {
         std::printf(
             "run %d: PSS with the first page %.0f MiB, scrolled back through %d %.0f MiB "
             "(%.2fx); resident %.0f -> %.0f MiB; web process anonymous %.0f -> %.0f MiB; "
-            "longest frame up %.1f ms (%d of %d over 50 ms), down %.1f ms (%d of %d over 50 "
-            "ms); long entries %s\n",
+            "longest frame standing still %.1f ms (%d of %d over 50 ms), up %.1f ms (%d of %d "
+            "over 50 ms), down %.1f ms (%d of %d over 50 ms); long entries %s\n",
             repeat, run->first_page.pss, options.messages, run->scrolled_back.pss,
             run->scrolled_back.pss / run->first_page.pss, run->first_page.resident,
             run->scrolled_back.resident, run->web_anonymous_first_page,
-            run->web_anonymous_scrolled_back, run->up.longest_ms, run->up.over_50_ms,
-            run->up.frames, run->down.longest_ms, run->down.over_50_ms, run->down.frames,
+            run->web_anonymous_scrolled_back, run->still.longest_ms, run->still.over_50_ms,
+            run->still.frames, run->up.longest_ms, run->up.over_50_ms, run->up.frames,
+            run->down.longest_ms, run->down.over_50_ms, run->down.frames,
             run->long_entries.dump().c_str());
         std::fflush(stdout);
         runs.push_back(*run);

@@ -112,14 +112,14 @@ export function MessageList({
   const virtualizer = useVirtualizer({
     count: entries.length,
     getScrollElement: () => listRef.current,
-    estimateSize: (index) => (entries[index].kind === 'day' ? DAY_ROW_PX : MESSAGE_ROW_PX),
+    estimateSize: useCallback((index: number) => (entries[index].kind === 'day' ? DAY_ROW_PX : MESSAGE_ROW_PX), [entries]),
     getItemKey: useCallback((index: number) => entries[index].key, [entries]),
     overscan: OVERSCAN_ROWS,
     rangeExtractor,
     observeElementRect: observeListRect,
     scrollMargin: rowsTop,
-    // An older page comes in above the reader: the row they read stays where it is.
-    anchorTo: 'end',
+    // A scroll or a row's new size renders once with React's next batch, not at once for each.
+    useFlushSync: false,
     // The rows' places are written by the list itself, without rendering them again.
     directDomUpdates: true,
     directDomUpdatesMode: 'position',

@@ -14,13 +14,22 @@ export function useMessageFocus(entries: readonly ListEntry[]) {
   const pending = useRef<number | null>(null);
   const elements = useRef(new Map<number, HTMLElement>());
 
-  const focusable = useMemo(() => entries.flatMap((entry, index) => (isFocusableEntry(entry) ? [index] : [])), [entries]);
+  // The rows the keys walk through, and each one's place among them by message id.
+  const { focusable, positionOf } = useMemo(() => {
+    const rows = entries.flatMap((entry, index) => (isFocusableEntry(entry) ? [index] : []));
+    const places = new Map<number, number>();
+    rows.forEach((row, position) => {
+      const entry = entries[row];
+      if (entry.kind === 'message') places.set(entry.message.id, position);
+    });
+    return { focusable: rows, positionOf: places };
+  }, [entries]);
   const idAt = (index: number) => {
     const entry = entries[index];
     return entry?.kind === 'message' ? entry.message.id : undefined;
   };
-  const chosenIndex = chosenId === null ? -1 : focusable.findIndex((index) => idAt(index) === chosenId);
-  const stopPosition = chosenIndex >= 0 ? chosenIndex : focusable.length - 1;
+  const chosenPosition = chosenId === null ? undefined : positionOf.get(chosenId);
+  const stopPosition = chosenPosition ?? focusable.length - 1;
   const stopIndex = stopPosition >= 0 ? focusable[stopPosition] : undefined;
   const stopId = stopIndex === undefined ? undefined : idAt(stopIndex);
 
@@ -57,8 +66,9 @@ export function useMessageFocus(entries: readonly ListEntry[]) {
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     const target = event.target as HTMLElement;
     if (!target.matches(ITEM)) return;
-    const at = focusable.findIndex((index) => idAt(index) === idOf(target));
-    if (at < 0) return;
+    const targetId = idOf(target);
+    const at = targetId === undefined ? undefined : positionOf.get(targetId);
+    if (at === undefined) return;
     let next = -1;
     if (event.key === 'ArrowDown') next = Math.min(at + 1, focusable.length - 1);
     else if (event.key === 'ArrowUp') next = Math.max(at - 1, 0);

@@ -64,14 +64,21 @@ export function useMessageList(chatId: number, messages: readonly StoredMessage[
   }, [count, lastId]);
 
   const loadOlder = useCallback(async () => {
+    const list = listRef.current;
     const first = messages[0];
     if (!isStoredChatId(chatId) || !first || loadingOlder) return;
+    const heightBefore = list?.scrollHeight ?? 0;
     setLoadingOlder(true);
     stickToEnd.current = false;
     try {
-      // The list keeps the row being read in place as the page comes in above it.
       const fetched = await store.getState().loadMoreMessages(chatId, first.timestamp);
       if (fetched < MESSAGE_PAGE_SIZE) setHasMore(false);
+      // The page came in above the row being read: it stays where it was, and
+      // the list is no longer at its top (a wheel there scrolls nothing and so
+      // would ask for no further page).
+      requestAnimationFrame(() => {
+        if (list) list.scrollTop += list.scrollHeight - heightBefore;
+      });
     } catch {
       // The list stays as it was.
     } finally {
