@@ -131,15 +131,29 @@ std::optional<std::filesystem::path> database_of(pid_t program) {
 }
 
 // Runs this program again as the seeding child on the given session bus, where
-// the key ring of the program's session answers.
+// the key ring of the program's session answers. Everything the child needs is
+// made before the fork: this process has threads, so the child only calls exec.
 bool seed_in_session(const std::string& bus, const std::filesystem::path& database,
                      const std::string& own_key, const std::string& peer_key, int count) {
+    constexpr std::string_view bus_variable = "DBUS_SESSION_BUS_ADDRESS=";
+    std::vector<std::string> environment{std::string(bus_variable) + bus};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with(bus_variable))
+            environment.emplace_back(*variable);
+    std::vector<std::string> arguments{
+        "lumora_long_chat", "--seed", database.string(), own_key, peer_key, std::to_string(count)};
+    const auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> list;
+        for (auto& text : texts)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    auto argv = pointers(arguments);
+    auto envp = pointers(environment);
     const pid_t child = fork();
     if (child == 0) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-        const std::string count_text = std::to_string(count);
-        execl("/proc/self/exe", "lumora_long_chat", "--seed", database.c_str(), own_key.c_str(),
-              peer_key.c_str(), count_text.c_str(), static_cast<char*>(nullptr));
+        execve("/proc/self/exe", argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
