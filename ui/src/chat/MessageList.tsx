@@ -4,8 +4,7 @@
 // of messages costs the page what a few screens of them do. The rows kept
 // rendered wherever the list stands are the keyboard's Tab stop, the search's
 // current match and a replied-to message being jumped to.
-import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from 'react';
 import { counted, type WordForms } from '../kit/plural';
 import type { Contact, Reaction, StoredMessage } from '../native/records';
 import { useArrivalAnnouncement } from './useArrivalAnnouncement';
@@ -13,6 +12,7 @@ import { listEntries } from './listEntries';
 import type { MessageBubbleProps } from './MessageBubble';
 import { MessageRow, type MessageRowHandlers } from './MessageRow';
 import { useMessageFocus } from './useMessageFocus';
+import { useVirtualRows } from './useVirtualRows';
 import './chat.css';
 
 export interface MessageListProps {
@@ -50,18 +50,6 @@ const NEW_WORDS: WordForms = { one: 'новое', few: 'новых', many: 'но
 
 const NO_REACTIONS: readonly Reaction[] = [];
 
-// What a row is thought to take before it is measured; rows the user never
-// came near keep it.
-const DAY_ROW_PX = 40;
-const MESSAGE_ROW_PX = 72;
-// Rows rendered beyond each edge of the view, so that a scroll shows rows already laid out.
-const OVERSCAN_ROWS = 8;
-
-// A list not laid out yet (no height) is taken as tall as the window, so that
-// its rows are there when it gets its size rather than one frame later.
-const observeListRect: typeof observeElementRect = (instance, report) =>
-  observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }));
-
 export function MessageList({
   messages,
   texts,
@@ -85,45 +73,11 @@ export function MessageList({
   const focus = useMessageFocus(entries);
   // A jump to a replied-to message renders its row first, then shows it.
   const [jumpTarget, setJumpTarget] = useState<{ messageId: number } | null>(null);
-  const kept = [focus.stopIndex, indexOf.get(search.currentId ?? -1), indexOf.get(jumpTarget?.messageId ?? -1)];
-  const keptKey = kept.join();
-  const rangeExtractor = useCallback(
-    (range: Range) => {
-      const indexes = new Set(defaultRangeExtractor(range));
-      for (const index of keptKey.split(',')) if (index !== '') indexes.add(Number(index));
-      return [...indexes].sort((a, b) => a - b);
-    },
-    [keptKey],
-  );
-  // The rows start below the button for older pages and the placeholder,
-  // whose height changes as they come and go and with the text's size.
-  const headRef = useRef<HTMLDivElement>(null);
-  const rowsRef = useRef<HTMLDivElement>(null);
-  const [rowsTop, setRowsTop] = useState(0);
-  useLayoutEffect(() => {
-    const head = headRef.current;
-    const measure = () => setRowsTop(rowsRef.current?.offsetTop ?? 0);
-    measure();
-    if (!head || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(head);
-    return () => observer.disconnect();
-  }, []);
-  const virtualizer = useVirtualizer({
-    count: entries.length,
-    getScrollElement: () => listRef.current,
-    estimateSize: useCallback((index: number) => (entries[index].kind === 'day' ? DAY_ROW_PX : MESSAGE_ROW_PX), [entries]),
-    getItemKey: useCallback((index: number) => entries[index].key, [entries]),
-    overscan: OVERSCAN_ROWS,
-    rangeExtractor,
-    observeElementRect: observeListRect,
-    scrollMargin: rowsTop,
-    // A scroll or a row's new size renders once with React's next batch, not at once for each.
-    useFlushSync: false,
-    // The rows' places are written by the list itself, without rendering them again.
-    directDomUpdates: true,
-    directDomUpdatesMode: 'position',
-  });
+  const { rows, measureRow, headRef, rowsRef } = useVirtualRows(entries, listRef, [
+    focus.stopIndex,
+    indexOf.get(search.currentId ?? -1),
+    indexOf.get(jumpTarget?.messageId ?? -1),
+  ]);
 
   const senderOf = (key: string) => {
     if (key === ownKey) return 'Вы';
@@ -239,17 +193,11 @@ export function MessageList({
             </div>
           ) : null}
         </div>
-        <div
-          ref={(node) => {
-            rowsRef.current = node;
-            virtualizer.containerRef(node);
-          }}
-          className="message-rows"
-        >
-          {virtualizer.getVirtualItems().map((row) => {
+        <div ref={rowsRef} className="message-rows">
+          {rows.map((row) => {
             const entry = entries[row.index];
             return (
-              <div key={row.key} ref={virtualizer.measureElement} data-index={row.index} className="message-slot">
+              <div key={row.key} ref={measureRow} data-index={row.index} className="message-slot">
                 {entry.kind === 'day' ? (
                   <div className="date-separator">
                     <span>{entry.label}</span>
