@@ -390,6 +390,20 @@ describe('chat view', () => {
     expect(screen.getByText('↑ Загрузить ещё')).toBeTruthy();
   });
 
+  it('keeps the row being read in place when an older page comes in above it', async () => {
+    bridge.answer('get_messages', (args: Record<string, unknown>) => (args.before ? page(50, 100) : []));
+    const view = mount(chat(1), page(50, 200));
+    const list = view.container.querySelector('.message-list') as HTMLDivElement;
+    let contentHeight = 4000;
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => contentHeight });
+    await screen.findByText('↑ Загрузить ещё', {}, WAIT);
+    list.scrollTop = 30;
+    fireEvent.scroll(list);
+    // The older page adds its rows' height above the row the user reads.
+    act(() => void (contentHeight = 7600));
+    await vi.waitFor(() => expect(list.scrollTop).toBe(30 + 3600), WAIT);
+  });
+
   it('shows no paging after a short first page, and the placeholder for an empty chat', () => {
     mount(chat(1), page(49));
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();

@@ -1,13 +1,18 @@
 // The open chat's messages grouped by day, with the button for an older page,
-// the peer's typing and the way back to the end.
-import { useLayoutEffect, useMemo, useRef, type MouseEvent, type RefObject } from 'react';
+// the peer's typing and the way back to the end. Only the rows near the view
+// are in the document (a virtual list): a chat scrolled back through thousands
+// of messages costs the page what a few screens of them do. The rows kept
+// rendered wherever the list stands are the keyboard's Tab stop, the search's
+// current match and a replied-to message being jumped to.
+import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from 'react';
 import { counted, type WordForms } from '../kit/plural';
-import { useRovingFocus } from '../kit/useRovingFocus';
 import type { Contact, Reaction, StoredMessage } from '../native/records';
 import { useArrivalAnnouncement } from './useArrivalAnnouncement';
-import { groupByDay } from './dayGroups';
+import { listEntries } from './listEntries';
 import type { MessageBubbleProps } from './MessageBubble';
 import { MessageRow, type MessageRowHandlers } from './MessageRow';
+import { useMessageFocus } from './useMessageFocus';
+import { useVirtualRows } from './useVirtualRows';
 import './chat.css';
 
 export interface MessageListProps {
@@ -60,8 +65,19 @@ export function MessageList({
 }: MessageListProps) {
   const { listRef, endRef, hasMore, loadingOlder, atEnd, changes } = paging;
   const byId = useMemo(() => new Map(messages.map((message) => [message.id, message])), [messages]);
-  const groups = groupByDay(messages, (message) => message.timestamp, new Date());
-  const roving = useRovingFocus({ items: '.message-item', start: 'last', activates: false }, listRef);
+  const entries = useMemo(() => listEntries(messages, new Date()), [messages]);
+  const indexOf = useMemo(
+    () => new Map(entries.flatMap((entry, index) => (entry.kind === 'message' ? [[entry.message.id, index]] : []))),
+    [entries],
+  );
+  const focus = useMessageFocus(entries);
+  // A jump to a replied-to message renders its row first, then shows it.
+  const [jumpTarget, setJumpTarget] = useState<{ messageId: number } | null>(null);
+  const { rows, measureRow, headRef, rowsRef } = useVirtualRows(entries, listRef, [
+    focus.stopIndex,
+    indexOf.get(search.currentId ?? -1),
+    indexOf.get(jumpTarget?.messageId ?? -1),
+  ]);
 
   const senderOf = (key: string) => {
     if (key === ownKey) return 'Вы';
@@ -75,20 +91,26 @@ export function MessageList({
   });
   // The rows' handlers stay the same object, reaching the newest props: a row
   // that shows nothing new need not render again for a new handler.
-  const latest = useRef({ register, jumpTo, actions });
+  const latest = useRef({ register, jumpTo, actions, track: focus.track });
   useLayoutEffect(() => {
-    latest.current = { register, jumpTo, actions };
+    latest.current = { register, jumpTo, actions, track: focus.track };
   });
   const handlers = useMemo<MessageRowHandlers>(
     () => ({
-      register: (id) => latest.current.register(id),
+      register: (id) => (element) => {
+        latest.current.track(id)(element);
+        latest.current.register(id)(element);
+      },
       openMenu: (message, event) => latest.current.actions.openMenu(message, event),
       toggleReaction: (messageId, emoji) => latest.current.actions.toggleReaction(messageId, emoji),
       togglePicker: (messageId) => latest.current.actions.togglePicker(messageId),
-      jumpTo: (messageId) => latest.current.jumpTo(messageId),
+      jumpTo: (messageId) => setJumpTarget({ messageId }),
     }),
     [],
   );
+  useLayoutEffect(() => {
+    if (jumpTarget) latest.current.jumpTo(jumpTarget.messageId);
+  }, [jumpTarget]);
 
   const replyOf = (message: StoredMessage) => {
     if (message.reply_to === null || message.reply_to === undefined) return { quote: null, sender: null };
@@ -105,6 +127,34 @@ export function MessageList({
     return { quote, sender };
   };
 
+  const renderMessage = (message: StoredMessage) => {
+    if (message.content_type === 'system') {
+      return (
+        <div ref={register(message.id)} className="system-line">
+          {message.content}
+        </div>
+      );
+    }
+    const { quote, sender } = replyOf(message);
+    return (
+      <MessageRow
+        message={message}
+        senderName={senderOf(message.sender_key)}
+        isMine={message.sender_key === ownKey}
+        text={texts[message.id] ?? ''}
+        reactions={reactions[message.id] ?? NO_REACTIONS}
+        ownKey={ownKey}
+        edit={actions.editorOf(message.id)}
+        pickerOpen={actions.pickerFor === message.id}
+        replyQuote={quote}
+        replySender={sender}
+        searchQuery={search.isMatch(message.id) ? search.query : undefined}
+        searchCurrent={search.currentId === message.id}
+        handlers={handlers}
+      />
+    );
+  };
+
   return (
     <div className="message-pane">
       {/* Each line is a block of its own: WebKitGTK tells the accessibility bus of a live region's added
@@ -118,64 +168,47 @@ export function MessageList({
         role="region"
         aria-label="Сообщения"
         onScroll={paging.onScroll}
-        onFocus={roving.onFocus}
-        onKeyDown={roving.onKeyDown}
+        onFocus={focus.onFocus}
+        onKeyDown={focus.onKeyDown}
       >
-        {hasMore ? (
-          <div className="older-page">
-            <button
-              type="button"
-              disabled={loadingOlder}
-              className={loadingOlder ? 'older-page-button loading' : 'older-page-button'}
-              onClick={() => void paging.loadOlder()}
-            >
-              {loadingOlder ? '⏳ Загрузка…' : '↑ Загрузить ещё'}
-            </button>
-          </div>
-        ) : null}
-        {messages.length === 0 ? (
-          <div className="chat-placeholder">
-            <div className="chat-placeholder-lock">🔒</div>
-            Сообщения зашифрованы E2E.
-            <br />
-            Напишите первое сообщение!
-          </div>
-        ) : null}
-        {groups.map((group) => (
-          <div key={group.key} className="day-group">
-            <div className="date-separator">
-              <span>{group.label}</span>
+        <div ref={headRef} className="message-list-head">
+          {hasMore ? (
+            <div className="older-page">
+              <button
+                type="button"
+                disabled={loadingOlder}
+                className={loadingOlder ? 'older-page-button loading' : 'older-page-button'}
+                onClick={() => void paging.loadOlder()}
+              >
+                {loadingOlder ? '⏳ Загрузка…' : '↑ Загрузить ещё'}
+              </button>
             </div>
-            {group.items.map((message) => {
-              if (message.content_type === 'system') {
-                return (
-                  <div key={message.id} ref={register(message.id)} className="system-line">
-                    {message.content}
+          ) : null}
+          {messages.length === 0 ? (
+            <div className="chat-placeholder">
+              <div className="chat-placeholder-lock">🔒</div>
+              Сообщения зашифрованы E2E.
+              <br />
+              Напишите первое сообщение!
+            </div>
+          ) : null}
+        </div>
+        <div ref={rowsRef} className="message-rows">
+          {rows.map((row) => {
+            const entry = entries[row.index];
+            return (
+              <div key={row.key} ref={measureRow} data-index={row.index} className="message-slot">
+                {entry.kind === 'day' ? (
+                  <div className="date-separator">
+                    <span>{entry.label}</span>
                   </div>
-                );
-              }
-              const { quote, sender } = replyOf(message);
-              return (
-                <MessageRow
-                  key={message.id}
-                  message={message}
-                  senderName={senderOf(message.sender_key)}
-                  isMine={message.sender_key === ownKey}
-                  text={texts[message.id] ?? ''}
-                  reactions={reactions[message.id] ?? NO_REACTIONS}
-                  ownKey={ownKey}
-                  edit={actions.editorOf(message.id)}
-                  pickerOpen={actions.pickerFor === message.id}
-                  replyQuote={quote}
-                  replySender={sender}
-                  searchQuery={search.isMatch(message.id) ? search.query : undefined}
-                  searchCurrent={search.currentId === message.id}
-                  handlers={handlers}
-                />
-              );
-            })}
-          </div>
-        ))}
+                ) : (
+                  renderMessage(entry.message)
+                )}
+              </div>
+            );
+          })}
+        </div>
         {peerTyping ? (
           <div className="chat-row theirs typing-indicator">
             <div className="chat-bubble theirs typing-bubble">

@@ -73,8 +73,11 @@ export function useMessageList(chatId: number, messages: readonly StoredMessage[
     try {
       const fetched = await store.getState().loadMoreMessages(chatId, first.timestamp);
       if (fetched < MESSAGE_PAGE_SIZE) setHasMore(false);
+      // The page came in above the row being read: it stays where it was, and
+      // the list is no longer at its top (a wheel there scrolls nothing and so
+      // would ask for no further page).
       requestAnimationFrame(() => {
-        if (list) list.scrollTop = list.scrollHeight - heightBefore;
+        if (list) list.scrollTop += list.scrollHeight - heightBefore;
       });
     } catch {
       // The list stays as it was.
