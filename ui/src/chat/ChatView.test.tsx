@@ -404,6 +404,44 @@ describe('chat view', () => {
     await vi.waitFor(() => expect(list.scrollTop).toBe(30 + 3600), WAIT);
   });
 
+  it('follows what grows below the view while the user stands at the end, and not once they scrolled up', () => {
+    // The list's children report their new sizes through the observers made here.
+    const observers: ((entries: ResizeObserverEntry[]) => void)[] = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: (entries: ResizeObserverEntry[]) => void) {
+          observers.push(callback);
+        }
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    try {
+      const view = mount(chat(1), page(3));
+      const list = view.container.querySelector('.message-list') as HTMLDivElement;
+      let contentHeight = 2000;
+      Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => contentHeight });
+      Object.defineProperty(list, 'clientHeight', { configurable: true, value: 400 });
+      const grow = (height: number) => {
+        contentHeight = height;
+        for (const report of observers) report([]);
+      };
+      list.scrollTop = 1600;
+      fireEvent.scroll(list);
+      // A picture's bubble or an edit box grows after the list reached its end.
+      grow(2022);
+      expect(list.scrollTop).toBe(2022);
+      list.scrollTop = 900;
+      fireEvent.scroll(list);
+      grow(2300);
+      expect(list.scrollTop).toBe(900);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('shows no paging after a short first page, and the placeholder for an empty chat', () => {
     mount(chat(1), page(49));
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();

@@ -113,6 +113,28 @@ export function useMessageList(chatId: number, messages: readonly StoredMessage[
     return () => list.removeEventListener('load', onContentLoaded, true);
   }, []);
 
+  // What grows below the view without a load event (a row measured taller than
+  // its estimate, an opened edit box, a late line of a bubble) is followed too
+  // while the user stands at the end: a one-shot scroll would leave the end short.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list || typeof ResizeObserver === 'undefined') return;
+    const follow = () => {
+      if (stickToEnd.current) list.scrollTop = list.scrollHeight;
+    };
+    const grown = new ResizeObserver(follow);
+    const observeChildren = () => {
+      for (const child of list.children) grown.observe(child);
+    };
+    observeChildren();
+    const added = new MutationObserver(observeChildren);
+    added.observe(list, { childList: true });
+    return () => {
+      added.disconnect();
+      grown.disconnect();
+    };
+  }, []);
+
   const scrollToEnd = () => {
     endRef.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
     stickToEnd.current = true;
