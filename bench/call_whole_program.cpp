@@ -229,8 +229,8 @@ std::string phase_is(const std::string& phase) {
 // A canvas is 300x150 until its first picture.
 constexpr const char* shows_peer_picture =
     "const v = document.querySelector('.call-remote-video');"
-    "return v instanceof HTMLCanvasElement ? v.width === 640 : v?.videoWidth > 0 && "
-    "v.currentTime > 0";
+    "return v instanceof HTMLCanvasElement ? v.width !== 300 || v.height !== 150 : "
+    "v?.videoWidth > 0 && v.currentTime > 0";
 
 int run(const Options& options) {
     const auto failed = [](const char* step) {
