@@ -17,14 +17,13 @@
 //
 //     tests/shell/run_in_desktop_session.sh build-release/bench/lumora_call_cpu
 //         [span s] [settle s] [reference span s]
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +62,7 @@ struct SideSpan {
 };
 
 struct Side {
+    Side(const char* name, ProgramWindow* window) : name(name), window(window) {}
     const char* name;
     ProgramWindow* window;
     pid_t program = -1;
