@@ -45,11 +45,13 @@ std::string send_line(TrackKind kind) {
         return feed +
                " ! audioconvert ! audioresample ! volume name=gate ! opusenc ! rtpopuspay pt=111";
     // Real-time VP8: no look-ahead, a key frame every two seconds. The picture
-    // keeps the device's size (the camera's 640x480, the screen's own).
+    // keeps the device's size (the camera's 640x480, the screen's own). One
+    // thread: libvpx's threads wait for each other spinning, which cost a 640x480
+    // call 0.2 cores a side more than the encoding itself.
     return feed +
            " ! videoconvert ! videobalance name=gate"
            " ! vp8enc deadline=1 cpu-used=8 lag-in-frames=0 end-usage=cbr target-bitrate=1000000"
-           " keyframe-max-dist=60 error-resilient=partitions threads=2"
+           " keyframe-max-dist=60 error-resilient=partitions threads=1"
            " ! rtpvp8pay pt=96 picture-id-mode=15-bit";
 }
 

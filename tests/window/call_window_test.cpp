@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "shown_picture.hpp"
 #include "two_people.hpp"
 
 namespace lumora::testing {
@@ -91,23 +92,18 @@ class CallWindow : public TwoPeople {
 TEST_F(CallWindow, AVideoCallShowsEachSidesPictureAndTheCallersHangUpReleasesBoth) {
     place_call("Видеозвонок");
     // The picture is drawn in the page at the size it was sent, on both sides,
-    // and each sees its own camera in the preview.
+    // and each sees its own camera in the preview, moving.
     for (ProgramWindow* side : {&bob_, &alice_}) {
-        EXPECT_TRUE(side->driver().wait_until(
-            "const v = document.querySelector('.call-local-video');"
-            "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",
-            30))
+        EXPECT_TRUE(
+            side->driver().wait_until(shows_moving_picture(".call-local-video", 640, 480), 30))
             << (side == &bob_ ? "Борис" : "Алиса");
-        EXPECT_TRUE(side->driver().wait_until(
-            "const v = document.querySelector('.call-remote-video');"
-            "return v?.videoWidth === 640 && v?.videoHeight === 480 && v.currentTime > 0",
-            30))
+        EXPECT_TRUE(
+            side->driver().wait_until(shows_moving_picture(".call-remote-video", 640, 480), 30))
             << (side == &bob_ ? "Борис: " : "Алиса: ")
             << side->driver()
                    .execute(
                        "const v = document.querySelector('.call-remote-video');"
-                       "return {width: v?.videoWidth, time: v?.currentTime,"
-                       " tracks: v?.srcObject?.getTracks().map(t => t.readyState)}")
+                       "return {tag: v?.tagName, width: v?.width, videoWidth: v?.videoWidth}")
                    .dump();
     }
     const json stats = received_once(bob_, [](const json& s) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shown_picture.hpp"
 #include "two_people.hpp"
 
 namespace lumora::testing {
@@ -82,17 +83,14 @@ constexpr double switching_seconds = 60;
 // What a side's page shows of a picture of that size, in the own tile or in the
 // others' tiles.
 std::string own_tile_shows(int width, int height) {
-    return "const v = document.querySelector('.meeting-tile:first-child video');"
-           "return v?.videoWidth === " +
-           std::to_string(width) + " && v.videoHeight === " + std::to_string(height) +
-           " && v.currentTime > 0";
+    return "return " + picture_of_size(width, height) +
+           "(document.querySelector('.meeting-tile:first-child .meeting-tile-video'))";
 }
 
 std::string other_tiles_show(int count, int width, int height) {
-    return "return [...document.querySelectorAll('.meeting-tile:not(:first-child) video')]"
-           ".filter(v => v.videoWidth === " +
-           std::to_string(width) + " && v.videoHeight === " + std::to_string(height) +
-           " && v.currentTime > 0).length >= " + std::to_string(count);
+    return "return [...document.querySelectorAll('.meeting-tile:not(:first-child) "
+           ".meeting-tile-video')].filter(" +
+           picture_of_size(width, height) + ").length >= " + std::to_string(count);
 }
 
 // The tiles that reach into another, and the tiles whose name is cut or covered.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_events.hpp"
+#include "shown_picture.hpp"
 #include "two_people.hpp"
 
 namespace lumora::testing {
@@ -106,9 +107,7 @@ TEST_F(SecondCall, RingsInAnOverlayOfItsOwnAndHangingUpOnItLeavesTheFirstCallRun
     ASSERT_TRUE(b.wait_until(phase_is(alice_key, "active"), 20));
     for (auto [side, peer] : {std::pair(&bob_, alice_key), std::pair(&alice_, bob_key)}) {
         ASSERT_TRUE(side->driver().wait_until(
-            "const v = document.querySelector(\"" + call_overlay_of(peer) +
-                " .call-remote-video\");"
-                "return v?.videoWidth === 640 && v.currentTime > 0",
+            shows_moving_picture(call_overlay_of(peer) + " .call-remote-video", 640, 480),
             connecting_seconds));
     }
     const std::string alice_link_at_bob = link_of(bob_, 0);

@@ -3,6 +3,7 @@ import { useEffect, useRef } from 'react';
 import type { CallOutcome, CallOverlayProps } from '../viewSlots/shellViews';
 import { isolateName } from '../kit/bidi';
 import { useModal } from '../kit/Modal';
+import { StreamVideo } from '../media/StreamVideo';
 import { formatCallTime } from './callTime';
 import { useCallSession, type CallPhase } from './useCallSession';
 import './calls.css';
@@ -23,7 +24,7 @@ function statusLine(phase: CallPhase, video: boolean, elapsed: number, outcome: 
 
 const ignoreEscape = () => {};
 
-// Plays a stream in a media element; srcObject cannot be set as an attribute.
+// Plays a stream in an audio element; srcObject cannot be set as an attribute.
 function useStream<E extends HTMLMediaElement>(stream: MediaStream | null) {
   const element = useRef<E>(null);
   useEffect(() => {
@@ -59,8 +60,6 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
     incoming: call ? { offer: call.offer, verdict: call.verdict } : undefined,
     onEnd: onClose,
   });
-  const remoteVideo = useStream<HTMLVideoElement>(video ? session.remoteStream : null);
-  const localVideo = useStream<HTMLVideoElement>(session.localStream);
   const remoteAudio = useStream<HTMLAudioElement>(video ? null : session.remoteStream);
   // The focus is inside while the call is shown and goes back where it was
   // after; Esc ends nothing: a call is answered, declined or ended by its buttons.
@@ -71,8 +70,8 @@ export function CallOverlay({ call, outgoing, onClose }: CallOverlayProps) {
       <div {...dialog.card} className="call-card">
         {video ? (
           <div className="call-video">
-            <video ref={remoteVideo} className="call-remote-video" autoPlay playsInline />
-            <video ref={localVideo} className="call-local-video" autoPlay playsInline muted />
+            <StreamVideo stream={session.remoteStream} className="call-remote-video" muted={false} />
+            <StreamVideo stream={session.localStream} className="call-local-video" muted />
           </div>
         ) : (
           <audio ref={remoteAudio} className="call-remote-audio" autoPlay hidden />

@@ -3,7 +3,7 @@ import { deferred, installFakeBridge, settle } from '../test/fakeBridge';
 import type { PeerLinkHandlers } from './mediaEngine';
 import { setTracksEnabled, stopStream } from './mediaEngine';
 import { nativeMediaEngine, peerSendsVideo } from './nativeEngine';
-import type { VideoSurfaces } from './remoteVideo';
+import { drawnPictureOf, type VideoSurfaces } from './remoteVideo';
 
 const offer = { type: 'offer', sdp: 'v=0 offer' };
 const answer = { type: 'answer', sdp: 'v=0 answer' };
@@ -261,6 +261,8 @@ describe('the native media engine', () => {
     image.onload?.();
     expect(drawn).toEqual([image]);
     expect(canvases[0]).toMatchObject({ width: 640, height: 480 });
+    // The views show the canvas drawn into, not the stream's track.
+    expect(drawnPictureOf(seen.streams[0])).toBe(canvases[0]);
     expect(image.src).toBe(`${url}?frame=2`);
     // The native track ended: its request fails, and nothing more is asked.
     image.onerror?.();
@@ -361,6 +363,7 @@ describe('the native media engine', () => {
     images[0].onload?.();
     expect(drawn).toEqual([images[0]]);
     expect(canvases[0]).toMatchObject({ width: 640, height: 480 });
+    expect(drawnPictureOf(stream)).toBe(canvases[0]);
 
     // Switched off, the user's own picture is black, as the peers' is.
     setTracksEnabled(stream, 'video', false);

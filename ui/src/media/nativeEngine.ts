@@ -28,7 +28,7 @@ import {
   type TrackKind,
   type VideoSource,
 } from './nativePeerConnection';
-import { drawPictures, drawRemoteVideo, type VideoSurfaces } from './remoteVideo';
+import { drawPictures, drawRemoteVideo, showDrawnPicture, type VideoSurfaces } from './remoteVideo';
 
 // A local track of the native engine: what the page switches and stops. The
 // capture belongs to the native side, opened by the first link that sends it and
@@ -60,6 +60,10 @@ class NativeLocalTrack extends EventTarget {
   // The canvas's track: what a view of the user's own picture plays.
   get pictureTrack(): MediaStreamTrack | null {
     return this.picture?.track ?? null;
+  }
+
+  get pictureCanvas(): HTMLCanvasElement | null {
+    return this.picture?.canvas ?? null;
   }
 
   get enabled(): boolean {
@@ -125,6 +129,8 @@ class NativeLocalTrack extends EventTarget {
 function streamOf(surfaces: VideoSurfaces, tracks: NativeLocalTrack[]): MediaStream {
   const stream = surfaces.newStream();
   for (const track of tracks) if (track.pictureTrack) stream.addTrack(track.pictureTrack);
+  const canvas = tracks.find((track) => track.pictureCanvas)?.pictureCanvas;
+  if (canvas) showDrawnPicture(stream, canvas);
   const ofKind = (kind: TrackKind) => () => tracks.filter((track) => track.kind === kind);
   Object.defineProperties(stream, {
     getTracks: { value: () => [...tracks] },
@@ -345,6 +351,7 @@ class NativePeerLink implements PeerLink {
     if (streamUrl) {
       const drawn = drawRemoteVideo(this.surfaces, streamUrl);
       this.remoteStream.addTrack(drawn.track);
+      showDrawnPicture(this.remoteStream, drawn.canvas);
       this.stopDrawing.push(drawn.stop);
     }
     if (this.remoteStreamHandedOn || (this.peerSendsVideo && !streamUrl)) return;

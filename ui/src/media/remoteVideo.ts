@@ -1,9 +1,11 @@
 // A video of the native engine (the peer's, or the user's own camera or screen)
-// as a track the views can play: each picture is fetched from the application's
-// scheme as one JPEG, drawn into a canvas, and the canvas's captured stream is
-// the track. The native side answers a picture request with the next frame, so
-// asking again once the last one is drawn paces the page at the frame rate
-// without polling, and the frames stay native until the web view draws them.
+// as a canvas the views show: each picture is fetched from the application's
+// scheme as one JPEG and drawn into the canvas. The native side answers a
+// picture request with the next frame, so asking again once the last one is
+// drawn paces the page at the frame rate without polling, and the frames stay
+// native until the web view draws them. The canvas's captured track stands in
+// the stream's track lists; WebKitGTK's video element shows only the first
+// frames of such a track, so the views show the canvas itself (StreamVideo).
 export interface VideoSurfaces {
   newStream(): MediaStream;
   // A canvas and the live track of what is drawn into it.
@@ -22,7 +24,20 @@ export const pageSurfaces: VideoSurfaces = {
 
 export interface DrawnVideo {
   track: MediaStreamTrack;
+  canvas: HTMLCanvasElement;
   stop(): void;
+}
+
+// The canvas a stream's picture is drawn into, by stream.
+const drawnPictures = new WeakMap<MediaStream, HTMLCanvasElement>();
+
+export function showDrawnPicture(stream: MediaStream, canvas: HTMLCanvasElement): void {
+  drawnPictures.set(stream, canvas);
+}
+
+// The canvas to show in place of a video element; null for a stream that plays in one.
+export function drawnPictureOf(stream: MediaStream): HTMLCanvasElement | null {
+  return drawnPictures.get(stream) ?? null;
 }
 
 // Draws the pictures served at `streamUrl` into the canvas, each asked for once
@@ -70,6 +85,7 @@ export function drawRemoteVideo(surfaces: VideoSurfaces, streamUrl: string): Dra
   const stopDrawing = drawPictures(surfaces, canvas, streamUrl, () => track.stop());
   return {
     track,
+    canvas,
     stop: () => {
       stopDrawing();
       track.stop();

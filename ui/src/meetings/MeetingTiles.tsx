@@ -1,7 +1,8 @@
 // The video grid of the meeting window: the user's own tile, one per incoming
 // stream, and one with the initial for every listed participant without one.
 // Tiles are named from the meeting's record and the organisation's members.
-import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { type CSSProperties, type ReactNode } from 'react';
+import { StreamVideo } from '../media/StreamVideo';
 import { gridColumns, participantInitial, participantName, type MeetingRoster } from './meetingNames';
 import './meetings.css';
 
@@ -16,11 +17,7 @@ export interface MeetingTilesProps {
 }
 
 function Video({ stream, muted }: { stream: MediaStream; muted: boolean }) {
-  const element = useRef<HTMLVideoElement>(null);
-  useEffect(() => {
-    if (element.current) element.current.srcObject = stream;
-  }, [stream]);
-  return <video ref={element} autoPlay playsInline muted={muted} className="meeting-tile-video" />;
+  return <StreamVideo stream={stream} muted={muted} className="meeting-tile-video" />;
 }
 
 function Tile({ name, peerKey, children }: { name: string; peerKey: string; children: ReactNode }) {
