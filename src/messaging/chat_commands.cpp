@@ -31,7 +31,12 @@ json get_chats(const std::shared_ptr<App>& app, const CommandArgs&) {
 json get_messages(const std::shared_ptr<App>& app, const CommandArgs& args) {
     const std::int64_t chat_id = args.i64("chatId");
     const std::int64_t limit = args.i64("limit");
-    const auto before = args.optional("before", json_decode::i64);
+    // `beforeId`, the id of the oldest message the page holds, also keeps that
+    // second's older messages in the next page.
+    std::optional<MessagesBefore> before;
+    if (const auto timestamp = args.optional("before", json_decode::i64))
+        before = MessagesBefore{.timestamp = *timestamp,
+                                .id = args.optional("beforeId", json_decode::i64)};
     auto storage = app->app_state().storage.lock();
     return records_answer(storage->list_messages(chat_id, limit, before));
 }

@@ -81,14 +81,22 @@ std::int64_t Storage::insert_system_message(std::int64_t chat_id, std::string_vi
 }
 
 std::vector<StoredMessage> Storage::list_messages(std::int64_t chat_id, std::int64_t limit,
-                                                  std::optional<std::int64_t> before) {
+                                                  std::optional<MessagesBefore> before) {
     // The newest page, read newest first along idx_messages_chat and turned around.
-    auto statement = database_.prepare(select_messages(
-        before ? "WHERE chat_id = ?1 AND timestamp < ?3 ORDER BY timestamp DESC, id DESC LIMIT ?2"
-               : "WHERE chat_id = ?1 ORDER BY timestamp DESC, id DESC LIMIT ?2"));
-    statement.bind_all(chat_id, limit);
+    const char* where = "WHERE chat_id = ?1 ORDER BY timestamp DESC, id DESC LIMIT ?2";
     if (before)
-        statement.bind(3, *before);
+        where = before->id
+                    ? "WHERE chat_id = ?1 AND (timestamp < ?3 OR (timestamp = ?3 AND id < ?4)) "
+                      "ORDER BY timestamp DESC, id DESC LIMIT ?2"
+                    : "WHERE chat_id = ?1 AND timestamp < ?3 "
+                      "ORDER BY timestamp DESC, id DESC LIMIT ?2";
+    auto statement = database_.prepare(select_messages(where));
+    statement.bind_all(chat_id, limit);
+    if (before) {
+        statement.bind(3, before->timestamp);
+        if (before->id)
+            statement.bind(4, *before->id);
+    }
     auto messages = read_rows(statement, map_message_row);
     std::reverse(messages.begin(), messages.end());
     return messages;

@@ -24,6 +24,15 @@ using DatabaseKey = std::array<std::uint8_t, 32>;
 // Times written as "now" are lumora::unix_now(). A method that writes more than
 // once does it in one Transaction; callers may hold their own around several
 // methods, since transactions nest.
+// Where an older page of a chat ends: messages strictly older than `timestamp`
+// or, with `id`, also those of the same second with a smaller id. Timestamps are
+// whole seconds, so a page that ends by its second alone would skip the rest of
+// that second's messages.
+struct MessagesBefore {
+    std::int64_t timestamp = 0;
+    std::optional<std::int64_t> id;
+};
+
 class Storage {
   public:
     // Opens (creating when missing) the database at the path with the raw key,
@@ -134,7 +143,7 @@ class Storage {
     // The newest `limit` messages (older than `before` when given), returned
     // oldest first; equal timestamps in id order.
     std::vector<StoredMessage> list_messages(std::int64_t chat_id, std::int64_t limit,
-                                             std::optional<std::int64_t> before = std::nullopt);
+                                             std::optional<MessagesBefore> before = std::nullopt);
     std::optional<StoredMessage> get_message(std::int64_t message_id);
     std::optional<std::int64_t> find_message_id(std::string_view sender_key,
                                                 std::int64_t timestamp);

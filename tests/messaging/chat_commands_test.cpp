@@ -84,6 +84,34 @@ TEST_F(ChatCommands, MessagesAreTheNewestPageOldestFirst) {
     EXPECT_TRUE(failure("get_messages", {{"chatId", chat}}).starts_with("invalid args `limit`"));
     EXPECT_TRUE(failure("get_messages", {{"chatId", chat}, {"limit", 1}, {"before", "x"}})
                     .starts_with("invalid args `before`"));
+    EXPECT_TRUE(
+        failure("get_messages", {{"chatId", chat}, {"limit", 1}, {"before", 30}, {"beforeId", "x"}})
+            .starts_with("invalid args `beforeId`"));
+}
+
+// Timestamps are whole seconds: paging back a page at a time by the oldest
+// message's second and id reaches every message of a busy second once.
+TEST_F(ChatCommands, OlderPagesWithTheOldestIdReachEveryMessageOfASecond) {
+    start_with_identity();
+    const std::int64_t chat = storage()->get_or_create_direct_chat(peer);
+    std::vector<std::int64_t> stored;
+    for (std::int64_t time : {10, 20, 20, 20, 30})
+        stored.push_back(store_message(chat, peer, "at " + std::to_string(time), time));
+
+    std::vector<std::int64_t> reached;
+    json page = result("get_messages", {{"chatId", chat}, {"limit", 2}});
+    while (!page.empty()) {
+        const auto ids_of_page = ids(page);
+        reached.insert(reached.begin(), ids_of_page.begin(), ids_of_page.end());
+        page = result("get_messages", {{"chatId", chat},
+                                       {"limit", 2},
+                                       {"before", page.at(0)["timestamp"]},
+                                       {"beforeId", page.at(0)["id"]}});
+    }
+    EXPECT_EQ(reached, stored);
+    // By the second alone, as before: the second's older messages are left out.
+    EXPECT_EQ(ids(result("get_messages", {{"chatId", chat}, {"limit", 10}, {"before", 20}})),
+              std::vector<std::int64_t>{stored[0]});
 }
 
 TEST_F(ChatCommands, MarkReadMarksWhatTheUserReceivedAndShowsTheRemainingTotal) {

@@ -127,7 +127,10 @@ TEST_F(MessageQueries, ListReturnsTheNewestPageOldestFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "limit " << c.limit << " before " << c.before.value_or(-1));
-        EXPECT_EQ(times_of(storage_.list_messages(chat_, c.limit, c.before)), c.times);
+        std::optional<MessagesBefore> before;
+        if (c.before)
+            before = MessagesBefore{.timestamp = *c.before, .id = std::nullopt};
+        EXPECT_EQ(times_of(storage_.list_messages(chat_, c.limit, before)), c.times);
     }
 }
 

@@ -85,7 +85,12 @@ TEST_F(QueryPlans, AChatsPagesAndItsReadMarkGoThroughTheChatsIndex) {
     };
     const Case cases[] = {
         {"newest page", [&] { storage_.list_messages(chat, 50); }},
-        {"older page", [&] { storage_.list_messages(chat, 50, 100); }},
+        {"older page",
+         [&] {
+             storage_.list_messages(chat, 50, MessagesBefore{.timestamp = 100, .id = std::nullopt});
+         }},
+        {"older page within a second",
+         [&] { storage_.list_messages(chat, 50, MessagesBefore{.timestamp = 100, .id = 7}); }},
         {"mark read", [&] { storage_.mark_chat_read(chat, "me"); }},
     };
     for (const Case& each : cases) {

@@ -383,7 +383,7 @@ describe('chat view', () => {
     expect(screen.getByText('⏳ Загрузка…')).toBeTruthy();
     await vi.waitFor(() => expect(state().messages).toHaveLength(99), WAIT);
     await vi.waitFor(() => expect(screen.queryByText('⏳ Загрузка…')).toBeNull(), WAIT);
-    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200 }]);
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_200, beforeId: 200 }]);
     expect(screen.queryByText('↑ Загрузить ещё')).toBeNull();
     // A new message reloads the newest page only: the older ones can be paged in again.
     act(() => store.setState({ messages: page(50, 201) }));

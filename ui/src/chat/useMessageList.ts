@@ -71,7 +71,7 @@ export function useMessageList(chatId: number, messages: readonly StoredMessage[
     setLoadingOlder(true);
     stickToEnd.current = false;
     try {
-      const fetched = await store.getState().loadMoreMessages(chatId, first.timestamp);
+      const fetched = await store.getState().loadMoreMessages(chatId, first);
       if (fetched < MESSAGE_PAGE_SIZE) setHasMore(false);
       // The page came in above the row being read: it stays where it was, and
       // the list is no longer at its top (a wheel there scrolls nothing and so

@@ -95,8 +95,13 @@ export const sendContactRequest = (recipientPk: string, nickname: string) =>
 
 // Chats, messages and reactions.
 export const getChats = () => callSync<Chat[]>('get_chats');
-export const getMessages = (chatId: number, limit: number, before?: number) =>
-  callSync<StoredMessage[]>('get_messages', before === undefined ? { chatId, limit } : { chatId, limit, before });
+// An older page ends at the oldest message held: its second and, for the other
+// messages of that second, its id.
+export const getMessages = (chatId: number, limit: number, before?: Pick<StoredMessage, 'timestamp' | 'id'>) =>
+  callSync<StoredMessage[]>(
+    'get_messages',
+    before === undefined ? { chatId, limit } : { chatId, limit, before: before.timestamp, beforeId: before.id },
+  );
 export const markRead = (chatId: number) => callSync<null>('mark_read', { chatId });
 export const decryptMessageText = (encryptedJson: string) => callSync<string>('decrypt_message_text', { encryptedJson });
 export const getReactions = (chatId: number) => callSync<Reaction[]>('get_reactions', { chatId });

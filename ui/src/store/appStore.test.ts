@@ -197,16 +197,17 @@ describe('older messages', () => {
     state().setActiveChat(chat(1));
     await settle(30);
     bridge.calls.length = 0;
-    await expect(state().loadMoreMessages(1, 1_700_000_005)).resolves.toBe(3);
+    await expect(state().loadMoreMessages(1, { timestamp: 1_700_000_005, id: 5 })).resolves.toBe(3);
     expect(state().messages.map((m) => m.id)).toEqual([3, 4, 5, 6]);
     expect(state().decryptedMessages[3]).toBe('text 3');
-    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_005 }]);
+    // The page ends at the oldest message's second and id: its second's older messages come too.
+    expect(bridge.callsOf('get_messages')).toEqual([{ chatId: 1, limit: 50, before: 1_700_000_005, beforeId: 5 }]);
     expect(bridge.callsOf('mark_read')).toEqual([]);
   });
 
   it.each([
-    ['for a chat that is not active', () => state().loadMoreMessages(9, 1)],
-    ['when the load fails', () => (bridge.fail('get_messages', 'boom'), state().loadMoreMessages(1, 1))],
+    ['for a chat that is not active', () => state().loadMoreMessages(9, { timestamp: 1, id: 1 })],
+    ['when the load fails', () => (bridge.fail('get_messages', 'boom'), state().loadMoreMessages(1, { timestamp: 1, id: 1 }))],
   ])('answers 0 %s', async (_, load) => {
     state().setActiveChat(chat(1));
     await settle(30);
@@ -287,7 +288,7 @@ describe('reactions, edits, deletions and delivery', () => {
 
     state().applyMessageStatus(9, 'delivered');
     bridge.answer('get_messages', [message(9, { status: 'queued' })]);
-    await state().loadMoreMessages(1, 1);
+    await state().loadMoreMessages(1, { timestamp: 1, id: 1 });
     expect(state().messages.map((m) => [m.id, m.status])).toEqual([
       [9, 'delivered'],
       [2, 'read'],

@@ -81,9 +81,9 @@ export const createMessageSlice: StateCreator<AppState, [], [], MessageSlice> = 
       get().loadChats().catch(ignore);
     },
 
-    loadMoreMessages: async (chatId, before) => {
+    loadMoreMessages: async (chatId, oldest) => {
       if (!isActive(chatId)) return 0;
-      const answer = await native.getMessages(chatId, MESSAGE_PAGE_SIZE, before).catch(() => []);
+      const answer = await native.getMessages(chatId, MESSAGE_PAGE_SIZE, oldest).catch(() => []);
       if (!isActive(chatId) || answer.length === 0) return 0;
       set((state) => {
         const loaded = new Set(state.messages.map((message) => message.id));

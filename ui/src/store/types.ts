@@ -119,7 +119,8 @@ export interface MessageSlice {
   searchResults: SearchHit[];
   searchQuery: string;
   loadMessages(chatId: number): Promise<void>;
-  loadMoreMessages(chatId: number, before: number): Promise<number>;
+  // The page older than the oldest message held.
+  loadMoreMessages(chatId: number, oldest: Pick<StoredMessage, 'timestamp' | 'id'>): Promise<number>;
   sendMessage(recipientPk: string, text: string, options?: OutgoingMessageOptions): Promise<void>;
   addReaction(msgId: number, chatId: number, emoji: string): Promise<void>;
   removeReaction(msgId: number, chatId: number, emoji: string): Promise<void>;
