@@ -115,11 +115,30 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
     return opened;
   };
   const composer = (page) => page.getByPlaceholder('Сообщение');
+  // The day labels of the loaded page from its top down. The list renders only
+  // the rows near its view, so it is walked up from its end, stopping short of
+  // the top, where an older page would be asked for, and back to its end.
+  const dayLabels = (page) =>
+    page.locator('.message-list').evaluate(async (list) => {
+      const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const seen = new Map();
+      for (let top = list.scrollHeight; ; top -= list.clientHeight / 2) {
+        list.scrollTop = Math.max(top, 120);
+        await frames();
+        for (const label of list.querySelectorAll('.date-separator')) {
+          seen.set(label.textContent, label.getBoundingClientRect().top + list.scrollTop);
+        }
+        if (list.scrollTop <= 120) break;
+      }
+      list.scrollTop = list.scrollHeight;
+      await frames();
+      return [...seen].sort((a, b) => a[1] - b[1]).map(([text]) => text);
+    });
 
   describe('the chat view in the browser', () => {
     it('opens a chat with its history grouped by day, escapes message text and pages back', async () => {
       const { page, errors, context } = await openChat();
-      assert.deepEqual(await page.locator('.date-separator').allTextContents(), ['Вчера', 'Сегодня']);
+      assert.deepEqual(await dayLabels(page), ['Вчера', 'Сегодня']);
       const hostile = bubble(page, 'важно');
       assert.equal(await hostile.locator('strong').textContent(), 'важно');
       assert.match(await hostile.textContent(), /<img src=x onerror="window.__hacked=1">/);
@@ -137,12 +156,12 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
       await bubble(page, 'старое 0').waitFor();
       await page.getByText('⏳ Загрузка…').waitFor({ state: 'detached' });
       assert.equal(await page.getByText('↑ Загрузить ещё').count(), 0);
-      assert.equal(await page.locator('.date-separator').count(), 3);
       await page.waitForFunction(() => {
         const list = document.querySelector('.message-list').getBoundingClientRect();
         const former = document.querySelector('[data-message-id="100"]').getBoundingClientRect();
         return former.top >= list.top && former.bottom <= list.bottom;
       });
+      assert.equal((await dayLabels(page)).length, 3);
       assert.deepEqual(
         (await calls(page, 'get_messages')).map((c) => c.args.before ?? null),
         [null, history().firstTimestamp],
@@ -154,16 +173,17 @@ export default function registerChatSuites({ openPage, calls, expectHealthy, dis
 
     it('replies, edits and deletes through the context menu', async () => {
       const { page, errors, context } = await openChat();
-      await bubble(page, 'сообщение 101').click({ button: 'right' });
+      // A message in view: the list renders only the rows near its view.
+      await bubble(page, 'сообщение 141').click({ button: 'right' });
       await page.getByRole('menu').getByText('Ответить').click();
-      await page.locator('.reply-bar', { hasText: 'сообщение 101' }).waitFor();
+      await page.locator('.reply-bar', { hasText: 'сообщение 141' }).waitFor();
       await composer(page).fill('согласна');
       await page.screenshot({ path: join(screenshots, 'chat-reply.png') });
       await composer(page).press('Enter');
       await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.cmd === 'send_message'));
       assert.deepEqual(
         (await calls(page, 'send_message')).map((c) => c.args),
-        [{ recipientPk: PEER, text: 'согласна', replyTo: 101, expireAfter: null, scheduledAt: null }],
+        [{ recipientPk: PEER, text: 'согласна', replyTo: 141, expireAfter: null, scheduledAt: null }],
       );
       assert.equal(await page.locator('.reply-bar').count(), 0);
 
