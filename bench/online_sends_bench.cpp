@@ -1,0 +1,204 @@
+// Sends against the in-process service, end to end: the program signed in with
+// its WebSocket open, the sends invoked through the dispatcher on the calling
+// thread (the window's loop), the deliveries running on the runtime and the
+// HTTP client's thread as they do in the program.
+//
+// - OnlineTextSend and OnlineGroupSend time what the send holds the window's
+//   loop: the seals, the one commit and the start of the deliveries. With
+//   range(1) set each send waits, untimed, until every copy was accepted; unset,
+//   the sends follow each other while the earlier deliveries still settle, as a
+//   user typing fast makes them.
+// - SustainedTextsToOnePeer sends range(1) texts to one contact at range(0) a
+//   second, paced on the calling thread, and counts what the contact's program
+//   stored: delivered, lost, out of order, and the rates achieved.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_app.hpp"
+#include "online_client.hpp"
+#include "storage/storage.hpp"
+
+namespace lumora::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long a measurement waits for deliveries; beyond it what did not come counts as lost.
+constexpr auto settle_limit = 60s;
+
+bool outbox_settled(OnlineClient& client) {
+    auto storage = client.storage();
+    return storage->list_outbox("sending", 1).empty() && storage->list_outbox("queued", 1).empty();
+}
+
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void OnlineTextSend(benchmark::State& state) {
+    devserver::DevServer service(measuring_service_options());
+    OnlineClient alice(service, "alice");
+    OnlineClient bob(service, "bob");
+    alice.add_contact(bob.key(), "Bob");
+    bob.add_contact(alice.key(), "Alice");
+    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+        state.SkipWithError("not connected to the service");
+        return;
+    }
+    const bool settle_each = state.range(1) != 0;
+    const nlohmann::json args{{"recipientPk", bob.key()},
+                              {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
+    // The first send opens the service's chat with the peer; later ones find it cached.
+    alice.call("send_message", args);
+    wait_until([&] { return outbox_settled(alice); }, settle_limit);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        alice.call("send_message", args);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (settle_each)
+            wait_until([&] { return outbox_settled(alice); }, settle_limit);
+    }
+    state.counters["unsettled"] =
+        wait_until([&] { return outbox_settled(alice); }, settle_limit) ? 0 : 1;
+}
+BENCHMARK(OnlineTextSend)
+    ->Args({20, 1})
+    ->Args({20, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A group of range(0) members, the user one of them: each send seals a copy for
+// every other member and hands each to a delivery.
+void OnlineGroupSend(benchmark::State& state) {
+    devserver::DevServer service(measuring_service_options());
+    OnlineClient alice(service, "alice");
+    std::vector<std::string> members;
+    for (int i = 0; i + 1 < state.range(0); ++i)
+        members.push_back(BenchApp::peer_key_of(i));
+    if (!alice.wait_connected(30s)) {
+        state.SkipWithError("not connected to the service");
+        return;
+    }
+    const std::string group_id =
+        alice.call("create_group", {{"name", "Команда"}, {"memberPks", members}})
+            .get<std::string>();
+    const bool settle_each = state.range(1) != 0;
+    const nlohmann::json args{{"groupId", group_id}, {"text", "Встреча в 15:00 в большом зале"}};
+    alice.call("send_group_message", args);
+    wait_until([&] { return outbox_settled(alice); }, settle_limit);
+    Clock::duration slowest{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        alice.call("send_group_message", args);
+        const auto held = Clock::now() - start;
+        slowest = std::max(slowest, held);
+        state.SetIterationTime(std::chrono::duration<double>(held).count());
+        if (settle_each)
+            wait_until([&] { return outbox_settled(alice); }, settle_limit);
+    }
+    state.counters["slowest_ms"] = milliseconds(slowest);
+    state.counters["unsettled"] =
+        wait_until([&] { return outbox_settled(alice); }, settle_limit) ? 0 : 1;
+}
+BENCHMARK(OnlineGroupSend)
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The numbers of the texts "#<n>" in the order the receiver stored them.
+std::vector<int> received_order(OnlineClient& receiver, const std::string& sender) {
+    std::vector<int> numbers;
+    auto storage = receiver.storage();
+    for (const StoredMessage& message :
+         storage->list_messages(storage->get_or_create_direct_chat(sender), -1)) {
+        if (message.sender_key == sender && message.plaintext &&
+            message.plaintext->starts_with("#"))
+            numbers.push_back(std::stoi(message.plaintext->substr(1)));
+    }
+    return numbers;
+}
+
+void SustainedTextsToOnePeer(benchmark::State& state) {
+    const auto rate = static_cast<double>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    devserver::DevServer service(measuring_service_options());
+    OnlineClient alice(service, "alice");
+    OnlineClient bob(service, "bob");
+    alice.add_contact(bob.key(), "Bob");
+    bob.add_contact(alice.key(), "Alice");
+    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+        state.SkipWithError("not connected to the service");
+        return;
+    }
+    // The service's chat with the peer exists before the measured texts, as in a
+    // conversation under way.
+    alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
+    if (!wait_until([&] { return bob.storage()->total_unread() == 1; }, settle_limit)) {
+        state.SkipWithError("the first text did not arrive");
+        return;
+    }
+    const std::uint32_t before = bob.storage()->total_unread();
+
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Clock::duration slowest_send{};
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(i) / rate)));
+            const auto send_start = Clock::now();
+            alice.call("send_message",
+                       {{"recipientPk", bob.key()}, {"text", "#" + std::to_string(i)}});
+            slowest_send = std::max(slowest_send, Clock::now() - send_start);
+        }
+        const auto sends_end = Clock::now();
+        // Arrivals until all came, or nothing more came for a while.
+        std::uint32_t arrived = 0;
+        auto last_arrival = sends_end;
+        while (arrived < static_cast<std::uint32_t>(count) && Clock::now() - last_arrival < 10s) {
+            const std::uint32_t now_arrived = bob.storage()->total_unread() - before;
+            if (now_arrived != arrived) {
+                arrived = now_arrived;
+                last_arrival = Clock::now();
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last_arrival - start).count());
+
+        const std::vector<int> order = received_order(bob, alice.key());
+        int out_of_order = 0;
+        for (std::size_t k = 1; k < order.size(); ++k)
+            out_of_order += order[k] <= order[k - 1] ? 1 : 0;
+        const auto delivered = static_cast<double>(order.size());
+        state.counters["sent"] = count;
+        state.counters["delivered"] = delivered;
+        state.counters["lost"] = count - delivered;
+        state.counters["out_of_order"] = out_of_order;
+        state.counters["send_rate"] =
+            count / std::chrono::duration<double>(sends_end - start).count();
+        state.counters["delivered_rate"] =
+            delivered / std::chrono::duration<double>(last_arrival - start).count();
+        state.counters["slowest_send_ms"] = milliseconds(slowest_send);
+        auto storage = alice.storage();
+        state.counters["outbox_waiting"] =
+            static_cast<double>(storage->list_outbox("queued", count).size() +
+                                storage->list_outbox("sending", count).size());
+    }
+}
+BENCHMARK(SustainedTextsToOnePeer)
+    ->Args({1000, 200})
+    ->Args({1000, 5000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumora::bench
