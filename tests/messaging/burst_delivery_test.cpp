@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "client_instance.hpp"
+#include "messaging/outbox_worker.hpp"
+#include "support/eventually.hpp"
+#include "support/service_login.hpp"
+
+namespace lumora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ClientInstance;
+using testing::eventually;
+using testing::within_a_minute;
+
+// Two contacts signed in to the service, the service's chat between them open.
+class BurstDelivery : public ::testing::Test {
+  protected:
+    BurstDelivery() {
+        alice_.storage()->upsert_contact(contact(bob_.key(), "Bob"));
+        bob_.storage()->upsert_contact(contact(alice_.key(), "Alice"));
+        EXPECT_TRUE(eventually([&] { return alice_.connected() && bob_.connected(); }));
+        send("hello");
+        EXPECT_TRUE(eventually([&] { return texts_bob_has().size() == 1; }));
+    }
+
+    static Contact contact(const std::string& key, const std::string& nickname) {
+        Contact contact;
+        contact.public_key = key;
+        contact.nickname = nickname;
+        return contact;
+    }
+    std::int64_t send(const std::string& text) {
+        return alice_.result("send_message", {{"recipientPk", bob_.key()}, {"text", text}})
+            .get<std::int64_t>();
+    }
+    // Alice's texts in Bob's chat, in the order he shows them.
+    std::vector<std::string> texts_bob_has() {
+        std::vector<std::string> texts;
+        for (const StoredMessage& message : bob_.chat_with(alice_.key()))
+            if (message.sender_key == alice_.key())
+                texts.push_back(message.plaintext.value_or(""));
+        return texts;
+    }
+    std::size_t posts_of_messages() {
+        std::size_t posts = 0;
+        for (const auto& entry : service_.journal())
+            posts += entry.method == "POST" && entry.target.ends_with("/messages") ? 1 : 0;
+        return posts;
+    }
+
+    devserver::DevServer service_{testing::quiet_service_options()};
+    ClientInstance alice_{service_, "alice"};
+    ClientInstance bob_{service_, "bob"};
+};
+
+// Texts sent faster than the service answers are posted side by side unless
+// something orders them, and the peer shows them in the order they came.
+TEST_F(BurstDelivery, TextsSentInABurstArriveOnceEachInTheOrderSent) {
+    constexpr int total = 400;
+    std::vector<std::string> sent{"hello"};
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < total; ++i) {
+        sent.push_back("burst " + std::to_string(i));
+        ids.push_back(send(sent.back()));
+    }
+    ASSERT_TRUE(within_a_minute([&] { return texts_bob_has().size() >= sent.size(); }));
+    EXPECT_EQ(texts_bob_has(), sent);
+    ASSERT_TRUE(eventually(
+        [&] { return alice_.storage()->get_message(ids.back()).value().status == "sent"; }));
+    for (const std::int64_t id : ids)
+        EXPECT_EQ(alice_.storage()->get_message(id).value().status, "sent") << id;
+    EXPECT_TRUE(alice_.storage()->list_outbox("queued", 10).empty());
+    EXPECT_TRUE(alice_.storage()->list_outbox("sending", 10).empty());
+    EXPECT_EQ(posts_of_messages(), sent.size());
+}
+
+// A passing failure of one post holds the texts behind it back: they wait with
+// it and go after it, instead of reaching the peer before it.
+TEST_F(BurstDelivery, TextsBehindAFailedPostWaitForItAndKeepTheirOrder) {
+    const std::string chat_path = [&] {
+        auto storage = alice_.storage();
+        return "/api/v1/chats/" +
+               storage->chat_service_id(storage->get_or_create_direct_chat(bob_.key())).value() +
+               "/messages";
+    }();
+    service_.script_next("POST", chat_path, devserver::ScriptedAnswer{.status = 503});
+    const std::size_t posts_before = posts_of_messages();
+    std::vector<std::int64_t> ids;
+    for (const char* text : {"one", "two", "three", "four"})
+        ids.push_back(send(text));
+
+    ASSERT_TRUE(eventually([&] {
+        auto storage = alice_.storage();
+        return storage->list_outbox("queued", 10).size() == ids.size();
+    }));
+    // Only the first was posted; the others were not tried and keep their count.
+    EXPECT_EQ(posts_of_messages(), posts_before + 1);
+    for (const OutboxItem& row : alice_.storage()->list_outbox("queued", 10)) {
+        EXPECT_EQ(row.attempts, row.msg_id == ids.front() ? 1 : 0) << row.msg_id;
+        EXPECT_EQ(row.next_retry_at, alice_.clock().unix_now() + 2) << row.msg_id;
+    }
+    EXPECT_EQ(texts_bob_has(), std::vector<std::string>{"hello"});
+
+    alice_.clock().advance(2s);
+    run_outbox_pass(alice_.app_handle());
+    ASSERT_TRUE(eventually([&] { return texts_bob_has().size() == 5; }));
+    EXPECT_EQ(texts_bob_has(), (std::vector<std::string>{"hello", "one", "two", "three", "four"}));
+    ASSERT_TRUE(eventually(
+        [&] { return alice_.storage()->get_message(ids.back()).value().status == "sent"; }));
+}
+
+}  // namespace
+}  // namespace lumora
