@@ -124,6 +124,7 @@ boost::asio::awaitable<void> write_outcomes(std::shared_ptr<App> app) {
             log::lib()->warn("Outbox rows not updated: {}", error.what());
             changes.clear();
         }
+        lanes.written(outcomes.size());
         for (const StatusChange& change : changes)
             announce_message_status(*app, change.message_id, change.chat_id, change.status);
     }
@@ -222,6 +223,10 @@ void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<Serv
                                           .retry_at = admitted.held_until});
             break;
     }
+}
+
+bool wait_for_deliveries(App& app, std::stop_token stop, std::chrono::milliseconds limit) {
+    return lanes_of(app).wait_until_written(std::move(stop), limit);
 }
 
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "storage/delivery_status.hpp"
@@ -38,6 +40,10 @@ std::shared_ptr<ServerClient> connected_server_client(AppState& state);
 // failure is logged as `log_prefix` followed by the error text.
 void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
                            OutboxItem row, std::string log_prefix);
+
+// Waits until every row handed to a lane so far has been posted and its outcome
+// written down; false when `limit` passed or the stop was requested first.
+bool wait_for_deliveries(App& app, std::stop_token stop, std::chrono::milliseconds limit);
 
 // "outbox-updated" {msg_id, status, chat_id} for a message whose status changed.
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,

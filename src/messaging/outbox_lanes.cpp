@@ -6,6 +6,7 @@ namespace lumora {
 
 OutboxLanes::Admitted OutboxLanes::push(LaneJob& job, std::int64_t now) {
     std::lock_guard lock(mutex_);
+    ++unwritten_;
     Lane& lane = lanes_[job.row.target];
     if (lane.held_until && now < *lane.held_until)
         return {Admission::held, *lane.held_until};
@@ -58,6 +59,19 @@ std::vector<PostOutcome> OutboxLanes::take_outcomes() {
     if (taken.empty())
         writing_ = false;
     return taken;
+}
+
+void OutboxLanes::written(std::size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        unwritten_ -= std::min(count, unwritten_);
+    }
+    all_written_.notify_all();
+}
+
+bool OutboxLanes::wait_until_written(std::stop_token stop, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return all_written_.wait_for(lock, stop, limit, [this] { return unwritten_ == 0; });
 }
 
 void OutboxLanes::shutdown() {

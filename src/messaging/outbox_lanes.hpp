@@ -1,12 +1,15 @@
 #pragma once
 
 #include <boost/asio/execution_context.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,11 @@ class OutboxLanes final : public boost::asio::execution_context::service {
     // Every outcome waiting, taken out. Empty when none was left, which ends the
     // writer: the next push starts a new one.
     std::vector<PostOutcome> take_outcomes();
+    // The writer wrote down `count` outcomes taken before.
+    void written(std::size_t count);
+    // Waits until every job pushed so far has its outcome written down; false when
+    // `limit` passed or the stop was requested first.
+    bool wait_until_written(std::stop_token stop, std::chrono::milliseconds limit);
 
   private:
     // What still waits when the runtime ends stays "sending" in storage, and is
@@ -94,6 +102,9 @@ class OutboxLanes final : public boost::asio::execution_context::service {
     std::map<std::string, Lane> lanes_;
     std::vector<PostOutcome> outcomes_;
     bool writing_ = false;
+    // Jobs pushed whose outcome is not yet written down.
+    std::size_t unwritten_ = 0;
+    std::condition_variable_any all_written_;
 };
 
 }  // namespace lumora

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,29 @@ TEST_F(BurstDelivery, TextsBehindAFailedPostWaitForItAndKeepTheirOrder) {
     EXPECT_EQ(texts_bob_has(), (std::vector<std::string>{"hello", "one", "two", "three", "four"}));
     ASSERT_TRUE(eventually(
         [&] { return alice_.storage()->get_message(ids.back()).value().status == "sent"; }));
+}
+
+// Texts written while the connection was down leave with it once it is back,
+// all of them: the worker's passes follow each other as their deliveries end,
+// instead of one pass of rows every 2 s.
+TEST_F(BurstDelivery, ABacklogLongerThanAPassLeavesWithTheConnection) {
+    service_.close_websockets(alice_.key());
+    ASSERT_TRUE(eventually([&] { return !alice_.events("server-disconnected").empty(); }));
+    ASSERT_TRUE(alice_.clock().wait_for_pending(1));
+    std::vector<std::string> sent{"hello"};
+    for (int i = 0; i < 60; ++i) {
+        sent.push_back("written offline " + std::to_string(i));
+        send(sent.back());
+    }
+    ASSERT_EQ(alice_.storage()->list_outbox("queued", 100).size(), 60u);
+
+    alice_.clock().advance(10s);
+    ASSERT_TRUE(eventually([&] { return alice_.connected(); }));
+    std::stop_source stop;
+    run_outbox_passes(alice_.app_handle(), stop.get_token(), 10s);
+    ASSERT_TRUE(within_a_minute([&] { return texts_bob_has().size() >= sent.size(); }));
+    EXPECT_EQ(texts_bob_has(), sent);
+    EXPECT_TRUE(alice_.storage()->list_outbox("queued", 10).empty());
 }
 
 }  // namespace
