@@ -16,13 +16,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_app.hpp"
 #include "online_client.hpp"
+#include "server/direct_delivery.hpp"
+#include "server/server_client.hpp"
 #include "storage/storage.hpp"
+#include "support/run_coroutine.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -58,13 +62,20 @@ void OnlineTextSend(benchmark::State& state) {
     // The first send opens the service's chat with the peer; later ones find it cached.
     alice.call("send_message", args);
     wait_until([&] { return outbox_settled(alice); }, settle_limit);
+    Clock::duration settling{};
     for (auto _ : state) {
         const auto start = Clock::now();
         alice.call("send_message", args);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (settle_each)
+        const auto sent = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(sent - start).count());
+        if (settle_each) {
             wait_until([&] { return outbox_settled(alice); }, settle_limit);
+            settling += Clock::now() - sent;
+        }
     }
+    // From the send's answer until the service's acceptance is written down.
+    state.counters["settle_ms"] =
+        milliseconds(settling) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["unsettled"] =
         wait_until([&] { return outbox_settled(alice); }, settle_limit) ? 0 : 1;
 }
@@ -73,6 +84,25 @@ BENCHMARK(OnlineTextSend)
     ->Args({20, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One post of an envelope-sized text into the service's chat with the peer, as a
+// lane makes it, awaited on a context of its own: the round trip the lane of one
+// recipient repeats for each text.
+void PostRoundTrip(benchmark::State& state) {
+    devserver::DevServer service(measuring_service_options());
+    OnlineClient alice(service, "alice");
+    OnlineClient bob(service, "bob");
+    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+        state.SkipWithError("not connected to the service");
+        return;
+    }
+    const auto client = alice.app()->app_state().server_client.copy();
+    const std::string content(550, 'e');
+    testing::run_coroutine(send_direct_message(*client, bob.key(), content, "text"));
+    for (auto _ : state)
+        testing::run_coroutine(send_direct_message(*client, bob.key(), content, "text"));
+}
+BENCHMARK(PostRoundTrip)->Unit(benchmark::kMicrosecond);
 
 // A group of range(0) members, the user one of them: each send seals a copy for
 // every other member and hands each to a delivery.
@@ -150,17 +180,22 @@ void SustainedTextsToOnePeer(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         Clock::duration slowest_send{};
+        std::int64_t last_id = 0;
         for (int i = 0; i < count; ++i) {
             std::this_thread::sleep_until(
                 start + std::chrono::duration_cast<Clock::duration>(
                             std::chrono::duration<double>(static_cast<double>(i) / rate)));
             const auto send_start = Clock::now();
-            alice.call("send_message",
-                       {{"recipientPk", bob.key()}, {"text", "#" + std::to_string(i)}});
+            last_id = alice
+                          .call("send_message",
+                                {{"recipientPk", bob.key()}, {"text", "#" + std::to_string(i)}})
+                          .get<std::int64_t>();
             slowest_send = std::max(slowest_send, Clock::now() - send_start);
         }
         const auto sends_end = Clock::now();
         // Arrivals until all came, or nothing more came for a while.
+        // A lane posts in order, so the last text accepted means all were.
+        std::optional<Clock::time_point> all_accepted;
         std::uint32_t arrived = 0;
         auto last_arrival = sends_end;
         while (arrived < static_cast<std::uint32_t>(count) && Clock::now() - last_arrival < 10s) {
@@ -169,6 +204,8 @@ void SustainedTextsToOnePeer(benchmark::State& state) {
                 arrived = now_arrived;
                 last_arrival = Clock::now();
             }
+            if (!all_accepted && alice.storage()->get_message(last_id)->status == "sent")
+                all_accepted = Clock::now();
             std::this_thread::sleep_for(2ms);
         }
         state.SetIterationTime(std::chrono::duration<double>(last_arrival - start).count());
@@ -187,6 +224,8 @@ void SustainedTextsToOnePeer(benchmark::State& state) {
         state.counters["delivered_rate"] =
             delivered / std::chrono::duration<double>(last_arrival - start).count();
         state.counters["slowest_send_ms"] = milliseconds(slowest_send);
+        state.counters["accepted_rate"] =
+            all_accepted ? count / std::chrono::duration<double>(*all_accepted - start).count() : 0;
         auto storage = alice.storage();
         state.counters["outbox_waiting"] =
             static_cast<double>(storage->list_outbox("queued", count).size() +
