@@ -38,11 +38,6 @@ OnlineClient::OnlineClient(const devserver::DevServer& service, const std::strin
     start_server_session(app_.app);
 }
 
-OnlineClient::~OnlineClient() {
-    // No answer of the service may arrive once the App's runtime is gone.
-    testing::client_tasks_ended(*app_.app);
-}
-
 bool OnlineClient::wait_connected(std::chrono::seconds limit) {
     return wait_until(
         [this] {

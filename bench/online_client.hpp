@@ -24,7 +24,6 @@ class OnlineClient {
     OnlineClient(const devserver::DevServer& service, const std::string& nickname);
     OnlineClient(const OnlineClient&) = delete;
     OnlineClient& operator=(const OnlineClient&) = delete;
-    ~OnlineClient();
 
     std::string key() const { return identity_.public_key_base58(); }
     const std::shared_ptr<App>& app() const { return app_.app; }
