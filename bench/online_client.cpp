@@ -38,13 +38,13 @@ OnlineClient::OnlineClient(const devserver::DevServer& service, const std::strin
     start_server_session(app_.app);
 }
 
+bool OnlineClient::connected() {
+    const auto client = app_.app->app_state().server_client.copy();
+    return client && client->ws_connected();
+}
+
 bool OnlineClient::wait_connected(std::chrono::seconds limit) {
-    return wait_until(
-        [this] {
-            const auto client = app_.app->app_state().server_client.copy();
-            return client && client->ws_connected();
-        },
-        limit);
+    return wait_until([this] { return connected(); }, limit);
 }
 
 nlohmann::ordered_json OnlineClient::call(const std::string& command, nlohmann::json args) {

@@ -11,6 +11,7 @@
 #include "devserver/dev_server.hpp"
 #include "storage/records.hpp"
 #include "support/test_app.hpp"
+#include "support/virtual_sleeper.hpp"
 
 namespace lumora::bench {
 
@@ -28,8 +29,12 @@ class OnlineClient {
     std::string key() const { return identity_.public_key_base58(); }
     const std::shared_ptr<App>& app() const { return app_.app; }
     Guarded<Storage>::Locked storage() { return app_.app->app_state().storage.lock(); }
+    // The clock of its waits: the connection's pause before it connects again, the worker's.
+    testing::VirtualSleeper& clock() { return *app_.sleeper; }
 
-    // Whether the WebSocket is up; waits for it at most `limit`.
+    // Whether the WebSocket is up.
+    bool connected();
+    // Waits at most `limit` for the WebSocket to be up.
     bool wait_connected(std::chrono::seconds limit);
 
     // Invokes a synchronous command and answers its result; a refusal or no

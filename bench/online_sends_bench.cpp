@@ -11,17 +11,22 @@
 // - SustainedTextsToOnePeer sends range(1) texts to one contact at range(0) a
 //   second, paced on the calling thread, and counts what the contact's program
 //   stored: delivered, lost, out of order, and the rates achieved.
+// - BacklogAfterReconnect writes range(0) texts while the connection is down
+//   and counts how fast the outbox worker's passes take them to the contact
+//   once it is back.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_app.hpp"
+#include "messaging/outbox_worker.hpp"
 #include "online_client.hpp"
 #include "server/direct_delivery.hpp"
 #include "server/server_client.hpp"
@@ -235,6 +240,58 @@ void SustainedTextsToOnePeer(benchmark::State& state) {
 BENCHMARK(SustainedTextsToOnePeer)
     ->Args({1000, 200})
     ->Args({1000, 5000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BacklogAfterReconnect(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    devserver::DevServer service(measuring_service_options());
+    OnlineClient alice(service, "alice");
+    OnlineClient bob(service, "bob");
+    alice.add_contact(bob.key(), "Bob");
+    bob.add_contact(alice.key(), "Alice");
+    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+        state.SkipWithError("not connected to the service");
+        return;
+    }
+    alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
+    if (!wait_until([&] { return bob.storage()->total_unread() == 1; }, settle_limit)) {
+        state.SkipWithError("the first text did not arrive");
+        return;
+    }
+    // Down: the texts wait in the outbox while the connection pauses before it tries again.
+    service.close_websockets(alice.key());
+    if (!wait_until([&] { return !alice.connected(); }, settle_limit) ||
+        !alice.clock().wait_for_pending(1)) {
+        state.SkipWithError("the connection did not go down");
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "#" + std::to_string(i)}});
+    for (auto _ : state) {
+        alice.clock().advance(10s);
+        alice.wait_connected(30s);
+        const auto start = Clock::now();
+        std::stop_source stop;
+        // The worker's passes of one tick of its clock, as its thread runs them.
+        run_outbox_passes(alice.app(), stop.get_token(), 2s);
+        wait_until(
+            [&] { return bob.storage()->total_unread() == static_cast<std::uint32_t>(count + 1); },
+            settle_limit);
+        const auto elapsed = Clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        const auto delivered = static_cast<double>(bob.storage()->total_unread() - 1);
+        state.counters["delivered"] = delivered;
+        state.counters["delivered_rate"] =
+            delivered / std::chrono::duration<double>(elapsed).count();
+        state.counters["left_queued"] =
+            static_cast<double>(alice.storage()->list_outbox("queued", count).size());
+    }
+}
+BENCHMARK(BacklogAfterReconnect)
+    ->Arg(100)
+    ->Arg(2000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
