@@ -11,6 +11,8 @@
 // - SustainedTextsToOnePeer sends range(1) texts to one contact at range(0) a
 //   second, paced on the calling thread, and counts what the contact's program
 //   stored: delivered, lost, out of order, and the rates achieved.
+// - PostRoundTrip is one post of a text, awaited alone: what the lane of one
+//   recipient repeats for each row.
 // - BacklogAfterReconnect writes range(0) texts while the connection is down
 //   and counts how fast the outbox worker's passes take them to the contact
 //   once it is back.
@@ -51,16 +53,27 @@ double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// Two users who are each other's contacts, each with the program signed in.
+struct TwoContacts {
+    TwoContacts() {
+        alice.add_contact(bob.key(), "Bob");
+        bob.add_contact(alice.key(), "Alice");
+    }
+    bool connected() { return alice.wait_connected(30s) && bob.wait_connected(30s); }
+
+    devserver::DevServer service{measuring_service_options()};
+    OnlineClient alice{service, "alice"};
+    OnlineClient bob{service, "bob"};
+};
+
 void OnlineTextSend(benchmark::State& state) {
-    devserver::DevServer service(measuring_service_options());
-    OnlineClient alice(service, "alice");
-    OnlineClient bob(service, "bob");
-    alice.add_contact(bob.key(), "Bob");
-    bob.add_contact(alice.key(), "Alice");
-    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+    TwoContacts users;
+    if (!users.connected()) {
         state.SkipWithError("not connected to the service");
         return;
     }
+    OnlineClient& alice = users.alice;
+    OnlineClient& bob = users.bob;
     const bool settle_each = state.range(1) != 0;
     const nlohmann::json args{{"recipientPk", bob.key()},
                               {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
@@ -94,13 +107,13 @@ BENCHMARK(OnlineTextSend)
 // lane makes it, awaited on a context of its own: the round trip the lane of one
 // recipient repeats for each text.
 void PostRoundTrip(benchmark::State& state) {
-    devserver::DevServer service(measuring_service_options());
-    OnlineClient alice(service, "alice");
-    OnlineClient bob(service, "bob");
-    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+    TwoContacts users;
+    if (!users.connected()) {
         state.SkipWithError("not connected to the service");
         return;
     }
+    OnlineClient& alice = users.alice;
+    OnlineClient& bob = users.bob;
     const auto client = alice.app()->app_state().server_client.copy();
     const std::string content(550, 'e');
     testing::run_coroutine(send_direct_message(*client, bob.key(), content, "text"));
@@ -164,15 +177,13 @@ std::vector<int> received_order(OnlineClient& receiver, const std::string& sende
 void SustainedTextsToOnePeer(benchmark::State& state) {
     const auto rate = static_cast<double>(state.range(0));
     const int count = static_cast<int>(state.range(1));
-    devserver::DevServer service(measuring_service_options());
-    OnlineClient alice(service, "alice");
-    OnlineClient bob(service, "bob");
-    alice.add_contact(bob.key(), "Bob");
-    bob.add_contact(alice.key(), "Alice");
-    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+    TwoContacts users;
+    if (!users.connected()) {
         state.SkipWithError("not connected to the service");
         return;
     }
+    OnlineClient& alice = users.alice;
+    OnlineClient& bob = users.bob;
     // The service's chat with the peer exists before the measured texts, as in a
     // conversation under way.
     alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
@@ -246,22 +257,20 @@ BENCHMARK(SustainedTextsToOnePeer)
 
 void BacklogAfterReconnect(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    devserver::DevServer service(measuring_service_options());
-    OnlineClient alice(service, "alice");
-    OnlineClient bob(service, "bob");
-    alice.add_contact(bob.key(), "Bob");
-    bob.add_contact(alice.key(), "Alice");
-    if (!alice.wait_connected(30s) || !bob.wait_connected(30s)) {
+    TwoContacts users;
+    if (!users.connected()) {
         state.SkipWithError("not connected to the service");
         return;
     }
+    OnlineClient& alice = users.alice;
+    OnlineClient& bob = users.bob;
     alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
     if (!wait_until([&] { return bob.storage()->total_unread() == 1; }, settle_limit)) {
         state.SkipWithError("the first text did not arrive");
         return;
     }
     // Down: the texts wait in the outbox while the connection pauses before it tries again.
-    service.close_websockets(alice.key());
+    users.service.close_websockets(alice.key());
     if (!wait_until([&] { return !alice.connected(); }, settle_limit) ||
         !alice.clock().wait_for_pending(1)) {
         state.SkipWithError("the connection did not go down");
