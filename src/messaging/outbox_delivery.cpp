@@ -2,7 +2,10 @@
 
 #include <array>
 #include <boost/asio/execution/context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -92,6 +95,15 @@ std::optional<StatusChange> record(Storage& storage, Sleeper& sleeper, const Pos
     return record_refusal(storage, row);
 }
 
+// A coroutine spawned from a runtime thread starts there at once, inside its
+// spawner, which may hold storage (an automatic reply, a file sent on the
+// runtime): the runners, which lock storage before they first wait, start on a
+// later turn instead.
+boost::asio::awaitable<void> later_turn() {
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor,
+                               boost::asio::use_awaitable);
+}
+
 OutboxLanes& lanes_of(App& app) {
     return boost::asio::use_service<OutboxLanes>(
         boost::asio::query(app.runtime().executor(), boost::asio::execution::context));
@@ -101,6 +113,7 @@ OutboxLanes& lanes_of(App& app) {
 // until none is left. Each outcome has a savepoint of its own: one that cannot be
 // written leaves its row "sending" (queued again at the next start), the others stand.
 boost::asio::awaitable<void> write_outcomes(std::shared_ptr<App> app) {
+    co_await later_turn();
     OutboxLanes& lanes = lanes_of(*app);
     for (std::vector<PostOutcome> outcomes = lanes.take_outcomes(); !outcomes.empty();
          outcomes = lanes.take_outcomes()) {
@@ -164,16 +177,53 @@ boost::asio::awaitable<PostOutcome> post_row(LaneJob& job) {
     co_return outcome;
 }
 
+// The jobs as their rows stand now, just before they are posted, in one hold of
+// storage: a row waiting in its lane may have been edited (its payload), cancelled
+// or deleted since it was claimed. A row no longer "sending" is not posted: it is
+// handed on as held back, which settles a cancelled one as given up and changes
+// nothing for one that is gone.
+std::vector<LaneJob> rows_still_to_post(const std::shared_ptr<App>& app,
+                                        std::vector<LaneJob> jobs) {
+    std::vector<LaneJob> current;
+    std::vector<PostOutcome> withdrawn;
+    std::size_t read = 0;
+    try {
+        auto storage = app->app_state().storage.lock();
+        for (; read < jobs.size(); ++read) {
+            LaneJob& job = jobs[read];
+            std::optional<OutboxItem> stored;
+            for (OutboxItem& row : storage->unsent_outbox_for_message(job.row.msg_id))
+                if (row.id == job.row.id)
+                    stored = std::move(row);
+            if (stored && stored->status == "sending") {
+                job.row.payload = std::move(stored->payload);
+                current.push_back(std::move(job));
+            } else {
+                withdrawn.push_back(PostOutcome{.row = std::move(job.row), .held_back = true});
+            }
+        }
+    } catch (const Error& error) {
+        // The rest cannot be read again: they go as they were claimed.
+        log::lib()->warn("Outbox rows not read again: {}", error.what());
+        for (; read < jobs.size(); ++read)
+            current.push_back(std::move(jobs[read]));
+    }
+    for (PostOutcome& outcome : withdrawn)
+        hand_outcome(app, std::move(outcome));
+    return current;
+}
+
 // Posts the recipient's lane row after row until it is empty. After a passing
 // failure the lane is held until the failed row's next try, and every row still in
 // it is queued for that time without being posted, so the worker hands them in
 // again behind the failed one, in their order.
 boost::asio::awaitable<void> run_lane(std::shared_ptr<App> app, std::string target) {
+    co_await later_turn();
     OutboxLanes& lanes = lanes_of(*app);
     std::optional<std::int64_t> held_until;
     for (std::vector<LaneJob> jobs = lanes.take(target, lane_take); !jobs.empty();
          jobs = lanes.take(target, lane_take)) {
-        for (LaneJob& job : jobs) {
+        for (LaneJob& job : rows_still_to_post(app, std::move(jobs))) {
             if (held_until) {
                 hand_outcome(
                     app, PostOutcome{.row = job.row, .held_back = true, .retry_at = *held_until});

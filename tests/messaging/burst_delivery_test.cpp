@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stop_token>
 #include <string>
@@ -47,6 +48,13 @@ class BurstDelivery : public ::testing::Test {
                 texts.push_back(message.plaintext.value_or(""));
         return texts;
     }
+    // The service's path of posts into Alice's chat with Bob.
+    std::string chat_messages_path() {
+        auto storage = alice_.storage();
+        return "/api/v1/chats/" +
+               storage->chat_service_id(storage->get_or_create_direct_chat(bob_.key())).value() +
+               "/messages";
+    }
     std::size_t posts_of_messages() {
         std::size_t posts = 0;
         for (const auto& entry : service_.journal())
@@ -83,13 +91,7 @@ TEST_F(BurstDelivery, TextsSentInABurstArriveOnceEachInTheOrderSent) {
 // A passing failure of one post holds the texts behind it back: they wait with
 // it and go after it, instead of reaching the peer before it.
 TEST_F(BurstDelivery, TextsBehindAFailedPostWaitForItAndKeepTheirOrder) {
-    const std::string chat_path = [&] {
-        auto storage = alice_.storage();
-        return "/api/v1/chats/" +
-               storage->chat_service_id(storage->get_or_create_direct_chat(bob_.key())).value() +
-               "/messages";
-    }();
-    service_.script_next("POST", chat_path, devserver::ScriptedAnswer{.status = 503});
+    service_.script_next("POST", chat_messages_path(), devserver::ScriptedAnswer{.status = 503});
     const std::size_t posts_before = posts_of_messages();
     std::vector<std::int64_t> ids;
     for (const char* text : {"one", "two", "three", "four"})
@@ -113,6 +115,35 @@ TEST_F(BurstDelivery, TextsBehindAFailedPostWaitForItAndKeepTheirOrder) {
     EXPECT_EQ(texts_bob_has(), (std::vector<std::string>{"hello", "one", "two", "three", "four"}));
     ASSERT_TRUE(eventually(
         [&] { return alice_.storage()->get_message(ids.back()).value().status == "sent"; }));
+}
+
+// A text waiting in its lane behind a post under way is not posted once it was
+// cancelled, nor with its old words once it was edited.
+TEST_F(BurstDelivery, ATextWaitingBehindAPostIsSentAsItStandsWhenItsTurnComes) {
+    // The first post's answer is slow (and stands in for the service: it relays nothing).
+    service_.script_next("POST", chat_messages_path(),
+                         devserver::ScriptedAnswer{.body = R"({"id":"m-1"})", .delay = 500ms});
+    const std::size_t posts_before = posts_of_messages();
+    const std::int64_t first = send("one");
+    const std::int64_t cancelled = send("two");
+    const std::int64_t edited = send("three");
+    alice_.result("cancel_outbox", {{"msgId", cancelled}});
+    const std::int64_t chat = alice_.storage()->get_message(edited).value().chat_id;
+    alice_.result("edit_message_cmd",
+                  {{"msgId", edited}, {"chatId", chat}, {"newText", "three, edited"}});
+
+    ASSERT_TRUE(eventually([&] { return texts_bob_has().size() == 2; }));
+    // An edit keeps its message's time, so Bob may show it anywhere in that second.
+    std::vector<std::string> received = texts_bob_has();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{"hello", "three, edited"}));
+    EXPECT_EQ(posts_of_messages(), posts_before + 2);
+    ASSERT_TRUE(eventually([&] {
+        auto storage = alice_.storage();
+        return storage->get_message(cancelled).value().status == "failed" &&
+               storage->get_message(first).value().status == "sent";
+    }));
+    EXPECT_TRUE(alice_.storage()->unsent_outbox_for_message(cancelled).empty());
 }
 
 // Texts written while the connection was down leave with it once it is back,
