@@ -27,7 +27,8 @@ HttpResponse open_direct_chat(ServiceState& state, const HttpRequest& request, c
     auto it = state.direct_chats.find(key);
     if (it == state.direct_chats.end()) {
         const std::string id = state.next_id();
-        state.chats[id] = Chat{id, "direct", "", {account.public_key, peer_pk}, {}, std::nullopt};
+        state.chats[id] =
+            Chat{id, "direct", "", {account.public_key, peer_pk}, {}, std::nullopt, {}};
         it = state.direct_chats.emplace(key, id).first;
     }
     return json_response(chat_json(state.chats.at(it->second)));
@@ -50,7 +51,7 @@ HttpResponse create_group_chat(ServiceState& state, const HttpRequest& request, 
         }
     }
     const std::string id = state.next_id();
-    state.chats[id] = Chat{id, "group", name, std::move(members), {}, std::nullopt};
+    state.chats[id] = Chat{id, "group", name, std::move(members), {}, std::nullopt, {}};
     return json_response(chat_json(state.chats.at(id)));
 }
 
@@ -63,11 +64,9 @@ HttpResponse post_chat_message(ServiceState& state, const HttpRequest& request,
     const std::string client_id = optional_string(body, "client_id").value_or("");
     Chat& chat = state.member_chat(params[0], account.public_key);
     // A retry of a post whose answer was lost gets that post's answer: stored and relayed once.
-    for (const ChatMessage& kept : chat.messages)
-        if (!client_id.empty() && kept.client_id == client_id &&
-            kept.sender_pk == account.public_key)
-            return json_response(
-                json{{"id", kept.id}, {"chat_id", chat.id}, {"created_at", kept.created_at}});
+    if (const ChatMessage* kept = chat.named_post(account.public_key, client_id))
+        return json_response(
+            json{{"id", kept->id}, {"chat_id", chat.id}, {"created_at", kept->created_at}});
     const ChatMessage& message = state.post_message(chat, account.public_key, std::move(content),
                                                     std::move(type), client_id);
     return json_response(

@@ -19,6 +19,14 @@ bool Chat::has_member(const std::string& public_key) const {
     return std::find(members.begin(), members.end(), public_key) != members.end();
 }
 
+const ChatMessage* Chat::named_post(const std::string& sender_pk,
+                                    const std::string& client_id) const {
+    if (client_id.empty())
+        return nullptr;
+    const auto found = named_posts.find({sender_pk, client_id});
+    return found == named_posts.end() ? nullptr : &messages.at(found->second);
+}
+
 std::string random_hex(std::size_t byte_count) {
     std::vector<std::uint8_t> bytes(byte_count);
     randombytes_buf(bytes.data(), bytes.size());
@@ -179,6 +187,8 @@ const ChatMessage& ServiceState::post_message(Chat& chat, const std::string& sen
                        {"sender_pk", sender_pk}, {"content", posted.content},
                        {"type", posted.type},    {"created_at", posted.created_at}};
     require_frame_fits("message", payload);
+    if (!posted.client_id.empty())
+        chat.named_posts.emplace(std::pair{sender_pk, posted.client_id}, chat.messages.size());
     chat.messages.push_back(std::move(posted));
     const ChatMessage& message = chat.messages.back();
     for (const std::string& member : chat.members) {

@@ -80,8 +80,13 @@ struct Chat {
     std::vector<std::string> members;
     std::vector<ChatMessage> messages;
     std::optional<std::string> pinned_message_id;
+    // The place in `messages` of each post named by its sender (sender key, client id): a
+    // retry is looked up on every post, and a scan would make a long chat's posts slow.
+    std::map<std::pair<std::string, std::string>, std::size_t> named_posts;
 
     bool has_member(const std::string& public_key) const;
+    // The sender's earlier post of that name, if any.
+    const ChatMessage* named_post(const std::string& sender_pk, const std::string& client_id) const;
 };
 
 struct Poll {

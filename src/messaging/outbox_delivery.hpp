@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "storage/delivery_status.hpp"
@@ -12,7 +14,6 @@ namespace lumora {
 class App;
 class AppState;
 class ServerClient;
-class Storage;
 
 // Seconds until the next try of a row that has failed `attempts` times before.
 std::int64_t outbox_retry_delay(std::int64_t attempts);
@@ -26,22 +27,23 @@ std::shared_ptr<ServerClient> connected_server_client(AppState& state);
 // by its seal in any case). A row is posted again only once its last post ended:
 // it stays "sending" until then, and neither the worker nor a send takes it.
 //
-// Claims a queued outbox row ("sending") and starts its delivery on the runtime;
-// nothing waits for it. Called with storage held, so no other path claims the
-// row meanwhile; a row no longer queued (sent, cancelled) is left alone. Once the service accepted
-// the post the row is sent, and its message "sent" when no other row of it still waits; a passing
-// failure queues the row again on the retry schedule (or drops it when its message went meanwhile);
-// a refusal gives the row up and its message becomes "failed". Every status change of the message
-// is announced with "outbox-updated". A failure is logged as `log_prefix` followed by the error
-// text.
-void start_outbox_delivery(const std::shared_ptr<App>& app, Storage& storage,
-                           std::shared_ptr<ServerClient> client, OutboxItem row,
-                           std::string log_prefix);
-
-// Starts the delivery of a row the caller has already claimed ("sending") in its
-// own transaction, with the outcome handled as above.
+// Hands a row the caller has claimed ("sending") in its own transaction to the
+// lane of its recipient, on the runtime; nothing waits for it. A lane posts its
+// rows one after another in the order they were handed in, so the recipient gets
+// them in that order (see outbox_lanes.hpp). Once the service accepted the post the
+// row is sent, and its message "sent" when no other row of it still waits; a
+// passing failure queues the row again on the retry schedule (or drops it when its
+// message went meanwhile), and the rows behind it in the lane are queued for the
+// same time without being posted; a refusal gives the row up and its message
+// becomes "failed". The outcomes are written down in as few commits as they come
+// in. Every status change of the message is announced with "outbox-updated". A
+// failure is logged as `log_prefix` followed by the error text.
 void spawn_outbox_delivery(const std::shared_ptr<App>& app, std::shared_ptr<ServerClient> client,
                            OutboxItem row, std::string log_prefix);
+
+// Waits until every row handed to a lane so far has been posted and its outcome
+// written down; false when `limit` passed or the stop was requested first.
+bool wait_for_deliveries(App& app, std::stop_token stop, std::chrono::milliseconds limit);
 
 // "outbox-updated" {msg_id, status, chat_id} for a message whose status changed.
 void announce_message_status(App& app, std::int64_t message_id, std::int64_t chat_id,

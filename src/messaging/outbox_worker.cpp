@@ -97,10 +97,10 @@ void bring_outbox_forward_on_connect(App& app, std::uint64_t& connections_seen) 
     }
 }
 
-void run_outbox_pass(const std::shared_ptr<App>& app) {
+std::size_t run_outbox_pass(const std::shared_ptr<App>& app) {
     const std::vector<OutboxItem> rows = due_rows(*app);
     if (rows.empty())
-        return;
+        return 0;
     AppState& state = app->app_state();
     const auto client = connected_server_client(state);
     std::vector<ClaimedRow> claimed;
@@ -113,11 +113,19 @@ void run_outbox_pass(const std::shared_ptr<App>& app) {
         transaction.commit();
     } catch (const Error& error) {
         log::lib()->warn("Outbox update failed: {}", error.what());
-        return;
+        return 0;
     }
     for (ClaimedRow& entry : claimed)
         spawn_outbox_delivery(app, std::move(entry.client), std::move(entry.row),
                               "Outbox retry failed: ");
+    return claimed.size();
+}
+
+void run_outbox_passes(const std::shared_ptr<App>& app, std::stop_token stop,
+                       std::chrono::milliseconds delivery_wait) {
+    while (run_outbox_pass(app) == static_cast<std::size_t>(outbox_pass_rows) &&
+           wait_for_deliveries(*app, stop, delivery_wait)) {
+    }
 }
 
 void outbox_worker(App& app, std::stop_token stop) {
@@ -136,7 +144,7 @@ void outbox_worker(App& app, std::stop_token stop) {
         if (!held)
             continue;
         bring_outbox_forward_on_connect(*held, connections_seen);
-        run_outbox_pass(held);
+        run_outbox_passes(held, stop, outbox_tick);
         wait = outbox_wait(*held);
     }
 }

@@ -181,10 +181,12 @@ TEST_F(SendCommands, PassingFailuresQueueTheRowAgainAndRefusalsGiveItUp) {
             const auto queued = rows("queued");
             const auto row = std::find_if(queued.begin(), queued.end(),
                                           [&](const OutboxItem& r) { return r.msg_id == id; });
-            EXPECT_EQ(row->next_retry_at, start_time + 2);
+            EXPECT_EQ(row->next_retry_at, sleeper_->unix_now() + 2);
             EXPECT_EQ(row->last_error,
                       "Send message error " + c.status_line + ": {\"error\":\"no\"}");
             EXPECT_EQ(message(id).status, "queued");
+            // Until then the peer's later texts wait behind it; the next case's is posted.
+            sleeper_->advance(std::chrono::seconds(2));
         } else {
             ASSERT_TRUE(eventually([&] {
                 return has_event("outbox-updated",
