@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_runs.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
@@ -278,10 +279,11 @@ int run(const Options& options) {
 
 Options options_from(int argc, char** argv) {
     Options options;
-    int* const fields[] = {&options.span_seconds, &options.settle_seconds,
-                           &options.reference_seconds};
-    for (int index = 1; index < argc && index <= 3; ++index)
-        *fields[index - 1] = std::max(1, std::atoi(argv[index]));
+    read_numbers(argc, argv,
+                 {&options.span_seconds, &options.settle_seconds, &options.reference_seconds});
+    for (int* seconds :
+         {&options.span_seconds, &options.settle_seconds, &options.reference_seconds})
+        *seconds = std::max(1, *seconds);
     return options;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bare_page_session.hpp"
+#include "bench_runs.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
@@ -136,18 +137,11 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 Options options_from(int argc, char** argv) {
     Options options;
-    int* const fields[] = {&options.repeats, &options.settle_seconds, &options.texts,
-                           &options.after_seconds};
-    for (int index = 1; index < argc && index <= 4; ++index)
-        *fields[index - 1] = std::atoi(argv[index]);
+    read_numbers(
+        argc, argv,
+        {&options.repeats, &options.settle_seconds, &options.texts, &options.after_seconds});
     return options;
 }
 

@@ -35,6 +35,7 @@
 
 #include "app/database_key.hpp"
 #include "app/secret_service_key_ring.hpp"
+#include "bench_runs.hpp"
 #include "common/clock.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
@@ -333,18 +334,10 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 Options options_from(int argc, char** argv) {
     Options options;
-    int* const fields[] = {&options.repeats, &options.settle_seconds, &options.messages,
-                           &options.step_px};
-    for (int index = 1; index < argc && index <= 4; ++index)
-        *fields[index - 1] = std::atoi(argv[index]);
+    read_numbers(argc, argv,
+                 {&options.repeats, &options.settle_seconds, &options.messages, &options.step_px});
     return options;
 }
 
