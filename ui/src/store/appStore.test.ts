@@ -399,6 +399,23 @@ describe('sending to a placeholder chat', () => {
   });
 });
 
+describe('contact list loads', () => {
+  it('keep the newest load when an older answer comes back after it', async () => {
+    // The first load's answer still lists a contact the user blocked meanwhile.
+    const stale = deferred<unknown>();
+    let loads = 0;
+    bridge
+      .answer('get_contacts', () => (++loads === 1 ? stale.promise : [contact('b')]))
+      .answer('get_blocked_contacts', () => (loads === 1 ? [] : [contact('a', { is_blocked: true })]));
+    const first = state().loadContacts();
+    await state().loadContacts();
+    stale.resolve([contact('a'), contact('b')]);
+    await first;
+    expect(state().contacts.map((c) => c.public_key)).toEqual(['b']);
+    expect(state().blockedContacts.map((c) => c.public_key)).toEqual(['a']);
+  });
+});
+
 describe('presence', () => {
   it('keeps presence over reloads, in the order of get_contacts', async () => {
     bridge.answer('get_contacts', [contact('b', { status: 'offline' }), contact('a', { status: 'offline' })]);
