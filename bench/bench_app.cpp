@@ -45,13 +45,14 @@ BenchApp::BenchApp()
       peer_key(testing::identity_from_seed(testing::seed_two).public_key_base58()),
       peer_chat(register_user_and_peer(app_, own_key, peer_key)) {}
 
-nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json args) {
+nlohmann::ordered_json call_answered_at_once(App& app, const std::string& command,
+                                             nlohmann::json args) {
     // Each answer is kept only until the next call, so a long run holds no history.
     std::optional<testing::Answer> answer;
     Reply reply([&answer](bool resolved, nlohmann::ordered_json value) {
         answer = testing::Answer{resolved, std::move(value)};
     });
-    app_.app->handle_invocation(Invocation{command, std::move(args), "main", std::move(reply)});
+    app.handle_invocation(Invocation{command, std::move(args), "main", std::move(reply)});
     if (!answer || !answer->resolved) {
         std::cerr << command
                   << (answer ? " was refused: " + answer->value.dump()
@@ -60,6 +61,10 @@ nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json
         std::exit(EXIT_FAILURE);
     }
     return std::move(answer->value);
+}
+
+nlohmann::ordered_json BenchApp::call(const std::string& command, nlohmann::json args) {
+    return call_answered_at_once(*app_.app, command, std::move(args));
 }
 
 nlohmann::ordered_json BenchApp::call_and_wait(const std::string& command, nlohmann::json args,

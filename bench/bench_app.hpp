@@ -13,6 +13,11 @@ namespace lumora::bench {
 
 // An App serving the messaging commands on a fresh encrypted database, with the
 // user's identity and one accepted contact, and no service connected.
+// A command's answer, given before the invocation returns; the benchmark ends
+// with a message when it is refused or does not answer at once.
+nlohmann::ordered_json call_answered_at_once(App& app, const std::string& command,
+                                             nlohmann::json args);
+
 class BenchApp {
   private:
     testing::TestApp app_;

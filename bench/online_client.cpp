@@ -1,3 +1,4 @@
+#include "bench_app.hpp"
 #include "online_client.hpp"
 
 #include <cstdlib>
@@ -48,19 +49,7 @@ bool OnlineClient::wait_connected(std::chrono::seconds limit) {
 }
 
 nlohmann::ordered_json OnlineClient::call(const std::string& command, nlohmann::json args) {
-    std::optional<testing::Answer> answer;
-    Reply reply([&answer](bool resolved, nlohmann::ordered_json value) {
-        answer = testing::Answer{resolved, std::move(value)};
-    });
-    app_.app->handle_invocation(Invocation{command, std::move(args), "main", std::move(reply)});
-    if (!answer || !answer->resolved) {
-        std::cerr << command
-                  << (answer ? " was refused: " + answer->value.dump()
-                             : std::string(" did not answer at once"))
-                  << '\n';
-        std::exit(EXIT_FAILURE);
-    }
-    return std::move(answer->value);
+    return call_answered_at_once(*app_.app, command, std::move(args));
 }
 
 void OnlineClient::add_contact(const std::string& public_key, const std::string& nickname) {
