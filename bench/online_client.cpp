@@ -1,5 +1,3 @@
-#include "bench_app.hpp"
-#include "online_client.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +6,8 @@
 
 #include "app/invocation.hpp"
 #include "app/server_session.hpp"
+#include "bench_app.hpp"
+#include "bench_app.hpp"
 #include "program/registrations.hpp"
 #include "server/server_client.hpp"
 #include "server/session_commands.hpp"
