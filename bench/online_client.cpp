@@ -1,3 +1,4 @@
+#include "online_client.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -6,7 +7,6 @@
 
 #include "app/invocation.hpp"
 #include "app/server_session.hpp"
-#include "bench_app.hpp"
 #include "bench_app.hpp"
 #include "program/registrations.hpp"
 #include "server/server_client.hpp"
