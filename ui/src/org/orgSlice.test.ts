@@ -187,6 +187,81 @@ describe('meeting updates', () => {
     expect(state().activeMeeting?.id ?? null).toBe(active);
     expect(state().inMeeting).toBe(inMeeting);
   });
+
+  // What the service told while an answer about the meeting was on its way is
+  // newer than that answer, which was read before it.
+  const people = (...keys: string[]) => keys.map((key) => ({ user_pk: key, nickname: key }));
+  const answeredLate: Array<{
+    name: string;
+    enter: () => Promise<void>;
+    told: { type: string; payload: OrgMeeting };
+    participants: string[] | null;
+    inMeeting: boolean;
+  }> = [
+    {
+      name: 'a colleague who joined while the own join was answered stays listed',
+      enter: () => state().joinMeeting('o1', 'g'),
+      told: { type: 'org_meeting_join', payload: meeting('g', 'c1', { participants: people('a', 'b', 'c') }) },
+      participants: ['a', 'b', 'c'],
+      inMeeting: true,
+    },
+    {
+      name: 'a meeting ended while the join was answered stays closed',
+      enter: () => state().joinMeeting('o1', 'g'),
+      told: { type: 'org_meeting_ended', payload: meeting('g', 'c1') },
+      participants: null,
+      inMeeting: false,
+    },
+    {
+      name: 'a colleague who joined while the start was answered stays listed',
+      enter: () => state().startMeeting('o1', 'c1'),
+      told: { type: 'org_meeting_join', payload: meeting('g', 'c1', { participants: people('a', 'c') }) },
+      participants: ['a', 'c'],
+      inMeeting: true,
+    },
+    {
+      name: 'a leave told meanwhile is not undone',
+      enter: () => state().joinMeeting('o1', 'g'),
+      told: { type: 'org_meeting_leave', payload: meeting('g', 'c1', { participants: people('b') }) },
+      participants: ['b'],
+      inMeeting: true,
+    },
+  ];
+
+  it.each(answeredLate)('$name', async ({ enter, told, participants, inMeeting }) => {
+    const answer = deferred<unknown>();
+    bridge.answer('server_join_meeting', answer.promise).answer('server_start_meeting', answer.promise);
+    await openChannel();
+    const entering = enter();
+    await settle();
+    deliver('org-meeting-update', told);
+    answer.resolve(meeting('g', 'c1', { participants: people('a', 'b') }));
+    await entering;
+    expect(state().activeMeeting?.participants?.map((p) => p.user_pk) ?? null).toEqual(participants);
+    expect(state().inMeeting).toBe(inMeeting);
+  });
+
+  it('keeps a meeting started while the channel’s active meeting was asked for', async () => {
+    const active = deferred<unknown>();
+    bridge.answer('server_get_active_meeting', active.promise);
+    await openChannel();
+    deliver('org-meeting-update', { type: 'org_meeting_started', payload: meeting('x', 'c1') });
+    active.resolve(null);
+    await settle();
+    expect(state().activeMeeting?.id).toBe('x');
+  });
+
+  it('drops a join answered after the channel was left', async () => {
+    const answer = deferred<unknown>();
+    bridge.answer('server_join_meeting', answer.promise);
+    await openChannel();
+    const joining = state().joinMeeting('o1', 'g');
+    state().setActiveOrgChannel(orgChannel('c2'));
+    answer.resolve(meeting('g', 'c1'));
+    await joining;
+    expect(state().activeMeeting).toBeNull();
+    expect(state().inMeeting).toBe(false);
+  });
 });
 
 describe('typing', () => {

@@ -137,6 +137,24 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   const channelStillOpen = (channelId: string) => get().activeOrgChannel?.id === channelId;
   const messageLoads = createLoadOrder<OrgMessage[]>();
   const memberLoads = createLoadOrder<OrgMember[]>();
+  // The service tells every member each change of a meeting, in order, but a
+  // request's answer can be older than a change told while it was on its way:
+  // a colleague who joined then would be missing until the next change.
+  const meetingLoads = createLoadOrder<OrgMeeting | null>();
+  // Starting and joining: the answer, with what was told meanwhile over it.
+  const enterMeeting = async (request: () => Promise<unknown>) => {
+    const ticket = meetingLoads.begin();
+    let meeting: OrgMeeting;
+    try {
+      meeting = recordOrFail(readOrgMeeting(await request()));
+    } catch (error) {
+      meetingLoads.fail(ticket);
+      throw error;
+    }
+    const shown = meetingLoads.settle(ticket, meeting);
+    // Undefined: the channel was left meanwhile.
+    if (shown !== undefined) set(shown ? { activeMeeting: shown, inMeeting: true } : { activeMeeting: null, inMeeting: false });
+  };
   // Every change of the message list, so that a load under way applies it again.
   const updateMessages = (change: (messages: OrgMessage[]) => OrgMessage[]) => {
     messageLoads.change(change);
@@ -146,6 +164,11 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   const clearMessages = () => {
     messageLoads.reset();
     return { orgMessages: [] };
+  };
+  // The channel's meeting, and any answer about it on its way, are gone.
+  const leaveMeetingOf = () => {
+    meetingLoads.reset();
+    return { activeMeeting: null, inMeeting: false };
   };
 
   return {
@@ -240,8 +263,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
         threadMessages: [],
         pinnedOrgMessage: null,
         activeThread: null,
-        activeMeeting: null,
-        inMeeting: false,
+        ...leaveMeetingOf(),
         // An answer chosen in one channel is not sent into another.
         replyTo: null,
       });
@@ -369,23 +391,20 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     },
 
     loadActiveMeeting: async (orgId, channelId) => {
+      const ticket = meetingLoads.begin();
       try {
-        const meeting = await commands.serverGetActiveMeeting({ orgId, channelId });
-        if (channelStillOpen(channelId)) set({ activeMeeting: readOrgMeeting(meeting) });
+        const meeting = readOrgMeeting(await commands.serverGetActiveMeeting({ orgId, channelId }));
+        const shown = channelStillOpen(channelId) ? meetingLoads.settle(ticket, meeting) : undefined;
+        if (shown !== undefined) set({ activeMeeting: shown });
       } catch {
         // The header keeps what it shows.
+        meetingLoads.fail(ticket);
       }
     },
 
-    startMeeting: async (orgId, channelId) => {
-      const meeting = recordOrFail(readOrgMeeting(await commands.serverStartMeeting({ orgId, channelId })));
-      set({ activeMeeting: meeting, inMeeting: true });
-    },
+    startMeeting: (orgId, channelId) => enterMeeting(() => commands.serverStartMeeting({ orgId, channelId })),
 
-    joinMeeting: async (orgId, meetingId) => {
-      const meeting = recordOrFail(readOrgMeeting(await commands.serverJoinMeeting(orgId, meetingId)));
-      set({ activeMeeting: meeting, inMeeting: true });
-    },
+    joinMeeting: (orgId, meetingId) => enterMeeting(() => commands.serverJoinMeeting(orgId, meetingId)),
 
     leaveMeeting: async (orgId, meetingId) => {
       await commands.serverLeaveMeeting(orgId, meetingId);
@@ -394,7 +413,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
 
     endMeeting: async (orgId, meetingId) => {
       await commands.serverEndMeeting(orgId, meetingId);
-      set({ activeMeeting: null, inMeeting: false });
+      set(leaveMeetingOf());
     },
 
     onWsOrgMessage: (received) => {
@@ -464,12 +483,16 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     onWsMeetingUpdate: (type, received) => {
       const meeting = readOrgMeeting(received);
       if (!meeting) return;
-      const { activeMeeting, activeOrgChannel } = get();
-      if (type === 'org_meeting_ended' || meeting.ended === true) {
-        if (activeMeeting?.id === meeting.id) set({ activeMeeting: null, inMeeting: false });
-        return;
-      }
-      if (meeting.channel_id === activeOrgChannel?.id || meeting.id === activeMeeting?.id) set({ activeMeeting: meeting });
+      const channelId = get().activeOrgChannel?.id;
+      const ended = type === 'org_meeting_ended' || meeting.ended === true;
+      const change = (active: OrgMeeting | null) => {
+        if (ended) return active?.id === meeting.id ? null : active;
+        return meeting.channel_id === channelId || meeting.id === active?.id ? meeting : active;
+      };
+      meetingLoads.change(change);
+      const active = get().activeMeeting;
+      const shown = change(active);
+      if (shown !== active) set(shown ? { activeMeeting: shown } : { activeMeeting: null, inMeeting: false });
     },
 
     onWsOrgMemberJoined: ({ org_id: orgId, member: received, member_count: memberCount }) => {
