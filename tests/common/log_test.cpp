@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/log_capture.hpp"
 
 namespace lumora {
@@ -12,7 +14,9 @@ TEST(Log, NamedLoggersHaveNoSinkOfTheirOwn) {
     EXPECT_EQ(log::server()->name(), "lumoramsg_lib::server");
     EXPECT_EQ(log::storage()->name(), "lumoramsg_lib::storage");
     for (auto& logger : {log::lib(), log::server(), log::storage()}) {
-        EXPECT_TRUE(logger->sinks().empty()) << logger->name();
+        EXPECT_TRUE(std::all_of(logger->sinks().begin(), logger->sinks().end(),
+                                testing::is_capture_point))
+            << logger->name();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 
+#include <algorithm>
 #include <map>
 
 namespace lumora::testing {
@@ -27,14 +28,15 @@ class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
 
 namespace {
 
+std::mutex points_mutex;
+std::map<const spdlog::logger*, std::shared_ptr<spdlog::sinks::dist_sink_mt>> points;
+
 // Where captures attach to a logger: one distributing sink per logger, added on first
 // use and kept. A logger's own sink list must not change while another thread logs
 // through it (a task of the test may still log as a capture ends); the distributing
 // sink adds and removes under the lock its logging takes.
 std::shared_ptr<spdlog::sinks::dist_sink_mt> capture_point(spdlog::logger& logger) {
-    static std::mutex mutex;
-    static std::map<const spdlog::logger*, std::shared_ptr<spdlog::sinks::dist_sink_mt>> points;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(points_mutex);
     auto& point = points[&logger];
     if (!point) {
         point = std::make_shared<spdlog::sinks::dist_sink_mt>();
@@ -44,6 +46,12 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt> capture_point(spdlog::logger& logge
 }
 
 }  // namespace
+
+bool is_capture_point(const spdlog::sink_ptr& sink) {
+    std::lock_guard lock(points_mutex);
+    return std::any_of(points.begin(), points.end(),
+                       [&](const auto& entry) { return entry.second == sink; });
+}
 
 LogCapture::LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers)
     : sink_(std::make_shared<Sink>()), loggers_(std::move(loggers)) {

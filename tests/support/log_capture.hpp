@@ -33,4 +33,8 @@ class LogCapture {
     std::vector<std::shared_ptr<spdlog::logger>> loggers_;
 };
 
+// Whether the sink is where captures attach to a logger: it stays once a test
+// of the process captured the logger.
+bool is_capture_point(const spdlog::sink_ptr& sink);
+
 }  // namespace lumora::testing
