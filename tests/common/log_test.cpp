@@ -14,8 +14,8 @@ TEST(Log, NamedLoggersHaveNoSinkOfTheirOwn) {
     EXPECT_EQ(log::server()->name(), "lumoramsg_lib::server");
     EXPECT_EQ(log::storage()->name(), "lumoramsg_lib::storage");
     for (auto& logger : {log::lib(), log::server(), log::storage()}) {
-        EXPECT_TRUE(std::all_of(logger->sinks().begin(), logger->sinks().end(),
-                                testing::is_capture_point))
+        EXPECT_TRUE(
+            std::all_of(logger->sinks().begin(), logger->sinks().end(), testing::is_capture_point))
             << logger->name();
     }
 }
