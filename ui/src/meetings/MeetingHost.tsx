@@ -4,6 +4,7 @@
 // loaded on first use, is on its way.
 import { useEffect, useState } from 'react';
 import { listenNative } from '../native/events';
+import { readOrgMeeting } from '../org/orgWorkReaders';
 import { lazyView } from '../viewSlots/lazyView';
 import type { MeetingSignal } from './meetingMesh';
 import { closeMeetingWindow, meetingEnded, updateOpenMeeting, useOpenedMeeting } from './meetingOpener';
@@ -21,21 +22,27 @@ export function MeetingHost() {
   const meetingId = opened?.meeting.id;
   const [inbox, setInbox] = useState<Inbox | null>(null);
 
+  // Every change of a meeting, from the first: one told between the answer
+  // that let the window open and a subscription of the window's own would be
+  // lost, and a colleague who joined then would stay unlisted.
+  useEffect(() => {
+    const subscription = listenNative('org-meeting-update', ({ type, payload }) => {
+      const meeting = readOrgMeeting(payload);
+      if (!meeting) return;
+      if (type === 'org_meeting_ended' || meeting.ended) meetingEnded(meeting.id);
+      else updateOpenMeeting(meeting);
+    });
+    return () => void subscription.then((unlisten) => unlisten());
+  }, []);
+
   useEffect(() => {
     if (!meetingId) return;
     const signals = new SignalInbox<MeetingSignal>();
     setInbox({ meetingId, signals });
-    const subscriptions = [
-      listenNative('org-meeting-signal', (signal) => signals.push(signal)),
-      listenNative('org-meeting-update', ({ type, payload }) => {
-        if (payload?.id !== meetingId) return;
-        if (type === 'org_meeting_ended' || payload.ended) meetingEnded(meetingId);
-        else updateOpenMeeting(payload);
-      }),
-    ];
+    const subscription = listenNative('org-meeting-signal', (signal) => signals.push(signal));
     return () => {
       setInbox(null);
-      for (const subscription of subscriptions) void subscription.then((unlisten) => unlisten());
+      void subscription.then((unlisten) => unlisten());
     };
   }, [meetingId]);
 

@@ -3,7 +3,7 @@
 // meeting stays open while the user moves to another channel or chat.
 import { useEffect } from 'react';
 import type { MeetingWindowProps } from '../viewSlots/shellViews';
-import { openMeetingWindow } from './meetingOpener';
+import { openMeetingWindow, updateOpenMeeting } from './meetingOpener';
 
 export function MeetingWindowSlot({ orgId, meeting, onLeave }: MeetingWindowProps) {
   const meetingId = meeting.id;
@@ -11,5 +11,8 @@ export function MeetingWindowSlot({ orgId, meeting, onLeave }: MeetingWindowProp
     openMeetingWindow(orgId, meeting, onLeave);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- opened once per meeting; MeetingHost keeps its record current afterwards
   }, [orgId, meetingId]);
+  // A change told after the record was rendered and before the window opened
+  // reaches the window through the channel's record.
+  useEffect(() => updateOpenMeeting(meeting), [meeting]);
   return null;
 }
