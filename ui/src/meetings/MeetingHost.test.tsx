@@ -5,13 +5,25 @@ import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { MeetingHost } from './MeetingHost';
 import { closeMeetingWindow, openMeetingWindow, useOpenedMeeting } from './meetingOpener';
 import { MeetingWindowSlot } from './MeetingWindowSlot';
+import type { SignalInbox } from './signalInbox';
 
-// The window itself is not under test here: only the record it is given.
-vi.mock('./MeetingWindow', () => ({ MeetingWindow: () => null }));
+// The window itself is not under test here: only the record and the signals
+// it is given.
+const received = vi.hoisted(() => [] as unknown[]);
+vi.mock('./MeetingWindow', async () => {
+  const { useEffect } = await import('react');
+  return {
+    MeetingWindow: ({ signals }: { signals: SignalInbox<unknown> }) => {
+      useEffect(() => signals.take((signal) => received.push(signal)), [signals]);
+      return null;
+    },
+  };
+});
 
 let bridge: FakeBridge;
 beforeEach(() => {
   bridge = installFakeBridge();
+  received.length = 0;
 });
 afterEach(() => {
   act(() => closeMeetingWindow());
@@ -89,5 +101,21 @@ describe('the open meeting’s record', () => {
       </>,
     );
     expect(shown()).toBe('a,b,c');
+  });
+});
+
+describe('the open meeting’s signals', () => {
+  const offer = (meetingId: string, from: string) => ({
+    type: 'org_meeting_offer',
+    payload: { meeting_id: meetingId, from_pk: from, data: { type: 'offer', sdp: 'v=0' } },
+  });
+
+  it('hands the window what came for its meeting before it opened, then what follows', async () => {
+    render(<MeetingHost />);
+    bridge.emit('org-meeting-signal', offer('m1', 'c'));
+    bridge.emit('org-meeting-signal', offer('m0', 'x'));
+    await act(async () => openMeetingWindow('o1', meeting('m1', 'a', 'b', 'c')));
+    bridge.emit('org-meeting-signal', offer('m1', 'b'));
+    expect(received).toEqual([offer('m1', 'c'), offer('m1', 'b')]);
   });
 });

@@ -22,3 +22,31 @@ export class SignalInbox<T> {
     };
   }
 }
+
+// Signals that came while no meeting window was open, each for HELD_MS: the
+// window that opens next takes those of its meeting, and the rest go.
+export const HELD_MS = 5000;
+
+export class HeldSignals<T> {
+  private held: Array<{ signal: T; at: number }> = [];
+
+  constructor(private readonly now: () => number = Date.now) {}
+
+  hold(signal: T): void {
+    this.dropStale();
+    if (this.held.length < INBOX_LIMIT) this.held.push({ signal, at: this.now() });
+  }
+
+  // In arrival order; nothing stays held afterwards.
+  take(wanted: (signal: T) => boolean): T[] {
+    this.dropStale();
+    const taken = this.held.map((entry) => entry.signal).filter(wanted);
+    this.held = [];
+    return taken;
+  }
+
+  private dropStale(): void {
+    const oldest = this.now() - HELD_MS;
+    this.held = this.held.filter((entry) => entry.at >= oldest);
+  }
+}
