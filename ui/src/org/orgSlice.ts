@@ -152,7 +152,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       throw error;
     }
     const shown = meetingLoads.settle(ticket, meeting);
-    // Undefined: the channel was left meanwhile.
+    // Undefined: a newer request was made, or the channel left, meanwhile.
     if (shown !== undefined) set(shown ? { activeMeeting: shown, inMeeting: true } : { activeMeeting: null, inMeeting: false });
   };
   // Every change of the message list, so that a load under way applies it again.
