@@ -28,12 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "activity_span.hpp"
 #include "bench_runs.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
-#include "support/temp_dir.hpp"
+#include "two_people_start.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -67,16 +68,7 @@ struct Side {
     const char* name;
     ProgramWindow* window;
     pid_t program = -1;
-    std::vector<pid_t> processes;
-    std::vector<ThreadActivity> before;
 };
-
-double web_process_anonymous(pid_t program) {
-    double total = 0;
-    for (const pid_t pid : measured_processes(program, {"WebKitWebProces"}))
-        total += process_memory(pid).anonymous;
-    return total;
-}
 
 std::map<std::string, std::uint64_t> cpu_by_process(const std::vector<ThreadActivity>& threads) {
     std::map<std::string, std::uint64_t> sums;
@@ -143,35 +135,32 @@ constexpr const char* count_drawn_frames = R"(
 )";
 
 // Measures both sides at once over `seconds`, sampling their memory ten times.
-std::vector<SideSpan> measure(std::vector<Side>& sides, int seconds, bool count_frames) {
+std::vector<SideSpan> measure(const std::vector<Side>& sides, int seconds, bool count_frames) {
     std::vector<SideSpan> spans(sides.size());
     if (count_frames) {
-        for (auto& side : sides)
+        for (const auto& side : sides)
             side.window->driver().execute(count_drawn_frames);
     }
+    std::vector<std::vector<pid_t>> processes;
     for (std::size_t index = 0; index < sides.size(); ++index) {
-        auto& side = sides[index];
-        side.processes = measured_processes(side.program);
-        spans[index].memory_start = tree_memory(side.program);
+        const pid_t program = sides[index].program;
+        processes.push_back(measured_processes(program));
+        spans[index].memory_start = tree_memory(program);
         spans[index].largest_pss = spans[index].memory_start.pss;
-        spans[index].web_anonymous_start = web_process_anonymous(side.program);
-        side.before = thread_activity(side.processes);
+        spans[index].web_anonymous_start = web_process_anonymous(program);
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (int tenth = 1; tenth <= 10; ++tenth) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(seconds * 100 * tenth));
+    const auto activity = activity_spans(processes, seconds, [&] {
         for (std::size_t index = 0; index < sides.size(); ++index)
             spans[index].largest_pss =
                 std::max(spans[index].largest_pss, tree_memory(sides[index].program).pss);
-    }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    const double elapsed = activity.front().seconds;
     for (std::size_t index = 0; index < sides.size(); ++index) {
-        auto& side = sides[index];
+        const auto& side = sides[index];
         auto& span = spans[index];
-        const auto before = cpu_by_process(side.before);
-        const auto after = thread_activity(side.processes);
-        span.busiest_threads = busiest(side.before, after, elapsed);
+        const auto before = cpu_by_process(activity[index].before);
+        const auto& after = activity[index].after;
+        span.busiest_threads = busiest(activity[index].before, after, elapsed);
         for (const auto& [name, ns] : cpu_by_process(after)) {
             const auto earlier = before.find(name);
             const std::uint64_t then = earlier == before.end() ? 0 : earlier->second;
@@ -235,24 +224,15 @@ constexpr const char* shows_peer_picture =
 
 int run(const Options& options) {
     const auto failed = [](const char* step) {
-        std::fprintf(stderr, "failed: %s\n", step);
+        bench::failed(step);
         return 1;
     };
-    testing::TempDir scratch_a, scratch_b;
-    ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
-    ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
-    if (!alice.booted() || !bob.booted())
-        return failed("boot");
-    alice.create_identity("Алиса");
-    const std::string bob_key = bob.create_identity("Борис");
-    if (!alice.shows_main_page() || !bob.shows_main_page() || !alice.connected_to_service() ||
-        !bob.connected_to_service())
-        return failed("onboarding");
-    if (!add_contact_by_invitation(alice, bob))
-        return failed("becoming contacts");
-    auto& a = alice.driver();
-    a.click(a.element("[data-contact='" + bob_key + "']", 20));
-    std::vector<Side> sides = {{"Alice (caller)", &alice}, {"Bob (callee)", &bob}};
+    TwoPeopleStart people;
+    if (const char* step = people.meet())
+        return failed(step);
+    open_chat_with(people.alice(), people.bob_key());
+    std::vector<Side> sides = {{"Alice (caller)", &people.alice()},
+                               {"Bob (callee)", &people.bob()}};
     for (auto& side : sides) {
         side.program = program_on_display(side.window->screen().display);
         if (side.program <= 0)
@@ -262,10 +242,11 @@ int run(const Options& options) {
     std::this_thread::sleep_for(std::chrono::seconds(options.settle_seconds));
     report("idle, chat open", sides, measure(sides, options.reference_seconds, false));
 
+    auto& a = people.alice().driver();
     a.click(a.element("button[title='Видеозвонок']"));
     if (!a.wait_until(phase_is("outgoing")))
         return failed("calling");
-    auto& b = bob.driver();
+    auto& b = people.bob().driver();
     b.click(b.element(".call-overlay[data-phase=incoming] button[title='Принять']", 20));
     for (auto& side : sides) {
         if (!side.window->driver().wait_until(phase_is("active"), 30) ||
@@ -277,22 +258,18 @@ int run(const Options& options) {
     return 0;
 }
 
-Options options_from(int argc, char** argv) {
-    Options options;
-    read_numbers(argc, argv,
-                 {&options.span_seconds, &options.settle_seconds, &options.reference_seconds});
-    for (int* seconds :
-         {&options.span_seconds, &options.settle_seconds, &options.reference_seconds})
-        *seconds = std::max(1, *seconds);
-    return options;
-}
-
 }  // namespace
 }  // namespace lumora::bench
 
 int main(int argc, char** argv) {
     using namespace lumora;
-    const auto options = bench::options_from(argc, argv);
+    using bench::Options;
+    auto options = bench::options_from<Options>(
+        argc, argv,
+        {&Options::span_seconds, &Options::settle_seconds, &Options::reference_seconds});
+    for (int* seconds :
+         {&options.span_seconds, &options.settle_seconds, &options.reference_seconds})
+        *seconds = std::max(1, *seconds);
     devserver::DevServer service(testing::service_on_build_port());
     return bench::run(options);
 }

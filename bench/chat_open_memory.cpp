@@ -34,7 +34,7 @@
 #include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
-#include "support/temp_dir.hpp"
+#include "two_people_start.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -61,13 +61,6 @@ struct ChatRun {
     double web_anonymous_after = 0;
 };
 
-double web_process_anonymous(pid_t program) {
-    double total = 0;
-    for (const pid_t pid : measured_processes(program, {"WebKitWebProces"}))
-        total += process_memory(pid).anonymous;
-    return total;
-}
-
 // ASCII, so that typing key by key through the driver loses no character.
 std::string text_number(int number) {
     return "Boris: text number " + std::to_string(number);
@@ -82,10 +75,6 @@ bool shows_bubble_text(ProgramWindow& window, const std::string& text) {
 }
 
 std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::path& bare_page) {
-    const auto failed = [](const char* step) {
-        std::fprintf(stderr, "failed: %s\n", step);
-        return std::nullopt;
-    };
     // The bare page beside the program for the whole run: the libraries both map
     // are shared alike at every sample, where a page measured alone shares them
     // with whatever else the machine runs then.
@@ -93,20 +82,13 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
     const auto bare_memory = [&bare] {
         return bare.pid() > 0 ? tree_memory(bare.pid()) : ProcessMemory{};
     };
-    testing::TempDir scratch_a, scratch_b;
-    ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
-    ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
-    if (!alice.booted() || !bob.booted())
-        return failed("boot");
-    const std::string alice_key = alice.create_identity("Алиса");
-    const std::string bob_key = bob.create_identity("Борис");
-    if (!alice.shows_main_page() || !bob.shows_main_page() || !alice.connected_to_service() ||
-        !bob.connected_to_service())
-        return failed("onboarding");
-    if (!add_contact_by_invitation(alice, bob))
-        return failed("becoming contacts");
-    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
-    bob.driver().click(bob.driver().element("[data-contact='" + alice_key + "']", 20));
+    TwoPeopleStart people;
+    if (const char* step = people.meet())
+        return failed(step);
+    ProgramWindow& alice = people.alice();
+    ProgramWindow& bob = people.bob();
+    open_chat_with(alice, people.bob_key());
+    open_chat_with(bob, people.alice_key());
     bob.send_text(text_number(0));
     if (!shows_bubble_text(alice, text_number(0)))
         return failed("the first text");
@@ -137,56 +119,45 @@ std::optional<ChatRun> chat_run(const Options& options, const std::filesystem::p
     return run;
 }
 
-Options options_from(int argc, char** argv) {
-    Options options;
-    read_numbers(
-        argc, argv,
-        {&options.repeats, &options.settle_seconds, &options.texts, &options.after_seconds});
-    return options;
-}
-
 }  // namespace
 }  // namespace lumora::bench
 
 int main(int argc, char** argv) {
     using namespace lumora;
-    const auto options = bench::options_from(argc, argv);
+    using bench::Options;
+    const auto options = bench::options_from<Options>(
+        argc, argv,
+        {&Options::repeats, &Options::settle_seconds, &Options::texts, &Options::after_seconds});
     const auto bare_page =
         std::filesystem::canonical("/proc/self/exe").parent_path() / "bare_webkit_page";
     devserver::DevServer service(testing::service_on_build_port());
 
-    std::vector<bench::ChatRun> runs;
-    for (int repeat = 1; repeat <= options.repeats; ++repeat) {
-        const auto run = bench::chat_run(options, bare_page);
-        if (!run) {
-            std::printf("run %d: a step failed\n", repeat);
-            return 1;
-        }
-        std::printf(
-            "run %d: PSS idle %.0f MiB (bare page %.0f), while %d texts at most %.0f, at the "
-            "last %.0f, %d s after %.0f (bare page %.0f); resident idle %.0f (bare page %.0f), "
-            "after %.0f (bare page %.0f); web process anonymous %.0f -> %.0f MiB\n",
-            repeat, run->idle.pss, run->bare_idle.pss, options.texts, run->largest_while_texts,
-            run->at_last_text.pss, options.after_seconds, run->after.pss, run->bare_after.pss,
-            run->idle.resident, run->bare_idle.resident, run->after.resident,
-            run->bare_after.resident, run->web_anonymous_idle, run->web_anonymous_after);
-        std::fflush(stdout);
-        runs.push_back(*run);
-    }
-    const auto median_of = [&runs](auto field) {
-        std::vector<double> values;
-        for (const auto& run : runs)
-            values.push_back(field(run));
-        return bench::median(values);
-    };
-    const double idle = median_of([](const auto& run) { return run.idle.pss; });
-    const double largest = median_of([](const auto& run) { return run.largest_while_texts; });
-    const double after = median_of([](const auto& run) { return run.after.pss; });
-    const double bare_idle = median_of([](const auto& run) { return run.bare_idle.pss; });
-    const double bare_after = median_of([](const auto& run) { return run.bare_after.pss; });
-    const double resident_after = median_of([](const auto& run) { return run.after.resident; });
+    const auto runs = bench::repeated_runs(
+        options.repeats, [&](int) { return bench::chat_run(options, bare_page); },
+        [&](int repeat, const bench::ChatRun& run) {
+            std::printf(
+                "run %d: PSS idle %.0f MiB (bare page %.0f), while %d texts at most %.0f, at the "
+                "last %.0f, %d s after %.0f (bare page %.0f); resident idle %.0f (bare page "
+                "%.0f), after %.0f (bare page %.0f); web process anonymous %.0f -> %.0f MiB\n",
+                repeat, run.idle.pss, run.bare_idle.pss, options.texts, run.largest_while_texts,
+                run.at_last_text.pss, options.after_seconds, run.after.pss, run.bare_after.pss,
+                run.idle.resident, run.bare_idle.resident, run.after.resident,
+                run.bare_after.resident, run.web_anonymous_idle, run.web_anonymous_after);
+        });
+    if (!runs)
+        return 1;
+    const double idle = bench::median_of(*runs, [](const auto& run) { return run.idle.pss; });
+    const double largest =
+        bench::median_of(*runs, [](const auto& run) { return run.largest_while_texts; });
+    const double after = bench::median_of(*runs, [](const auto& run) { return run.after.pss; });
+    const double bare_idle =
+        bench::median_of(*runs, [](const auto& run) { return run.bare_idle.pss; });
+    const double bare_after =
+        bench::median_of(*runs, [](const auto& run) { return run.bare_after.pss; });
+    const double resident_after =
+        bench::median_of(*runs, [](const auto& run) { return run.after.resident; });
     const double bare_resident_after =
-        median_of([](const auto& run) { return run.bare_after.resident; });
+        bench::median_of(*runs, [](const auto& run) { return run.bare_after.resident; });
     std::printf(
         "median: PSS idle %.0f MiB (%.2fx the bare page's %.0f), while texts at most %.0f "
         "(%.2fx), %d s after %.0f (%.2fx the bare page's %.0f, %.2fx idle); resident %d s after "

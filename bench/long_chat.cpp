@@ -42,7 +42,7 @@
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "storage/storage.hpp"
-#include "support/temp_dir.hpp"
+#include "two_people_start.hpp"
 
 namespace lumora::bench {
 namespace {
@@ -253,32 +253,15 @@ struct LongChatRun {
     nlohmann::json long_entries;
 };
 
-double web_process_anonymous(pid_t program) {
-    double total = 0;
-    for (const pid_t pid : measured_processes(program, {"WebKitWebProces"}))
-        total += process_memory(pid).anonymous;
-    return total;
-}
-
 std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run) {
-    const auto failed = [](const char* step) {
-        std::fprintf(stderr, "failed: %s\n", step);
-        return std::nullopt;
-    };
-    testing::TempDir scratch_a, scratch_b;
-    ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
-    std::optional<ProgramWindow> bob = ProgramWindow::in_own_session(scratch_b.path());
-    if (!alice.booted() || !bob->booted())
-        return failed("boot");
-    const std::string alice_key = alice.create_identity("Алиса");
-    const std::string bob_key = bob->create_identity("Борис");
-    if (!alice.shows_main_page() || !bob->shows_main_page() || !alice.connected_to_service() ||
-        !bob->connected_to_service())
-        return failed("onboarding");
-    if (!add_contact_by_invitation(alice, *bob))
-        return failed("becoming contacts");
+    TwoPeopleStart people;
+    if (const char* step = people.meet())
+        return failed(step);
     // Bob has done his part: only Alice's program is measured, alone.
-    bob.reset();
+    people.end_bob();
+    ProgramWindow& alice = people.alice();
+    const std::string& alice_key = people.alice_key();
+    const std::string& bob_key = people.bob_key();
     const pid_t program = program_on_display(alice.screen().display);
     if (program <= 0)
         return failed("finding the program's process");
@@ -293,7 +276,7 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     const std::string newest = text_of(options.messages);
     if (!alice.shows_text(newest, 90))
         return failed("the chat list showing the history");
-    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
+    open_chat_with(alice, bob_key);
     if (!alice.driver().wait_until(
             "return [...document.querySelectorAll('.bubble-text')].some((bubble) => "
             "bubble.textContent === " +
@@ -334,13 +317,6 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     return run;
 }
 
-Options options_from(int argc, char** argv) {
-    Options options;
-    read_numbers(argc, argv,
-                 {&options.repeats, &options.settle_seconds, &options.messages, &options.step_px});
-    return options;
-}
-
 }  // namespace
 }  // namespace lumora::bench
 
@@ -348,43 +324,40 @@ int main(int argc, char** argv) {
     using namespace lumora;
     if (argc == 6 && std::string_view(argv[1]) == "--seed")
         return bench::seed_history(argv[2], argv[3], argv[4], std::atoi(argv[5]));
-    const auto options = bench::options_from(argc, argv);
+    using bench::Options;
+    const auto options = bench::options_from<Options>(
+        argc, argv,
+        {&Options::repeats, &Options::settle_seconds, &Options::messages, &Options::step_px});
     devserver::DevServer service(testing::service_on_build_port());
 
-    std::vector<bench::LongChatRun> runs;
-    for (int repeat = 1; repeat <= options.repeats; ++repeat) {
-        const auto run = bench::long_chat_run(options, repeat == 1);
-        if (!run) {
-            std::printf("run %d: a step failed\n", repeat);
-            return 1;
-        }
-        std::printf(
-            "run %d: PSS with the first page %.0f MiB, scrolled back through %d %.0f MiB "
-            "(%.2fx); resident %.0f -> %.0f MiB; web process anonymous %.0f -> %.0f MiB; "
-            "longest frame standing still %.1f ms (%d of %d over 50 ms), up %.1f ms (%d of %d "
-            "over 50 ms), down %.1f ms (%d of %d over 50 ms); long entries %s\n",
-            repeat, run->first_page.pss, options.messages, run->scrolled_back.pss,
-            run->scrolled_back.pss / run->first_page.pss, run->first_page.resident,
-            run->scrolled_back.resident, run->web_anonymous_first_page,
-            run->web_anonymous_scrolled_back, run->still.longest_ms, run->still.over_50_ms,
-            run->still.frames, run->up.longest_ms, run->up.over_50_ms, run->up.frames,
-            run->down.longest_ms, run->down.over_50_ms, run->down.frames,
-            run->long_entries.dump().c_str());
-        std::fflush(stdout);
-        runs.push_back(*run);
-    }
-    const auto median_of = [&runs](auto field) {
-        std::vector<double> values;
-        for (const auto& run : runs)
-            values.push_back(field(run));
-        return bench::median(values);
-    };
-    const double first_page = median_of([](const auto& run) { return run.first_page.pss; });
-    const double scrolled = median_of([](const auto& run) { return run.scrolled_back.pss; });
-    const double ratio =
-        median_of([](const auto& run) { return run.scrolled_back.pss / run.first_page.pss; });
-    const double longest_up = median_of([](const auto& run) { return run.up.longest_ms; });
-    const double longest_down = median_of([](const auto& run) { return run.down.longest_ms; });
+    const auto runs = bench::repeated_runs(
+        options.repeats, [&](int repeat) { return bench::long_chat_run(options, repeat == 1); },
+        [&](int repeat, const bench::LongChatRun& run) {
+            std::printf(
+                "run %d: PSS with the first page %.0f MiB, scrolled back through %d %.0f MiB "
+                "(%.2fx); resident %.0f -> %.0f MiB; web process anonymous %.0f -> %.0f MiB; "
+                "longest frame standing still %.1f ms (%d of %d over 50 ms), up %.1f ms (%d of %d "
+                "over 50 ms), down %.1f ms (%d of %d over 50 ms); long entries %s\n",
+                repeat, run.first_page.pss, options.messages, run.scrolled_back.pss,
+                run.scrolled_back.pss / run.first_page.pss, run.first_page.resident,
+                run.scrolled_back.resident, run.web_anonymous_first_page,
+                run.web_anonymous_scrolled_back, run.still.longest_ms, run.still.over_50_ms,
+                run.still.frames, run.up.longest_ms, run.up.over_50_ms, run.up.frames,
+                run.down.longest_ms, run.down.over_50_ms, run.down.frames,
+                run.long_entries.dump().c_str());
+        });
+    if (!runs)
+        return 1;
+    const double first_page =
+        bench::median_of(*runs, [](const auto& run) { return run.first_page.pss; });
+    const double scrolled =
+        bench::median_of(*runs, [](const auto& run) { return run.scrolled_back.pss; });
+    const double ratio = bench::median_of(
+        *runs, [](const auto& run) { return run.scrolled_back.pss / run.first_page.pss; });
+    const double longest_up =
+        bench::median_of(*runs, [](const auto& run) { return run.up.longest_ms; });
+    const double longest_down =
+        bench::median_of(*runs, [](const auto& run) { return run.down.longest_ms; });
     std::printf(
         "median: PSS with the first page %.0f MiB, scrolled back through %d %.0f MiB (%.2fx); "
         "longest frame scrolling up %.1f ms, down %.1f ms\n",

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -66,36 +67,75 @@ struct TwoContacts {
     OnlineClient bob{service, "bob"};
 };
 
-void OnlineTextSend(benchmark::State& state) {
-    TwoContacts users;
-    if (!users.connected()) {
-        state.SkipWithError("not connected to the service");
-        return;
-    }
-    OnlineClient& alice = users.alice;
-    OnlineClient& bob = users.bob;
-    const bool settle_each = state.range(1) != 0;
-    const nlohmann::json args{{"recipientPk", bob.key()},
-                              {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
-    // The first send opens the service's chat with the peer; later ones find it cached.
-    alice.call("send_message", args);
-    wait_until([&] { return outbox_settled(alice); }, settle_limit);
+// The two users once both are connected; null, with the benchmark skipped, when
+// they do not connect.
+std::unique_ptr<TwoContacts> connected_contacts(benchmark::State& state) {
+    auto users = std::make_unique<TwoContacts>();
+    if (users->connected())
+        return users;
+    state.SkipWithError("not connected to the service");
+    return nullptr;
+}
+
+// The two users connected, once Alice's first text to Bob has opened the
+// service's chat with him, as in a conversation under way; null, with the
+// benchmark skipped, when they do not connect or the text does not arrive.
+std::unique_ptr<TwoContacts> contacts_in_conversation(benchmark::State& state) {
+    auto users = connected_contacts(state);
+    if (!users)
+        return nullptr;
+    users->alice.call("send_message", {{"recipientPk", users->bob.key()}, {"text", "привет"}});
+    if (wait_until([&] { return users->bob.storage()->total_unread() == 1; }, settle_limit))
+        return users;
+    state.SkipWithError("the first text did not arrive");
+    return nullptr;
+}
+
+// What the timed sends held the calling thread, at the most, and how long
+// their deliveries took to settle after each, in all.
+struct HeldSends {
+    Clock::duration slowest{};
     Clock::duration settling{};
+};
+
+// One untimed send of `command` first (it opens what later sends find ready),
+// left to settle; then a timed send each iteration, its time what it held the
+// calling thread, and with range(1) set an untimed wait after each until the
+// outbox settled. Counts as "unsettled" an outbox left unsettled at the end.
+HeldSends time_held_sends(benchmark::State& state, OnlineClient& sender, const std::string& command,
+                          const nlohmann::json& args) {
+    const bool settle_each = state.range(1) != 0;
+    sender.call(command, args);
+    wait_until([&] { return outbox_settled(sender); }, settle_limit);
+    HeldSends sends;
     for (auto _ : state) {
         const auto start = Clock::now();
-        alice.call("send_message", args);
+        sender.call(command, args);
         const auto sent = Clock::now();
+        sends.slowest = std::max(sends.slowest, sent - start);
         state.SetIterationTime(std::chrono::duration<double>(sent - start).count());
         if (settle_each) {
-            wait_until([&] { return outbox_settled(alice); }, settle_limit);
-            settling += Clock::now() - sent;
+            wait_until([&] { return outbox_settled(sender); }, settle_limit);
+            sends.settling += Clock::now() - sent;
         }
     }
+    state.counters["unsettled"] =
+        wait_until([&] { return outbox_settled(sender); }, settle_limit) ? 0 : 1;
+    return sends;
+}
+
+void OnlineTextSend(benchmark::State& state) {
+    const auto users = connected_contacts(state);
+    if (!users)
+        return;
+    const nlohmann::json args{{"recipientPk", users->bob.key()},
+                              {"text", std::string(static_cast<std::size_t>(state.range(0)), 'a')}};
+    // The first send opens the service's chat with the peer; later ones find it cached.
+    const HeldSends sends = time_held_sends(state, users->alice, "send_message", args);
     // From the send's answer until the service's acceptance is written down.
     state.counters["settle_ms"] =
-        milliseconds(settling) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["unsettled"] =
-        wait_until([&] { return outbox_settled(alice); }, settle_limit) ? 0 : 1;
+        milliseconds(sends.settling) /
+        static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 BENCHMARK(OnlineTextSend)
     ->Args({20, 1})
@@ -107,13 +147,10 @@ BENCHMARK(OnlineTextSend)
 // lane makes it, awaited on a context of its own: the round trip the lane of one
 // recipient repeats for each text.
 void PostRoundTrip(benchmark::State& state) {
-    TwoContacts users;
-    if (!users.connected()) {
-        state.SkipWithError("not connected to the service");
+    const auto users = connected_contacts(state);
+    if (!users)
         return;
-    }
-    OnlineClient& alice = users.alice;
-    OnlineClient& bob = users.bob;
+    auto& [service, alice, bob] = *users;
     const auto client = alice.app()->app_state().server_client.copy();
     const std::string content(550, 'e');
     testing::run_coroutine(send_direct_message(*client, bob.key(), content, "text"));
@@ -137,23 +174,9 @@ void OnlineGroupSend(benchmark::State& state) {
     const std::string group_id =
         alice.call("create_group", {{"name", "Команда"}, {"memberPks", members}})
             .get<std::string>();
-    const bool settle_each = state.range(1) != 0;
     const nlohmann::json args{{"groupId", group_id}, {"text", "Встреча в 15:00 в большом зале"}};
-    alice.call("send_group_message", args);
-    wait_until([&] { return outbox_settled(alice); }, settle_limit);
-    Clock::duration slowest{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        alice.call("send_group_message", args);
-        const auto held = Clock::now() - start;
-        slowest = std::max(slowest, held);
-        state.SetIterationTime(std::chrono::duration<double>(held).count());
-        if (settle_each)
-            wait_until([&] { return outbox_settled(alice); }, settle_limit);
-    }
-    state.counters["slowest_ms"] = milliseconds(slowest);
-    state.counters["unsettled"] =
-        wait_until([&] { return outbox_settled(alice); }, settle_limit) ? 0 : 1;
+    state.counters["slowest_ms"] =
+        milliseconds(time_held_sends(state, alice, "send_group_message", args).slowest);
 }
 BENCHMARK(OnlineGroupSend)
     ->Args({100, 1})
@@ -177,20 +200,10 @@ std::vector<int> received_order(OnlineClient& receiver, const std::string& sende
 void SustainedTextsToOnePeer(benchmark::State& state) {
     const auto rate = static_cast<double>(state.range(0));
     const int count = static_cast<int>(state.range(1));
-    TwoContacts users;
-    if (!users.connected()) {
-        state.SkipWithError("not connected to the service");
+    const auto users = contacts_in_conversation(state);
+    if (!users)
         return;
-    }
-    OnlineClient& alice = users.alice;
-    OnlineClient& bob = users.bob;
-    // The service's chat with the peer exists before the measured texts, as in a
-    // conversation under way.
-    alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
-    if (!wait_until([&] { return bob.storage()->total_unread() == 1; }, settle_limit)) {
-        state.SkipWithError("the first text did not arrive");
-        return;
-    }
+    auto& [service, alice, bob] = *users;
     const std::uint32_t before = bob.storage()->total_unread();
 
     for (auto _ : state) {
@@ -257,20 +270,12 @@ BENCHMARK(SustainedTextsToOnePeer)
 
 void BacklogAfterReconnect(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    TwoContacts users;
-    if (!users.connected()) {
-        state.SkipWithError("not connected to the service");
+    const auto users = contacts_in_conversation(state);
+    if (!users)
         return;
-    }
-    OnlineClient& alice = users.alice;
-    OnlineClient& bob = users.bob;
-    alice.call("send_message", {{"recipientPk", bob.key()}, {"text", "привет"}});
-    if (!wait_until([&] { return bob.storage()->total_unread() == 1; }, settle_limit)) {
-        state.SkipWithError("the first text did not arrive");
-        return;
-    }
+    auto& [service, alice, bob] = *users;
     // Down: the texts wait in the outbox while the connection pauses before it tries again.
-    users.service.close_websockets(alice.key());
+    service.close_websockets(alice.key());
     if (!wait_until([&] { return !alice.connected(); }, settle_limit) ||
         !alice.clock().wait_for_pending(1)) {
         state.SkipWithError("the connection did not go down");

@@ -100,6 +100,13 @@ ProcessMemory tree_memory(pid_t root) {
     return total;
 }
 
+double web_process_anonymous(pid_t program) {
+    double total = 0;
+    for (const pid_t pid : measured_processes(program, {"WebKitWebProces"}))
+        total += process_memory(pid).anonymous;
+    return total;
+}
+
 std::vector<ThreadActivity> thread_activity(const std::vector<pid_t>& processes) {
     std::vector<ThreadActivity> threads;
     for (const pid_t pid : processes) {

@@ -33,6 +33,10 @@ ProcessMemory process_memory(pid_t pid);
 // The sum over the processes, each read once.
 ProcessMemory tree_memory(pid_t root);
 
+// The anonymous memory (the heaps, where a page's growth shows) of the program's
+// web processes, summed, in MiB.
+double web_process_anonymous(pid_t program);
+
 // What all threads of the process have used so far: processor time (ns, from
 // each thread's schedstat) and the times a thread went to sleep and was woken
 // (voluntary switches) or was put aside for another (involuntary).

@@ -32,29 +32,27 @@
 #include <tuple>
 #include <vector>
 
+#include "activity_span.hpp"
 #include "bare_page_session.hpp"
+#include "bench_runs.hpp"
 #include "devserver/dev_server.hpp"
 #include "process_tree.hpp"
 #include "program_window.hpp"
 #include "service_on_build_port.hpp"
 #include "support/temp_dir.hpp"
+#include "two_people_start.hpp"
 
 namespace lumora::bench {
 namespace {
 
 using testing::ProgramWindow;
 
-struct Span {
-    double seconds = 0;
-    std::vector<ThreadActivity> before, after;
-};
-
 using ThreadKey = std::tuple<pid_t, std::string, std::string>;
 
 // Per thread (process, process name, thread name): what it used in the span.
 // Threads of one name in a process are added up; a thread that began within
 // the span counts from nothing, one that ended within it is not seen.
-std::map<ThreadKey, ProcessActivity> used_in(const Span& span) {
+std::map<ThreadKey, ProcessActivity> used_in(const ActivitySpan& span) {
     const auto summed = [](const std::vector<ThreadActivity>& threads) {
         std::map<ThreadKey, ProcessActivity> sums;
         for (const auto& thread : threads) {
@@ -83,21 +81,15 @@ std::map<ThreadKey, ProcessActivity> used_in(const Span& span) {
     return used;
 }
 
-Span measure(pid_t root, int span_seconds) {
-    Span span;
+ActivitySpan measure(pid_t root, int span_seconds) {
     const auto processes = measured_processes(root);
     for (const pid_t pid : processes)
         std::printf("measuring %d (%s)\n", pid, command_name(pid).c_str());
     std::fflush(stdout);
-    span.before = thread_activity(processes);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(span_seconds));
-    span.after = thread_activity(processes);
-    span.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return span;
+    return activity_spans({processes}, span_seconds).front();
 }
 
-void report(const char* who, const Span& span) {
+void report(const char* who, const ActivitySpan& span) {
     const auto used = used_in(span);
     ProcessActivity total;
     std::map<std::string, ProcessActivity> by_process;
@@ -160,24 +152,12 @@ constexpr const char* count_page_work = R"(
     return null;
 )";
 
-std::optional<Span> program_span(int span_seconds, int settle_seconds) {
-    const auto failed = [](const char* step) {
-        std::fprintf(stderr, "failed: %s\n", step);
-        return std::nullopt;
-    };
-    testing::TempDir scratch_a, scratch_b;
-    ProgramWindow alice = ProgramWindow::in_own_session(scratch_a.path());
-    ProgramWindow bob = ProgramWindow::in_own_session(scratch_b.path());
-    if (!alice.booted() || !bob.booted())
-        return failed("boot");
-    alice.create_identity("Алиса");
-    const std::string bob_key = bob.create_identity("Борис");
-    if (!alice.shows_main_page() || !bob.shows_main_page() || !alice.connected_to_service() ||
-        !bob.connected_to_service())
-        return failed("onboarding");
-    if (!add_contact_by_invitation(alice, bob))
-        return failed("becoming contacts");
-    alice.driver().click(alice.driver().element("[data-contact='" + bob_key + "']", 20));
+std::optional<ActivitySpan> program_span(int span_seconds, int settle_seconds) {
+    TwoPeopleStart people;
+    if (const char* step = people.meet())
+        return failed(step);
+    ProgramWindow& alice = people.alice();
+    open_chat_with(alice, people.bob_key());
     alice.send_text("hello");
     if (!alice.shows_text("hello"))
         return failed("a text");
@@ -196,8 +176,8 @@ std::optional<Span> program_span(int span_seconds, int settle_seconds) {
 }
 
 // The bare page, hidden once loaded, in a desktop session of its own.
-std::optional<Span> bare_page_span(const std::filesystem::path& bare_page, int span_seconds,
-                                   int settle_seconds) {
+std::optional<ActivitySpan> bare_page_span(const std::filesystem::path& bare_page, int span_seconds,
+                                           int settle_seconds) {
     const BarePageSession session(bare_page, {"--hide-after-load"});
     if (session.pid() <= 0)
         return std::nullopt;
@@ -207,8 +187,8 @@ std::optional<Span> bare_page_span(const std::filesystem::path& bare_page, int s
 
 // The same page driven by a WebDriver session, as the program is while it is
 // measured: what the driver's session costs beside what the page does.
-std::optional<Span> driven_bare_page_span(const std::filesystem::path& bare_page, int span_seconds,
-                                          int settle_seconds) {
+std::optional<ActivitySpan> driven_bare_page_span(const std::filesystem::path& bare_page,
+                                                  int span_seconds, int settle_seconds) {
     testing::TempDir scratch;
     const auto display_file = scratch.path() / "display";
     const testing::DriverLaunch launch{
