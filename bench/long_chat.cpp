@@ -274,8 +274,13 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     // The chat list learns of the history when it is loaded again (its poll), and
     // shows the newest text as the chat's preview.
     const std::string newest = text_of(options.messages);
-    if (!alice.shows_text(newest, 90))
+    if (!alice.shows_text(newest, 90)) {
+        const auto row = alice.driver().execute(
+            "return document.querySelector(\"[data-contact='" + bob_key +
+            "']\")?.innerText ?? 'no row'");
+        std::fprintf(stderr, "the chat's row shows %s\n", row.dump().c_str());
         return failed("the chat list showing the history");
+    }
     open_chat_with(alice, bob_key);
     if (!alice.driver().wait_until(
             "return [...document.querySelectorAll('.bubble-text')].some((bubble) => "

@@ -167,7 +167,11 @@ bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added) {
     if (!added.shows_text(adder_nickname + " хочет добавить вас"))
         return false;
     b.click(b.button("Принять"));
-    return true;
+    // The acceptance has reached the adder once its list holds the contact; a
+    // program ended before then may never have sent it.
+    const std::string row = "[data-contact='" + card["public_key"].get<std::string>() + "']";
+    return a.wait_until(
+        "return document.querySelector(" + nlohmann::json(row).dump() + ") !== null", 60);
 }
 
 bool capture_screen(const Screen& screen, const std::filesystem::path& file) {

@@ -75,8 +75,9 @@ class ProgramWindow {
 };
 
 // `adder` adds `added` by the invitation text of the latter's contact card, and
-// `added` accepts through the request banner. False, with nothing further done,
-// when the confirmation of a step does not show.
+// `added` accepts through the request banner; done when the adder lists the
+// contact. False, with nothing further done, when the confirmation of a step
+// does not show.
 bool add_contact_by_invitation(ProgramWindow& adder, ProgramWindow& added);
 
 // The screen captured as the desktop shows it (WebKit's own snapshot of an
