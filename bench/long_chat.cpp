@@ -275,9 +275,8 @@ std::optional<LongChatRun> long_chat_run(const Options& options, bool first_run)
     // shows the newest text as the chat's preview.
     const std::string newest = text_of(options.messages);
     if (!alice.shows_text(newest, 90)) {
-        const auto row = alice.driver().execute(
-            "return document.querySelector(\"[data-contact='" + bob_key +
-            "']\")?.innerText ?? 'no row'");
+        const auto row = alice.driver().execute("return document.querySelector(\"[data-contact='" +
+                                                bob_key + "']\")?.innerText ?? 'no row'");
         std::fprintf(stderr, "the chat's row shows %s\n", row.dump().c_str());
         return failed("the chat list showing the history");
     }
