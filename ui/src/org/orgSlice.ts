@@ -141,6 +141,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   // request's answer can be older than a change told while it was on its way:
   // a colleague who joined then would be missing until the next change.
   const meetingLoads = createLoadOrder<OrgMeeting | null>();
+  const noMeeting = { activeMeeting: null, inMeeting: false };
   // Starting and joining: the answer, with what was told meanwhile over it.
   const enterMeeting = async (request: () => Promise<unknown>) => {
     const ticket = meetingLoads.begin();
@@ -153,7 +154,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
     }
     const shown = meetingLoads.settle(ticket, meeting);
     // Undefined: a newer request was made, or the channel left, meanwhile.
-    if (shown !== undefined) set(shown ? { activeMeeting: shown, inMeeting: true } : { activeMeeting: null, inMeeting: false });
+    if (shown !== undefined) set(shown ? { activeMeeting: shown, inMeeting: true } : noMeeting);
   };
   // Every change of the message list, so that a load under way applies it again.
   const updateMessages = (change: (messages: OrgMessage[]) => OrgMessage[]) => {
@@ -168,7 +169,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
   // The channel's meeting, and any answer about it on its way, are gone.
   const leaveMeetingOf = () => {
     meetingLoads.reset();
-    return { activeMeeting: null, inMeeting: false };
+    return noMeeting;
   };
 
   return {
@@ -492,7 +493,7 @@ export const createOrgSlice: AppSlice<OrgSlice> = (set, get) => {
       meetingLoads.change(change);
       const active = get().activeMeeting;
       const shown = change(active);
-      if (shown !== active) set(shown ? { activeMeeting: shown } : { activeMeeting: null, inMeeting: false });
+      if (shown !== active) set(shown ? { activeMeeting: shown } : noMeeting);
     },
 
     onWsOrgMemberJoined: ({ org_id: orgId, member: received, member_count: memberCount }) => {
